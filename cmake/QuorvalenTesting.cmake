@@ -1,0 +1,30 @@
+# quorvalen_add_test(<name> LABEL <unit|net|ui|e2e|tsan> SOURCES ... LIBS ... [TIMEOUT seconds] [ENV k=v ...])
+# Builds one GoogleTest program and registers each of its tests with CTest, so `ctest -j` spreads them
+# over the cores. Tests are listed when CTest runs, not at build time.
+# Programs labelled "tsan" hold the thread-sensitive tests; scripts/test runs them a second time from a
+# ThreadSanitizer build, where only the target `tsan_tests` is built.
+if(NOT TARGET tsan_tests)
+    add_custom_target(tsan_tests)
+endif()
+
+function(quorvalen_add_test name)
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+    if(NOT ARG_LABEL)
+        set(ARG_LABEL unit)
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    find_package(GTest REQUIRED)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    if(ARG_LABEL STREQUAL "tsan")
+        add_dependencies(tsan_tests ${name})
+    endif()
+    include(GoogleTest)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENV}")
+endfunction()

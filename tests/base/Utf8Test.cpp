@@ -1,0 +1,88 @@
+#include "base/String.h"
+#include "base/Utf8.h"
+
+#include <gtest/gtest.h>
+
+using quorvalen::String;
+
+namespace {
+
+std::string encode(const std::u16string& text) {
+    return String(text).encodeUtf8().bytes();
+}
+
+std::u16string decode(const std::string& bytes) {
+    return String::fromBytes(bytes).decodeUtf8().units();
+}
+
+struct RoundTrip {
+    std::u16string text;
+    std::string utf8;
+};
+
+TEST(Utf8Test, WellFormedTextRoundTrips) {
+    const RoundTrip cases[] = {
+        {u"", ""},
+        {u"plain", "plain"},
+        {u"\u00e9", "\xC3\xA9"},
+        {u"\u20ac", "\xE2\x82\xAC"},
+        {u"\u07ff\u0800\uffff", "\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+        {u"\xd83d\xde00", "\xF0\x9F\x98\x80"},     // U+1F600
+        {u"\xdbff\xdfff", "\xF4\x8F\xBF\xBF"},     // U+10FFFF
+        {u"\xd800\xdc00", "\xF0\x90\x80\x80"},     // U+10000
+        {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const RoundTrip& c : cases) {
+        EXPECT_EQ(encode(c.text), c.utf8);
+        EXPECT_EQ(decode(c.utf8), c.text);
+    }
+}
+
+TEST(Utf8Test, EncodedBytesAreAByteString) {
+    String bytes = String(u"\u00e9").encodeUtf8();
+    ASSERT_EQ(bytes.length(), 2);
+    EXPECT_EQ(bytes.charAt(0), 0xFFC3);
+    EXPECT_EQ(bytes.charAt(1), 0xFFA9);
+}
+
+TEST(Utf8Test, LoneSurrogatesEncodeAsReplacement) {
+    EXPECT_EQ(encode(u"\xd83d"), "\xEF\xBF\xBD");
+    EXPECT_EQ(encode(u"\xde00x"), "\xEF\xBF\xBDx");
+    EXPECT_EQ(encode(u"\xde00\xd83d"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(Utf8Test, IllFormedInputBecomesReplacementNeverTheDisguisedCharacter) {
+    struct Case {
+        std::string utf8;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"\xC0\xBC", u"\ufffd\ufffd"},                  // overlong '<'
+        {"\xE0\x80\xBC", u"\ufffd\ufffd\ufffd"},        // overlong 3-byte '<'
+        {"\xF0\x80\x80\xBC", u"\ufffd\ufffd\ufffd\ufffd"},
+        {"\xC3\x41\xA9", u"\ufffdA\ufffd"},             // ASCII inside a sequence
+        {"\x80\x41", u"\ufffdA"},                       // stray continuation
+        {"\xE2\x82", u"\ufffd"},                        // cut short at the end
+        {"\xE2\x82x", u"\ufffdx"},
+        {"\xFF\xFE", u"\ufffd\ufffd"},
+        {"\xF4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd"},  // past U+10FFFF
+        {"\xED\xA0\xBD", u"\ufffd"},                    // lone encoded high surrogate
+        {"\xED\xB8\x80z", u"\ufffdz"},                  // lone encoded low surrogate
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decode(c.utf8), c.text) << testing::PrintToString(c.utf8);
+    }
+}
+
+TEST(Utf8Test, CesuPairsFromOlderFilesStillDecode) {
+    EXPECT_EQ(decode("\xED\xA0\xBD\xED\xB8\x80"), u"\xd83d\xde00");
+    EXPECT_EQ(decode("a\xED\xA0\xBD\xED\xB8\x80z"), u"a\xd83d\xde00z");
+}
+
+TEST(Utf8Test, ConvenienceFormsMatchTheByteStringForms) {
+    std::u16string text = u"J\u00fcrgen \u041f \xd83d\xde00";
+    EXPECT_EQ(String(text).toUtf8(), encode(text));
+    EXPECT_EQ(String::fromUtf8(String(text).toUtf8()).units(), text);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace testsupport {
+
+/// A fresh temporary folder, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    /// path() + "/" + name
+    std::string file(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+/// A port on 127.0.0.1 that was free a moment ago (bound to port 0, read back, released).
+int freeTcpPort();
+int freeUdpPort();
+
+/// Waits until a TCP connect to host:port succeeds or the time-out passes.
+bool waitForTcpPort(const std::string& host, int port, std::chrono::milliseconds timeout);
+
+/// A program started by a test in its own process group; stopped (SIGTERM, then SIGKILL after a grace
+/// period) by its process id when the object goes or on `stop`. Its output goes to a log file the
+/// test can print when something fails.
+class TestProcess {
+public:
+    TestProcess() = default;
+    TestProcess(const TestProcess&) = delete;
+    TestProcess& operator=(const TestProcess&) = delete;
+    ~TestProcess();
+
+    /// Starts argv[0] (looked up in PATH) with the extra environment entries ("NAME=value").
+    bool start(const std::vector<std::string>& argv, const std::string& logPath,
+               const std::vector<std::string>& extraEnv = {}, const std::string& workDir = {});
+    void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
+    bool running();
+    pid_t pid() const { return pid_; }
+    std::string log() const;
+
+private:
+    pid_t pid_ = -1;
+    std::string logPath_;
+};
+
+/// Runs a command to its end (no shell) and returns its exit status, or -1 when it could not start or
+/// ran past the time-out (it is then killed). Output goes to outputPath when given, else is discarded.
+int runCommand(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
+               const std::string& outputPath = {});
+
+/// Whole contents of a file ("" when unreadable).
+std::string readFile(const std::string& path);
+bool writeFile(const std::string& path, const std::string& content);
+
+}  // namespace testsupport

@@ -1,0 +1,97 @@
+#include "ReplacementFile.h"
+
+#include "base/Random.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quorvalen {
+
+ReplacementFile::~ReplacementFile() {
+    discard();
+}
+
+int ReplacementFile::open(const String& target, mode_t mode) {
+    discard();
+    target_ = target.toUtf8();
+    // A random suffix keeps two writers of the same target apart; O_EXCL makes sure the name is new.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        temporary_ = target_ + ".tmp-" + randomString(10, "abcdefghijklmnopqrstuvwxyz0123456789");
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd_ >= 0) {
+            return 0;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    const int error = errno;
+    temporary_.clear();
+    return -error;
+}
+
+int ReplacementFile::write(std::string_view bytes) {
+    if (fd_ < 0) {
+        return -EBADF;
+    }
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+int ReplacementFile::commit() {
+    if (fd_ < 0) {
+        return -EBADF;
+    }
+    int result = 0;
+    if (fsync(fd_) != 0) {
+        result = -errno;
+    }
+    if (::close(fd_) != 0 && result == 0) {
+        result = -errno;
+    }
+    fd_ = -1;
+    if (result == 0 && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        result = -errno;
+    }
+    if (result != 0) {
+        ::unlink(temporary_.c_str());
+    }
+    temporary_.clear();
+    return result;
+}
+
+void ReplacementFile::discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+int writeFileReplacing(const String& path, std::string_view bytes, mode_t mode) {
+    ReplacementFile file;
+    int result = file.open(path, mode);
+    if (result == 0) {
+        result = file.write(bytes);
+    }
+    if (result == 0) {
+        result = file.commit();
+    }
+    return result;
+}
+
+}  // namespace quorvalen

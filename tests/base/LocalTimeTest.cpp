@@ -1,0 +1,97 @@
+#include "base/LocalTime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+using namespace quorvalen;
+
+namespace {
+
+/// Runs the test body under another TZ and puts the old one back.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zone) {
+        const char* old = std::getenv("TZ");
+        hadOld_ = old != nullptr;
+        old_ = hadOld_ ? old : "";
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneScope() {
+        if (hadOld_) {
+            setenv("TZ", old_.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    bool hadOld_;
+    std::string old_;
+};
+
+TEST(LocalTimeTest, MakeAndSplitAgreeOverTheWholeRange) {
+    struct Case {
+        int fields[6];
+        LocalTime value;
+    };
+    const Case cases[] = {
+        {{1970, 1, 1, 0, 0, 0}, 0},
+        {{2009, 3, 7, 8, 5, 9}, 1236413109},
+        {{1969, 12, 31, 23, 59, 59}, -1},
+        {{2008, 2, 29, 12, 0, 0}, 1204286400},
+        {{1901, 12, 13, 20, 45, 52}, INT32_MIN},
+        {{2038, 1, 19, 3, 14, 7}, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        const int* f = c.fields;
+        EXPECT_EQ(makeLocalTime(f[0], f[1], f[2], f[3], f[4], f[5]), c.value)
+            << f[0] << "-" << f[1] << "-" << f[2];
+        const LocalTimeFields split = splitLocalTime(c.value);
+        EXPECT_EQ(
+            (std::array<int, 6>{split.year, split.month, split.day, split.hour, split.minute, split.second}),
+            (std::array<int, 6>{f[0], f[1], f[2], f[3], f[4], f[5]}));
+    }
+    // Dates before 1902 or after 2038 keep the low 32 bits of their count.
+    EXPECT_EQ(makeLocalTime(1601, 1, 1, 0, 0, 0), static_cast<LocalTime>(1240428288u));
+}
+
+TEST(LocalTimeTest, InvalidFieldsGiveZero) {
+    const int invalid[][6] = {
+        {2009, 2, 30, 0, 0, 0}, {2009, 2, 29, 0, 0, 0},  {2009, 13, 1, 0, 0, 0}, {2009, 0, 1, 0, 0, 0},
+        {2009, 1, 0, 0, 0, 0},  {2009, 1, 1, 24, 0, 0},  {2009, 1, 1, 0, 60, 0}, {2009, 1, 1, 0, 0, 60},
+        {2009, 1, 1, -1, 0, 0}, {1600, 12, 31, 0, 0, 0},
+    };
+    for (const auto& f : invalid) {
+        EXPECT_EQ(makeLocalTime(f[0], f[1], f[2], f[3], f[4], f[5]), 0) << f[0] << "-" << f[1] << "-" << f[2];
+    }
+}
+
+TEST(LocalTimeTest, CurrentTimeIsTheWallClockOfTheZone) {
+    // Three hours east of UTC, no daylight saving.
+    {
+        ZoneScope zone("XST-3");
+        const LocalTime before = static_cast<LocalTime>(std::time(nullptr));
+        const LocalTime local = currentLocalTime();
+        EXPECT_NEAR(static_cast<double>(local) - before, 3 * 3600, 2.0);
+        EXPECT_EQ(timeZoneOffset(), 3 * 3600);
+    }
+    // One hour east with daylight saving in force all year: the clock runs two hours ahead of UTC, the
+    // offset stays the standard one.
+    {
+        ZoneScope zone("XST-1XDT,J1/0,J365/25");
+        const LocalTime before = static_cast<LocalTime>(std::time(nullptr));
+        EXPECT_NEAR(static_cast<double>(currentLocalTime()) - before, 2 * 3600, 2.0);
+        EXPECT_EQ(timeZoneOffset(), 3600);
+    }
+    {
+        ZoneScope zone("XST5");
+        EXPECT_EQ(timeZoneOffset(), -5 * 3600);
+    }
+}
+
+}  // namespace

@@ -1,38 +1,15 @@
+#include "support/TestSupport.h"
+
 #include "base/LocalTime.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <array>
 #include <ctime>
-#include <string>
 
 using namespace quorvalen;
 
 namespace {
-
-/// Runs the test body under another TZ and puts the old one back.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone) {
-        const char* old = std::getenv("TZ");
-        hadOld_ = old != nullptr;
-        old_ = hadOld_ ? old : "";
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneScope() {
-        if (hadOld_) {
-            setenv("TZ", old_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    bool hadOld_;
-    std::string old_;
-};
 
 TEST(LocalTimeTest, MakeAndSplitAgreeOverTheWholeRange) {
     struct Case {
@@ -74,7 +51,7 @@ TEST(LocalTimeTest, InvalidFieldsGiveZero) {
 TEST(LocalTimeTest, CurrentTimeIsTheWallClockOfTheZone) {
     // Three hours east of UTC, no daylight saving.
     {
-        ZoneScope zone("XST-3");
+        testsupport::ScopedEnv zone("TZ", "XST-3");
         const LocalTime before = static_cast<LocalTime>(std::time(nullptr));
         const LocalTime local = currentLocalTime();
         EXPECT_NEAR(static_cast<double>(local) - before, 3 * 3600, 2.0);
@@ -83,13 +60,13 @@ TEST(LocalTimeTest, CurrentTimeIsTheWallClockOfTheZone) {
     // One hour east with daylight saving in force all year: the clock runs two hours ahead of UTC, the
     // offset stays the standard one.
     {
-        ZoneScope zone("XST-1XDT,J1/0,J365/25");
+        testsupport::ScopedEnv zone("TZ", "XST-1XDT,J1/0,J365/25");
         const LocalTime before = static_cast<LocalTime>(std::time(nullptr));
         EXPECT_NEAR(static_cast<double>(currentLocalTime()) - before, 2 * 3600, 2.0);
         EXPECT_EQ(timeZoneOffset(), 3600);
     }
     {
-        ZoneScope zone("XST5");
+        testsupport::ScopedEnv zone("TZ", "XST5");
         EXPECT_EQ(timeZoneOffset(), -5 * 3600);
     }
 }

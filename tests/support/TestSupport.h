@@ -57,6 +57,21 @@ private:
 int runCommand(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
                const std::string& outputPath = {});
 
+/// Sets (or, with a null value, removes) an environment variable and puts the old state back when the object
+/// goes. Tests run one per process, so this changes nothing for other tests.
+class ScopedEnv {
+public:
+    ScopedEnv(const std::string& name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    bool hadOld_ = false;
+    std::string old_;
+};
+
 /// Whole contents of a file ("" when unreadable).
 std::string readFile(const std::string& path);
 bool writeFile(const std::string& path, const std::string& content);

@@ -1,0 +1,180 @@
+#include "Image.h"
+
+#include "base/FileSystem.h"
+#include "base/ReplacementFile.h"
+#include "platform/QtText.h"
+#include "platform/Resources.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <algorithm>
+
+namespace quorvalen {
+
+namespace {
+
+std::unique_ptr<Image> decoded(QImageReader& reader) {
+    reader.setDecideFormatFromContent(true);
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        return nullptr;
+    }
+    auto image = std::make_unique<Image>(picture);
+    return image->bitmap().isNull() ? nullptr : std::move(image);
+}
+
+/// A width x height picture covered with copies of the strip, starting at its top-left corner.
+std::unique_ptr<Image> tiled(const Image* strip, int width, int height) {
+    if (strip == nullptr || width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    const QImage& source = strip->bitmap();
+    QImage out(width, height, QImage::Format_ARGB32);
+    if (out.isNull()) {
+        return nullptr;
+    }
+    for (int y = 0; y < height; ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y % source.height()));
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            to[x] = from[x % source.width()];
+        }
+    }
+    return std::make_unique<Image>(out);
+}
+
+}  // namespace
+
+Image::Image(const QImage& picture)
+    : bitmap_(picture.convertToFormat(QImage::Format_ARGB32)),
+      width_(bitmap_.width()),
+      height_(bitmap_.height()) {}
+
+Image::~Image() = default;
+
+std::unique_ptr<Image> Image::fromResource(const String& type, int id) {
+    QByteArray data;
+    if (!resourceData(type, id, data)) {
+        return nullptr;
+    }
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    return decoded(reader);
+}
+
+std::unique_ptr<Image> Image::fromFile(const String& path) {
+    QImageReader reader(toQString(path));
+    return decoded(reader);
+}
+
+std::unique_ptr<Image> Image::crop(int x, int y, int width, int height) const {
+    if (width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    const QImage region = bitmap_.copy(x, y, width, height);
+    if (region.isNull()) {
+        return nullptr;
+    }
+    return std::make_unique<Image>(region);
+}
+
+int Image::savePng(const String& path) const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (bitmap_.isNull() || !writer.write(bitmap_)) {
+        return -1;
+    }
+    return writeFileReplacing(
+               path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), 0666) == 0
+               ? 0
+               : -1;
+}
+
+void Image::removeParts() {
+    for (auto& part : parts_) {
+        part.reset();
+    }
+}
+
+void Image::makeNineSlice(int yInset, int xInset, int length) {
+    removeParts();
+    xInset_ = xInset > 0 && xInset <= width_ ? xInset : 0;
+    yInset_ = yInset > 0 && yInset <= height_ ? yInset : 0;
+    // X and Y are the sizes of the first column and row; the cut lines are the pixel column X and row Y.
+    const int X = xInset_ > 0 ? xInset_ : width_;
+    const int Y = yInset_ > 0 ? yInset_ : height_;
+    const int R = std::max(0, width_ - X - 1);
+    const int B = std::max(0, height_ - Y - 1);
+    const bool hasColumn = X < width_;
+    const bool hasRow = Y < height_;
+
+    parts_[TopLeft] = crop(0, 0, X, Y);
+    if (hasColumn) {
+        parts_[Top] = tiled(crop(X, 0, 1, Y).get(), length, Y);
+    }
+    if (R > 0) {
+        parts_[TopRight] = crop(X + 1, 0, R, Y);
+    }
+    if (hasRow) {
+        parts_[Left] = tiled(crop(0, Y, X, 1).get(), X, length);
+        if (hasColumn) {
+            parts_[Centre] = crop(X, Y, 1, 1);
+        }
+        if (R > 0) {
+            parts_[Right] = tiled(crop(X + 1, Y, R, 1).get(), R, length);
+        }
+    }
+    if (B > 0) {
+        parts_[BottomLeft] = crop(0, Y + 1, X, B);
+        if (hasColumn) {
+            parts_[Bottom] = tiled(crop(X, Y + 1, 1, B).get(), length, B);
+        }
+        if (R > 0) {
+            parts_[BottomRight] = crop(X + 1, Y + 1, R, B);
+        }
+    }
+}
+
+bool Image::pixel(int x, int y, uint32_t& argb) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+        return false;
+    }
+    argb = bitmap_.pixel(x, y);
+    return true;
+}
+
+int scaleImageFile(const String& source, const String& destination, int width, int height) {
+    const std::unique_ptr<Image> picture = Image::fromFile(source);
+    if (!picture || width <= 0 || height <= 0) {
+        return -1;
+    }
+    const float factor = std::min(static_cast<float>(width) / static_cast<float>(picture->width()),
+                                  static_cast<float>(height) / static_cast<float>(picture->height()));
+    const int newWidth = static_cast<int>(static_cast<float>(picture->width()) * factor);
+    const int newHeight = static_cast<int>(static_cast<float>(picture->height()) * factor);
+    if (newWidth >= picture->width() && newHeight >= picture->height()) {
+        return copyFile(destination, source);
+    }
+    if (newWidth <= 0 || newHeight <= 0) {
+        return -1;
+    }
+    const QImage scaled =
+        picture->bitmap().scaled(newWidth, newHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (scaled.isNull()) {
+        return -1;
+    }
+    return Image(scaled).savePng(destination);
+}
+
+int scaleImageFileIfNotEmpty(const String& source, const String& destination, int width, int height) {
+    if (fileSize(source) <= 0) {
+        return -1;
+    }
+    return scaleImageFile(source, destination, width, height);
+}
+
+}  // namespace quorvalen

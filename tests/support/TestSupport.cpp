@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sstream>
 #include <sys/socket.h>
@@ -221,6 +222,67 @@ ScopedEnv::~ScopedEnv() {
     } else {
         unsetenv(name_.c_str());
     }
+}
+
+XvfbServer::~XvfbServer() {
+    stop();
+}
+
+bool XvfbServer::start(std::chrono::milliseconds timeout) {
+    stop();
+    int channel[2];
+    if (pipe2(channel, O_CLOEXEC) != 0) {
+        return false;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        setsid();
+        // The server writes its display number to descriptor 3 once it is ready for clients.
+        dup2(channel[1], 3);
+        int quiet = open("/dev/null", O_RDWR);
+        if (quiet >= 0) {
+            dup2(quiet, STDIN_FILENO);
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+        }
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(channel[1]);
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (pid_ > 0 && number.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{channel[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        char buffer[32];
+        const ssize_t got = read(channel[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        number.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(channel[0]);
+    if (pid_ < 0 || number.find('\n') == std::string::npos) {
+        stop();
+        return false;
+    }
+    display_ = ":" + number.substr(0, number.find('\n'));
+    return true;
+}
+
+void XvfbServer::stop() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+    display_.clear();
 }
 
 }  // namespace testsupport

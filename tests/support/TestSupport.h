@@ -57,6 +57,26 @@ private:
 int runCommand(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
                const std::string& outputPath = {});
 
+/// A private Xvfb server for window tests. It picks a free display itself (-displayfd), so test programs
+/// started at the same moment never collide; it is stopped by its process id when the object goes.
+class XvfbServer {
+public:
+    XvfbServer() = default;
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+    ~XvfbServer();
+
+    /// Starts the server (one 1280x1024x24 screen, no TCP) and waits until it accepts clients. On success
+    /// `display()` is its display name (":N").
+    bool start(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+    void stop();
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
 /// Sets (or, with a null value, removes) an environment variable and puts the old state back when the object
 /// goes. Tests run one per process, so this changes nothing for other tests.
 class ScopedEnv {

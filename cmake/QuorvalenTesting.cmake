@@ -22,6 +22,12 @@ function(quorvalen_add_test name)
     if(ARG_LABEL STREQUAL "tsan")
         add_dependencies(tsan_tests ${name})
     endif()
+    # gtest_discover_tests (CMake 3.25) flattens its property list, so a second variable would be read as a
+    # property name and silently lost.
+    list(LENGTH ARG_ENV env_count)
+    if(env_count GREATER 1)
+        message(FATAL_ERROR "quorvalen_add_test(${name}): give at most one ENV variable")
+    endif()
     include(GoogleTest)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST

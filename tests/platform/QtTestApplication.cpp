@@ -8,6 +8,14 @@
 
 #include <memory>
 
+#ifdef QUORVALEN_TEST_XVFB
+// Qt's desktop integration probes the D-Bus session bus, and libdbus keeps a buffer for the life of the
+// process; LeakSanitizer reads this list when the program ends.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
 namespace {
 
 class QtApplicationEnvironment : public ::testing::Environment {

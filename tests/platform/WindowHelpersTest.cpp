@@ -1,3 +1,5 @@
+#include "QtTestSupport.h"
+
 #include "platform/Image.h"
 #include "platform/SystemColors.h"
 #include "platform/TrayIcon.h"
@@ -221,12 +223,6 @@ public:
     }
     std::vector<QSystemTrayIcon::ActivationReason> reasons;
 };
-
-QIcon solidIcon(QRgb colour) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(QColor(colour));
-    return QIcon(pixmap);
-}
 
 TEST(WindowHelpersTest, TrayIconWithoutANotificationAreaKeepsTryingAndForwardsClicks) {
     ActivationRecorder window;

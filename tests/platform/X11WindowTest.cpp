@@ -1,4 +1,6 @@
 // Window tests that need a real X server (run under tests/support/with-xvfb).
+#include "QtTestSupport.h"
+
 #include "platform/TrayIcon.h"
 #include "platform/WindowHelpers.h"
 
@@ -98,12 +100,6 @@ private:
     int screenNumber_ = 0;
     xcb_window_t window_ = 0;
 };
-
-QIcon solidIcon(QRgb colour) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(QColor(colour));
-    return QIcon(pixmap);
-}
 
 TEST(X11WindowTest, TrayIconIsAddedOnceThenModifiedAndAddedAgainAfterRemoval) {
     FakeNotificationArea area;

@@ -11,10 +11,7 @@ LocalTime fromFields(int year, unsigned month, unsigned day, int hour, int minut
     using namespace std::chrono;
     const sys_days date{
         year_month_day{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}}};
-    const int64_t seconds =
-        int64_t{date.time_since_epoch().count()} * 86400 + hour * 3600 + minute * 60 + second;
-    // The stored form is 32 bits; later dates keep their low bits as they always have.
-    return static_cast<LocalTime>(static_cast<uint32_t>(static_cast<uint64_t>(seconds)));
+    return int64_t{date.time_since_epoch().count()} * 86400 + hour * 3600 + minute * 60 + second;
 }
 
 }  // namespace
@@ -48,7 +45,7 @@ LocalTime makeLocalTime(int year, int month, int day, int hour, int minute, int 
     return fromFields(year, static_cast<unsigned>(month), static_cast<unsigned>(day), hour, minute, second);
 }
 
-LocalTimeFields splitLocalTime(LocalTime value) {
+LocalDateTime splitLocalTime(LocalTime value) {
     using namespace std::chrono;
     const int64_t seconds = value;
     int64_t days = seconds / 86400;
@@ -58,7 +55,7 @@ LocalTimeFields splitLocalTime(LocalTime value) {
         --days;
     }
     const year_month_day date{sys_days{std::chrono::days{days}}};
-    LocalTimeFields fields;
+    LocalDateTime fields;
     fields.year = static_cast<int>(date.year());
     fields.month = static_cast<int>(static_cast<unsigned>(date.month()));
     fields.day = static_cast<int>(static_cast<unsigned>(date.day()));

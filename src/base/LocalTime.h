@@ -4,12 +4,12 @@
 
 namespace quorvalen {
 
-/// Seconds since 1970-01-01 00:00:00 of the local wall clock (not UTC), 32-bit signed. Two values compare
-/// only when taken under the same time zone; values after 2038-01-19 do not fit and wrap.
-using LocalTime = int32_t;
+/// Seconds since 1970-01-01 00:00:00 of the local wall clock (not UTC). Two values compare only when taken
+/// under the same time zone. 64-bit, so dates after 2038 fit.
+using LocalTime = int64_t;
 
 /// The calendar fields of a LocalTime.
-struct LocalTimeFields {
+struct LocalDateTime {
     int year = 1970;
     int month = 1;   ///< 1-12
     int day = 1;     ///< 1-31
@@ -22,11 +22,11 @@ struct LocalTimeFields {
 LocalTime currentLocalTime();
 
 /// The LocalTime of that local date and time; 0 when the fields do not form a valid date and time (years
-/// 1601 to 30827). Later dates keep the low 32 bits of their count. No time-zone conversion happens.
+/// 1601 to 30827). No time-zone conversion happens.
 LocalTime makeLocalTime(int year, int month, int day, int hour, int minute, int second);
 
-/// The calendar fields of a value read as signed seconds since 1970; no time-zone conversion.
-LocalTimeFields splitLocalTime(LocalTime value);
+/// The calendar fields of a value (the reverse of makeLocalTime); no time-zone conversion.
+LocalDateTime splitLocalTime(LocalTime value);
 
 /// The local zone's standard offset from UTC in seconds (east positive). Daylight saving time is never
 /// added, so a summer time stamp converted with it is one hour off true UTC.

@@ -23,25 +23,26 @@ TEST(LocalTimeTest, MakeAndSplitAgreeOverTheWholeRange) {
         {{2008, 2, 29, 12, 0, 0}, 1204286400},
         {{1901, 12, 13, 20, 45, 52}, INT32_MIN},
         {{2038, 1, 19, 3, 14, 7}, INT32_MAX},
+        {{2038, 1, 19, 3, 14, 8}, int64_t{INT32_MAX} + 1},
+        {{1601, 1, 1, 0, 0, 0}, -11644473600},
+        {{30827, 12, 31, 23, 59, 59}, 910670515199},
     };
     for (const Case& c : cases) {
         const int* f = c.fields;
         EXPECT_EQ(makeLocalTime(f[0], f[1], f[2], f[3], f[4], f[5]), c.value)
             << f[0] << "-" << f[1] << "-" << f[2];
-        const LocalTimeFields split = splitLocalTime(c.value);
+        const LocalDateTime split = splitLocalTime(c.value);
         EXPECT_EQ(
             (std::array<int, 6>{split.year, split.month, split.day, split.hour, split.minute, split.second}),
             (std::array<int, 6>{f[0], f[1], f[2], f[3], f[4], f[5]}));
     }
-    // Dates before 1902 or after 2038 keep the low 32 bits of their count.
-    EXPECT_EQ(makeLocalTime(1601, 1, 1, 0, 0, 0), static_cast<LocalTime>(1240428288u));
 }
 
 TEST(LocalTimeTest, InvalidFieldsGiveZero) {
     const int invalid[][6] = {
         {2009, 2, 30, 0, 0, 0}, {2009, 2, 29, 0, 0, 0},  {2009, 13, 1, 0, 0, 0}, {2009, 0, 1, 0, 0, 0},
         {2009, 1, 0, 0, 0, 0},  {2009, 1, 1, 24, 0, 0},  {2009, 1, 1, 0, 60, 0}, {2009, 1, 1, 0, 0, 60},
-        {2009, 1, 1, -1, 0, 0}, {1600, 12, 31, 0, 0, 0},
+        {2009, 1, 1, -1, 0, 0}, {1600, 12, 31, 0, 0, 0}, {30828, 1, 1, 0, 0, 0},
     };
     for (const auto& f : invalid) {
         EXPECT_EQ(makeLocalTime(f[0], f[1], f[2], f[3], f[4], f[5]), 0) << f[0] << "-" << f[1] << "-" << f[2];

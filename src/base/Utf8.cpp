@@ -68,8 +68,59 @@ char32_t leadBits(unsigned char b, int continuations) {
     return b & masks[continuations];
 }
 
-// The decoder reads its input through `at(i)`, so the same code serves raw bytes and byte strings (whose
-// units carry one byte each in their low 8 bits).
+// Decodes the character that starts at index i (whose byte is not ASCII) of the n bytes reached through
+// `at(i)`, so the same code serves raw bytes and byte strings (whose units carry one byte each in their low 8
+// bits). When final is false and the bytes end where the sequence could still complete, nothing is
+// consumed: the caller waits for more bytes.
+template <typename ByteAt>
+Utf8Char decodeOne(ByteAt at, size_t i, size_t n, bool final) {
+    const Utf8Char wait{0, 0, {0, 0}};
+    Lead lead;
+    if (!classify(at(i), lead)) {
+        return {1, 1, {kReplacement, 0}};
+    }
+    char32_t cp = leadBits(at(i), lead.continuations);
+    size_t j = i + 1;
+    for (int k = 0; k < lead.continuations; ++k) {
+        if (j >= n) {
+            return final ? Utf8Char{static_cast<int>(j - i), 1, {kReplacement, 0}} : wait;
+        }
+        unsigned char low = k == 0 ? lead.low : 0x80;
+        unsigned char high = k == 0 ? lead.high : 0xBF;
+        if (!inRange(at(j), low, high)) {
+            return {static_cast<int>(j - i), 1, {kReplacement, 0}};
+        }
+        cp = (cp << 6) | (at(j) & 0x3F);
+        ++j;
+    }
+    const int consumed = static_cast<int>(j - i);
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+        // A high surrogate is kept only as the first half of a CESU-8 pair: ED B0..BF 80..BF follows.
+        const unsigned char low[] = {0xED, 0xB0, 0x80};
+        const unsigned char high[] = {0xED, 0xBF, 0xBF};
+        for (size_t k = 0; k < 3; ++k) {
+            if (j + k >= n) {
+                return final ? Utf8Char{consumed, 1, {kReplacement, 0}} : wait;
+            }
+            if (!inRange(at(j + k), low[k], high[k])) {
+                return {consumed, 1, {kReplacement, 0}};
+            }
+        }
+        auto second = static_cast<char16_t>(0xD000 | ((at(j + 1) & 0x3F) << 6) | (at(j + 2) & 0x3F));
+        return {consumed + 3, 2, {static_cast<char16_t>(cp), second}};
+    }
+    if (cp >= 0xDC00 && cp <= 0xDFFF) {
+        return {consumed, 1, {kReplacement, 0}};
+    }
+    if (cp > 0xFFFF) {
+        cp -= 0x10000;
+        return {consumed,
+                2,
+                {static_cast<char16_t>(0xD800 + (cp >> 10)), static_cast<char16_t>(0xDC00 + (cp & 0x3FF))}};
+    }
+    return {consumed, 1, {static_cast<char16_t>(cp), 0}};
+}
+
 template <typename ByteAt>
 std::u16string decode(size_t n, ByteAt at) {
     std::u16string out(n, u'\0');
@@ -82,46 +133,12 @@ std::u16string decode(size_t n, ByteAt at) {
             ++i;
             continue;
         }
-        Lead lead;
-        if (!classify(b, lead)) {
-            *dst++ = kReplacement;
-            ++i;
-            continue;
+        Utf8Char c = decodeOne(at, i, n, true);
+        *dst++ = c.units[0];
+        if (c.count == 2) {
+            *dst++ = c.units[1];
         }
-        char32_t cp = leadBits(b, lead.continuations);
-        size_t j = i + 1;
-        bool complete = true;
-        for (int k = 0; k < lead.continuations; ++k) {
-            unsigned char low = k == 0 ? lead.low : 0x80;
-            unsigned char high = k == 0 ? lead.high : 0xBF;
-            if (j >= n || !inRange(at(j), low, high)) {
-                complete = false;
-                break;
-            }
-            cp = (cp << 6) | (at(j) & 0x3F);
-            ++j;
-        }
-        if (!complete) {
-            *dst++ = kReplacement;
-        } else if (cp >= 0xD800 && cp <= 0xDBFF) {
-            // A high surrogate is kept only as the first half of a CESU-8 pair: ED B0..BF 80..BF follows.
-            if (j + 3 <= n && at(j) == 0xED && inRange(at(j + 1), 0xB0, 0xBF) && inRange(at(j + 2), 0x80, 0xBF)) {
-                *dst++ = static_cast<char16_t>(cp);
-                *dst++ = static_cast<char16_t>(0xD000 | ((at(j + 1) & 0x3F) << 6) | (at(j + 2) & 0x3F));
-                j += 3;
-            } else {
-                *dst++ = kReplacement;
-            }
-        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-            *dst++ = kReplacement;
-        } else if (cp > 0xFFFF) {
-            cp -= 0x10000;
-            *dst++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-            *dst++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            *dst++ = static_cast<char16_t>(cp);
-        }
-        i = j;
+        i += static_cast<size_t>(c.consumed);
     }
     out.resize(static_cast<size_t>(dst - out.data()));
     return out;
@@ -153,6 +170,16 @@ std::string utf16ToUtf8(std::u16string_view text) {
     char* end = encode(text, out.data());
     out.resize(static_cast<size_t>(end - out.data()));
     return out;
+}
+
+Utf8Char utf8DecodeChar(const unsigned char* bytes, size_t n, bool final) {
+    if (n == 0) {
+        return {0, 0, {0, 0}};
+    }
+    if (bytes[0] < 0x80) {
+        return {1, 1, {bytes[0], 0}};
+    }
+    return decodeOne([bytes](size_t i) { return bytes[i]; }, 0, n, final);
 }
 
 std::u16string utf8ToUtf16(std::string_view bytes) {

@@ -1,5 +1,6 @@
 #include "LocalTime.h"
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 
@@ -69,6 +70,34 @@ int timeZoneOffset() {
     tzset();
     // `timezone` holds the zone's latest standard offset, seconds west of UTC, without daylight saving.
     return static_cast<int>(-timezone);
+}
+
+int64_t localTimeToUtc(LocalTime value) {
+    const LocalDateTime f = splitLocalTime(value);
+    std::tm tm{};
+    tm.tm_year = f.year - 1900;
+    tm.tm_mon = f.month - 1;
+    tm.tm_mday = f.day;
+    tm.tm_hour = f.hour;
+    tm.tm_min = f.minute;
+    tm.tm_sec = f.second;
+    tm.tm_isdst = -1;  // the zone's rules decide whether daylight saving time is in force
+    errno = 0;
+    const std::time_t utc = mktime(&tm);
+    if (utc == static_cast<std::time_t>(-1) && errno != 0) {
+        return value - timeZoneOffset();
+    }
+    return static_cast<int64_t>(utc);
+}
+
+LocalTime utcToLocalTime(int64_t utcSeconds) {
+    const std::time_t t = static_cast<std::time_t>(utcSeconds);
+    tzset();
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr) {
+        return 0;
+    }
+    return utcSeconds + local.tm_gmtoff;
 }
 
 }  // namespace quorvalen

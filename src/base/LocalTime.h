@@ -32,4 +32,11 @@ LocalDateTime splitLocalTime(LocalTime value);
 /// added, so a summer time stamp converted with it is one hour off true UTC.
 int timeZoneOffset();
 
+/// True UTC seconds of a local wall-clock value, with the offset in force at that moment (daylight saving
+/// included). A wall-clock time that a change of the clocks skipped is read as the zone's rules make it.
+int64_t localTimeToUtc(LocalTime value);
+
+/// The local wall-clock value of UTC seconds, with the offset in force at that moment.
+LocalTime utcToLocalTime(int64_t utcSeconds);
+
 }  // namespace quorvalen

@@ -177,6 +177,37 @@ String String::toLowerCase() const {
     return String(std::move(lowered));
 }
 
+bool String::isPhoneNumber() const {
+    return std::all_of(text_.begin(), text_.end(),
+                       [](char16_t u) { return (u >= u'0' && u <= u'9') || u == u'+'; });
+}
+
+bool String::isIpv4Address() const {
+    int parts = 0;
+    size_t i = 0;
+    const size_t n = text_.size();
+    while (parts < 4) {
+        size_t first = i;
+        int value = 0;
+        while (i < n && i - first < 4 && text_[i] >= u'0' && text_[i] <= u'9') {
+            value = value * 10 + (text_[i] - u'0');
+            ++i;
+        }
+        const size_t digits = i - first;
+        if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && text_[first] == u'0')) {
+            return false;
+        }
+        ++parts;
+        if (parts < 4) {
+            if (i >= n || text_[i] != u'.') {
+                return false;
+            }
+            ++i;
+        }
+    }
+    return i == n;
+}
+
 const char* String::c_str() const {
     shadow_ = bytes();
     return shadow_.c_str();

@@ -64,6 +64,12 @@ public:
     /// Units after an embedded U+0000 keep their case.
     String toLowerCase() const;
 
+    /// True when every unit is a digit 0-9 or "+" (so also for an empty String).
+    bool isPhoneNumber() const;
+    /// True for a dotted-quad IPv4 address: four "."-separated numbers 0-255, each written in plain decimal
+    /// (no sign, no leading zero, no space).
+    bool isIpv4Address() const;
+
     /// NUL-terminated low bytes of every unit (embedded zero bytes included); valid until the next call
     /// or until the String changes.
     const char* c_str() const;

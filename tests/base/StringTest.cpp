@@ -137,3 +137,28 @@ TEST(StringTest, CStrShadowIsRefreshedAndNotPartOfTheValue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StringTest, Ipv4AddressesAreFourCanonicalNumbersUpTo255) {
+    const std::pair<std::u16string, bool> cases[] = {
+        {u"10.0.0.1", true},   {u"255.255.255.255", true}, {u"0.0.0.0", true},       {u"300.1.1.1", false},
+        {u"-5.1.1.1", false},  {u"1.1.1.-5", false},       {u"10.0.0.01", false},    {u"10.0.0", false},
+        {u"10.0.0.1.", false}, {u"10..0.1", false},        {u"1.2.3.4.5", false},    {u" 1.2.3.4", false},
+        {u"+1.2.3.4", false},  {u"1.2.3.4 ", false},       {u"1234.1.1.1", false},   {u"", false},
+        {u"a.b.c.d", false},   {u"1.2.3.256", false},      {u"\uff11.2.3.4", false},
+    };
+    for (const auto& [text, valid] : cases) {
+        EXPECT_EQ(String(text).isIpv4Address(), valid) << String(text).toUtf8();
+    }
+}
+
+TEST(StringTest, PhoneNumbersAreDigitsAndPlus) {
+    EXPECT_TRUE(String(u"+4930123").isPhoneNumber());
+    EXPECT_TRUE(String(u"1+2").isPhoneNumber());
+    EXPECT_TRUE(String().isPhoneNumber());
+    EXPECT_FALSE(String(u"030 123").isPhoneNumber());
+    EXPECT_FALSE(String(u"\uff11").isPhoneNumber());
+}
+
+}  // namespace

@@ -7,6 +7,9 @@
 #include <emmintrin.h>
 #endif
 
+// Every stanza query runs through the steps below, so they are forced inline into the look-ups.
+#define QUORVALEN_HOT inline __attribute__((always_inline))
+
 namespace quorvalen {
 
 namespace {
@@ -30,15 +33,18 @@ struct NameTable {
 
 constexpr NameTable kNames;
 
-inline bool isNameUnit(char16_t u) {
+QUORVALEN_HOT bool isNameUnit(char16_t u) {
     return u < 128 && kNames.name[u];
 }
 
-// Index of the first unit equal to u in [from, end), or -1. This search carries every scan of a stanza, so it
-// compares eight units at a time where the processor allows.
-inline int findUnit(const char16_t* buffer, int from, int end, char16_t u) {
+// Index of the first unit equal to u in [from, end), or -1; eight units at a time where the processor
+// allows.
+QUORVALEN_HOT int findUnit(const char16_t* buffer, int from, int end, char16_t u) {
     const char16_t* p = buffer + from;
     const char16_t* const e = buffer + end;
+    if (p < e && *p == u) {
+        return from;  // the "=" after an attribute name, the ">" after a tag name
+    }
 #if defined(__SSE2__)
     const __m128i needle = _mm_set1_epi16(static_cast<short>(u));
     for (; e - p >= 8; p += 8) {
@@ -57,16 +63,51 @@ inline int findUnit(const char16_t* buffer, int from, int end, char16_t u) {
     return -1;
 }
 
-inline bool sameUnits(const char16_t* a, const char16_t* b, int n) {
-    return std::memcmp(a, b, static_cast<size_t>(n) * sizeof(char16_t)) == 0;
+// Index of the last unit equal to u in [from, end), or -1.
+inline int findUnitBackward(const char16_t* buffer, int from, int end, char16_t u) {
+    const char16_t* const b = buffer + from;
+    const char16_t* p = buffer + end;
+#if defined(__SSE2__)
+    const __m128i needle = _mm_set1_epi16(static_cast<short>(u));
+    for (; p - b >= 8; p -= 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 8));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, needle));
+        if (mask != 0) {
+            return static_cast<int>(p - 8 - buffer) +
+                   ((31 - __builtin_clz(static_cast<unsigned>(mask))) >> 1);
+        }
+    }
+#endif
+    while (p > b) {
+        --p;
+        if (*p == u) {
+            return static_cast<int>(p - buffer);
+        }
+    }
+    return -1;
 }
 
-bool hasColon(const char16_t* name, int length) {
-    return std::find(name, name + length, u':') != name + length;
+// Units of the buffer against units, or against bytes widened as `String(const char*)` widens them.
+QUORVALEN_HOT char16_t unitOf(char16_t u) {
+    return u;
 }
 
-// [*at, *at + *length) narrowed to the local name of that name.
-void localName(const char16_t*& at, int& length) {
+QUORVALEN_HOT char16_t unitOf(char c) {
+    return static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(c)));
+}
+
+template <typename Char>
+QUORVALEN_HOT bool sameUnits(const char16_t* a, const Char* b, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (a[i] != unitOf(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// [at, at + length) narrowed to the local name of that name.
+QUORVALEN_HOT void localName(const char16_t*& at, int& length) {
     const char16_t* colon = std::find(at, at + length, u':');
     if (colon == at + length) {
         return;
@@ -79,27 +120,273 @@ void localName(const char16_t*& at, int& length) {
     at = colon + 1;
 }
 
-bool nameMatches(const char16_t* candidate, int candidateLength, const char16_t* wanted, int wantedLength) {
-    if (!hasColon(wanted, wantedLength)) {
-        localName(candidate, candidateLength);
+// A wanted name (wide, or bytes as the callers' literals are) and how it matches: by local name when it
+// has no prefix, else in full.
+template <typename Char>
+struct WantedName {
+    const Char* units;
+    int length;
+    bool prefixed;
+
+    WantedName(const Char* name, int n)
+        : units(name), length(n), prefixed(std::find(name, name + n, ':') != name + n) {}
+
+    QUORVALEN_HOT bool matches(const char16_t* candidate, int candidateLength) const {
+        if (!prefixed && candidateLength > length) {
+            localName(candidate, candidateLength);  // only a longer name can have a matching local name
+        }
+        return candidateLength == length && sameUnits(candidate, units, length);
     }
-    return candidateLength == wantedLength && sameUnits(candidate, wanted, wantedLength);
+};
+
+WantedName<char16_t> wantedName(const String& name) {
+    return WantedName<char16_t>(name.units().data(), name.length());
 }
 
-// Names passed as byte strings are widened as `String(const char*)` widens them, on the stack for the short
-// literal names of the callers to spare an allocation per look-up.
-template <typename Lookup>
-auto withWideName(const char* name, Lookup lookup) {
-    const size_t n = name != nullptr ? std::strlen(name) : 0;
-    char16_t small[64];
-    if (n <= sizeof small / sizeof small[0]) {
-        for (size_t i = 0; i < n; ++i) {
-            small[i] = static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(name[i])));
-        }
-        return lookup(small, static_cast<int>(n));
+WantedName<char> wantedName(const char* name) {
+    return WantedName<char>(name != nullptr ? name : "",
+                            name != nullptr ? static_cast<int>(std::strlen(name)) : 0);
+}
+
+// The scan position inside [start, end) of a buffer. Each step returns -1 and leaves the position at end
+// when the range ends before the step succeeds; no step reads outside the range.
+struct Scanner {
+    const char16_t* b;
+    int pos;
+    int start;
+    int end;
+
+    QUORVALEN_HOT int fail() {
+        pos = end;
+        return -1;
     }
-    String wide(name);
-    return lookup(wide.units().data(), wide.length());
+
+    QUORVALEN_HOT int readChar() {
+        if (pos < start || pos >= end) {
+            return fail();
+        }
+        return b[pos++];
+    }
+
+    QUORVALEN_HOT int skipPast(char16_t unit) {
+        const int at = pos >= start && pos < end ? findUnit(b, pos, end, unit) : -1;
+        if (at < 0) {
+            return fail();
+        }
+        pos = at + 1;
+        return pos;
+    }
+
+    QUORVALEN_HOT int skipSpaces() {
+        if (pos < start) {
+            return fail();
+        }
+        while (pos < end && b[pos] <= 0x20) {
+            ++pos;
+        }
+        return pos < end ? pos : fail();
+    }
+
+    int skipInstruction() {
+        for (;;) {
+            if (skipPast(u'?') < 0) {
+                return -1;
+            }
+            if (pos < end && b[pos] == u'>') {
+                return ++pos;
+            }
+        }
+    }
+
+    QUORVALEN_HOT int scanName() {
+        if (pos < start) {
+            return fail();
+        }
+        while (pos < end && isNameUnit(b[pos])) {
+            ++pos;
+        }
+        return pos < end ? pos : fail();
+    }
+
+    QUORVALEN_HOT int skipToTag() {
+        for (;;) {
+            if (skipPast(u'<') < 0 || pos >= end) {
+                return fail();  // no "<", or it is the last unit
+            }
+            const char16_t next = b[pos];
+            if (next == u'!') {
+                // A comment ends at the first ">" after its opening two hyphens.
+                ++pos;
+                if (skipPast(u'-') < 0 || skipPast(u'-') < 0 || skipPast(u'>') < 0) {
+                    return -1;
+                }
+            } else if (next == u'?') {
+                ++pos;
+                if (skipInstruction() < 0) {
+                    return -1;
+                }
+            } else {
+                return pos;
+            }
+        }
+    }
+
+    // Past the first start tag: true with the position after its ">", false when there is none or it is
+    // self-closing.
+    QUORVALEN_HOT bool enterContent() {
+        pos = start;
+        if (skipToTag() < 0) {
+            return false;
+        }
+        const int afterTag = skipPast(u'>');
+        return afterTag >= 0 && b[afterTag - 2] != u'/';
+    }
+
+    // The start tag at or after from, as both end finders read it. Returns 0 with the full name and the
+    // position after the tag's ">" when the element needs a search for its end tag, else the finders'
+    // result: -1 (incomplete), -2 (an end tag first) or the end of a tag that is complete by itself.
+    QUORVALEN_HOT int readStartTag(int from, int& nameAt, int& nameLength) {
+        pos = std::max(from, start);
+        const int a = skipToTag();
+        if (a < 0) {
+            return -1;
+        }
+        if (b[a] == u'/') {
+            return -2;
+        }
+        const int nameEnd = scanName();
+        if (nameEnd < 0) {
+            return -1;
+        }
+        const int afterTag = skipPast(u'>');
+        if (afterTag < 0) {
+            return -1;
+        }
+        nameAt = a;
+        nameLength = nameEnd - a;
+        if (b[afterTag - 2] == u'/') {
+            return afterTag;
+        }
+        if (nameLength == kStreamTagLength && sameUnits(b + a, kStreamTag, kStreamTagLength)) {
+            return afterTag;
+        }
+        return 0;
+    }
+
+    int findElementEnd(int from) {
+        int nameAt = 0;
+        int length = 0;
+        return findElementEnd(from, nameAt, length);
+    }
+
+    // Only tags of the element's own name are counted, so no stack is needed and the scan is linear. The
+    // element's full name is left in [nameAt, nameAt + length) unless the result is -1 or -2.
+    int findElementEnd(int from, int& nameAt, int& length) {
+        const int result = readStartTag(from, nameAt, length);
+        if (result != 0) {
+            return result;
+        }
+        const char16_t* const name = b + nameAt;
+        int depth = 0;
+        while (pos < end) {
+            const int t = skipToTag();
+            if (t < 0) {
+                return -1;
+            }
+            const bool endTag = b[t] == u'/';
+            const int nameStart = endTag ? t + 1 : t;
+            const int nameEnd = nameStart + length;
+            // A tag of another name is passed over unread: the search for the next "<" goes on from its
+            // start, which finds what reading its name first would find (names hold no "<"), and a name that
+            // runs to the end of the view fails either way.
+            if (nameEnd >= end || isNameUnit(b[nameEnd]) || !sameUnits(b + nameStart, name, length)) {
+                continue;
+            }
+            pos = nameEnd;
+            if (endTag) {
+                if (depth == 0) {
+                    return nameEnd + 1;
+                }
+                --depth;
+            } else {
+                const int afterTag = skipPast(u'>');
+                if (afterTag < 0) {
+                    return -1;
+                }
+                if (b[afterTag - 2] != u'/') {
+                    ++depth;
+                }
+            }
+        }
+        return -1;
+    }
+
+    int findElementEndBackward(int from, int lowest) {
+        int nameAt = 0;
+        int length = 0;
+        const int result = readStartTag(from, nameAt, length);
+        if (result != 0) {
+            return result;
+        }
+        const char16_t* const name = b + nameAt;
+        lowest = std::max(lowest, pos + length + 2);
+        for (int j = end; (j = findUnitBackward(b, lowest, j, u'>')) >= 0;) {
+            if (b[j - length - 1] == u'/' && b[j - length - 2] == u'<' &&
+                sameUnits(b + j - length, name, length)) {
+                return j;
+            }
+        }
+        return -1;
+    }
+};
+
+template <typename Char>
+String attributeOf(const char16_t* b, int start, int end, const WantedName<Char>& wanted) {
+    Scanner s{b, start, start, end};
+    if (s.skipToTag() < 0 || s.scanName() < 0) {
+        return String();
+    }
+    for (;;) {
+        const int at = s.skipSpaces();
+        if (at < 0 || b[at] == u'/' || b[at] == u'>') {
+            return String();
+        }
+        const int nameEnd = s.scanName();
+        if (nameEnd < 0 || s.skipPast(u'=') < 0 || s.skipSpaces() < 0) {
+            return String();
+        }
+        const int delimiter = s.readChar();
+        const int valueAt = s.pos;
+        const int afterValue = s.skipPast(static_cast<char16_t>(delimiter));
+        if (afterValue < 0) {
+            return String();
+        }
+        if (wanted.matches(b + at, nameEnd - at)) {
+            return xmlDecodeEntities(b, valueAt, afterValue - 1 - valueAt);
+        }
+    }
+}
+
+template <typename Char>
+XmlElement childOf(const char16_t* b, int start, int end, const WantedName<Char>& wanted) {
+    Scanner s{b, start, start, end};
+    if (!s.enterContent()) {
+        return XmlElement();
+    }
+    while (s.pos < end) {
+        const int p = s.pos;
+        int nameAt = 0;
+        int length = 0;
+        const int e = s.findElementEnd(p, nameAt, length);
+        if (e < 0) {
+            return XmlElement();
+        }
+        if (wanted.matches(b + nameAt, length)) {
+            return XmlElement(b, p, e);
+        }
+        s.pos = e;
+    }
+    return XmlElement();
 }
 
 }  // namespace
@@ -111,110 +398,55 @@ XmlElement::XmlElement(const char16_t* buffer, int start, int end)
     }
 }
 
+// The primitives run a scanner over the view's own cursor.
+#define QUORVALEN_STEP(call)                   \
+    Scanner s{buffer_, cursor_, start_, end_}; \
+    const int result = s.call;                 \
+    cursor_ = s.pos;                           \
+    return result
+
 int XmlElement::readChar() {
-    if (cursor_ < start_ || cursor_ >= end_) {
-        cursor_ = end_;
-        return -1;
-    }
-    return buffer_[cursor_++];
+    QUORVALEN_STEP(readChar());
 }
 
 int XmlElement::skipPast(char16_t unit) {
-    int at = cursor_ >= start_ && cursor_ < end_ ? findUnit(buffer_, cursor_, end_, unit) : -1;
-    if (at < 0) {
-        cursor_ = end_;
-        return -1;
-    }
-    cursor_ = at + 1;
-    return cursor_;
+    QUORVALEN_STEP(skipPast(unit));
 }
 
 int XmlElement::skipSpaces() {
-    if (cursor_ < start_) {
-        cursor_ = end_;
-    }
-    while (cursor_ < end_ && buffer_[cursor_] <= 0x20) {
-        ++cursor_;
-    }
-    if (cursor_ >= end_) {
-        cursor_ = end_;
-        return -1;
-    }
-    return cursor_;
+    QUORVALEN_STEP(skipSpaces());
 }
 
 int XmlElement::skipInstruction() {
-    for (;;) {
-        if (skipPast(u'?') < 0) {
-            return -1;
-        }
-        if (cursor_ < end_ && buffer_[cursor_] == u'>') {
-            return ++cursor_;
-        }
-    }
+    QUORVALEN_STEP(skipInstruction());
 }
 
 int XmlElement::scanName() {
-    if (cursor_ < start_) {
-        cursor_ = end_;
-    }
-    while (cursor_ < end_ && isNameUnit(buffer_[cursor_])) {
-        ++cursor_;
-    }
-    if (cursor_ >= end_) {
-        cursor_ = end_;
-        return -1;
-    }
-    return cursor_;
+    QUORVALEN_STEP(scanName());
 }
 
 int XmlElement::skipToTag() {
-    for (;;) {
-        if (skipPast(u'<') < 0) {
-            return -1;
-        }
-        if (cursor_ >= end_) {
-            return -1;  // "<" is the last unit of the view
-        }
-        const char16_t next = buffer_[cursor_];
-        if (next == u'!') {
-            // A comment ends at the first ">" after its opening two hyphens.
-            ++cursor_;
-            if (skipPast(u'-') < 0 || skipPast(u'-') < 0 || skipPast(u'>') < 0) {
-                return -1;
-            }
-        } else if (next == u'?') {
-            ++cursor_;
-            if (skipInstruction() < 0) {
-                return -1;
-            }
-        } else {
-            return cursor_;
-        }
-    }
+    QUORVALEN_STEP(skipToTag());
 }
 
-bool XmlElement::enterContent() {
-    cursor_ = start_;
-    if (skipToTag() < 0) {
-        return false;
-    }
-    int afterTag = skipPast(u'>');
-    return afterTag >= 0 && buffer_[afterTag - 2] != u'/';
+int XmlElement::findElementEnd(int from) {
+    QUORVALEN_STEP(findElementEnd(from));
 }
+
+int XmlElement::findElementEndBackward(int from, int lowest) {
+    QUORVALEN_STEP(findElementEndBackward(from, lowest));
+}
+
+#undef QUORVALEN_STEP
 
 String XmlElement::toString() const {
     return isNull() ? String() : String(buffer_ + start_, end_ - start_);
 }
 
 String XmlElement::name() const {
-    XmlElement scan = *this;
-    scan.cursor_ = start_;
-    int a = scan.skipToTag();
-    if (a < 0) {
-        return String();
-    }
-    int e = scan.scanName();
+    Scanner s{buffer_, start_, start_, end_};
+    const int a = s.skipToTag();
+    const int e = a < 0 ? -1 : s.scanName();
     if (e < 0) {
         return String();
     }
@@ -225,12 +457,12 @@ String XmlElement::name() const {
 }
 
 String XmlElement::text() const {
-    XmlElement scan = *this;
-    if (!scan.enterContent()) {
+    Scanner s{buffer_, start_, start_, end_};
+    if (!s.enterContent()) {
         return String();
     }
-    const int first = scan.cursor_;
-    int afterLt = scan.skipPast(u'<');
+    const int first = s.pos;
+    const int afterLt = s.skipPast(u'<');
     if (afterLt < 0 || afterLt >= end_ || buffer_[afterLt] != u'/') {
         return String();
     }
@@ -238,84 +470,35 @@ String XmlElement::text() const {
 }
 
 String XmlElement::attribute(const String& name) const {
-    return attribute(name.units().data(), name.length());
+    return attributeOf(buffer_, start_, end_, wantedName(name));
 }
 
 String XmlElement::attribute(const char* name) const {
-    return withWideName(name, [this](const char16_t* wide, int n) { return attribute(wide, n); });
-}
-
-String XmlElement::attribute(const char16_t* name, int length) const {
-    XmlElement scan = *this;
-    scan.cursor_ = start_;
-    if (scan.skipToTag() < 0 || scan.scanName() < 0) {
-        return String();
-    }
-    for (;;) {
-        int at = scan.skipSpaces();
-        if (at < 0 || buffer_[at] == u'/' || buffer_[at] == u'>') {
-            return String();
-        }
-        int nameEnd = scan.scanName();
-        if (nameEnd < 0 || scan.skipPast(u'=') < 0 || scan.skipSpaces() < 0) {
-            return String();
-        }
-        const int delimiter = scan.readChar();
-        const int valueAt = scan.cursor_;
-        int afterValue = scan.skipPast(static_cast<char16_t>(delimiter));
-        if (afterValue < 0) {
-            return String();
-        }
-        if (nameMatches(buffer_ + at, nameEnd - at, name, length)) {
-            return xmlDecodeEntities(buffer_, valueAt, afterValue - 1 - valueAt);
-        }
-    }
+    return attributeOf(buffer_, start_, end_, wantedName(name));
 }
 
 XmlElement XmlElement::child(const String& name) const {
-    return child(name.units().data(), name.length());
+    return childOf(buffer_, start_, end_, wantedName(name));
 }
 
 XmlElement XmlElement::child(const char* name) const {
-    return withWideName(name, [this](const char16_t* wide, int n) { return child(wide, n); });
-}
-
-XmlElement XmlElement::child(const char16_t* name, int length) const {
-    XmlElement scan = *this;
-    if (!scan.enterContent()) {
-        return XmlElement();
-    }
-    while (scan.cursor_ < end_) {
-        const int p = scan.cursor_;
-        const int e = scan.findElementEnd(p);
-        if (e < 0) {
-            return XmlElement();
-        }
-        scan.cursor_ = p;
-        const int a = scan.skipToTag();
-        const int nameEnd = scan.scanName();
-        if (a >= 0 && nameEnd >= 0 && nameMatches(buffer_ + a, nameEnd - a, name, length)) {
-            return XmlElement(buffer_, p, e);
-        }
-        scan.cursor_ = e;
-    }
-    return XmlElement();
+    return childOf(buffer_, start_, end_, wantedName(name));
 }
 
 bool XmlElement::nextChild(XmlElement& out) {
     out = XmlElement();
+    Scanner s{buffer_, cursor_, start_, end_};
     if (nextChild_ == 0) {
-        if (!enterContent()) {
+        if (!s.enterContent()) {
+            cursor_ = s.pos;
             return false;
         }
     } else {
-        cursor_ = nextChild_;
+        s.pos = nextChild_;
     }
-    const int p = cursor_;
-    if (p >= end_) {
-        return false;
-    }
-    const int e = findElementEnd(p);
+    const int p = s.pos;
+    const int e = p < end_ ? s.findElementEnd(p) : -1;
+    cursor_ = s.pos;
     if (e < 0) {
         return false;
     }
@@ -324,105 +507,13 @@ bool XmlElement::nextChild(XmlElement& out) {
     return true;
 }
 
-int XmlElement::readStartTag(int from, int& nameAt, int& nameLength) {
-    cursor_ = std::max(from, start_);
-    const int a = skipToTag();
-    if (a < 0) {
-        return -1;
-    }
-    if (buffer_[a] == u'/') {
-        return -2;
-    }
-    const int nameEnd = scanName();
-    if (nameEnd < 0) {
-        return -1;
-    }
-    const int afterTag = skipPast(u'>');
-    if (afterTag < 0) {
-        return -1;
-    }
-    nameAt = a;
-    nameLength = nameEnd - a;
-    if (buffer_[afterTag - 2] == u'/') {
-        return afterTag;
-    }
-    if (nameLength == kStreamTagLength && sameUnits(buffer_ + a, kStreamTag, kStreamTagLength)) {
-        return afterTag;
-    }
-    return 0;
-}
-
-int XmlElement::findElementEnd(int from) {
-    int nameAt = 0;
-    int length = 0;
-    int result = readStartTag(from, nameAt, length);
-    if (result != 0) {
-        return result;
-    }
-    const char16_t* const name = buffer_ + nameAt;
-    int depth = 0;
-    // Only tags of the element's own name are counted, so no stack is needed and the scan is linear.
-    while (cursor_ < end_) {
-        const int t = skipToTag();
-        if (t < 0) {
-            return -1;
-        }
-        if (buffer_[t] == u'/') {
-            ++cursor_;
-            const int nameEnd = scanName();
-            if (nameEnd < 0) {
-                return -1;
-            }
-            if (nameEnd - (t + 1) == length && sameUnits(buffer_ + t + 1, name, length)) {
-                if (depth == 0) {
-                    return nameEnd + 1;
-                }
-                --depth;
-            }
-        } else {
-            const int nameEnd = scanName();
-            if (nameEnd < 0) {
-                return -1;
-            }
-            if (nameEnd - t == length && sameUnits(buffer_ + t, name, length)) {
-                ++depth;
-                const int afterTag = skipPast(u'>');
-                if (afterTag < 0) {
-                    return -1;
-                }
-                if (buffer_[afterTag - 2] == u'/') {
-                    --depth;
-                }
-            }
-        }
-    }
-    return -1;
-}
-
-int XmlElement::findElementEndBackward(int from, int lowest) {
-    int nameAt = 0;
-    int length = 0;
-    int result = readStartTag(from, nameAt, length);
-    if (result != 0) {
-        return result;
-    }
-    const char16_t* const name = buffer_ + nameAt;
-    lowest = std::max(lowest, cursor_ + length + 2);
-    for (int j = end_ - 1; j >= lowest; --j) {
-        if (buffer_[j] == u'>' && buffer_[j - length - 1] == u'/' && buffer_[j - length - 2] == u'<' &&
-            sameUnits(buffer_ + j - length, name, length)) {
-            return j;
-        }
-    }
-    return -1;
-}
-
 bool xmlRangeEqualsString(const char16_t* buffer, int a, int n, const String& s) {
-    return n == s.length() && (n == 0 || sameUnits(buffer + a, s.units().data(), n));
+    return n == s.length() &&
+           (n == 0 || std::memcmp(buffer + a, s.units().data(), static_cast<size_t>(n) * 2) == 0);
 }
 
 bool xmlRangesEqual(const char16_t* buffer, int a, int b, int n) {
-    return n <= 0 || sameUnits(buffer + a, buffer + b, n);
+    return n <= 0 || std::memcmp(buffer + a, buffer + b, static_cast<size_t>(n) * 2) == 0;
 }
 
 String xmlDecodeEntities(const char16_t* buffer, int a, int n) {

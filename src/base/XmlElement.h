@@ -82,15 +82,6 @@ public:
     int skipToTag();
 
 private:
-    // Steps shared by the two end finders: the start tag at or after from. Returns 0 with its name
-    // [nameAt, nameAt + nameLength) and the cursor after its ">" when the element needs a search for its end
-    // tag; otherwise the finders' result (-1, -2, or the end of a complete tag).
-    int readStartTag(int from, int& nameAt, int& nameLength);
-    String attribute(const char16_t* name, int length) const;
-    XmlElement child(const char16_t* name, int length) const;
-    // Moves the cursor past the first start tag; false when there is none or it is self-closing.
-    bool enterContent();
-
     const char16_t* buffer_ = nullptr;
     int cursor_ = 0;
     int start_ = 0;

@@ -391,6 +391,15 @@ XmlElement childOf(const char16_t* b, int start, int end, const WantedName<Char>
 
 }  // namespace
 
+// The primitives run a scanner over the view's own cursor.
+template <typename Step>
+int XmlElement::step(Step run) {
+    Scanner s{buffer_, cursor_, start_, end_};
+    const int result = run(s);
+    cursor_ = s.pos;
+    return result;
+}
+
 XmlElement::XmlElement(const char16_t* buffer, int start, int end)
     : buffer_(buffer), cursor_(start), start_(start), end_(end) {
     if (buffer_ == nullptr || start_ < 0 || end_ < start_) {
@@ -398,46 +407,37 @@ XmlElement::XmlElement(const char16_t* buffer, int start, int end)
     }
 }
 
-// The primitives run a scanner over the view's own cursor.
-#define QUORVALEN_STEP(call)                   \
-    Scanner s{buffer_, cursor_, start_, end_}; \
-    const int result = s.call;                 \
-    cursor_ = s.pos;                           \
-    return result
-
 int XmlElement::readChar() {
-    QUORVALEN_STEP(readChar());
+    return step([](Scanner& s) { return s.readChar(); });
 }
 
 int XmlElement::skipPast(char16_t unit) {
-    QUORVALEN_STEP(skipPast(unit));
+    return step([unit](Scanner& s) { return s.skipPast(unit); });
 }
 
 int XmlElement::skipSpaces() {
-    QUORVALEN_STEP(skipSpaces());
+    return step([](Scanner& s) { return s.skipSpaces(); });
 }
 
 int XmlElement::skipInstruction() {
-    QUORVALEN_STEP(skipInstruction());
+    return step([](Scanner& s) { return s.skipInstruction(); });
 }
 
 int XmlElement::scanName() {
-    QUORVALEN_STEP(scanName());
+    return step([](Scanner& s) { return s.scanName(); });
 }
 
 int XmlElement::skipToTag() {
-    QUORVALEN_STEP(skipToTag());
+    return step([](Scanner& s) { return s.skipToTag(); });
 }
 
 int XmlElement::findElementEnd(int from) {
-    QUORVALEN_STEP(findElementEnd(from));
+    return step([from](Scanner& s) { return s.findElementEnd(from); });
 }
 
 int XmlElement::findElementEndBackward(int from, int lowest) {
-    QUORVALEN_STEP(findElementEndBackward(from, lowest));
+    return step([from, lowest](Scanner& s) { return s.findElementEndBackward(from, lowest); });
 }
-
-#undef QUORVALEN_STEP
 
 String XmlElement::toString() const {
     return isNull() ? String() : String(buffer_ + start_, end_ - start_);

@@ -82,6 +82,9 @@ public:
     int skipToTag();
 
 private:
+    template <typename Step>
+    int step(Step run);
+
     const char16_t* buffer_ = nullptr;
     int cursor_ = 0;
     int start_ = 0;

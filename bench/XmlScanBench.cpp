@@ -1,7 +1,7 @@
-// A roster result of n items (about 120 bytes each) arriving in 4 KiB chunks: framed with the element
-// scanner as the stream reader does (UTF-8 decoding included), then every item's jid, name, subscription
-// and group read. The same bytes in the same chunks go through libexpat and libxml2's SAX2 push parser,
-// which collect the same values.
+// A roster result of n items (about 118 bytes each, 1.2 MB for 10,000) arriving in 4 KiB chunks: framed
+// with the element scanner as the stream reader does (UTF-8 decoding included), then every item's jid,
+// name, subscription and group read. The same bytes in the same chunks go through libexpat and libxml2's
+// SAX2 push parser, which collect the same values.
 #include "support/ChunkedInputStream.h"
 
 #include "base/String.h"
@@ -32,9 +32,9 @@ std::string rosterXml(int items) {
         "ver='ver14'>";
     for (int i = 0; i < items; ++i) {
         const std::string n = std::to_string(i);
-        xml += "<item jid='contact" + n + "@example.org' name='" +
-               (i % 10 == 0 ? "J\xC3\xB6rg " : "Contact ") + n + "' subscription='both'><group>Group " +
-               std::to_string(i % 37) + "</group></item>";
+        xml += "<item jid='contact" + n + "@example-company.org' name='" +
+               (i % 10 == 0 ? "J\xC3\xB6rg Name " : "Contact Name ") + n +
+               "' subscription='both'><group>Group " + std::to_string(i % 37) + "</group></item>";
     }
     xml += "</query></iq>";
     return xml;

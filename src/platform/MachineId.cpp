@@ -1,5 +1,7 @@
 #include "MachineId.h"
 
+#include "base/HexText.h"
+
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
@@ -7,20 +9,6 @@
 #include <sys/socket.h>
 
 namespace quorvalen {
-
-namespace {
-
-std::string lowerHex(const unsigned char* bytes, int count) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (int i = 0; i < count; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 0x0F];
-    }
-    return out;
-}
-
-}  // namespace
 
 String computeMachineId() {
     ifaddrs* list = nullptr;
@@ -36,7 +24,7 @@ String computeMachineId() {
         const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
         const int length = link->sll_halen;
         if (length > 0 && length <= static_cast<int>(sizeof link->sll_addr)) {
-            id = String(lowerHex(link->sll_addr, length).c_str());
+            id = hexString(link->sll_addr, length);
             break;
         }
     }

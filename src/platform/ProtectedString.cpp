@@ -1,5 +1,7 @@
 #include "ProtectedString.h"
 
+#include "base/Base64.h"
+
 #include "base/Random.h"
 #include "platform/XdgFolders.h"
 
@@ -170,50 +172,17 @@ bool unseal(const Key& key, const std::string& blob, std::string& plain) {
 
 std::string base64Of(const std::string& bytes) {
     std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    const int length = base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()), text.data(),
+                                    static_cast<int>(bytes.size()));
     text.resize(static_cast<std::size_t>(length));
     return text;
 }
 
-/// Lenient base64 as stored values have always been read: NUL, CR, LF and '=' are skipped anywhere, other
-/// characters outside the alphabet count as 0.
 std::string bytesOfBase64(const std::string& text) {
-    std::string out;
-    unsigned int group = 0;
-    int count = 0;
-    for (char c : text) {
-        if (c == '\0' || c == '\r' || c == '\n' || c == '=') {
-            continue;
-        }
-        unsigned int value = 0;
-        if (c >= 'A' && c <= 'Z') {
-            value = static_cast<unsigned>(c - 'A');
-        } else if (c >= 'a' && c <= 'z') {
-            value = static_cast<unsigned>(c - 'a' + 26);
-        } else if (c >= '0' && c <= '9') {
-            value = static_cast<unsigned>(c - '0' + 52);
-        } else if (c == '+') {
-            value = 62;
-        } else if (c == '/') {
-            value = 63;
-        }
-        group = (group << 6) | value;
-        if (++count == 4) {
-            out += static_cast<char>(group >> 16);
-            out += static_cast<char>(group >> 8);
-            out += static_cast<char>(group);
-            group = 0;
-            count = 0;
-        }
-    }
-    if (count == 2) {
-        out += static_cast<char>(group >> 4);
-    } else if (count == 3) {
-        out += static_cast<char>(group >> 10);
-        out += static_cast<char>(group >> 2);
-    }
+    std::string out(text.size() / 4 * 3 + 3, '\0');
+    const int length = base64Decode(static_cast<int>(text.size()), text.data(),
+                                    reinterpret_cast<unsigned char*>(out.data()));
+    out.resize(static_cast<std::size_t>(length));
     return out;
 }
 

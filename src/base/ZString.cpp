@@ -171,13 +171,20 @@ bool ZString::EqualsNoCase(const char* text) const {
 
 int CompareNoCase(const char* a, const char* b) {
     if (a == nullptr || b == nullptr) {
-        return a == b ? 0 : (a == nullptr ? -1 : 1);
+        return -2;
     }
-    for (;; ++a, ++b) {
-        int ca = upperAscii(static_cast<unsigned char>(*a));
-        int cb = upperAscii(static_cast<unsigned char>(*b));
-        if (ca != cb || ca == 0) {
-            return ca - cb;
+    size_t lengthA = std::strlen(a);
+    size_t lengthB = std::strlen(b);
+    if (lengthB < lengthA) {
+        return -1;
+    }
+    if (lengthB > lengthA) {
+        return 1;
+    }
+    for (size_t i = 0; i < lengthA; ++i) {
+        if (upperAscii(static_cast<unsigned char>(a[i])) != upperAscii(static_cast<unsigned char>(b[i]))) {
+            return -1;
         }
     }
+    return 0;
 }

@@ -49,6 +49,7 @@ private:
     void allocate(int newCapacity);
 };
 
-/// Compares two C strings ignoring ASCII case: 0 when equal, negative or positive as strcmp; a null
-/// string sorts before any present one.
+/// Tells whether two C strings are equal ignoring ASCII case: 0 when equal; -2 when either is null; -1
+/// when b is shorter than a, 1 when it is longer; -1 at the first differing character of equal lengths.
+/// An equality test, not an ordering.
 int CompareNoCase(const char* a, const char* b);

@@ -95,11 +95,27 @@ TEST(ZStringTest, EqualsNoCaseComparesTheCStringPart) {
         bool equal;
     };
     const Case cases[] = {
-        {ZString("udp"), "UDP", true},    {ZString("udpx"), "UDP", false}, {ZString("ud"), "UDP", false},
-        {ZString("udp\0tcp", 7), "udp", true}, {ZString("udp"), nullptr, false},
+        {ZString("udp"), "UDP", true},    {ZString("udpx"), "UDP", false},
+        {ZString("ud"), "UDP", false},    {ZString("udp\0tcp", 7), "udp", true},
+        {ZString("udp"), nullptr, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.buffer.EqualsNoCase(c.text), c.equal) << c.buffer.c_str();
+    }
+}
+
+TEST(ZStringTest, CompareNoCaseIsAnEqualityTest) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int result;
+    };
+    const Case cases[] = {
+        {"abc", "ABC", 0},  {"abc", "ab", -1}, {"ab", "abc", 1},   {"abd", "abc", -1},
+        {"abc", "abd", -1}, {"", "", 0},       {nullptr, "a", -2}, {"a", nullptr, -2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CompareNoCase(c.a, c.b), c.result) << (c.a ? c.a : "null") << " / " << (c.b ? c.b : "null");
     }
 }
 

@@ -173,6 +173,20 @@ std::string TestProcess::log() const {
     return readFile(logPath_);
 }
 
+bool waitForOutput(TestProcess& process, const std::string& text, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (process.log().find(text) != std::string::npos) {
+            return true;
+        }
+        if (!process.running()) {
+            return process.log().find(text) != std::string::npos;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 int runCommand(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
                const std::string& outputPath) {
     pid_t pid = spawn(argv, outputPath, {}, {});

@@ -52,6 +52,9 @@ private:
     std::string logPath_;
 };
 
+/// Waits until the process's output contains the text; false when the time-out passes or it ended.
+bool waitForOutput(TestProcess& process, const std::string& text, std::chrono::milliseconds timeout);
+
 /// Runs a command to its end (no shell) and returns its exit status, or -1 when it could not start or
 /// ran past the time-out (it is then killed). Output goes to outputPath when given, else is discarded.
 int runCommand(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,

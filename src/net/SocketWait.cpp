@@ -1,0 +1,44 @@
+#include "SocketWait.h"
+
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+
+namespace socketwait {
+
+namespace {
+
+int waitFor(int fd, short events, long long microseconds) {
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::microseconds(microseconds < 0 ? 0 : microseconds);
+    for (;;) {
+        int timeoutMs = -1;
+        if (microseconds >= 0) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+            // Round up so a short wait is not turned into a busy poll of 0 ms.
+            timeoutMs = left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
+        }
+        pollfd entry{fd, events, 0};
+        int result = poll(&entry, 1, timeoutMs);
+        if (result < 0 && errno == EINTR) {
+            continue;
+        }
+        if (result < 0) {
+            return -1;
+        }
+        return result > 0 ? 1 : 0;
+    }
+}
+
+}  // namespace
+
+int WaitReadable(int fd, long long microseconds) {
+    return waitFor(fd, POLLIN, microseconds);
+}
+
+int WaitWritable(int fd, long long microseconds) {
+    return waitFor(fd, POLLOUT, microseconds);
+}
+
+}  // namespace socketwait

@@ -50,7 +50,21 @@ public:
     /// untouched). Blocks the caller for 0.2 s to a few seconds. Restarts this context.
     int ProbeSTUN(ZString* host, ZString* port, int* level, int* latency);
 
+    /// Looks up the SRV record of a name ("_xmpp-client._tcp." + domain) with the DNS server and returns
+    /// the chosen target (lowest priority, then by weight, RFC 2782) as host and decimal port. 0 on success
+    /// (the outs written only then); a positive system error code when no DNS server is known; the
+    /// server's response code 1..15 when it reports an error; -1 when the query cannot be sent, a receive
+    /// fails, the name has no usable SRV record (answered at once) or no answer came in three tries of
+    /// 3 s; -3 for a malformed question section; -4 for a malformed answer section. Blocks the caller.
+    int ResolvSRV(const ZString& name, ZString* host, ZString* port);
+    /// The DNS server ResolvSRV asks instead of the first nameserver of /etc/resolv.conf; an empty address
+    /// goes back to that. The port defaults to 53.
+    void SetDnsServer(const ZString& address, const ZString& port);
+
 private:
+    /// The DNS server to ask: 0, or a positive error code when none is configured.
+    int dnsServer(ZString* address, ZString* port) const;
+
     struct ServerPair {
         ZString host{128};
         ZString port{128};
@@ -64,5 +78,6 @@ private:
     ServerPair stun2_;
     ServerPair turn_;
     ServerPair turn2_;
+    ServerPair dns_;
     std::unique_ptr<ZLogger> logger_;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -34,6 +35,7 @@ TEST(TlsConcurrency, WritesWhileTheReaderWaits) {
 
     const int lines = 200;
     std::string received;
+    std::atomic<size_t> receivedCount{0};
     std::thread reader([&] {
         socket.SetReadTimeout(0);
         ZString buffer(512);
@@ -43,6 +45,7 @@ TEST(TlsConcurrency, WritesWhileTheReaderWaits) {
                 break;
             }
             received.append(buffer.data, static_cast<size_t>(got));
+            receivedCount = received.size();
         }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reader is waiting now
@@ -57,7 +60,7 @@ TEST(TlsConcurrency, WritesWhileTheReaderWaits) {
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (received.size() < static_cast<size_t>(lines) * 6 && std::chrono::steady_clock::now() < deadline) {
+    while (receivedCount < static_cast<size_t>(lines) * 6 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     socket.Abort();

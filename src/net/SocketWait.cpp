@@ -1,8 +1,11 @@
 #include "SocketWait.h"
 
+#include "base/ZString.h"
+
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace socketwait {
 
@@ -39,6 +42,19 @@ int WaitReadable(int fd, long long microseconds) {
 
 int WaitWritable(int fd, long long microseconds) {
     return waitFor(fd, POLLOUT, microseconds);
+}
+
+int ReceiveFrom(int fd, ZString* buffer, sockaddr_in* source) {
+    socklen_t sourceLength = sizeof *source;
+    ssize_t got;
+    do {
+        got = recvfrom(fd, buffer->data, static_cast<size_t>(buffer->capacity), 0,
+                       reinterpret_cast<sockaddr*>(source), &sourceLength);
+    } while (got < 0 && errno == EINTR);
+    if (got >= 0) {
+        buffer->length = static_cast<int>(got);
+    }
+    return static_cast<int>(got);
 }
 
 }  // namespace socketwait

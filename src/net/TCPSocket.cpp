@@ -68,14 +68,8 @@ bool parseFingerprint(const char* text, unsigned char out[32]) {
 TCPSocket::TCPSocket(ZConnection* connection, const ZString& host, const ZString& port, bool tls)
     : port_(std::atoi(port.c_str())), connection_(connection), tls_(tls) {
     host_ = host;
-    if (connection_ == nullptr) {
-        OutputDebugText("TCPSocket() NetworkConnection is null, creating new Connection!");
-        ownConnection_ = std::make_unique<ZConnection>(false);
-        connection_ = ownConnection_.get();
-    }
-    if (!connection_->IsStarted()) {
-        connection_->Start();
-    }
+    connection_ = ZConnection::UseOrMake(connection, &ownConnection_,
+                                         "TCPSocket() NetworkConnection is null, creating new Connection!");
 }
 
 TCPSocket::~TCPSocket() {

@@ -50,14 +50,8 @@ unsigned addressByte(const sockaddr_in& address, int index) {
 }  // namespace
 
 UDPSTUNSocket::UDPSTUNSocket(ZConnection* connection) : connection_(connection) {
-    if (connection_ == nullptr) {
-        OutputDebugText("UDPSTUNSocket() NetworkConnection is null, creating new Connection!");
-        ownConnection_ = std::make_unique<ZConnection>(false);
-        connection_ = ownConnection_.get();
-    }
-    if (!connection_->IsStarted()) {
-        connection_->Start();
-    }
+    connection_ = ZConnection::UseOrMake(
+        connection, &ownConnection_, "UDPSTUNSocket() NetworkConnection is null, creating new Connection!");
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd_ < 0) {
         ZLog(connection_, "UDPSTUNSocket() socket() error = %d\n", errno);
@@ -132,17 +126,10 @@ int UDPSTUNSocket::Read(ZString* buffer) {
             return 0;
         }
     }
-    socklen_t sourceLength = sizeof source_;
-    ssize_t got;
-    do {
-        got = recvfrom(fd_, buffer->data, static_cast<size_t>(buffer->capacity), 0,
-                       reinterpret_cast<sockaddr*>(&source_), &sourceLength);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
+    if (socketwait::ReceiveFrom(fd_, buffer, &source_) < 0) {
         ZLog(connection_, "UDPSTUNSocket() read error = %d\n", errno);
         return -1;
     }
-    buffer->length = static_cast<int>(got);
     return buffer->length;
 }
 
@@ -163,10 +150,8 @@ int UDPSTUNSocket::exchange(const sockaddr_in& server, const STUNMessage& reques
                 socketwait::WaitReadable(fd_, static_cast<long long>(deadline - now)) == 0) {
                 break;
             }
-            socklen_t sourceLength = sizeof source_;
-            ssize_t got = recvfrom(fd_, buffer.data, static_cast<size_t>(buffer.capacity), 0,
-                                   reinterpret_cast<sockaddr*>(&source_), &sourceLength);
-            if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+            int got = socketwait::ReceiveFrom(fd_, &buffer, &source_);
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 continue;
             }
             if (got < 0) {
@@ -178,9 +163,8 @@ int UDPSTUNSocket::exchange(const sockaddr_in& server, const STUNMessage& reques
                      inetaddress::Format(source_).c_str(), inetaddress::PortOf(source_));
                 continue;
             }
-            buffer.length = static_cast<int>(got);
             if (got < kMinimumAnswer) {
-                ZLog(connection_, "%s Bogus response. Read = %d\n", caller, static_cast<int>(got));
+                ZLog(connection_, "%s Bogus response. Read = %d\n", caller, got);
                 return -1;
             }
             auto reply = std::make_unique<STUNMessage>(buffer);

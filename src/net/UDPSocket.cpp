@@ -23,15 +23,8 @@ void debugLine(const char* format, const char* text, int number) {
 }  // namespace
 
 UDPSocket::UDPSocket(const ZString& host, ZConnection* connection, const ZString& port) {
-    connection_ = connection;
-    if (connection_ == nullptr) {
-        OutputDebugText("UDPSocket() NetworkConnection is null, creating new Connection!");
-        ownConnection_ = std::make_unique<ZConnection>(false);
-        connection_ = ownConnection_.get();
-    }
-    if (!connection_->IsStarted()) {
-        connection_->Start();
-    }
+    connection_ = ZConnection::UseOrMake(connection, &ownConnection_,
+                                         "UDPSocket() NetworkConnection is null, creating new Connection!");
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) {
         debugLine("UDPSocket() socket() error = %s%d", "", errno);
@@ -119,17 +112,10 @@ int UDPSocket::Read(ZString* buffer) {
             return 0;
         }
     }
-    socklen_t sourceLength = sizeof source_;
-    ssize_t got;
-    do {
-        got = recvfrom(fd_, buffer->data, static_cast<size_t>(buffer->capacity), 0,
-                       reinterpret_cast<sockaddr*>(&source_), &sourceLength);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
+    if (socketwait::ReceiveFrom(fd_, buffer, &source_) < 0) {
         debugLine("UDPSocket() read error = %s%d", "", errno);
         return -1;
     }
-    buffer->length = static_cast<int>(got);
     if (buffer->length < buffer->capacity) {
         buffer->data[buffer->length] = '\0';
     }

@@ -2,6 +2,7 @@
 
 #include "ZLogger.h"
 
+#include "base/DebugOutput.h"
 #include "base/ZMutexLock.h"
 
 #include <csignal>
@@ -15,6 +16,20 @@ ZConnection::ZConnection(bool withLogger, const char* logHost, const char* logPo
 }
 
 ZConnection::~ZConnection() = default;
+
+ZConnection* ZConnection::UseOrMake(ZConnection* given, std::unique_ptr<ZConnection>* own,
+                                    const char* notice) {
+    ZConnection* connection = given;
+    if (connection == nullptr) {
+        OutputDebugText(notice);
+        *own = std::make_unique<ZConnection>(false);
+        connection = own->get();
+    }
+    if (!connection->IsStarted()) {
+        connection->Start();
+    }
+    return connection;
+}
 
 int ZConnection::Start() {
     started_.store(1);

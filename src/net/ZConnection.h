@@ -28,6 +28,10 @@ public:
     ZConnection(const ZConnection&) = delete;
     ZConnection& operator=(const ZConnection&) = delete;
 
+    /// The context a socket works on: the given one, else a private one without a logger that `own`
+    /// keeps (the notice goes to the debug output). Either way it is started.
+    static ZConnection* UseOrMake(ZConnection* given, std::unique_ptr<ZConnection>* own, const char* notice);
+
     /// Marks the context started and (re)starts the logger, which resolves the log host anew. Returns 0.
     int Start();
     bool IsStarted() const { return started_.load() != 0; }

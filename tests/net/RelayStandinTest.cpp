@@ -32,6 +32,20 @@ protected:
         return port;
     }
 
+    struct Probe {
+        int result;
+        int level;
+        int latency;
+    };
+    /// Probes the running stand-in; level and latency start at -5 so untouched outs show.
+    Probe probe() {
+        ZString host("127.0.0.1");
+        ZString portText(port.c_str());
+        Probe out{0, -5, -5};
+        out.result = connection.ProbeSTUN(&host, &portText, &out.level, &out.latency);
+        return out;
+    }
+
     testsupport::TempDir dir;
     testsupport::TestProcess standin;
     std::string port;
@@ -95,46 +109,34 @@ TEST_F(RelayStandinTest, AllocatedPortForwardsBothWays) {
 
 TEST_F(RelayStandinTest, ProbeMeasuresLevelAndDelay) {
     start({"--delay-ms", "120"});
-    ZString host("127.0.0.1");
-    ZString portText(port.c_str());
-    int level = -5;
-    int latency = -5;
-    ASSERT_EQ(connection.ProbeSTUN(&host, &portText, &level, &latency), 1);
-    EXPECT_EQ(level, 100);
-    EXPECT_GE(latency, 120);
-    EXPECT_LT(latency, 2000);
+    Probe result = probe();
+    ASSERT_EQ(result.result, 1);
+    EXPECT_EQ(result.level, 100);
+    EXPECT_GE(result.latency, 120);
+    EXPECT_LT(result.latency, 2000);
 }
 
 TEST_F(RelayStandinTest, DuplicatedAnswersCountOncePerRequest) {
     start({"--duplicate"});
-    ZString host("127.0.0.1");
-    ZString portText(port.c_str());
-    int level = 0;
-    int latency = 0;
-    ASSERT_EQ(connection.ProbeSTUN(&host, &portText, &level, &latency), 1);
-    EXPECT_EQ(level, 100);
-    EXPECT_GE(latency, 0);
+    Probe result = probe();
+    ASSERT_EQ(result.result, 1);
+    EXPECT_EQ(result.level, 100);
+    EXPECT_GE(result.latency, 0);
 }
 
 TEST_F(RelayStandinTest, LostAnswersLowerTheLevel) {
     start({"--drop-first", "5"});
-    ZString host("127.0.0.1");
-    ZString portText(port.c_str());
-    int level = 0;
-    int latency = 0;
-    ASSERT_EQ(connection.ProbeSTUN(&host, &portText, &level, &latency), 1);
-    EXPECT_EQ(level, 75);
+    Probe result = probe();
+    ASSERT_EQ(result.result, 1);
+    EXPECT_EQ(result.level, 75);
 }
 
 TEST_F(RelayStandinTest, AnswersFromAnotherPortAreIgnored) {
     start({"--spoof"});
-    ZString host("127.0.0.1");
-    ZString portText(port.c_str());
-    int level = 7;
-    int latency = 7;
-    EXPECT_EQ(connection.ProbeSTUN(&host, &portText, &level, &latency), 0);
-    EXPECT_EQ(level, 0);
-    EXPECT_EQ(latency, -1);
+    Probe result = probe();
+    EXPECT_EQ(result.result, 0);
+    EXPECT_EQ(result.level, 0);
+    EXPECT_EQ(result.latency, -1);
 
     UDPSTUNSocket socket(&connection);
     EXPECT_EQ(socket.STUNBind("127.0.0.1", port.c_str()), 0);

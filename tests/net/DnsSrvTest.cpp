@@ -252,9 +252,9 @@ TEST(DnsSrv, BadNamesAreRefusedWithoutAQuery) {
     UdpTestPeer server;
     ZConnection connection(false);
     connection.SetDnsServer("127.0.0.1", std::to_string(server.port()).c_str());
-    const std::vector<std::string> names = {
-        "", ".", "a..b", std::string(64, 'a') + ".test",
-        std::string(250, 'a').replace(60, 1, ".").replace(120, 1, ".").replace(180, 1, ".") + ".test"};
+    const std::vector<std::string> names = {"", ".", "a..b", std::string(64, 'a') + ".test",
+                                            std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                                                std::string(63, 'c') + "." + std::string(63, 'd') + ".test"};
     for (const std::string& name : names) {
         ZString host;
         ZString port;

@@ -1,0 +1,306 @@
+#include "HttpRequest.h"
+
+#include "FileInputStream.h"
+#include "FileOutputStream.h"
+#include "FileSystem.h"
+#include "TextUtils.h"
+#include "UrlEncode.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace quorvalen {
+
+namespace {
+
+constexpr int kChunk = 8192;
+
+void initialiseOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool parsePort(const String& text, int* port) {
+    std::string digits = text.bytes();
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    *port = std::atoi(digits.c_str());
+    return *port >= 1 && *port <= 65535;
+}
+
+/// The request body: text parts, then optionally a file, then more text; read in order, rewound on a
+/// redirect that keeps the method.
+struct Body {
+    std::string head;
+    String filePath;
+    int64_t fileLength = 0;
+    std::string tail;
+
+    int64_t position = 0;
+    FileInputStream file;
+    bool failed = false;
+
+    int64_t total() const {
+        return static_cast<int64_t>(head.size()) + fileLength + static_cast<int64_t>(tail.size());
+    }
+
+    size_t read(char* out, size_t room) {
+        size_t written = 0;
+        while (written < room && position < total()) {
+            int64_t headSize = static_cast<int64_t>(head.size());
+            if (position < headSize) {
+                size_t n = std::min(room - written, static_cast<size_t>(headSize - position));
+                std::memcpy(out + written, head.data() + position, n);
+                written += n;
+                position += static_cast<int64_t>(n);
+            } else if (position < headSize + fileLength) {
+                if (!file.isOpen() && file.open(filePath) != 0) {
+                    failed = true;
+                    return CURL_READFUNC_ABORT;
+                }
+                int64_t left = headSize + fileLength - position;
+                int want =
+                    static_cast<int>(std::min<int64_t>({left, static_cast<int64_t>(room - written), kChunk}));
+                int got = file.read(out + written, 0, want);
+                if (got < 1) {
+                    // The file ended before its announced size (or could not be read).
+                    failed = true;
+                    return CURL_READFUNC_ABORT;
+                }
+                written += static_cast<size_t>(got);
+                position += got;
+            } else {
+                int64_t at = position - headSize - fileLength;
+                size_t n = std::min(room - written, tail.size() - static_cast<size_t>(at));
+                std::memcpy(out + written, tail.data() + at, n);
+                written += n;
+                position += static_cast<int64_t>(n);
+            }
+        }
+        return written;
+    }
+
+    bool rewind() {
+        position = 0;
+        file.close();
+        return true;
+    }
+};
+
+struct Sink {
+    String* memory = nullptr;
+    String filePath;
+    FileOutputStream file;
+    bool failed = false;
+
+    bool openFile() {
+        if (!file.isOpen() && file.open(filePath) != 0) {
+            failed = true;
+            return false;
+        }
+        return true;
+    }
+};
+
+size_t readBody(char* out, size_t size, size_t count, void* context) {
+    return static_cast<Body*>(context)->read(out, size * count);
+}
+
+int seekBody(void* context, curl_off_t offset, int origin) {
+    if (offset != 0 || origin != SEEK_SET) {
+        return CURL_SEEKFUNC_CANTSEEK;
+    }
+    return static_cast<Body*>(context)->rewind() ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+}
+
+size_t writeBody(char* data, size_t size, size_t count, void* context) {
+    auto* sink = static_cast<Sink*>(context);
+    size_t n = size * count;
+    if (sink->memory != nullptr) {
+        *sink->memory += String(data, static_cast<int>(n));
+        return n;
+    }
+    if (!sink->openFile() || sink->file.write(data, 0, static_cast<int>(n)) != static_cast<int>(n)) {
+        sink->failed = true;
+        return 0;
+    }
+    return n;
+}
+
+std::string fieldPart(const std::string& boundary, const String& key, const String& value) {
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + key.bytes() + "\"\r\n\r\n" +
+           value.bytes() + "\r\n";
+}
+
+}  // namespace
+
+HttpRequest::HttpRequest() {
+    initialiseOnce();
+}
+
+HttpRequest::~HttpRequest() = default;
+
+int HttpRequest::setUrl(const String& url) {
+    requestHeaders.clear();
+    responseBody_ = String();
+    status = 0;
+    scheme_ = "http://";
+    host_ = String();
+    path_ = "/";
+    port_ = 80;
+
+    String rest = url;
+    if (rest.startsWith("http://")) {
+        rest = rest.substring(7);
+    }
+    // A scheme is only what comes before "://" in the authority part; "://" later on (a URL in the
+    // query) belongs to the path.
+    int separator = rest.indexOf("://");
+    int firstSlash = rest.indexOf("/");
+    if (separator >= 0 && (firstSlash < 0 || separator < firstSlash)) {
+        scheme_ = rest.substring(0, separator) + "://";
+        rest = rest.substring(separator + 3);
+        if (scheme_ == String("https://")) {
+            port_ = 443;
+        }
+    }
+    int slash = rest.indexOf("/");
+    if (slash >= 0) {
+        path_ = rest.substring(slash);
+        rest = rest.substring(0, slash);
+    }
+    int colon = rest.indexOf(":");
+    bool portOk = true;
+    if (colon >= 0) {
+        portOk = parsePort(rest.substring(colon + 1), &port_);
+        rest = rest.substring(0, colon);
+    }
+    host_ = rest;
+    if ((scheme_ != String("http://") && scheme_ != String("https://")) || host_.isEmpty() || !portOk) {
+        return -1;
+    }
+    return 0;
+}
+
+int HttpRequest::perform(const String& uploadPath, const String& responsePath, const String& method) {
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) {
+        return -1;
+    }
+    bool https = scheme_ == String("https://");
+    std::string url = scheme_.bytes() + host_.bytes() + ":" + std::to_string(port_) + path_.bytes();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Quorvalen");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1, (timeout + 999) / 1000)));
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kChunk));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (const char* caFile = std::getenv("SSL_CERT_FILE")) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile);
+    }
+    if (const char* caDir = std::getenv("SSL_CERT_DIR")) {
+        curl_easy_setopt(curl, CURLOPT_CAPATH, caDir);
+    }
+
+    curl_slist* headers = nullptr;
+    for (const auto& [name, value] : requestHeaders) {
+        headers = curl_slist_append(headers, (name.bytes() + ": " + value.bytes()).c_str());
+    }
+    // No "Expect: 100-continue" round trip before a body.
+    headers = curl_slist_append(headers, "Expect:");
+
+    Body body;
+    bool hasBody = false;
+    if (!uploadPath.isEmpty()) {
+        body.fileLength = fileSize(uploadPath);
+        if (body.fileLength < 1) {
+            curl_slist_free_all(headers);
+            curl_easy_cleanup(curl);
+            return -1;
+        }
+        std::string boundary = (String("----QuorvalenBoundary") + randomString(20)).bytes();
+        headers =
+            curl_slist_append(headers, ("Content-Type: multipart/form-data; boundary=" + boundary).c_str());
+        String fieldName = "file";
+        for (const auto& [key, value] : formFields) {
+            if (key == String("@file")) {
+                fieldName = value;
+            } else {
+                body.head += fieldPart(boundary, key, value);
+            }
+        }
+        body.head +=
+            "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + fieldName.bytes() +
+            "\"; filename=\"" + urlEncode(fileNameOfPath(uploadPath)).bytes() +
+            "\"\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: binary\r\n\r\n";
+        body.filePath = uploadPath;
+        body.tail = "\r\n--" + boundary + "--\r\n";
+        hasBody = true;
+    } else if (!formFields.empty()) {
+        headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+        for (const auto& [key, value] : formFields) {
+            body.head +=
+                (body.head.empty() ? "" : "&") + urlEncode(key).bytes() + "=" + urlEncode(value).bytes();
+        }
+        hasBody = true;
+    }
+
+    std::string verb = method.bytes();
+    if (!hasBody) {
+        // Nothing to describe: no form type is made up for an empty POST.
+        headers = curl_slist_append(headers, "Content-Type:");
+    }
+    if (hasBody || verb == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.total()));
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, readBody);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &body);
+        curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, seekBody);
+        curl_easy_setopt(curl, CURLOPT_SEEKDATA, &body);
+        if (verb != "POST") {
+            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, verb.c_str());
+        }
+    } else if (verb != "GET") {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, verb.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+    Sink sink;
+    if (responsePath.isEmpty()) {
+        sink.memory = &responseBody_;
+    } else {
+        sink.filePath = responsePath;
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+
+    CURLcode result = curl_easy_perform(curl);
+    long code = 0;
+    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code != 0) {
+        status = static_cast<int>(code);
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+
+    bool ok = result == CURLE_OK && !body.failed && !sink.failed;
+    // An empty body still leaves its (empty) file behind.
+    if (ok && sink.memory == nullptr && !sink.openFile()) {
+        ok = false;
+    }
+    sink.file.close();
+    return ok ? 0 : -1;
+}
+
+}  // namespace quorvalen

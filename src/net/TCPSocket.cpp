@@ -6,6 +6,7 @@
 #include "ZLogger.h"
 
 #include "base/DebugOutput.h"
+#include "base/HexText.h"
 #include "base/ZTime.h"
 
 #include <openssl/err.h>
@@ -196,14 +197,10 @@ bool TCPSocket::SetTrustedFingerprint(const ZString& sha256Hex) {
 }
 
 ZString TCPSocket::GetPeerFingerprint() const {
-    ZString text(65);
-    if (hasPeer_) {
-        for (int i = 0; i < 32; ++i) {
-            std::snprintf(text.data + 2 * i, 3, "%02x", peer_[i]);
-        }
-        text.length = 64;
+    if (!hasPeer_) {
+        return ZString("");
     }
-    return text;
+    return ZString(quorvalen::hexString(peer_, 32).bytes().c_str());
 }
 
 ZString TCPSocket::GetVerifyError() const {

@@ -1,0 +1,91 @@
+#include "ImageTable.h"
+
+#include "platform/Image.h"
+
+namespace quorvalen {
+
+namespace {
+
+constexpr unsigned kFirstPicture = 5002;
+constexpr unsigned kLastPicture = 5173;
+
+/// Pictures that other code writes to files or loads itself.
+bool outsideTable(unsigned id) {
+    return (id >= 5049 && id <= 5052) || (id >= 5059 && id <= 5066) || id == 5129 || id == 5130;
+}
+
+/// Cuts a skin picture for stretching: 5133 into nine parts around its centre; the others at half their
+/// width only, with edge strips pre-tiled to the longest stretch they get (title bars up to 1024 pixels,
+/// buttons up to 200).
+void prepareSkin(unsigned id, Image& picture) {
+    switch (id) {
+        case 5133:
+            picture.makeNineSlice(picture.height() / 2, picture.width() / 2, 1024);
+            break;
+        case 5031:
+        case 5032:
+        case 5033:
+        case 5036:
+            picture.makeNineSlice(0, picture.width() / 2, 1024);
+            break;
+        case 5007:
+        case 5008:
+        case 5009:
+        case 5141:
+        case 5046:
+        case 5047:
+        case 5048:
+            picture.makeNineSlice(0, picture.width() / 2, 200);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+ImageTable::ImageTable() = default;
+ImageTable::~ImageTable() = default;
+
+void ImageTable::loadImageTable() {
+    if (slots_) {
+        return;
+    }
+    auto table = std::make_unique<Slots>();
+    for (unsigned id = kFirstPicture; id <= kLastPicture; ++id) {
+        if (outsideTable(id)) {
+            continue;
+        }
+        std::unique_ptr<Image> picture = Image::fromResource(String(u"PNG"), static_cast<int>(id));
+        if (picture) {
+            prepareSkin(id, *picture);
+        }
+        (*table)[id - kFirstId] = std::move(picture);
+    }
+    slots_ = std::move(table);
+}
+
+Image* ImageTable::getImage(unsigned id) {
+    if (id < kFirstId || id > kLastId) {
+        return nullptr;
+    }
+    if (!slots_) {
+        loadImageTable();
+    }
+    return (*slots_)[id - kFirstId].get();
+}
+
+ImageTable& ImageTable::instance() {
+    static ImageTable table;
+    return table;
+}
+
+void loadImageTable() {
+    ImageTable::instance().loadImageTable();
+}
+
+Image* getImage(unsigned id) {
+    return ImageTable::instance().getImage(id);
+}
+
+}  // namespace quorvalen

@@ -135,32 +135,16 @@ def _button(w, h, top, bottom, border, r):
     return svg.add(rrect(0.5, 0.5, w - 1, h - 1, r, svg.gradient(top, bottom), border, 1)).text()
 
 
-def button(w, h):
-    return _button(w, h, "#FFFFFF", "#EDF1F7", "#B5C0D0", 5)
-
-
-def button_hover(w, h):
-    return _button(w, h, "#FFFFFF", "#E1EBFA", "#7FA2DB", 5)
-
-
-def button_pressed(w, h):
-    return _button(w, h, "#D5E1F4", "#E6EDF8", "#6F8FC6", 5)
-
-
-def button_disabled(w, h):
-    return _button(w, h, "#F3F4F6", "#ECEEF1", "#D3D8DF", 5)
-
-
-def small_button(w, h):
-    return _button(w, h, "#FFFFFF", "#EDF1F7", "#B5C0D0", 4)
-
-
-def small_button_hover(w, h):
-    return _button(w, h, "#FFFFFF", "#E1EBFA", "#7FA2DB", 4)
-
-
-def small_button_pressed(w, h):
-    return _button(w, h, "#D5E1F4", "#E6EDF8", "#6F8FC6", 4)
+# Backgrounds of buttons: gradient top and bottom, border, corner radius.
+BUTTONS = {
+    "button": ("#FFFFFF", "#EDF1F7", "#B5C0D0", 5),
+    "button_hover": ("#FFFFFF", "#E1EBFA", "#7FA2DB", 5),
+    "button_pressed": ("#D5E1F4", "#E6EDF8", "#6F8FC6", 5),
+    "button_disabled": ("#F3F4F6", "#ECEEF1", "#D3D8DF", 5),
+    "small_button": ("#FFFFFF", "#EDF1F7", "#B5C0D0", 4),
+    "small_button_hover": ("#FFFFFF", "#E1EBFA", "#7FA2DB", 4),
+    "small_button_pressed": ("#D5E1F4", "#E6EDF8", "#6F8FC6", 4),
+}
 
 
 def input_frame(w, h):
@@ -185,20 +169,13 @@ def _caption(w, h, top, bottom, border, rounded):
     return svg.text()
 
 
-def caption(w, h):
-    return _caption(w, h, "#F3F7FD", "#D9E5F6", "#8C9DB8", True)
-
-
-def caption_inactive(w, h):
-    return _caption(w, h, "#F7F8FA", "#E7E9ED", "#AAB0BA", True)
-
-
-def caption_flat(w, h):
-    return _caption(w, h, "#F3F7FD", "#D9E5F6", "#8C9DB8", False)
-
-
-def caption_flat_inactive(w, h):
-    return _caption(w, h, "#F7F8FA", "#E7E9ED", "#AAB0BA", False)
+# Title strips: gradient top and bottom, border, round top corners.
+CAPTIONS = {
+    "caption": ("#F3F7FD", "#D9E5F6", "#8C9DB8", True),
+    "caption_inactive": ("#F7F8FA", "#E7E9ED", "#AAB0BA", True),
+    "caption_flat": ("#F3F7FD", "#D9E5F6", "#8C9DB8", False),
+    "caption_flat_inactive": ("#F7F8FA", "#E7E9ED", "#AAB0BA", False),
+}
 
 
 # --- title-bar buttons -----------------------------------------------------------------------------
@@ -495,24 +472,14 @@ def _bar(w, h, colour):
     return Svg(w, h).add(rrect(0, 0, w, h, 1.5, colour)).text()
 
 
-def level_off(w, h):
-    return _bar(w, h, "#C7D4EA")
-
-
-def level_on(w, h):
-    return _bar(w, h, GREEN)
-
-
-def level_muted(w, h):
-    return _bar(w, h, "#F2B3AE")
-
-
-def level_off_inactive(w, h):
-    return _bar(w, h, "#DEE1E6")
-
-
-def level_on_inactive(w, h):
-    return _bar(w, h, "#9AA3AE")
+# Level-meter bars by state.
+BARS = {
+    "level_off": "#C7D4EA",
+    "level_on": GREEN,
+    "level_muted": "#F2B3AE",
+    "level_off_inactive": "#DEE1E6",
+    "level_on_inactive": "#9AA3AE",
+}
 
 
 # --- large pictures --------------------------------------------------------------------------------
@@ -565,22 +532,6 @@ def _avatar(w, h, colour):
                   + path("M14,100 C14,72 29,61 48,61 C67,61 82,72 82,100 Z", WHITE, extra=' fill-opacity="0.92"'))
     svg.add(f'<g clip-path="{clip}">' + group(f"scale({s:.4f})", silhouette) + "</g>")
     return svg.text()
-
-
-def avatar_blue(w, h):
-    return _avatar(w, h, "blue")
-
-
-def avatar_green(w, h):
-    return _avatar(w, h, "green")
-
-
-def avatar_red(w, h):
-    return _avatar(w, h, "red")
-
-
-def avatar_yellow(w, h):
-    return _avatar(w, h, "yellow")
 
 
 # --- the program's mark ----------------------------------------------------------------------------
@@ -682,10 +633,6 @@ def _backspace_glyph(pressed):
             + path("M7.6,5.8 L12,10.2 M12,5.8 L7.6,10.2", stroke=colour, sw=1.3))
 
 
-def _make_digit(label, pressed):
-    return lambda w, h: _digit_key(label, pressed, w, h)
-
-
 def key_call(w, h, pressed=False):
     svg = Svg(w, h)
     light, base, dark = (GREEN, GREEN_DARK, GREEN_DARK) if pressed else (GREEN_LIGHT, GREEN, GREEN_DARK)
@@ -697,13 +644,23 @@ def key_call_pressed(w, h):
     return key_call(w, h, pressed=True)
 
 
-# Drawings by inventory name: the public functions above that take (width, height), and the dial-pad keys.
+# Drawings by inventory name: the public functions above that take (width, height), the families of
+# backgrounds and the dial-pad keys.
 DRAWINGS = {name: fn for name, fn in globals().items() if callable(fn) and not name.startswith("_")}
 
+
+def _bind(maker, *args):
+    return lambda w, h: maker(w, h, *args)
+
+
+DRAWINGS.update({name: _bind(_button, *style) for name, style in BUTTONS.items()})
+DRAWINGS.update({name: _bind(_caption, *style) for name, style in CAPTIONS.items()})
+DRAWINGS.update({name: _bind(_bar, colour) for name, colour in BARS.items()})
+DRAWINGS.update({f"avatar_{colour}": _bind(_avatar, colour) for colour in AVATAR_COLOURS})
 for _label, _name in (("0", "0"), ("1", "1"), ("2", "2"), ("3", "3"), ("4", "4"), ("5", "5"), ("6", "6"),
                       ("7", "7"), ("8", "8"), ("9", "9"), ("*", "star"), ("#", "hash")):
-    DRAWINGS[f"key_{_name}"] = _make_digit(_label, False)
-    DRAWINGS[f"key_{_name}_pressed"] = _make_digit(_label, True)
+    DRAWINGS[f"key_{_name}"] = _bind(lambda w, h, label: _digit_key(label, False, w, h), _label)
+    DRAWINGS[f"key_{_name}_pressed"] = _bind(lambda w, h, label: _digit_key(label, True, w, h), _label)
 for _name, _glyph in (("chat", _chat_glyph), ("add", _add_glyph), ("backspace", _backspace_glyph)):
-    DRAWINGS[f"key_{_name}"] = (lambda g: lambda w, h: _icon_key(False, w, h, g))(_glyph)
-    DRAWINGS[f"key_{_name}_pressed"] = (lambda g: lambda w, h: _icon_key(True, w, h, g))(_glyph)
+    DRAWINGS[f"key_{_name}"] = _bind(lambda w, h, glyph: _icon_key(False, w, h, glyph), _glyph)
+    DRAWINGS[f"key_{_name}_pressed"] = _bind(lambda w, h, glyph: _icon_key(True, w, h, glyph), _glyph)

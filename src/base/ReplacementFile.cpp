@@ -9,6 +9,22 @@
 
 namespace quorvalen {
 
+namespace {
+
+// The new name is only durable once the folder's entry list is on disk. The file is in place either way,
+// so a folder that cannot be flushed is not a failure of the write.
+void syncFolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
 ReplacementFile::~ReplacementFile() {
     discard();
 }
@@ -30,6 +46,21 @@ int ReplacementFile::open(const String& target, mode_t mode) {
     const int error = errno;
     temporary_.clear();
     return -error;
+}
+
+int ReplacementFile::open(const String& target, const String& temporary, mode_t mode) {
+    discard();
+    target_ = target.toUtf8();
+    const std::string name = temporary.toUtf8();
+    if (::unlink(name.c_str()) != 0 && errno != ENOENT) {
+        return -errno;
+    }
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd_ < 0) {
+        return -errno;
+    }
+    temporary_ = name;
+    return 0;
 }
 
 int ReplacementFile::write(std::string_view bytes) {
@@ -66,6 +97,8 @@ int ReplacementFile::commit() {
     }
     if (result != 0) {
         ::unlink(temporary_.c_str());
+    } else {
+        syncFolderOf(target_);
     }
     temporary_.clear();
     return result;

@@ -9,9 +9,10 @@
 namespace quorvalen {
 
 /// Writes a file so that readers see either the old contents or the complete new ones: the bytes go to a
-/// fresh temporary file beside the target, which `commit` flushes to disk and renames over the target. A
-/// file that is never committed is removed when the object goes, so a failed write leaves no partial file
-/// and keeps the old one. One thread at a time.
+/// fresh temporary file beside the target, which `commit` flushes to disk and renames over the target, then
+/// flushes the folder so the rename itself survives a power cut. A file that is never committed is removed
+/// when the object goes, so a failed write leaves no partial file and keeps the old one. One thread at a
+/// time.
 class ReplacementFile {
 public:
     ReplacementFile() = default;
@@ -21,6 +22,10 @@ public:
 
     /// Creates the temporary file (mode as given, less the process umask). 0, or minus the system error.
     int open(const String& target, mode_t mode);
+    /// The same with a temporary file of a fixed name (in the target's folder), for files whose writer is
+    /// known to be alone: a leftover of an interrupted earlier write is removed first, and a symbolic link
+    /// in its place is removed, never followed.
+    int open(const String& target, const String& temporary, mode_t mode);
     /// The temporary file's descriptor (-1 when not open); it stays owned by this object.
     int fd() const { return fd_; }
     /// Writes all bytes. 0, or minus the system error.

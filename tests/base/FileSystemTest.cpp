@@ -125,4 +125,38 @@ TEST(FileSystemTest, ReplacementFileKeepsTheOldContentsUntilCommitted) {
     EXPECT_EQ(writeFileReplacing(path(dir, "missing/settings"), "new", 0600), -2);
 }
 
+TEST(FileSystemTest, FixedTemporaryNameReplacesALeftoverAndNeverFollowsALink) {
+    TempDir dir;
+    writeFile(dir.file("settings"), "old");
+    writeFile(dir.file("settings.tmp"), "torn leftover of a killed writer");
+    writeFile(dir.file("elsewhere"), "not ours");
+    {
+        ReplacementFile file;
+        ASSERT_EQ(file.open(path(dir, "settings"), path(dir, "settings.tmp"), 0600), 0);
+        ASSERT_EQ(file.write("new"), 0);
+        ASSERT_EQ(file.commit(), 0);
+    }
+    EXPECT_EQ(readFile(dir.file("settings")), "new");
+    EXPECT_EQ(entriesIn(dir), 2);
+    struct stat info {};
+    ASSERT_EQ(stat(dir.file("settings").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    ASSERT_EQ(symlink(dir.file("elsewhere").c_str(), dir.file("settings.tmp").c_str()), 0);
+    {
+        ReplacementFile file;
+        ASSERT_EQ(file.open(path(dir, "settings"), path(dir, "settings.tmp"), 0600), 0);
+        ASSERT_EQ(file.write("newer"), 0);
+        ASSERT_EQ(file.commit(), 0);
+    }
+    EXPECT_EQ(readFile(dir.file("settings")), "newer");
+    EXPECT_EQ(readFile(dir.file("elsewhere")), "not ours");
+
+    // A folder where the temporary file belongs cannot be cleared away: the target stays as it was.
+    ASSERT_EQ(mkdir(dir.file("settings.tmp").c_str(), 0700), 0);
+    ReplacementFile blocked;
+    EXPECT_LT(blocked.open(path(dir, "settings"), path(dir, "settings.tmp"), 0600), 0);
+    EXPECT_EQ(readFile(dir.file("settings")), "newer");
+}
+
 }  // namespace

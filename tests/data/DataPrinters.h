@@ -1,0 +1,22 @@
+#pragma once
+
+#include "support/StringPrinter.h"
+
+#include "data/RoomInfo.h"
+#include "data/Settings.h"
+
+#include <ostream>
+
+// Readable failure messages for the stored records.
+namespace quorvalen {
+
+inline void PrintTo(const RoomInfo& room, std::ostream* out) {
+    PrintTo(room.room + "@" + room.host + " nick " + room.nick + " password " + room.password, out);
+    *out << " at " << room.timestamp;
+}
+
+inline void PrintTo(const WindowRect& rect, std::ostream* out) {
+    *out << "(" << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom << ")";
+}
+
+}  // namespace quorvalen

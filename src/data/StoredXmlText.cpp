@@ -2,6 +2,8 @@
 
 #include "base/XmlEscape.h"
 
+#include <string_view>
+
 namespace quorvalen {
 
 namespace {
@@ -39,31 +41,18 @@ long referencedCodePoint(const std::u16string& units, std::size_t at, std::size_
 }
 
 void appendCodePoint(std::u16string& out, long value) {
-    switch (value) {
-        case u'&':
-            out += u"&amp;";
-            return;
-        case u'\'':
-            out += u"&apos;";
-            return;
-        case u'"':
-            out += u"&quot;";
-            return;
-        case u'<':
-            out += u"&lt;";
-            return;
-        case u'>':
-            out += u"&gt;";
-            return;
-        default:
-            break;
-    }
     if (value > 0xFFFF) {
         value -= 0x10000;
         out += static_cast<char16_t>(0xD800 + (value >> 10));
         out += static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+        return;
+    }
+    const auto unit = static_cast<char16_t>(value);
+    // Markup characters in the clear would change the markup: they stay entities, for the scanner.
+    if (std::u16string_view(u"&'\"<>").find(unit) != std::u16string_view::npos) {
+        out += xmlEscape(String(std::u16string(1, unit))).units();
     } else {
-        out += static_cast<char16_t>(value);
+        out += unit;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "data/AddressListUrls.h"
 #include "data/DataPrinters.h"
 #include "data/TempConfigFolder.h"
+#include "platform/Resources.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,17 @@ TEST(AddressListUrlsTest, LoadSkipsBlankLinesAndTrimsSpaces) {
     loadUrlList();
     EXPECT_EQ(getUrlList(),
               (Vector<String>{u"https://a.example.org/list", u"https://b.example.org/list", u"\tx"}));
+}
+
+TEST(AddressListUrlsTest, TheBuiltInListIsHttpsOnly) {
+    TempConfigFolder folder;
+    ASSERT_EQ(saveResourceToFile(306, String::fromUtf8(folder.file("url.txt")), u"CONFIG"), 0);
+    loadUrlList();
+    const Vector<String> urls = getUrlList();
+    EXPECT_EQ(urls.count(), 3);
+    // What the bot could send in its place is held to the same rule.
+    EXPECT_TRUE(setUrlList(urls));
+    EXPECT_EQ(getUrlList(), urls);
 }
 
 TEST(AddressListUrlsTest, SetStoresOnlyHttpsAddresses) {

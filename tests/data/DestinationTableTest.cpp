@@ -1,6 +1,7 @@
 #include "data/DataPrinters.h"
 #include "data/DestinationTable.h"
 #include "data/TempConfigFolder.h"
+#include "platform/Resources.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,18 @@ TEST(DestinationTableTest, LongestKnownPrefixOfTheNumber) {
     // Loaded once: an edited file counts from the next start.
     folder.write("dest.txt", "33\tFrance\r\n");
     EXPECT_EQ(findDestinationPrefix(u"+33123"), String());
+}
+
+TEST(DestinationTableTest, TheBuiltInTableFindsTheCaribbeanUnderOne) {
+    TempConfigFolder folder;
+    // The copy start-up makes of the built-in default.
+    ASSERT_EQ(saveResourceToFile(303, String::fromUtf8(folder.file("dest.txt")), u"CONFIG"), 0);
+    EXPECT_EQ(findDestinationPrefix(u"+12425551234"), String(u"1242"));
+    EXPECT_EQ(getDestinationName(u"1242"), String(u"Bahamas"));
+    EXPECT_EQ(findDestinationPrefix(u"+12125551234"), String(u"1"));
+    EXPECT_EQ(getDestinationName(u"1"), String(u"United States and Canada"));
+    EXPECT_EQ(findDestinationPrefix(u"00442079460000"), String());
+    EXPECT_GT(getDestinations().size(), 200u);
 }
 
 TEST(DestinationTableTest, AMissingFileGivesAnEmptyTable) {

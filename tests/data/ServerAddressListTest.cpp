@@ -1,6 +1,7 @@
 #include "data/DataPrinters.h"
 #include "data/ServerAddressList.h"
 #include "data/TempConfigFolder.h"
+#include "platform/Resources.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST(ServerAddressListTest, LoadsTheDateAndTheWellFormedLines) {
 
 TEST(ServerAddressListTest, AFreshInstallationStartsEmpty) {
     TempConfigFolder folder;
-    folder.write("ip.txt", "\r\n\r\n");
+    ASSERT_EQ(saveResourceToFile(304, String::fromUtf8(folder.file("ip.txt")), u"CONFIG"), 0);
     loadIpList();
     EXPECT_TRUE(getIpList().empty());
     EXPECT_EQ(getIpListDate(), 0);

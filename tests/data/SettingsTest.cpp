@@ -116,12 +116,12 @@ TEST(SettingsTest, EveryFieldSurvivesASaveAndALoad) {
 
 TEST(SettingsTest, TheFileSaysWhatTheDefaultsAre) {
     TempConfigFolder folder;
-    const std::string versionKept =
+    const std::string startTag =
         "<settings  account='Google Talk' version='7.0' rememberPassword='true' "
         "host='' historyMessages='12abc' historyWeeks='abc' autoAwayTimeSec='  -7' "
         "lastCheckForUpdate='99999999999999999999' showOffline='0' language='&apos;&amp;'"
         " unknownSetting='x' >";
-    folder.write("settings.txt", versionKept +
+    folder.write("settings.txt", startTag +
                                      "<chatWindowRect left='10' top='20' width='300' height='400'/>"
                                      "<mainWindowRect left='2147483647' width='5'/><stranger/></settings>");
     const Settings values = loadedFresh();

@@ -170,6 +170,24 @@ int scaleImageFile(const String& source, const String& destination, int width, i
     return Image(scaled).savePng(destination);
 }
 
+bool readImageHeader(std::string_view bytes, String& format, int& width, int& height) {
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead()) {
+        return false;
+    }
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        return false;
+    }
+    format = String::fromUtf8(reader.format().toStdString());
+    width = size.width();
+    height = size.height();
+    return true;
+}
+
 int scaleImageFileIfNotEmpty(const String& source, const String& destination, int width, int height) {
     if (fileSize(source) <= 0) {
         return -1;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace quorvalen {
 
@@ -74,6 +75,12 @@ private:
 /// to whole pixels) with smooth filtering and saved as PNG: 0, or -1 on failure (also when the source does
 /// not decode or the scaled size is empty). Any thread.
 int scaleImageFile(const String& source, const String& destination, int width, int height);
+
+/// What a picture's header declares, read without decoding its pixels: the format as the decoders name it
+/// ("png", "jpeg", "gif", "bmp", ...) and the size in pixels. False when no decoder recognises the bytes or
+/// the header declares no size. Lets a caller refuse a picture before decoding allocates its pixels. Any
+/// thread.
+bool readImageHeader(std::string_view bytes, String& format, int& width, int& height);
 
 /// -1 when the source file is missing or empty, else the result of scaleImageFile.
 int scaleImageFileIfNotEmpty(const String& source, const String& destination, int width, int height);

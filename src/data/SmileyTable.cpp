@@ -1,6 +1,7 @@
 #include "SmileyTable.h"
 
 #include "base/DataFolders.h"
+#include "base/DecimalText.h"
 #include "base/FileInputStream.h"
 #include "base/FileSystem.h"
 #include "base/HexText.h"
@@ -11,31 +12,10 @@
 #include "platform/Image.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace quorvalen {
 
 namespace {
-
-/// The number at the start of a line as the C runtime's atoi reads it (blanks, a sign, digits), clamped
-/// to the range of int.
-int leadingNumber(const String& line) {
-    const std::u16string& units = line.units();
-    std::size_t i = 0;
-    while (i < units.size() && (units[i] == u' ' || (units[i] >= u'\t' && units[i] <= u'\r'))) {
-        ++i;
-    }
-    const bool negative = i < units.size() && units[i] == u'-';
-    if (i < units.size() && (units[i] == u'-' || units[i] == u'+')) {
-        ++i;
-    }
-    long long value = 0;
-    for (; i < units.size() && units[i] >= u'0' && units[i] <= u'9'; ++i) {
-        value = std::min(value * 10 + (units[i] - u'0'), static_cast<long long>(INT_MAX) + 1);
-    }
-    return static_cast<int>(std::clamp(negative ? -value : value, static_cast<long long>(INT_MIN),
-                                       static_cast<long long>(INT_MAX)));
-}
 
 /// SHA-1 of a file's bytes in hex; "" when it cannot be read.
 String fileDigest(const String& path) {
@@ -113,7 +93,7 @@ void SmileyTable::loadSmileys() {
 
     const int width = picture->width();
     const int height = picture->height();
-    int size = leadingNumber(lines.front());
+    int size = leadingInt(lines.front());
     if (size >= 1) {
         lines.removeAt(0);
     } else {

@@ -1,4 +1,5 @@
 #include "TempDataFolder.h"
+#include "support/StringPrinter.h"
 #include "support/TestSupport.h"
 
 #include "data/SmileyTable.h"

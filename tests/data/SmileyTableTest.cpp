@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -281,41 +282,41 @@ TEST(SmileyTable, CutFilesAreMadeAgainOnlyWhenNeeded) {
         expectCutFrom(table, 5, 20, 10, 10);
         EXPECT_EQ(folder.read(folder.cut(3)), marker);
     }
-    {
-        // A new picture replaces every cut file.
-        folder.writePicture(30, 20, 99);
+
+    // Each change either cuts every file again (smiley 3 then shows the corner given) or none.
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        bool cutAgain;
+        QRgb corner;
+    } changes[] = {
+        {"nothing", [] {}, false, 0},
+        {"the picture", [&] { folder.writePicture(30, 20, 99); }, true, qRgb(0, 10, 99)},
+        {"the text",
+         [&] {
+             folder.writeText({"a", "b", "c", "d", "e", "f\tg"});
+         },
+         true, qRgb(0, 10, 99)},
+        {"the cell size (5 pixels, 6 columns)",
+         [&] {
+             folder.writeText({"5", "a", "b", "c", "d", "e", "f", "g"});
+         },
+         true, qRgb(15, 0, 99)},
+        {"nothing again", [] {}, false, 0},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        folder.write(folder.cut(3), marker);
+        c.apply();
         SmileyTable table;
         table.loadSmileys();
-        EXPECT_NE(folder.read(folder.cut(3)), marker);
-        uint32_t argb = 0;
-        ASSERT_NE(table.image(3), nullptr);
-        ASSERT_TRUE(table.image(3)->pixel(0, 0, argb));
-        EXPECT_EQ(argb, qRgb(0, 10, 99));
-    }
-    {
-        // So does a new text.
-        folder.write(folder.cut(3), marker);
-        folder.writeText({"a", "b", "c", "d", "e", "f\tg"});
-        SmileyTable{}.loadSmileys();
-        EXPECT_NE(folder.read(folder.cut(3)), marker);
-    }
-    {
-        // And a new cell size with the same picture: 5-pixel cells, 6 columns.
-        folder.write(folder.cut(3), marker);
-        folder.writeText({"5", "a", "b", "c", "d", "e", "f", "g"});
-        SmileyTable table;
-        table.loadSmileys();
-        EXPECT_NE(folder.read(folder.cut(3)), marker);
-        uint32_t argb = 0;
-        ASSERT_NE(table.image(3), nullptr);
-        ASSERT_TRUE(table.image(3)->pixel(0, 0, argb));
-        EXPECT_EQ(argb, qRgb(15, 0, 99));
-    }
-    {
-        // Nothing changed: nothing is cut.
-        folder.write(folder.cut(3), marker);
-        SmileyTable{}.loadSmileys();
-        EXPECT_EQ(folder.read(folder.cut(3)), marker);
+        EXPECT_EQ(folder.read(folder.cut(3)) != marker, c.cutAgain);
+        if (c.cutAgain) {
+            uint32_t argb = 0;
+            ASSERT_NE(table.image(3), nullptr);
+            ASSERT_TRUE(table.image(3)->pixel(0, 0, argb));
+            EXPECT_EQ(argb, c.corner);
+        }
     }
 }
 

@@ -1,0 +1,192 @@
+#include "EjabberdServer.h"
+
+#include "base/Random.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <signal.h>
+#include <thread>
+#include <unistd.h>
+
+namespace testservers {
+
+namespace {
+
+const std::chrono::seconds kStartLimit(30);
+const std::chrono::seconds kStopLimit(15);
+
+std::string listener(int port, const std::string& tlsLines) {
+    return "  -\n"
+           "    port: " +
+           std::to_string(port) +
+           "\n"
+           "    ip: \"127.0.0.1\"\n"
+           "    module: ejabberd_c2s\n"
+           "    max_stanza_size: 16777216\n" +
+           tlsLines;
+}
+
+}  // namespace
+
+bool EjabberdServer::writeConfig() {
+    // ejabberd wants key and certificate in one file.
+    std::string bundle =
+        testsupport::readFile(certificate_.keyPath) + testsupport::readFile(certificate_.certPath);
+    std::string bundleFile = dir_.file("ejabberd.pem");
+    std::string config =
+        "hosts:\n"
+        "  - " +
+        domain_ +
+        "\n"
+        "loglevel: info\n"
+        "log_rotate_count: 0\n"
+        "certfiles:\n"
+        "  - \"" +
+        bundleFile +
+        "\"\n"
+        "ca_file: \"" +
+        caFile() +
+        "\"\n"
+        "listen:\n" +
+        listener(starttlsPort_, "    starttls: true\n    zlib: true\n") +
+        listener(directTlsPort_, "    tls: true\n") + listener(plainPort_, "    zlib: true\n") +
+        "auth_method: internal\n"
+        "auth_password_format: plain\n"
+        "disable_sasl_mechanisms: []\n"
+        "acl:\n"
+        "  local:\n"
+        "    user_regexp: \"\"\n"
+        "access_rules:\n"
+        "  local:\n"
+        "    allow: local\n"
+        "  c2s:\n"
+        "    allow: all\n"
+        "  register:\n"
+        "    allow: all\n"
+        "  muc_create:\n"
+        "    allow: local\n"
+        "api_permissions:\n"
+        "  \"console commands\":\n"
+        "    from:\n"
+        "      - ejabberd_ctl\n"
+        "    who: all\n"
+        "    what: \"*\"\n"
+        "modules:\n"
+        "  mod_disco: {}\n"
+        "  mod_roster: {}\n"
+        "  mod_legacy_auth: {}\n"
+        "  mod_register:\n"
+        "    access: register\n"
+        "    ip_access: all\n"
+        "  mod_muc:\n"
+        "    host: \"" +
+        mucDomain_ +
+        "\"\n"
+        "    access_create: muc_create\n"
+        "  mod_vcard:\n"
+        "    search: true\n"
+        "  mod_ping:\n"
+        "    send_pings: true\n"
+        "  mod_version: {}\n";
+    // The node name must differ between servers running at once; the cookie keeps other nodes out.
+    std::string ctlConfig = "ERLANG_NODE=qv" + std::to_string(starttlsPort_) +
+                            "@localhost\n"
+                            "INET_DIST_INTERFACE=127.0.0.1\n"
+                            "ERL_EPMD_ADDRESS=127.0.0.1\n"
+                            "ERL_DIST_PORT=" +
+                            std::to_string(distributionPort_) +
+                            "\n"
+                            "ERL_OPTIONS=\"-setcookie " +
+                            quorvalen::randomString(24, "abcdefghijklmnopqrstuvwxyz0123456789") +
+                            "\"\n"
+                            "EJABBERD_PID_PATH=" +
+                            dir_.file("ejabberd.pid") +
+                            "\n"
+                            "EJABBERD_BYPASS_WARNINGS=true\n";
+    std::error_code ignored;
+    std::filesystem::create_directories(dir_.file("logs"), ignored);
+    std::filesystem::create_directories(dir_.file("spool"), ignored);
+    // ejabberdctl drops root and runs the node as the ejabberd user, which must reach this folder.
+    return testsupport::writeFile(bundleFile, bundle) &&
+           testsupport::writeFile(dir_.file("ejabberd.yml"), config) &&
+           testsupport::writeFile(dir_.file("ejabberdctl.cfg"), ctlConfig) &&
+           testsupport::runCommand({"chown", "-R", "ejabberd:ejabberd", dir_.path()}, kStopLimit) == 0;
+}
+
+std::vector<std::string> EjabberdServer::ctl(const std::vector<std::string>& command) const {
+    std::vector<std::string> argv = {"ejabberdctl",
+                                     "--config",
+                                     dir_.file("ejabberd.yml"),
+                                     "--ctl-config",
+                                     dir_.file("ejabberdctl.cfg"),
+                                     "--logs",
+                                     dir_.file("logs"),
+                                     "--spool",
+                                     dir_.file("spool")};
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+}
+
+bool EjabberdServer::start() {
+    stop();
+    std::vector<int> ports;
+    while (ports.size() < 4) {
+        int port = testsupport::freeTcpPort();
+        if (port > 0 && std::find(ports.begin(), ports.end(), port) == ports.end()) {
+            ports.push_back(port);
+        }
+    }
+    starttlsPort_ = ports[0];
+    directTlsPort_ = ports[1];
+    plainPort_ = ports[2];
+    distributionPort_ = ports[3];
+    if (!makeCertificates({mucDomain_, "vjud." + domain_}) || !writeConfig()) {
+        return false;
+    }
+    if (!process_.start(ctl({"foreground"}), dir_.file("ejabberd.out"))) {
+        return false;
+    }
+    auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    for (int port : {starttlsPort_, directTlsPort_, plainPort_, distributionPort_}) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (!testsupport::waitForTcpPort("127.0.0.1", port, left)) {
+            stop();
+            return false;
+        }
+    }
+    return true;
+}
+
+pid_t EjabberdServer::nodePid() const {
+    std::string text = testsupport::readFile(dir_.file("ejabberd.pid"));
+    return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
+}
+
+void EjabberdServer::stop() {
+    // The node runs in a session of its own under su, out of reach of the process group of
+    // ejabberdctl: it is stopped by the pid it wrote, and the wrapper ends with it.
+    pid_t node = nodePid();
+    if (node > 0 && kill(node, SIGTERM) == 0) {
+        auto deadline = std::chrono::steady_clock::now() + kStopLimit;
+        while (kill(node, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(node, SIGKILL);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(dir_.file("ejabberd.pid"), ignored);
+    process_.stop();
+}
+
+bool EjabberdServer::addUser(const std::string& user, const std::string& password) {
+    return testsupport::runCommand(ctl({"register", user, domain_, password}), kStartLimit,
+                                   dir_.file("ejabberdctl.out")) == 0;
+}
+
+std::string EjabberdServer::log() const {
+    return testsupport::readFile(dir_.file("ejabberd.out")) +
+           testsupport::readFile(dir_.file("logs/ejabberd.log"));
+}
+
+}  // namespace testservers

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "servers/XmppTestServer.h"
+
+#include <sys/types.h>
+
+namespace testservers {
+
+/// ejabberd 23.01 with three c2s listeners (STARTTLS, direct TLS, and one without TLS), all on
+/// 127.0.0.1; plain password storage so DIGEST-MD5 and PLAIN are both offered; stream compression; the
+/// non-SASL login; in-band registration; rooms on "conference.localhost"; vCards with search; and pings
+/// from the server. The Erlang node listens for its administration tool on 127.0.0.1 at a fixed port of
+/// its own, so no port mapper daemon is started at all. Accounts are made with ejabberdctl.
+class EjabberdServer : public XmppTestServer {
+public:
+    EjabberdServer() = default;
+    ~EjabberdServer() override { stop(); }
+
+    bool start() override;
+    void stop() override;
+    bool addUser(const std::string& user, const std::string& password) override;
+    std::string log() const override;
+
+private:
+    bool writeConfig();
+    std::vector<std::string> ctl(const std::vector<std::string>& command) const;
+    pid_t nodePid() const;
+
+    int distributionPort_ = 0;
+    testsupport::TestProcess process_;
+};
+
+}  // namespace testservers

@@ -1,0 +1,117 @@
+#include "ProsodyServer.h"
+
+#include <filesystem>
+
+namespace testservers {
+
+namespace {
+
+const std::chrono::seconds kStartLimit(20);
+
+std::string luaString(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+}  // namespace
+
+bool ProsodyServer::writeConfig() {
+    const std::string ssl = "{ key = " + luaString(certificate_.keyPath) +
+                            ", certificate = " + luaString(certificate_.certPath) + " }";
+    std::string config =
+        "-- Written by the test harness; everything lives in this folder.\n"
+        "run_as_root = true\n"
+        "daemonize = false\n"
+        "pidfile = " +
+        luaString(dir_.file("prosody.pid")) +
+        "\n"
+        "data_path = " +
+        luaString(dir_.file("data")) +
+        "\n"
+        "certificates = " +
+        luaString(dir_.file("certs")) +
+        "\n"
+        "log = { debug = " +
+        luaString(dir_.file("prosody.log")) +
+        " }\n"
+        "interfaces = { \"127.0.0.1\" }\n"
+        "local_interfaces = { \"127.0.0.1\" }\n"
+        "c2s_ports = { " +
+        std::to_string(starttlsPort_) +
+        " }\n"
+        "c2s_direct_tls_ports = { " +
+        std::to_string(directTlsPort_) +
+        " }\n"
+        "s2s_ports = { }\n"
+        "http_ports = { }\n"
+        "https_ports = { }\n"
+        "component_ports = { }\n"
+        "admins = { }\n"
+        "modules_enabled = { \"disco\", \"roster\", \"saslauth\", \"tls\", \"register\", \"vcard\",\n"
+        "    \"legacyauth\", \"ping\", \"posix\", \"version\", \"private\", \"vjud\", \"lastactivity\" }\n"
+        "modules_disabled = { \"s2s\" }\n"
+        "authentication = \"internal_plain\"\n"
+        "allow_registration = true\n"
+        "min_seconds_between_registrations = 0\n"
+        "vjud_mode = \"all\"\n"
+        "c2s_stanza_size_limit = 16 * 1024 * 1024\n"
+        "ssl = " +
+        ssl +
+        "\n"
+        "VirtualHost " +
+        luaString(domain_) +
+        "\n"
+        "    ssl = " +
+        ssl +
+        "\n"
+        "Component " +
+        luaString(mucDomain_) +
+        " \"muc\"\n"
+        "    muc_room_locking = false\n"
+        "    ssl = " +
+        ssl + "\n";
+    std::error_code ignored;
+    return testsupport::writeFile(configFile(), config) &&
+           std::filesystem::create_directories(dir_.file("certs"), ignored) &&
+           std::filesystem::create_directories(dir_.file("data"), ignored);
+}
+
+bool ProsodyServer::start() {
+    stop();
+    starttlsPort_ = testsupport::freeTcpPort();
+    directTlsPort_ = testsupport::freeTcpPort();
+    while (directTlsPort_ == starttlsPort_) {
+        directTlsPort_ = testsupport::freeTcpPort();
+    }
+    if (!makeCertificates({mucDomain_}) || !writeConfig()) {
+        return false;
+    }
+    if (!process_.start({"prosody", "--config", configFile(), "-F"}, dir_.file("prosody.out"))) {
+        return false;
+    }
+    auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    for (int port : {starttlsPort_, directTlsPort_}) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (!testsupport::waitForTcpPort("127.0.0.1", port, left)) {
+            stop();
+            return false;
+        }
+    }
+    return true;
+}
+
+void ProsodyServer::stop() {
+    process_.stop();
+}
+
+bool ProsodyServer::addUser(const std::string& user, const std::string& password) {
+    return testsupport::runCommand(
+               {"prosodyctl", "--config", configFile(), "register", user, domain_, password}, kStartLimit,
+               dir_.file("prosodyctl.out")) == 0;
+}
+
+std::string ProsodyServer::log() const {
+    return testsupport::readFile(dir_.file("prosody.out")) + testsupport::readFile(dir_.file("prosody.log"));
+}
+
+}  // namespace testservers

@@ -1,0 +1,84 @@
+#include "SlixmppPeer.h"
+
+#include "servers/XmppTestServer.h"
+
+#include <fcntl.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef QUORVALEN_TEST_SERVERS_DIR
+#error "QUORVALEN_TEST_SERVERS_DIR must name the folder of slixmpp_peer.py"
+#endif
+
+namespace testservers {
+
+bool SlixmppPeer::start(const XmppTestServer& server, const std::string& jid, const std::string& password,
+                        Mode mode, std::chrono::milliseconds timeout) {
+    stop();
+    std::string fifoPath = dir_.file("commands");
+    if (mkfifo(fifoPath.c_str(), 0600) != 0) {
+        return false;
+    }
+    // Held open read-write, so writes never block or fail for want of a reader.
+    fifo_ = open(fifoPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fifo_ < 0) {
+        return false;
+    }
+    int port = mode == Mode::Starttls    ? server.starttlsPort()
+               : mode == Mode::DirectTls ? server.directTlsPort()
+                                         : server.plainPort();
+    const char* modeName = mode == Mode::Starttls ? "starttls" : mode == Mode::DirectTls ? "direct" : "plain";
+    // The system interpreter: slixmpp is a Debian package, invisible to any other Python on the PATH.
+    std::vector<std::string> argv = {"/usr/bin/python3",
+                                     std::string(QUORVALEN_TEST_SERVERS_DIR) + "/slixmpp_peer.py",
+                                     "--jid",
+                                     jid,
+                                     "--password",
+                                     password,
+                                     "--port",
+                                     std::to_string(port),
+                                     "--mode",
+                                     modeName,
+                                     "--ca",
+                                     server.caFile(),
+                                     "--commands",
+                                     fifoPath,
+                                     "--lifetime",
+                                     "300"};
+    if (!process_.start(argv, dir_.file("peer.log"), {"PYTHONUNBUFFERED=1"})) {
+        return false;
+    }
+    return waitFor("online ", timeout);
+}
+
+bool SlixmppPeer::command(const std::string& line) {
+    if (fifo_ < 0 || line.find('\n') != std::string::npos) {
+        return false;
+    }
+    std::string text = line + "\n";
+    return write(fifo_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+bool SlixmppPeer::waitFor(const std::string& text, std::chrono::milliseconds timeout) {
+    return testsupport::waitForOutput(process_, text, timeout);
+}
+
+std::vector<std::string> SlixmppPeer::lines() const {
+    std::vector<std::string> result;
+    std::istringstream in(process_.log());
+    for (std::string line; std::getline(in, line);) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+void SlixmppPeer::stop() {
+    process_.stop();
+    if (fifo_ >= 0) {
+        close(fifo_);
+        fifo_ = -1;
+    }
+}
+
+}  // namespace testservers

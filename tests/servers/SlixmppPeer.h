@@ -1,0 +1,45 @@
+#pragma once
+
+#include "support/TestSupport.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace testservers {
+
+class XmppTestServer;
+
+/// A second XMPP client for the other side of a conversation: slixmpp_peer.py, signed in to a test
+/// server. Its events come back as lines ("online <jid>", "message <from> <type> <body>", ...; see the
+/// script), its commands go out through a FIFO ("message <to> <body>", "presence away text", "raw <xml>",
+/// "quit"). Stopped by its process id; it also ends by itself after its lifetime.
+class SlixmppPeer {
+public:
+    enum class Mode { Starttls, DirectTls, Plain };
+
+    SlixmppPeer() = default;
+    ~SlixmppPeer() { stop(); }
+    SlixmppPeer(const SlixmppPeer&) = delete;
+    SlixmppPeer& operator=(const SlixmppPeer&) = delete;
+
+    /// Starts the peer as jid ("user@domain/resource") on the server's port for the mode and waits until
+    /// it is online (roster fetched, presence sent). False, with the reason in `output`, otherwise.
+    bool start(const XmppTestServer& server, const std::string& jid, const std::string& password,
+               Mode mode = Mode::Starttls, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    /// Sends one command line (no newline inside).
+    bool command(const std::string& line);
+    /// Waits until a line of output contains the text.
+    bool waitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    /// Lines printed so far.
+    std::vector<std::string> lines() const;
+    std::string output() const { return process_.log(); }
+    void stop();
+
+private:
+    testsupport::TempDir dir_;
+    testsupport::TestProcess process_;
+    int fifo_ = -1;
+};
+
+}  // namespace testservers

@@ -1,0 +1,125 @@
+#include "servers/EjabberdServer.h"
+#include "servers/FakeXmppServer.h"
+#include "servers/ProsodyServer.h"
+#include "servers/SlixmppPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using testservers::SlixmppPeer;
+
+bool portAnswers(int port) {
+    return testsupport::waitForTcpPort("127.0.0.1", port, std::chrono::milliseconds(100));
+}
+
+// Two slixmpp clients sign in over each kind of port the server has and talk to each other; after
+// stop no port answers any more.
+void checkServer(testservers::XmppTestServer& server, bool hasPlainPort) {
+    ASSERT_TRUE(server.start()) << server.log();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.log();
+    ASSERT_TRUE(server.addUser("bob", "bob-secret")) << server.log();
+
+    SlixmppPeer alice;
+    SlixmppPeer bob;
+    ASSERT_TRUE(alice.start(server, "alice@localhost/a", "alice-secret", SlixmppPeer::Mode::Starttls))
+        << alice.output() << server.log();
+    ASSERT_TRUE(bob.start(server, "bob@localhost/b", "bob-secret", SlixmppPeer::Mode::DirectTls))
+        << bob.output();
+    EXPECT_FALSE(alice.command("message bob@localhost/b hello\nthere"));
+    ASSERT_TRUE(alice.command("message bob@localhost/b hello there"));
+    EXPECT_TRUE(bob.waitFor("message alice@localhost/a chat hello there")) << bob.output();
+
+    SlixmppPeer wrongPassword;
+    EXPECT_FALSE(wrongPassword.start(server, "alice@localhost/c", "wrong", SlixmppPeer::Mode::Starttls,
+                                     std::chrono::seconds(10)));
+    EXPECT_TRUE(wrongPassword.waitFor("failed_auth")) << wrongPassword.output();
+
+    if (hasPlainPort) {
+        SlixmppPeer plain;
+        EXPECT_TRUE(plain.start(server, "alice@localhost/p", "alice-secret", SlixmppPeer::Mode::Plain))
+            << plain.output();
+    }
+    alice.stop();
+    bob.stop();
+
+    std::vector<int> ports = {server.starttlsPort(), server.directTlsPort()};
+    if (hasPlainPort) {
+        ports.push_back(server.plainPort());
+    }
+    server.stop();
+    for (int port : ports) {
+        EXPECT_FALSE(portAnswers(port)) << port;
+    }
+}
+
+TEST(TestServersTest, ProsodyServesBothTlsPorts) {
+    testservers::ProsodyServer server;
+    checkServer(server, false);
+}
+
+TEST(TestServersTest, EjabberdServesEveryPortAndLeavesNothingRunning) {
+    testservers::EjabberdServer server;
+    checkServer(server, true);
+    std::string node = "qv" + std::to_string(server.starttlsPort()) + "@localhost";
+    EXPECT_NE(testsupport::runCommand({"pgrep", "-f", node}, std::chrono::seconds(5)), 0)
+        << "node still runs";
+    EXPECT_NE(testsupport::runCommand({"pgrep", "-x", "epmd"}, std::chrono::seconds(5)), 0) << "epmd runs";
+}
+
+int connectTo(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string readUntilClosed(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
+}
+
+// The fixture the engine's branch tests stand on: a script that runs reports success, one whose
+// expectation is never met reports which step failed, and pieces arrive whole and in order.
+TEST(TestServersTest, FakeServerPlaysItsScriptAndReportsTheStepThatFailed) {
+    std::string big(100000, 'x');
+    testservers::FakeXmppServer server;
+    server.expect("<hello/>").send("<one/>").sendInPieces(big, 1000).expect("<bye/>").close();
+    ASSERT_TRUE(server.start());
+    int fd = connectTo(server.port());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "<hel", 4), 4);
+    ASSERT_EQ(write(fd, "lo/><bye/>", 10), 10);
+    EXPECT_EQ(readUntilClosed(fd), "<one/>" + big);
+    close(fd);
+    EXPECT_TRUE(server.waitFinished()) << server.failure();
+    EXPECT_EQ(server.received(), "<hello/><bye/>");
+
+    testservers::FakeXmppServer strict;
+    strict.stepTimeout = std::chrono::milliseconds(300);
+    strict.expect("<never/>").send("<unreached/>");
+    ASSERT_TRUE(strict.start());
+    fd = connectTo(strict.port());
+    ASSERT_EQ(write(fd, "<other/>", 8), 8);
+    EXPECT_FALSE(strict.waitFinished());
+    EXPECT_NE(strict.failure().find("step 1 (expect \"<never/>\")"), std::string::npos) << strict.failure();
+    EXPECT_NE(strict.failure().find("<other/>"), std::string::npos) << strict.failure();
+    close(fd);
+}
+
+}  // namespace

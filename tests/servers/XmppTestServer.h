@@ -1,0 +1,59 @@
+#pragma once
+
+#include "support/TestCa.h"
+#include "support/TestSupport.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testservers {
+
+/// A real XMPP server started by a test on 127.0.0.1: its own configuration and data in a temporary
+/// folder, free high ports, a certificate from a CA made for this run, stopped by its process id.
+/// Domain "localhost" (rooms on "conference.localhost"), so a client verifies the certificate against the
+/// name it connects to.
+///
+/// Not thread-safe; one test thread drives it. Every wait is bounded.
+class XmppTestServer {
+public:
+    virtual ~XmppTestServer() = default;
+
+    /// Writes the configuration, makes the certificates, starts the server and waits until its ports
+    /// answer. False (with the reason in `log`) when any step fails; the server is then stopped again.
+    virtual bool start() = 0;
+    /// Stops the server by its process id and waits for it; nothing it started is left running.
+    virtual void stop() = 0;
+    /// Creates an account through the server's own administration tool.
+    virtual bool addUser(const std::string& user, const std::string& password) = 0;
+    /// The server's own log, for failure messages.
+    virtual std::string log() const = 0;
+
+    const std::string& domain() const { return domain_; }
+    const std::string& mucDomain() const { return mucDomain_; }
+    /// c2s port that offers STARTTLS.
+    int starttlsPort() const { return starttlsPort_; }
+    /// c2s port with TLS from the first byte.
+    int directTlsPort() const { return directTlsPort_; }
+    /// c2s port that offers no TLS at all; 0 when the server has none.
+    int plainPort() const { return plainPort_; }
+    /// The CA a client must trust (valid once `start` succeeded).
+    std::string caFile() const { return ca_ ? ca_->caCertPath() : std::string(); }
+    const testsupport::TestCa::Issued& certificate() const { return certificate_; }
+    const std::string& folder() const { return dir_.path(); }
+
+protected:
+    std::string domain_ = "localhost";
+    std::string mucDomain_ = "conference.localhost";
+    int starttlsPort_ = 0;
+    int directTlsPort_ = 0;
+    int plainPort_ = 0;
+    /// Makes the CA and the server's certificate for the domain and the given extra names.
+    bool makeCertificates(const std::vector<std::string>& extraNames);
+
+    std::unique_ptr<testsupport::TestCa> ca_;
+    testsupport::TestCa::Issued certificate_;
+    testsupport::TempDir dir_;
+};
+
+}  // namespace testservers

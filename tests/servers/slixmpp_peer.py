@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+"""The other side of a conversation in tests: signs in with slixmpp, prints each event as one line on
+standard output, and carries out the commands written to a FIFO, one per line:
+
+    message <to> <body>        a chat message
+    chatstate <to> <state>     a bare chat-state notification (composing, active, paused, ...)
+    presence <show> [status]   a broadcast presence (show: available, away, chat, dnd, xa)
+    subscribe <jid>            a subscription request
+    raw <xml>                  any stanza, sent as it is
+    quit                       close the stream and end
+
+Events: "online <full jid>", "failed_auth", "message <from> <type> <body>",
+"chatstate <from> <state>", "presence <from> <type> <show> <status>", "subscribe <from>",
+"disconnected". Newlines inside texts are written as \\n. Subscription requests are accepted.
+The process ends by itself after --lifetime seconds whatever happens.
+"""
+
+import argparse
+import asyncio
+import os
+import sys
+
+import slixmpp
+
+
+def out(*fields):
+    text = " ".join(str(f) for f in fields).replace("\\", "\\\\").replace("\n", "\\n")
+    print(text, flush=True)
+
+
+class Peer(slixmpp.ClientXMPP):
+    def __init__(self, jid, password):
+        super().__init__(jid, password)
+        self.register_plugin("xep_0085")
+        self.auto_authorize = True
+        self.auto_subscribe = True
+        self.add_event_handler("session_start", self.on_start)
+        self.add_event_handler("failed_auth", lambda _: out("failed_auth"))
+        self.add_event_handler("message", self.on_message)
+        self.add_event_handler("chatstate", lambda m: out("chatstate", m["from"], m["chat_state"]))
+        self.add_event_handler("presence_subscribe", lambda p: out("subscribe", p["from"].bare))
+        self.add_event_handler("presence", self.on_presence)
+        self.add_event_handler("disconnected", lambda _: out("disconnected"))
+
+    async def on_start(self, _):
+        self.send_presence()
+        await self.get_roster()
+        out("online", self.boundjid.full)
+
+    def on_message(self, msg):
+        if msg["body"]:
+            out("message", msg["from"], msg["type"], msg["body"])
+
+    def on_presence(self, pres):
+        if pres["type"] in ("subscribe", "subscribed", "unsubscribe", "unsubscribed"):
+            return
+        out("presence", pres["from"], pres["type"], pres["show"] or "-", pres["status"])
+
+    def command(self, line):
+        verb, _, rest = line.partition(" ")
+        if verb == "message":
+            to, _, body = rest.partition(" ")
+            self.send_message(mto=to, mbody=body, mtype="chat")
+        elif verb == "chatstate":
+            to, _, state = rest.partition(" ")
+            msg = self.make_message(mto=to, mtype="chat")
+            msg["chat_state"] = state
+            msg.send()
+        elif verb == "presence":
+            show, _, status = rest.partition(" ")
+            self.send_presence(pshow=None if show == "available" else show, pstatus=status or None)
+        elif verb == "subscribe":
+            self.send_presence(pto=rest, ptype="subscribe")
+        elif verb == "raw":
+            self.send_raw(rest)
+        elif verb == "quit":
+            self.disconnect()
+        else:
+            out("unknown_command", verb)
+
+
+def main():
+    args = argparse.ArgumentParser()
+    args.add_argument("--jid", required=True)
+    args.add_argument("--password", required=True)
+    args.add_argument("--port", type=int, required=True)
+    args.add_argument("--mode", choices=["starttls", "direct", "plain"], default="starttls")
+    args.add_argument("--ca", required=True)
+    args.add_argument("--commands", required=True, help="FIFO to read commands from")
+    args.add_argument("--lifetime", type=float, default=120)
+    opts = args.parse_args()
+
+    peer = Peer(opts.jid, opts.password)
+    peer.ca_certs = opts.ca
+    if opts.mode == "plain":
+        peer.enable_starttls = False
+        peer["feature_mechanisms"].unencrypted_plain = True
+    # Read-write keeps a writer on the FIFO, so it never reads as ended between commands.
+    fifo = os.open(opts.commands, os.O_RDWR | os.O_NONBLOCK)
+    pending = b""
+
+    def readable():
+        nonlocal pending
+        pending += os.read(fifo, 65536)
+        while b"\n" in pending:
+            line, pending = pending.split(b"\n", 1)
+            if line:
+                peer.command(line.decode("utf-8"))
+
+    peer.loop.add_reader(fifo, readable)
+    peer.connect(address=("127.0.0.1", opts.port), use_ssl=opts.mode == "direct",
+                 force_starttls=opts.mode == "starttls", disable_starttls=opts.mode != "starttls")
+    try:
+        peer.loop.run_until_complete(asyncio.wait_for(peer.disconnected, opts.lifetime))
+    except asyncio.TimeoutError:
+        out("lifetime_over")
+        sys.exit(2)
+
+
+if __name__ == "__main__":
+    main()

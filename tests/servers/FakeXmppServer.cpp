@@ -83,8 +83,11 @@ FakeXmppServer& FakeXmppServer::startTls() {
 }
 
 FakeXmppServer& FakeXmppServer::pause(std::chrono::milliseconds time) {
-    return add("pause", [time] {
-        std::this_thread::sleep_for(time);
+    return add("pause", [this, time] {
+        auto until = Clock::now() + time;
+        while (!stopping_ && Clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, millisLeft(until))));
+        }
         return true;
     });
 }
@@ -214,9 +217,7 @@ bool FakeXmppServer::readSome(std::chrono::milliseconds timeout) {
         if (ssl_ != nullptr) {
             int n = SSL_read(ssl_, buffer, sizeof buffer);
             if (n > 0) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                received_.append(buffer, static_cast<std::size_t>(n));
-                unread_.append(buffer, static_cast<std::size_t>(n));
+                record(buffer, static_cast<std::size_t>(n));
                 return true;
             }
             int error = SSL_get_error(ssl_, n);
@@ -228,9 +229,7 @@ bool FakeXmppServer::readSome(std::chrono::milliseconds timeout) {
         } else {
             ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
             if (n > 0) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                received_.append(buffer, static_cast<std::size_t>(n));
-                unread_.append(buffer, static_cast<std::size_t>(n));
+                record(buffer, static_cast<std::size_t>(n));
                 return true;
             }
             if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
@@ -244,6 +243,15 @@ bool FakeXmppServer::readSome(std::chrono::milliseconds timeout) {
         poll(&p, 1, millisLeft(deadline));
     }
     return false;
+}
+
+void FakeXmppServer::record(const char* data, std::size_t length) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        received_.append(data, length);
+    }
+    unread_.append(data, length);
+    changed_.notify_all();
 }
 
 bool FakeXmppServer::doExpect(const std::string& text) {
@@ -339,6 +347,11 @@ std::string FakeXmppServer::failure() const {
         return "the script has not finished";
     }
     return failure_;
+}
+
+bool FakeXmppServer::waitReceived(const std::string& text, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return received_.find(text) != std::string::npos; });
 }
 
 std::string FakeXmppServer::received() const {

@@ -56,6 +56,8 @@ public:
     std::string failure() const;
     /// Every byte the client sent so far (decrypted after TLS).
     std::string received() const;
+    /// Waits until the bytes received contain the text.
+    bool waitReceived(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     /// For `run` steps: writes now on the serving thread.
     bool sendNow(const std::string& bytes);
 
@@ -72,6 +74,7 @@ private:
     bool writeAll(const char* data, std::size_t length);
     /// Reads what arrives within the time; false on end of connection or error.
     bool readSome(std::chrono::milliseconds timeout);
+    void record(const char* data, std::size_t length);
     bool doExpect(const std::string& text);
     bool doStartTls();
     bool doExpectClose();

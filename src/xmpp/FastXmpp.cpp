@@ -1,0 +1,180 @@
+#include "FastXmpp.h"
+
+#include "xmpp/XmppNames.h"
+
+namespace quorvalen {
+
+namespace {
+
+String textBefore(const String& text, char16_t separator) {
+    int at = text.indexOf(String(std::u16string(1, separator)));
+    return at < 0 ? text : text.substring(0, at);
+}
+
+String textAfterFirst(const String& text, char16_t separator) {
+    int at = text.indexOf(String(std::u16string(1, separator)));
+    return at < 0 ? String() : text.substring(at + 1);
+}
+
+String initialDomain(const XmppConnectionSettings& settings) {
+    String domain = textAfterFirst(settings.username, u'@');
+    if (settings.account == String(accounttype::kGoogleTalk)) {
+        if (domain.isEmpty()) {
+            domain = settings.googleMailDomain;
+        }
+    } else if (settings.account == String(accounttype::kQuorvalen) ||
+               settings.account == String(accounttype::kRegisterQuorvalen)) {
+        domain = settings.serviceDomain;
+    } else if (settings.account == String(accounttype::kGizmoProject)) {
+        domain = settings.gizmoDomain;
+    }
+    if (settings.registrationRequested || settings.recoveryRequested) {
+        domain = settings.registrationDomain;
+    }
+    return domain;
+}
+
+}  // namespace
+
+String bareJid(const String& jid) {
+    return textBefore(jid, u'/').toLowerCase();
+}
+
+FastXmpp::FastXmpp(FastXmppListener* listener, const String& encryptionMode, bool rosterLoaded,
+                   const XmppConnectionSettings& settings)
+    : settings_(settings),
+      language_(u"en"),
+      recoveryMode_(settings.recoveryRequested),
+      registrationMode_(settings.registrationRequested),
+      formPayload_(settings.registrationFormPayload),
+      accountType_(settings.account),
+      user_(textBefore(settings.username, u'@')),
+      password_(settings.password),
+      domain_(initialDomain(settings)),
+      host_(settings.host.isEmpty() ? settings.connectHost : settings.host),
+      port_(settings.port.isEmpty() ? settings.connectPort : settings.port),
+      encryptionMode_(encryptionMode),
+      hostSetting_(settings.host),
+      portSetting_(settings.port),
+      rosterLoaded_(rosterLoaded),
+      compression_(settings.compression),
+      listener_(listener != nullptr ? listener : &nullListener_),
+      stream_(std::make_unique<XmppStream>()) {
+    stream_->connection().setNetwork(settings.network);
+    stream_->connection().setTrustedFingerprint(settings.trustedFingerprint);
+}
+
+FastXmpp::~FastXmpp() {
+    stop();
+    // The abort ends a blocked read or handshake, so the thread finishes promptly; its members must
+    // outlive it.
+    join();
+}
+
+void FastXmpp::run() {
+    int result = connectAndServe();
+    if (result == kExchangeFinished) {
+        return;
+    }
+    if (result == kAuthFailed) {
+        notify([](FastXmppListener& l) { l.onXmppAuthFailed(); });
+    } else if (result == kCaptchaRequired) {
+        String token = getCaptchaToken();
+        notify([&](FastXmppListener& l) { l.onXmppCaptchaRequired(token); });
+    } else {
+        notify([&](FastXmppListener& l) { l.onXmppError(result); });
+    }
+}
+
+bool FastXmpp::sendRaw(const String& text) {
+    int result = stream_->send(text);
+    if (result != 0) {
+        notify([&](FastXmppListener& l) { l.onXmppError(result); });
+        return false;
+    }
+    return true;
+}
+
+void FastXmpp::stop() {
+    setListener(nullptr);
+    stream_->close();
+    stream_->connection().abort();
+}
+
+void FastXmpp::setListener(FastXmppListener* listener) {
+    std::lock_guard<ZMutex> hold(listenerMutex_);
+    listener_ = listener != nullptr ? listener : &nullListener_;
+}
+
+String FastXmpp::getFullJid() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return fullJid_;
+}
+
+String FastXmpp::getBareJid() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return bareJid_;
+}
+
+String FastXmpp::getResource() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return resource_;
+}
+
+String FastXmpp::getCaptchaToken() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return captchaToken_;
+}
+
+String FastXmpp::nextId() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return String::number(++idCounter_);
+}
+
+void FastXmpp::addPending(const String& id, int kind) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    pending_[id] = kind;
+}
+
+int FastXmpp::takePending(const String& id) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    auto entry = pending_.find(id);
+    if (entry == pending_.end()) {
+        return 0;
+    }
+    int kind = entry->second;
+    pending_.erase(entry);
+    return kind;
+}
+
+int FastXmpp::getShow() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return show_;
+}
+
+int FastXmpp::getPriority() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return priority_;
+}
+
+String FastXmpp::getStatusText() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return statusText_;
+}
+
+String FastXmpp::getPhotoHash() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return photoHash_;
+}
+
+Vector<String> FastXmpp::getDefaultStatusList() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return defaultStatusList_;
+}
+
+Vector<String> FastXmpp::getDndStatusList() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return dndStatusList_;
+}
+
+}  // namespace quorvalen

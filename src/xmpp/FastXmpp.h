@@ -1,0 +1,190 @@
+#pragma once
+
+#include "base/String.h"
+#include "base/Thread.h"
+#include "base/Vector.h"
+#include "base/XmlElement.h"
+#include "base/ZMutex.h"
+#include "xmpp/FastXmppListener.h"
+#include "xmpp/FastXmppNullListener.h"
+#include "xmpp/XmppConnectionSettings.h"
+#include "xmpp/XmppStream.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+class ZConnection;
+
+namespace quorvalen {
+
+/// Looks up the XMPP client service of the domain by DNS SRV ("_xmpp-client._tcp." + domain) on the
+/// network context. 0 with host and port set; otherwise the resolver's code (-1 without a context) with
+/// both outs empty.
+int resolveXmppServer(ZConnection* network, const String& domain, String& host, String& port);
+
+/// The bare form of a JID: the text before the first "/" (all of it without one), lower-cased.
+String bareJid(const String& jid);
+
+/// One XMPP client connection with a thread of its own. The application makes one per sign-in attempt,
+/// hands it its listener and the settings of the attempt, and resumes the thread; the thread connects,
+/// negotiates, signs in, then reads and dispatches stanzas until the connection ends, and reports how it
+/// ended with exactly one listener call (see `run`). A new connection always means a new object.
+///
+/// Threads: the connection's own thread runs `run`; the application's threads call the senders,
+/// `sendRaw`, `nextId`, the getters and `stop`. Writes are serialised by the connection; the id counter,
+/// the pending-request table, the JIDs and the presence state are guarded by one lock of the object.
+/// Listener calls are made under a lock that `stop` and `setListener` also take, so once either has
+/// returned the previous listener receives nothing more (a call already running finishes first).
+///
+/// Ownership: the listener is not owned. Destroying the object stops the connection and waits for its
+/// thread, which ends promptly once stopped.
+class FastXmpp : public Thread {
+public:
+    /// Result codes of `connectAndServe` besides -1 and the sockets' negative results.
+    static constexpr int kAuthFailed = -14001;
+    static constexpr int kCaptchaRequired = -14002;
+    /// The server's TLS certificate did not verify for the domain; `getPeerFingerprint` names it, so the
+    /// user can be asked whether to trust it (`XmppConnectionSettings::trustedFingerprint`).
+    static constexpr int kUntrustedCertificate = SocketConnection::kUntrustedCertificate;
+    /// A registration or password-recovery exchange ended the connection as planned.
+    static constexpr int kExchangeFinished = -15001;
+
+    /// The thread is created suspended; the caller resumes it. The settings are copied.
+    FastXmpp(FastXmppListener* listener, const String& encryptionMode, bool rosterLoaded,
+             const XmppConnectionSettings& settings);
+    ~FastXmpp() override;
+
+    /// The whole life of the connection: server choice, connect, negotiation, sign-in, roster, read loop.
+    /// Returns the code that ended it.
+    int connectAndServe();
+    /// After the stream is open: TLS, authentication, resource binding and session. 0 when the session is
+    /// established, else a code.
+    int negotiate();
+    /// Asks for the roster (unless already asked together with the session) and dispatches one element.
+    int requestRoster();
+    /// Asks for the Google shared status and dispatches one element.
+    int requestSharedStatus();
+
+    /// Writes the text as it is. False, after reporting the write's result through `onXmppError`, when the
+    /// write failed.
+    bool sendRaw(const String& text);
+    /// The JIDs bound for this connection (empty before).
+    String getFullJid() const;
+    String getBareJid() const;
+    /// The next request id: "1" for the first request of this object, then "2", ...
+    String nextId();
+    /// Registers the id of a request with the kind of answer it expects, before the request is written.
+    void addPending(const String& id, int kind);
+    /// The kind registered for the id, removing the entry; 0 when there is none.
+    int takePending(const String& id);
+
+    /// Detaches and closes the connection: switches to the null listener (nothing more reaches the previous
+    /// one), sends the unavailable presence and the stream end once, and aborts the socket, which ends a
+    /// blocked read at once. The thread then finishes on its own. Any thread; harmless twice.
+    void stop();
+    /// Switches the listener (null selects the embedded null listener).
+    void setListener(FastXmppListener* listener);
+    FastXmppListener* listener() const { return listener_.load(); }
+
+    /// The stream, for writing the call engine's stanzas (`XmppStream::send`).
+    XmppStream& stream() { return *stream_; }
+    String getStreamId() const { return stream_->getStreamId(); }
+    /// SHA-256 fingerprint of the server's certificate (the refused one after `kUntrustedCertificate`).
+    String getPeerFingerprint() const { return stream_->connection().peerFingerprint(); }
+    /// The CAPTCHA token of the last token request that demanded one.
+    String getCaptchaToken() const;
+
+    // The account this connection signs in to, as the constructor derived it.
+    const String& getAccountType() const { return accountType_; }
+    const String& getUser() const { return user_; }
+    const String& getDomain() const { return domain_; }
+    const String& getEncryptionMode() const { return encryptionMode_; }
+    /// The resource of the last negotiation (empty before).
+    String getResource() const;
+
+    // Own presence state and the Google shared-status lists.
+    int getShow() const;
+    int getPriority() const;
+    String getStatusText() const;
+    String getPhotoHash() const;
+    Vector<String> getDefaultStatusList() const;
+    Vector<String> getDndStatusList() const;
+
+protected:
+    /// Connects and serves, then reports the result: nothing for `kExchangeFinished`, `onXmppAuthFailed`
+    /// for `kAuthFailed`, `onXmppCaptchaRequired` for `kCaptchaRequired`, `onXmppError` with the code for
+    /// every other result (-1 when a working connection ends).
+    void run() override;
+
+    /// Hands one received stanza to the listener.
+    void dispatch(XmlElement stanza);
+
+    /// Calls through the current listener under the listener lock.
+    template <typename Call>
+    void notify(Call call) {
+        std::lock_guard<ZMutex> hold(listenerMutex_);
+        call(*listener_.load());
+    }
+
+    /// SASL PLAIN: 0, `kAuthFailed`, or a send or read failure.
+    int authPlain(const String& password, const String& user);
+
+private:
+    // Steps of the negotiation.
+    int negotiateTls();
+    int authenticate();
+    int bindResource();
+    int openSession();
+    void buildResource();
+    /// Reads elements until the iq answering the id arrives (other stanzas are passed over, up to a
+    /// bound); 0 with out set to it, else a read failure or -1.
+    int readAnswer(const String& id, XmlElement& out);
+    bool isSslAlways() const;
+    bool isFixedPortAccount() const;
+    String presetHost() const;
+    String rosterRequest(const String& id) const;
+
+    // Fixed at construction.
+    XmppConnectionSettings settings_;
+    const String language_;
+    const bool recoveryMode_;
+    const bool registrationMode_;
+    const String formPayload_;
+    const String accountType_;
+    String user_;
+    const String password_;
+    String domain_;
+    String host_;
+    String port_;
+    const String encryptionMode_;
+    const String hostSetting_;
+    const String portSetting_;
+    const bool rosterLoaded_;
+    const bool compression_;
+
+    FastXmppNullListener nullListener_;
+    std::atomic<FastXmppListener*> listener_;
+    ZMutex listenerMutex_;
+    std::unique_ptr<XmppStream> stream_;
+    bool rosterRequested_ = false;
+
+    // Guarded by mutex_.
+    mutable std::mutex mutex_;
+    String captchaToken_;
+    String fullJid_;
+    String bareJid_;
+    String resource_;
+    int idCounter_ = 0;
+    std::map<String, int> pending_;
+    int show_ = 1;
+    int priority_ = 100;
+    String statusText_;
+    String photoHash_;
+    std::map<String, String> autoAllow_;
+    Vector<String> defaultStatusList_;
+    Vector<String> dndStatusList_;
+};
+
+}  // namespace quorvalen

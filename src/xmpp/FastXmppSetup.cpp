@@ -1,0 +1,301 @@
+// Connection set-up of FastXmpp: choosing the server, connecting, STARTTLS, sign-in, resource binding,
+// session, the roster request, and the read loop.
+
+#include "base/HexText.h"
+#include "base/TextUtils.h"
+#include "base/XmlEscape.h"
+#include "net/ZConnection.h"
+#include "xmpp/FastXmpp.h"
+#include "xmpp/XmppNames.h"
+
+namespace quorvalen {
+
+namespace {
+
+// Stanzas that may come before the answer to a bind or session request (a server's ping, say) are passed
+// over, but not without end.
+constexpr int kMaxStanzasBeforeAnswer = 64;
+
+const char* const kTlsNamespace = "urn:ietf:params:xml:ns:xmpp-tls";
+
+bool isNamed(XmlElement element, const char* name) {
+    return element.name() == String(name);
+}
+
+}  // namespace
+
+int resolveXmppServer(ZConnection* network, const String& domain, String& host, String& port) {
+    host = String();
+    port = String();
+    if (network == nullptr) {
+        return -1;
+    }
+    ZString foundHost(1024);
+    ZString foundPort(1024);
+    int result = network->ResolvSRV(ZString((String("_xmpp-client._tcp.") + domain.encodeUtf8()).c_str()),
+                                    &foundHost, &foundPort);
+    if (result == 0) {
+        host = String(foundHost.c_str()).decodeUtf8();
+        port = String(foundPort.c_str());
+    }
+    return result;
+}
+
+bool FastXmpp::isSslAlways() const {
+    return encryptionMode_ == String(encryptionmode::kSslAlways);
+}
+
+bool FastXmpp::isFixedPortAccount() const {
+    return accountType_ == String(accounttype::kGoogleTalk) ||
+           accountType_ == String(accounttype::kQuorvalen) ||
+           accountType_ == String(accounttype::kRegisterQuorvalen);
+}
+
+String FastXmpp::presetHost() const {
+    if (accountType_ == String(accounttype::kGoogleTalk)) {
+        return settings_.googleTalkHost;
+    }
+    if (accountType_ == String(accounttype::kQuorvalen) ||
+        accountType_ == String(accounttype::kRegisterQuorvalen)) {
+        return settings_.serviceDomain;
+    }
+    if (accountType_ == String(accounttype::kGizmoProject)) {
+        return settings_.gizmoHost;
+    }
+    return domain_;
+}
+
+int FastXmpp::connectAndServe() {
+    if (host_.isEmpty()) {
+        String host;
+        String port;
+        if (resolveXmppServer(settings_.network, domain_, host, port) == 0) {
+            host_ = host;
+            port_ = port;
+            notify([&](FastXmppListener& l) { l.onXmppSrvResolved(host, port); });
+            if (isSslAlways()) {
+                port_ = String(isFixedPortAccount() ? "443" : "5223");
+            }
+        } else {
+            host_ = String();
+            port_ = String();
+        }
+    }
+    if (host_.isEmpty()) {
+        host_ = presetHost();
+    }
+    if (!portSetting_.isEmpty()) {
+        port_ = portSetting_;
+    } else if (port_.isEmpty()) {
+        port_ = String(isSslAlways() ? (isFixedPortAccount() ? "443" : "5223") : "5222");
+    }
+
+    // The certificate must name the XMPP domain, whatever host the connection goes to.
+    int result = stream_->connection().connect(host_, port_, isSslAlways(), domain_);
+    if (result == 0) {
+        stream_->resetInput();
+        result = stream_->open(domain_);
+    }
+    if (result != 0) {
+        notify([](FastXmppListener& l) { l.onXmppOpenConnectionFailed(); });
+        return result;
+    }
+    notify([](FastXmppListener& l) { l.onXmppOpenConnection(); });
+
+    result = negotiate();
+    if (result != 0) {
+        return result;
+    }
+    notify([](FastXmppListener& l) { l.onXmppConnect(); });
+    if (!rosterLoaded_) {
+        result = requestRoster();
+        if (result != 0) {
+            return result;
+        }
+    }
+    if (accountType_ == String(accounttype::kGoogleTalk)) {
+        result = requestSharedStatus();
+        if (result != 0) {
+            return result;
+        }
+    }
+    notify([](FastXmppListener& l) { l.onXmppReady(); });
+
+    XmlElement stanza;
+    while (stream_->readElement(stanza) == 0) {
+        dispatch(stanza);
+    }
+    return -1;
+}
+
+int FastXmpp::negotiate() {
+    int result = negotiateTls();
+    if (result != 0) {
+        return result;
+    }
+    buildResource();
+    result = authenticate();
+    if (result != 0) {
+        return result;
+    }
+    result = stream_->open(domain_);
+    if (result != 0) {
+        return result;
+    }
+    result = bindResource();
+    if (result != 0) {
+        return result;
+    }
+    return openSession();
+}
+
+int FastXmpp::negotiateTls() {
+    bool always = encryptionMode_ == String(encryptionmode::kTlsAlways);
+    if (!always && encryptionMode_ != String(encryptionmode::kTlsIfAvailable)) {
+        return 0;
+    }
+    if (!stream_->starttlsOffered()) {
+        return always ? -1 : 0;
+    }
+    int result = stream_->send(String("<starttls xmlns='") + kTlsNamespace + "'/>");
+    if (result != 0) {
+        return result;
+    }
+    XmlElement answer;
+    result = stream_->readElement(answer);
+    if (result != 0) {
+        return result;
+    }
+    if (!isNamed(answer, "proceed")) {
+        return -1;
+    }
+    result = stream_->connection().startTls();
+    if (result != 0) {
+        return result;
+    }
+    // Nothing received in the clear may be taken as part of the protected stream: neither bytes that came
+    // behind the "proceed" nor the mechanisms offered before the upgrade.
+    stream_->resetInput();
+    stream_->clearMechanisms();
+    return stream_->open(domain_);
+}
+
+void FastXmpp::buildResource() {
+    String machineHash = md5Hex(settings_.machineId.encodeUtf8()).substring(0, 8);
+    String resource =
+        String("quorvalen-W32_") + settings_.programVersion + "_" + machineHash + "_" + randomString(4);
+    std::lock_guard<std::mutex> hold(mutex_);
+    resource_ = resource;
+}
+
+int FastXmpp::authenticate() {
+    if (stream_->hasMechanism(String("PLAIN"))) {
+        return authPlain(password_, user_);
+    }
+    // No mechanism this engine speaks was offered.
+    return -1;
+}
+
+int FastXmpp::readAnswer(const String& id, XmlElement& out) {
+    for (int skipped = 0; skipped <= kMaxStanzasBeforeAnswer; ++skipped) {
+        int result = stream_->readElement(out);
+        if (result != 0) {
+            return result;
+        }
+        if (isNamed(out, "iq") && out.attribute("id") == id) {
+            return 0;
+        }
+    }
+    out = XmlElement();
+    return -1;
+}
+
+int FastXmpp::bindResource() {
+    String id = nextId();
+    int result = stream_->send("<iq type='set' id='" + id +
+                               "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><resource>" +
+                               xmlEscape(getResource()) + "</resource></bind></iq>");
+    if (result != 0) {
+        return result;
+    }
+    XmlElement answer;
+    result = readAnswer(id, answer);
+    if (result != 0) {
+        return result;
+    }
+    if (answer.attribute("type") != String("result")) {
+        return -1;
+    }
+    String jid = answer.child("bind").child("jid").text();
+    if (jid.isEmpty()) {
+        return -1;
+    }
+    std::lock_guard<std::mutex> hold(mutex_);
+    fullJid_ = jid;
+    bareJid_ = bareJid(jid);
+    return 0;
+}
+
+String FastXmpp::rosterRequest(const String& id) const {
+    if (accountType_ == String(accounttype::kGoogleTalk)) {
+        return "<iq xmlns='jabber:client' id='" + id +
+               "' type='get'><query xmlns='jabber:iq:roster' xmlns:gr='google:roster' gr:ext='2'/></iq>";
+    }
+    return "<iq xmlns='jabber:client' id='" + id + "' type='get'><query xmlns='jabber:iq:roster'/></iq>";
+}
+
+int FastXmpp::openSession() {
+    String id = nextId();
+    String request = "<iq to='" + xmlEscape(domain_) + "' type='set' id='" + id +
+                     "'><session xmlns='urn:ietf:params:xml:ns:xmpp-session'/></iq>";
+    // The roster request needs nothing from the session's answer, so both leave in one flight and the
+    // roster arrives one round trip earlier.
+    if (!rosterLoaded_) {
+        request += rosterRequest(nextId());
+        rosterRequested_ = true;
+    }
+    int result = stream_->send(request);
+    if (result != 0) {
+        return result;
+    }
+    XmlElement answer;
+    result = readAnswer(id, answer);
+    if (result != 0) {
+        return result;
+    }
+    return answer.attribute("type") == String("result") ? 0 : -1;
+}
+
+int FastXmpp::requestRoster() {
+    if (!rosterRequested_) {
+        int result = stream_->send(rosterRequest(nextId()));
+        if (result != 0) {
+            return result;
+        }
+        rosterRequested_ = true;
+    }
+    XmlElement answer;
+    int result = stream_->readElement(answer);
+    if (result != 0) {
+        return result;
+    }
+    dispatch(answer);
+    return 0;
+}
+
+int FastXmpp::requestSharedStatus() {
+    int result = stream_->send("<iq type='get' id='" + nextId() +
+                               "'><query xmlns='google:shared-status' version='2'/></iq>");
+    if (result != 0) {
+        return result;
+    }
+    XmlElement answer;
+    result = stream_->readElement(answer);
+    if (result != 0) {
+        return result;
+    }
+    dispatch(answer);
+    return 0;
+}
+
+}  // namespace quorvalen

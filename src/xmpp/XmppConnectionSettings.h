@@ -1,0 +1,48 @@
+#pragma once
+
+#include "base/String.h"
+
+class ZConnection;
+
+namespace quorvalen {
+
+/// What one XMPP connection reads when it is made: the account's settings, the application's choices for
+/// this attempt, the identity of this installation, and the fixed names of the known account types. The
+/// application fills it (from the settings file and its own state) and hands it to `FastXmpp`, which keeps
+/// a copy; nothing here is read again later.
+struct XmppConnectionSettings {
+    // Account settings.
+    String account;   ///< the account type ("Jabber", "Google Talk", "Quorvalen", ...)
+    String username;  ///< "user@domain", or a bare user name for account types with a fixed domain
+    String password;
+    String host;  ///< the server to connect to; empty to look it up (DNS SRV, then the domain)
+    String port;  ///< empty for the default port of the encryption mode
+    bool compression = false;
+    String registrationDomain;  ///< the domain of a registration or recovery exchange
+    /// SHA-256 fingerprint (hex) of the one server certificate the user chose to trust although it did not
+    /// verify; empty for none.
+    String trustedFingerprint;
+
+    // The application's choices for this attempt.
+    String connectHost;  ///< server picked by the application, used when `host` is empty
+    String connectPort;  ///< its port, used when `port` is empty
+    bool registrationRequested = false;
+    bool recoveryRequested = false;
+    String registrationFormPayload;  ///< inner XML of the filled form; empty to fetch the form
+
+    // This installation, for the resource of the connection.
+    String programVersion;  ///< "major.minor.build"
+    String machineId;
+
+    // Fixed names of the account types that have one.
+    String googleMailDomain = u"gmail.com";
+    String googleTalkHost = u"talk.google.com";
+    String serviceDomain = u"quorvalen.example";
+    String gizmoDomain = u"chat.gizmoproject.com";
+    String gizmoHost = u"chat.gizmoproject.com";
+
+    /// The process-wide network context; not owned. Without one no connection can be made.
+    ZConnection* network = nullptr;
+};
+
+}  // namespace quorvalen

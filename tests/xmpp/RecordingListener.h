@@ -1,0 +1,78 @@
+#pragma once
+
+#include "EventLineListener.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace xmpptest {
+
+/// Keeps every event of an engine as a line ("onXmppConnect", "onXmppError -1", "onXmppRoster <iq...>")
+/// and lets the test wait for one. Thread-safe.
+class RecordingListener : public quorvalen::EventLineListener {
+public:
+    RecordingListener()
+        : EventLineListener([this](const std::string& line) {
+              std::lock_guard<std::mutex> hold(mutex_);
+              lines_.push_back(line);
+              changed_.notify_all();
+          }) {}
+
+    /// Waits until an event line starts with the prefix; true when one did in time.
+    bool waitFor(const std::string& prefix, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+        std::unique_lock<std::mutex> hold(mutex_);
+        return changed_.wait_for(hold, timeout, [&] { return indexOf(prefix) >= 0; });
+    }
+    /// Waits for the connection's final report (an error, a refused sign-in or a CAPTCHA demand).
+    bool waitForEnd(std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+        std::unique_lock<std::mutex> hold(mutex_);
+        return changed_.wait_for(hold, timeout, [&] {
+            return indexOf("onXmppError") >= 0 || indexOf("onXmppAuthFailed") >= 0 ||
+                   indexOf("onXmppCaptchaRequired") >= 0;
+        });
+    }
+    std::vector<std::string> lines() const {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return lines_;
+    }
+    /// The names of the events (first word of each line), in order.
+    std::vector<std::string> names() const {
+        std::vector<std::string> result;
+        for (const std::string& line : lines()) {
+            result.push_back(line.substr(0, line.find(' ')));
+        }
+        return result;
+    }
+    /// The first line starting with the prefix, or "".
+    std::string line(const std::string& prefix) const {
+        std::lock_guard<std::mutex> hold(mutex_);
+        int at = indexOf(prefix);
+        return at < 0 ? std::string() : lines_[static_cast<size_t>(at)];
+    }
+    std::string text() const {
+        std::string all;
+        for (const std::string& line : lines()) {
+            all += line + "\n";
+        }
+        return all;
+    }
+
+private:
+    int indexOf(const std::string& prefix) const {
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            if (lines_[i].compare(0, prefix.size(), prefix) == 0) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace xmpptest

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "servers/FakeXmppServer.h"
+#include "support/TestCa.h"
+#include "support/TestSupport.h"
+
+#include "net/ZConnection.h"
+#include "xmpp/XmppConnectionSettings.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace xmpptest {
+
+/// A CA made for the test program, trusted through SSL_CERT_FILE, with a certificate for "localhost".
+struct TrustedCa {
+    TrustedCa() : ca(dir.path()), localhost(ca.issue("localhost", {"localhost"})) {
+        setenv("SSL_CERT_FILE", ca.caCertPath().c_str(), 1);
+    }
+    testsupport::TempDir dir;
+    testsupport::TestCa ca;
+    testsupport::TestCa::Issued localhost;
+};
+
+/// Settings of alice@localhost signing in at 127.0.0.1:port.
+inline quorvalen::XmppConnectionSettings aliceAt(int port, ZConnection* network) {
+    quorvalen::XmppConnectionSettings settings;
+    settings.account = u"Jabber";
+    settings.username = u"alice@localhost";
+    settings.password = u"alice-secret";
+    settings.host = u"127.0.0.1";
+    settings.port = quorvalen::String::number(port);
+    settings.programVersion = u"1.0.0";
+    settings.machineId = u"0a1b2c3d4e5f";
+    settings.network = network;
+    return settings;
+}
+
+/// The server's side of a sign-in, piece by piece, for scripts of the fake server.
+namespace script {
+using testservers::FakeXmppServer;
+namespace fake = testservers::fake;
+
+inline const std::string kProceed = "<proceed xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>";
+inline const std::string kSuccess = "<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>";
+inline const std::string kBindFeatures = fake::features(
+    "<bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>"
+    "<session xmlns='urn:ietf:params:xml:ns:xmpp-session'><optional/></session>");
+
+inline std::string bindResult(const std::string& id) {
+    return "<iq type='result' id='" + id +
+           "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><jid>alice@localhost/res</jid></bind></iq>";
+}
+inline std::string rosterResult(const std::string& id) {
+    return "<iq type='result' id='" + id +
+           "' to='alice@localhost/res'><query xmlns='jabber:iq:roster'><item jid='bob@localhost' "
+           "subscription='both'/></query></iq>";
+}
+
+/// Header and features offering STARTTLS, the upgrade, and the features after it.
+inline void starttls(FakeXmppServer& server, const std::vector<std::string>& mechanisms = {"PLAIN"}) {
+    server.expect("<stream:stream").send(fake::greeting(true, {"PLAIN"}));
+    server.expect("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>").send(kProceed).startTls();
+    server.expect("<stream:stream").send(fake::greeting(false, mechanisms, "fake-2"));
+}
+/// PLAIN accepted, the restarted stream, bind and session with the roster in the same flight.
+inline void signIn(FakeXmppServer& server) {
+    server.expect("mechanism='PLAIN'").expect("</auth>").send(kSuccess);
+    server.expect("<stream:stream").send(fake::streamHeader("fake-3") + kBindFeatures);
+    server.expect("</bind></iq>").send(bindResult("1"));
+    server.expect("jabber:iq:roster'/></iq>").send("<iq type='result' id='2'/>" + rosterResult("3"));
+}
+}  // namespace script
+
+}  // namespace xmpptest

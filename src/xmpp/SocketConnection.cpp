@@ -7,6 +7,23 @@
 
 namespace quorvalen {
 
+bool SocketConnection::WriteTurn::take(std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    if (!free_.wait_for(hold, wait, [this] { return !taken_; })) {
+        return false;
+    }
+    taken_ = true;
+    return true;
+}
+
+void SocketConnection::WriteTurn::give() {
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        taken_ = false;
+    }
+    free_.notify_one();
+}
+
 SocketConnection::SocketConnection(ZConnection* network) : network_(network) {}
 
 SocketConnection::~SocketConnection() {
@@ -84,8 +101,8 @@ int SocketConnection::read(char* buffer, int offset, int count) {
 }
 
 int SocketConnection::write(const char* buffer, int offset, int count) {
-    std::unique_lock<std::timed_mutex> writing(writeMutex_, std::chrono::milliseconds(kWriteLockWaitMs));
-    if (!writing.owns_lock()) {
+    Writing writing(writeTurn_, std::chrono::milliseconds(kWriteLockWaitMs));
+    if (!writing.held()) {
         return -1;
     }
     TCPSocket* socket = socket_.get();
@@ -99,7 +116,9 @@ int SocketConnection::write(const char* buffer, int offset, int count) {
 void SocketConnection::close() {
     std::unique_ptr<TCPSocket> gone;
     {
-        std::lock_guard<std::timed_mutex> writing(writeMutex_);
+        // Waits for a running write without a bound: only the owner's thread closes, after an abort has
+        // cut every write short.
+        Writing writing(writeTurn_, std::chrono::hours(24));
         std::lock_guard<std::mutex> hold(socketMutex_);
         gone = std::move(socket_);
         compressed_ = false;
@@ -115,8 +134,8 @@ void SocketConnection::abort() {
 }
 
 int SocketConnection::startCompression() {
-    std::lock_guard<std::timed_mutex> writing(writeMutex_);
-    if (!socket_ || socket_->ZLibInit() != 0) {
+    Writing writing(writeTurn_, std::chrono::milliseconds(kWriteLockWaitMs));
+    if (!writing.held() || !socket_ || socket_->ZLibInit() != 0) {
         return -1;
     }
     compressed_ = true;

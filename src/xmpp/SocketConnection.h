@@ -6,6 +6,8 @@
 #include "base/ZString.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -67,6 +69,35 @@ public:
     String peerFingerprint() const;
 
 private:
+    /// One writer at a time, each waiting a bounded time for its turn.
+    class WriteTurn {
+    public:
+        bool take(std::chrono::milliseconds wait);
+        void give();
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable free_;
+        bool taken_ = false;
+    };
+    /// Holds a turn for a scope.
+    class Writing {
+    public:
+        Writing(WriteTurn& turn, std::chrono::milliseconds wait) : turn_(turn), held_(turn.take(wait)) {}
+        ~Writing() {
+            if (held_) {
+                turn_.give();
+            }
+        }
+        Writing(const Writing&) = delete;
+        Writing& operator=(const Writing&) = delete;
+        bool held() const { return held_; }
+
+    private:
+        WriteTurn& turn_;
+        bool held_;
+    };
+
     int tlsFailure(TCPSocket& socket);
 
     ZConnection* network_;
@@ -75,7 +106,7 @@ private:
     // Guards the pointer itself (abort from any thread against connect and close on the owner's thread).
     mutable std::mutex socketMutex_;
     std::unique_ptr<TCPSocket> socket_;
-    std::timed_mutex writeMutex_;
+    WriteTurn writeTurn_;
     std::atomic<bool> aborted_{false};
     std::atomic<bool> compressed_{false};
     ZString readBuffer_;

@@ -1,0 +1,121 @@
+#include "RecordingListener.h"
+#include "XmppTestSupport.h"
+#include "servers/EjabberdServer.h"
+#include "servers/ProsodyServer.h"
+
+#include "xmpp/FastXmpp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using quorvalen::FastXmpp;
+using quorvalen::String;
+using xmpptest::RecordingListener;
+
+struct Attempt {
+    const char* name;
+    const char16_t* mode;
+    int port;
+    const char* password;
+    std::vector<std::string> events;
+    std::string finalLine;  // empty while the connection stays up
+};
+
+// Signs in once per attempt and compares every event the listener heard; a connection that stays up is
+// stopped after onXmppReady.
+void signIn(testservers::XmppTestServer& server, const Attempt& attempt) {
+    SCOPED_TRACE(attempt.name);
+    setenv("SSL_CERT_FILE", server.caFile().c_str(), 1);
+    ZConnection network(false);
+    RecordingListener listener;
+    quorvalen::XmppConnectionSettings settings = xmpptest::aliceAt(attempt.port, &network);
+    settings.password = String::fromUtf8(attempt.password);
+    FastXmpp engine(&listener, String(attempt.mode), false, settings);
+    engine.resume();
+    if (attempt.finalLine.empty()) {
+        ASSERT_TRUE(listener.waitFor("onXmppReady")) << listener.text() << server.log();
+        EXPECT_EQ(bareJid(engine.getFullJid()).toUtf8(), "alice@localhost");
+        EXPECT_NE(listener.line("onXmppRoster").find("jabber:iq:roster"), std::string::npos)
+            << listener.text();
+        engine.stop();
+        EXPECT_TRUE(engine.wait(std::chrono::seconds(1)));
+    } else {
+        ASSERT_TRUE(listener.waitForEnd()) << listener.text();
+        EXPECT_EQ(listener.lines().back(), attempt.finalLine);
+    }
+    EXPECT_EQ(listener.names(), attempt.events) << listener.text();
+}
+
+const std::vector<std::string> kSignedIn = {"onXmppOpenConnection", "onXmppConnect", "onXmppRoster",
+                                            "onXmppReady"};
+
+TEST(FastXmppServerTest, SignsInToProsody) {
+    testservers::ProsodyServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
+    const Attempt attempts[] = {
+        {"STARTTLS", u"tls_always", server.starttlsPort(), "alice-secret", kSignedIn, ""},
+        {"STARTTLS when available", u"tls_if_available", server.starttlsPort(), "alice-secret", kSignedIn,
+         ""},
+        {"direct TLS", u"ssl_always", server.directTlsPort(), "alice-secret", kSignedIn, ""},
+        {"wrong password",
+         u"tls_always",
+         server.starttlsPort(),
+         "wrong",
+         {"onXmppOpenConnection", "onXmppAuthFailed"},
+         "onXmppAuthFailed"},
+    };
+    for (const Attempt& attempt : attempts) {
+        signIn(server, attempt);
+    }
+
+    // The server's certificate comes from a CA this system does not know.
+    testsupport::TempDir dir;
+    testsupport::TestCa stranger(dir.path());
+    const std::string fingerprint = testsupport::TestCa::fingerprint(server.certificate().certPath);
+    ASSERT_EQ(fingerprint.size(), 64u);
+    setenv("SSL_CERT_FILE", stranger.caCertPath().c_str(), 1);
+    for (auto [mode, port] :
+         {std::pair{u"tls_always", server.starttlsPort()}, {u"ssl_always", server.directTlsPort()}}) {
+        SCOPED_TRACE(String(mode).toUtf8());
+        ZConnection network(false);
+        RecordingListener listener;
+        FastXmpp engine(&listener, String(mode), false, xmpptest::aliceAt(port, &network));
+        engine.resume();
+        ASSERT_TRUE(listener.waitForEnd());
+        EXPECT_EQ(listener.lines().back(), "onXmppError " + std::to_string(FastXmpp::kUntrustedCertificate));
+        EXPECT_EQ(engine.getPeerFingerprint().toUtf8(), fingerprint);
+    }
+}
+
+TEST(FastXmppServerTest, SignsInToEjabberd) {
+    testservers::EjabberdServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
+    const Attempt attempts[] = {
+        {"STARTTLS", u"tls_always", server.starttlsPort(), "alice-secret", kSignedIn, ""},
+        {"direct TLS", u"ssl_always", server.directTlsPort(), "alice-secret", kSignedIn, ""},
+        {"TLS required from a listener without it",
+         u"tls_always",
+         server.plainPort(),
+         "alice-secret",
+         {"onXmppOpenConnection", "onXmppError"},
+         "onXmppError -1"},
+        {"TLS when available from a listener without it", u"tls_if_available", server.plainPort(),
+         "alice-secret", kSignedIn, ""},
+        {"wrong password",
+         u"ssl_always",
+         server.directTlsPort(),
+         "wrong",
+         {"onXmppOpenConnection", "onXmppAuthFailed"},
+         "onXmppAuthFailed"},
+    };
+    for (const Attempt& attempt : attempts) {
+        signIn(server, attempt);
+    }
+}
+
+}  // namespace

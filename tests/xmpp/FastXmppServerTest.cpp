@@ -118,4 +118,57 @@ TEST(FastXmppServerTest, SignsInToEjabberd) {
     }
 }
 
+// Without a host setting the server comes from the domain's SRV record: the listener hears where, a direct
+// TLS connection goes to the fixed port instead of the record's, and a domain without a record is
+// connected to by its own name.
+TEST(FastXmppServerTest, FindsTheServerBySrvRecord) {
+    testsupport::TempDir dir;
+    testservers::FakeXmppServer server;
+    server.expect("<stream:stream to='quorvalen.test'").send(testservers::fake::greeting(false, {}));
+    ASSERT_TRUE(server.start());
+    const std::string port = std::to_string(server.port());
+    int dnsPort = testsupport::freeUdpPort();
+    testsupport::TestProcess dnsmasq;
+    ASSERT_TRUE(dnsmasq.start({"dnsmasq", "--keep-in-foreground", "--no-daemon", "--conf-file=/dev/null",
+                               "--port=" + std::to_string(dnsPort), "--listen-address=127.0.0.1",
+                               "--bind-interfaces", "--no-resolv", "--no-hosts", "--local=/quorvalen.test/",
+                               "--log-facility=-", "--pid-file=" + dir.file("dnsmasq.pid"),
+                               "--srv-host=_xmpp-client._tcp.quorvalen.test,localhost," + port + ",0,5"},
+                              dir.file("dnsmasq.log")));
+    ASSERT_TRUE(testsupport::waitForOutput(dnsmasq, "started", std::chrono::seconds(10))) << dnsmasq.log();
+    ZConnection network(false);
+    network.SetDnsServer("127.0.0.1", std::to_string(dnsPort).c_str());
+
+    struct Case {
+        const char* name;
+        const char* username;
+        const char16_t* mode;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"record found",
+         "alice@quorvalen.test",
+         u"no_encryption",
+         {"onXmppSrvResolved localhost " + port, "onXmppOpenConnection", "onXmppError -1"}},
+        {"record found, direct TLS on the fixed port",
+         "alice@quorvalen.test",
+         u"ssl_always",
+         {"onXmppSrvResolved localhost " + port, "onXmppOpenConnectionFailed", "onXmppError -1"}},
+        {"no record", "alice@localhost", u"no_encryption", {"onXmppOpenConnectionFailed", "onXmppError -1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingListener listener;
+        quorvalen::XmppConnectionSettings settings = xmpptest::aliceAt(0, &network);
+        settings.username = String::fromUtf8(c.username);
+        settings.host = String();
+        settings.port = String();
+        FastXmpp engine(&listener, String(c.mode), false, settings);
+        engine.resume();
+        ASSERT_TRUE(listener.waitForEnd()) << listener.text();
+        EXPECT_EQ(listener.lines(), c.events);
+    }
+    EXPECT_TRUE(server.waitFinished()) << server.failure();
+}
+
 }  // namespace

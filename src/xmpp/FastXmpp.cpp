@@ -60,6 +60,9 @@ FastXmpp::FastXmpp(FastXmppListener* listener, const String& encryptionMode, boo
       compression_(settings.compression),
       listener_(listener != nullptr ? listener : &nullListener_),
       stream_(std::make_unique<XmppStream>()) {
+    // The secrets live in their own members; the copy kept for the fixed names holds none.
+    settings_.password = String();
+    settings_.registrationFormPayload = String();
     stream_->connection().setNetwork(settings.network);
     stream_->connection().setTrustedFingerprint(settings.trustedFingerprint);
 }

@@ -9,6 +9,7 @@
 //   xmpp_round_trips [delay-ms-each-way]   (default 25)
 
 #include "servers/ProsodyServer.h"
+#include "support/TestSupport.h"
 
 #include "net/ZConnection.h"
 #include "xmpp/FastXmpp.h"
@@ -47,19 +48,6 @@ int listenOnLoopback(int& port) {
         return -1;
     }
     port = ntohs(addr.sin_port);
-    return fd;
-}
-
-int connectToLoopback(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return -1;
-    }
     return fd;
 }
 
@@ -167,7 +155,7 @@ SignIn signInThroughProxy(const testservers::ProsodyServer& server, std::chrono:
     std::atomic<bool> done{false};
     std::thread proxy([&] {
         int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        int upstream = connectToLoopback(server.starttlsPort());
+        int upstream = testsupport::connectLoopback(server.starttlsPort());
         int one = 1;
         setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         setsockopt(upstream, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

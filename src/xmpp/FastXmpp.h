@@ -128,6 +128,9 @@ protected:
         call(*listener_.load());
     }
 
+    /// Sends the stanza and reads the one element that follows: 0 with answer set, or the send's or the
+    /// read's failure.
+    int exchange(const String& stanza, XmlElement& answer);
     /// SASL PLAIN: 0, `kAuthFailed`, or a send or read failure.
     int authPlain(const String& password, const String& user);
 

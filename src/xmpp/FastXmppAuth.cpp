@@ -14,13 +14,10 @@ int FastXmpp::authPlain(const String& password, const String& user) {
     message += user.toUtf8();
     message += '\0';
     message += password.toUtf8();
-    int result = stream_->send(String("<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' mechanism='PLAIN'>") +
-                               base64EncodeString(String::fromBytes(message)) + "</auth>");
-    if (result != 0) {
-        return result;
-    }
     XmlElement answer;
-    result = stream_->readElement(answer);
+    int result = exchange(String("<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' mechanism='PLAIN'>") +
+                              base64EncodeString(String::fromBytes(message)) + "</auth>",
+                          answer);
     if (result != 0) {
         return result;
     }

@@ -157,12 +157,8 @@ int FastXmpp::negotiateTls() {
     if (!stream_->starttlsOffered()) {
         return always ? -1 : 0;
     }
-    int result = stream_->send(String("<starttls xmlns='") + kTlsNamespace + "'/>");
-    if (result != 0) {
-        return result;
-    }
     XmlElement answer;
-    result = stream_->readElement(answer);
+    int result = exchange(String("<starttls xmlns='") + kTlsNamespace + "'/>", answer);
     if (result != 0) {
         return result;
     }
@@ -194,6 +190,11 @@ int FastXmpp::authenticate() {
     }
     // No mechanism this engine speaks was offered.
     return -1;
+}
+
+int FastXmpp::exchange(const String& stanza, XmlElement& answer) {
+    int result = stream_->send(stanza);
+    return result != 0 ? result : stream_->readElement(answer);
 }
 
 int FastXmpp::readAnswer(const String& id, XmlElement& out) {
@@ -284,13 +285,10 @@ int FastXmpp::requestRoster() {
 }
 
 int FastXmpp::requestSharedStatus() {
-    int result = stream_->send("<iq type='get' id='" + nextId() +
-                               "'><query xmlns='google:shared-status' version='2'/></iq>");
-    if (result != 0) {
-        return result;
-    }
     XmlElement answer;
-    result = stream_->readElement(answer);
+    int result = exchange(
+        "<iq type='get' id='" + nextId() + "'><query xmlns='google:shared-status' version='2'/></iq>",
+        answer);
     if (result != 0) {
         return result;
     }

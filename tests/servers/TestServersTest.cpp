@@ -72,19 +72,6 @@ TEST(TestServersTest, EjabberdServesEveryPortAndLeavesNothingRunning) {
     EXPECT_NE(testsupport::runCommand({"pgrep", "-x", "epmd"}, std::chrono::seconds(5)), 0) << "epmd runs";
 }
 
-int connectTo(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 std::string readUntilClosed(int fd) {
     std::string text;
     char buffer[4096];
@@ -101,7 +88,7 @@ TEST(TestServersTest, FakeServerPlaysItsScriptAndReportsTheStepThatFailed) {
     testservers::FakeXmppServer server;
     server.expect("<hello/>").send("<one/>").sendInPieces(big, 1000).expect("<bye/>").close();
     ASSERT_TRUE(server.start());
-    int fd = connectTo(server.port());
+    int fd = testsupport::connectLoopback(server.port());
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, "<hel", 4), 4);
     ASSERT_EQ(write(fd, "lo/><bye/>", 10), 10);
@@ -114,7 +101,7 @@ TEST(TestServersTest, FakeServerPlaysItsScriptAndReportsTheStepThatFailed) {
     strict.stepTimeout = std::chrono::milliseconds(300);
     strict.expect("<never/>").send("<unreached/>");
     ASSERT_TRUE(strict.start());
-    fd = connectTo(strict.port());
+    fd = testsupport::connectLoopback(strict.port());
     ASSERT_EQ(write(fd, "<other/>", 8), 8);
     EXPECT_FALSE(strict.waitFinished());
     EXPECT_NE(strict.failure().find("step 1 (expect \"<never/>\")"), std::string::npos) << strict.failure();

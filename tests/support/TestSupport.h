@@ -26,6 +26,9 @@ private:
 int freeTcpPort();
 int freeUdpPort();
 
+/// A blocking TCP socket connected to 127.0.0.1:port, or -1. The caller closes it.
+int connectLoopback(int port);
+
 /// Waits until a TCP connect to host:port succeeds or the time-out passes.
 bool waitForTcpPort(const std::string& host, int port, std::chrono::milliseconds timeout);
 

@@ -3,6 +3,7 @@
 #include "servers/EjabberdServer.h"
 #include "servers/ProsodyServer.h"
 
+#include "base/Base64.h"
 #include "xmpp/FastXmpp.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,39 @@ TEST(FastXmppServerTest, SignsInToEjabberd) {
     for (const Attempt& attempt : attempts) {
         signIn(server, attempt);
     }
+
+    // The transport's compression against the server's (offered once signed in): the reopened stream goes
+    // out deflated and its features come back inflated.
+    ZConnection network(false);
+    quorvalen::XmppStream stream;
+    stream.connection().setNetwork(&network);
+    ASSERT_EQ(
+        stream.connection().connect(u"127.0.0.1", String::number(server.plainPort()), false, u"localhost"),
+        0);
+    stream.resetInput();
+    ASSERT_EQ(stream.open(u"localhost"), 0);
+    quorvalen::XmlElement answer;
+    ASSERT_EQ(stream.send(
+                  u"<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' mechanism='PLAIN'>" +
+                  quorvalen::base64EncodeString(String::fromBytes(std::string("\0alice\0alice-secret", 19))) +
+                  "</auth>"),
+              0);
+    ASSERT_EQ(stream.readElement(answer), 0);
+    ASSERT_EQ(answer.name().toUtf8(), "success");
+    ASSERT_EQ(stream.open(u"localhost"), 0);
+    ASSERT_TRUE(stream.zlibOffered());
+    ASSERT_EQ(stream.send(
+                  u"<compress xmlns='http://jabber.org/protocol/compress'><method>zlib</method></compress>"),
+              0);
+    ASSERT_EQ(stream.readElement(answer), 0);
+    ASSERT_EQ(answer.name().toUtf8(), "compressed") << answer.toString().toUtf8();
+    ASSERT_EQ(stream.connection().startCompression(), 0);
+    ASSERT_EQ(stream.open(u"localhost"), 0);
+    EXPECT_FALSE(stream.zlibOffered());
+    ASSERT_EQ(stream.send(u"<iq type='set' id='b'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/></iq>"), 0);
+    ASSERT_EQ(stream.readElement(answer), 0);
+    EXPECT_NE(answer.child("bind").child("jid").text().toUtf8().find("alice@localhost/"), std::string::npos)
+        << answer.toString().toUtf8();
 }
 
 // Without a host setting the server comes from the domain's SRV record: the listener hears where, a direct

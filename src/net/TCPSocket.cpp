@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -115,6 +116,10 @@ int TCPSocket::Connect() {
         ZLog(connection_, "TCPSocket() socket() error = %d\n", errno);
         return 0;
     }
+    // XMPP writes are small and each one waits for an answer: without this they would sit out the peer's
+    // delayed acknowledgement.
+    int noDelay = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     ZLog(connection_, "TCPSocket() Socket opened...\n");
 
     addrinfo hints{};

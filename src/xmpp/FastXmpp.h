@@ -141,9 +141,9 @@ private:
     int bindResource();
     int openSession();
     void buildResource();
-    /// Reads elements until the iq answering the id arrives (other stanzas are passed over, up to a
-    /// bound); 0 with out set to it, else a read failure or -1.
-    int readAnswer(const String& id, XmlElement& out);
+    /// Sends the stanza, then reads elements until the iq answering the id arrives (other stanzas are
+    /// passed over, up to a bound): 0 with out set to it, else the send's or a read's failure, or -1.
+    int exchangeById(const String& stanza, const String& id, XmlElement& out);
     bool isSslAlways() const;
     bool isFixedPortAccount() const;
     String presetHost() const;

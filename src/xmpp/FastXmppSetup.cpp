@@ -197,7 +197,11 @@ int FastXmpp::exchange(const String& stanza, XmlElement& answer) {
     return result != 0 ? result : stream_->readElement(answer);
 }
 
-int FastXmpp::readAnswer(const String& id, XmlElement& out) {
+int FastXmpp::exchangeById(const String& stanza, const String& id, XmlElement& out) {
+    int result = stream_->send(stanza);
+    if (result != 0) {
+        return result;
+    }
     for (int skipped = 0; skipped <= kMaxStanzasBeforeAnswer; ++skipped) {
         int result = stream_->readElement(out);
         if (result != 0) {
@@ -213,14 +217,11 @@ int FastXmpp::readAnswer(const String& id, XmlElement& out) {
 
 int FastXmpp::bindResource() {
     String id = nextId();
-    int result = stream_->send("<iq type='set' id='" + id +
-                               "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><resource>" +
-                               xmlEscape(getResource()) + "</resource></bind></iq>");
-    if (result != 0) {
-        return result;
-    }
     XmlElement answer;
-    result = readAnswer(id, answer);
+    int result = exchangeById("<iq type='set' id='" + id +
+                                  "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><resource>" +
+                                  xmlEscape(getResource()) + "</resource></bind></iq>",
+                              id, answer);
     if (result != 0) {
         return result;
     }
@@ -255,12 +256,8 @@ int FastXmpp::openSession() {
         request += rosterRequest(nextId());
         rosterRequested_ = true;
     }
-    int result = stream_->send(request);
-    if (result != 0) {
-        return result;
-    }
     XmlElement answer;
-    result = readAnswer(id, answer);
+    int result = exchangeById(request, id, answer);
     if (result != 0) {
         return result;
     }

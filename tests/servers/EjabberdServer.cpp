@@ -146,16 +146,7 @@ bool EjabberdServer::start() {
     if (!process_.start(ctl({"foreground"}), dir_.file("ejabberd.out"))) {
         return false;
     }
-    auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-    for (int port : {starttlsPort_, directTlsPort_, plainPort_, distributionPort_}) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                          std::chrono::steady_clock::now());
-        if (!testsupport::waitForTcpPort("127.0.0.1", port, left)) {
-            stop();
-            return false;
-        }
-    }
-    return true;
+    return waitForPorts({starttlsPort_, directTlsPort_, plainPort_, distributionPort_}, kStartLimit);
 }
 
 pid_t EjabberdServer::nodePid() const {

@@ -88,16 +88,7 @@ bool ProsodyServer::start() {
     if (!process_.start({"prosody", "--config", configFile(), "-F"}, dir_.file("prosody.out"))) {
         return false;
     }
-    auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-    for (int port : {starttlsPort_, directTlsPort_}) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                          std::chrono::steady_clock::now());
-        if (!testsupport::waitForTcpPort("127.0.0.1", port, left)) {
-            stop();
-            return false;
-        }
-    }
-    return true;
+    return waitForPorts({starttlsPort_, directTlsPort_}, kStartLimit);
 }
 
 void ProsodyServer::stop() {

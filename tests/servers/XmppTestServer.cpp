@@ -13,4 +13,17 @@ bool XmppTestServer::makeCertificates(const std::vector<std::string>& extraNames
     return !certificate_.certPath.empty();
 }
 
+bool XmppTestServer::waitForPorts(const std::vector<int>& ports, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (int port : ports) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (!testsupport::waitForTcpPort("127.0.0.1", port, left)) {
+            stop();
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace testservers

@@ -50,6 +50,8 @@ protected:
     int plainPort_ = 0;
     /// Makes the CA and the server's certificate for the domain and the given extra names.
     bool makeCertificates(const std::vector<std::string>& extraNames);
+    /// Waits until every port answers, all within the time; stops the server and returns false otherwise.
+    bool waitForPorts(const std::vector<int>& ports, std::chrono::milliseconds limit);
 
     std::unique_ptr<testsupport::TestCa> ca_;
     testsupport::TestCa::Issued certificate_;

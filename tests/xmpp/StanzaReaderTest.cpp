@@ -34,6 +34,17 @@ private:
     size_t at_ = 0;
 };
 
+// A reader over a piece source, as the stream sets it up.
+struct Reading {
+    Reading(std::string bytes, size_t piece) : source(std::move(bytes), piece) {
+        decoder.reset(&source);
+        reader.reset(&decoder);
+    }
+    PieceSource source;
+    quorvalen::Utf8Decoder decoder;
+    StanzaReader reader;
+};
+
 struct Framed {
     std::vector<std::string> elements;
     bool ended = false;
@@ -43,20 +54,16 @@ struct Framed {
 };
 
 Framed frame(const std::string& bytes, size_t piece, int maxElements = 10) {
-    PieceSource source(bytes, piece);
-    quorvalen::Utf8Decoder decoder;
-    decoder.reset(&source);
-    StanzaReader reader;
-    reader.reset(&decoder);
+    Reading reading(bytes, piece);
     Framed result;
     XmlElement element;
-    while (static_cast<int>(result.elements.size()) < maxElements && reader.next(element)) {
+    while (static_cast<int>(result.elements.size()) < maxElements && reading.reader.next(element)) {
         result.elements.push_back(element.toString().toUtf8());
     }
-    result.ended = reader.isEnded();
-    result.reads = source.reads;
-    result.capacity = reader.capacity();
-    result.overflowed = reader.overflowed();
+    result.ended = reading.reader.isEnded();
+    result.reads = reading.source.reads;
+    result.capacity = reading.reader.capacity();
+    result.overflowed = reading.reader.overflowed();
     return result;
 }
 
@@ -91,33 +98,25 @@ TEST(StanzaReaderTest, FramesElementsHoweverTheBytesArrive) {
 }
 
 TEST(StanzaReaderTest, TwoStanzasInOneReadNeedNoSecondRead) {
-    PieceSource source("<a/><b/>", 4096);
-    quorvalen::Utf8Decoder decoder;
-    decoder.reset(&source);
-    StanzaReader reader;
-    reader.reset(&decoder);
+    Reading reading("<a/><b/>", 4096);
     XmlElement element;
-    ASSERT_TRUE(reader.next(element));
-    ASSERT_TRUE(reader.next(element));
+    ASSERT_TRUE(reading.reader.next(element));
+    ASSERT_TRUE(reading.reader.next(element));
     EXPECT_EQ(element.toString().toUtf8(), "<b/>");
-    EXPECT_EQ(source.reads, 1);
+    EXPECT_EQ(reading.source.reads, 1);
 }
 
 // The server's stream end stops the reader for good: no element behind it is handed out and no further
 // read is made.
 TEST(StanzaReaderTest, StreamEndEndsTheReader) {
-    PieceSource source("<a/></stream:stream><b/>", 4096);
-    quorvalen::Utf8Decoder decoder;
-    decoder.reset(&source);
-    StanzaReader reader;
-    reader.reset(&decoder);
+    Reading reading("<a/></stream:stream><b/>", 4096);
     XmlElement element;
-    ASSERT_TRUE(reader.next(element));
-    EXPECT_FALSE(reader.next(element));
+    ASSERT_TRUE(reading.reader.next(element));
+    EXPECT_FALSE(reading.reader.next(element));
     EXPECT_TRUE(element.isNull());
-    int reads = source.reads;
-    EXPECT_FALSE(reader.next(element));
-    EXPECT_EQ(source.reads, reads);
+    int reads = reading.source.reads;
+    EXPECT_FALSE(reading.reader.next(element));
+    EXPECT_EQ(reading.source.reads, reads);
 
     // Nothing is read before the first reset.
     StanzaReader fresh;

@@ -14,6 +14,7 @@
 #include "net/ZConnection.h"
 #include "xmpp/FastXmpp.h"
 #include "xmpp/FastXmppNullListener.h"
+#include "xmpp/XmppTestSupport.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -167,19 +168,11 @@ SignIn signInThroughProxy(const testservers::ProsodyServer& server, std::chrono:
     });
 
     ZConnection network(false);
-    quorvalen::XmppConnectionSettings settings;
-    settings.account = u"Jabber";
-    settings.username = u"alice@localhost";
-    settings.password = u"alice-secret";
-    settings.host = u"127.0.0.1";
-    settings.port = quorvalen::String::number(proxyPort);
-    settings.programVersion = u"1.0.0";
-    settings.machineId = u"bench";
-    settings.network = &network;
     RosterWatch watch;
     SignIn result;
     {
-        quorvalen::FastXmpp engine(&watch, quorvalen::String(u"tls_always"), false, settings);
+        quorvalen::FastXmpp engine(&watch, quorvalen::String(u"tls_always"), false,
+                                   xmpptest::aliceAt(proxyPort, &network));
         Clock::time_point start = Clock::now();
         engine.resume();
         if (watch.wait(std::chrono::seconds(30)) && watch.failed == 0) {

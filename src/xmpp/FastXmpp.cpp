@@ -1,5 +1,6 @@
 #include "FastXmpp.h"
 
+#include "base/TextUtils.h"
 #include "xmpp/XmppNames.h"
 
 namespace quorvalen {
@@ -59,7 +60,8 @@ FastXmpp::FastXmpp(FastXmppListener* listener, const String& encryptionMode, boo
       rosterLoaded_(rosterLoaded),
       compression_(settings.compression),
       listener_(listener != nullptr ? listener : &nullListener_),
-      stream_(std::make_unique<XmppStream>()) {
+      stream_(std::make_unique<XmppStream>()),
+      randomText_([](int count) { return randomString(count); }) {
     // The secrets live in their own members; the copy kept for the fixed names holds none.
     settings_.password = String();
     settings_.registrationFormPayload = String();
@@ -102,6 +104,10 @@ void FastXmpp::stop() {
     setListener(nullptr);
     stream_->close();
     stream_->connection().abort();
+}
+
+void FastXmpp::setRandomText(std::function<String(int)> source) {
+    randomText_ = std::move(source);
 }
 
 void FastXmpp::setListener(FastXmppListener* listener) {

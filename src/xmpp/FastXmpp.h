@@ -11,6 +11,7 @@
 #include "xmpp/XmppStream.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,8 +60,8 @@ public:
     /// The whole life of the connection: server choice, connect, negotiation, sign-in, roster, read loop.
     /// Returns the code that ended it.
     int connectAndServe();
-    /// After the stream is open: TLS, authentication, resource binding and session. 0 when the session is
-    /// established, else a code.
+    /// After the stream is open: TLS, compression, a registration or recovery exchange when asked for,
+    /// authentication, resource binding and session. 0 when the session is established, else a code.
     int negotiate();
     /// Asks for the roster (unless already asked together with the session) and dispatches one element.
     int requestRoster();
@@ -86,6 +87,9 @@ public:
     void stop();
     /// Switches the listener (null selects the embedded null listener).
     void setListener(FastXmppListener* listener);
+    /// Replaces the source of random characters (A-Z, a-z, 0-9) for client nonces and the resource, the
+    /// kernel's generator by default. Only before `resume`; for tests that need fixed values.
+    void setRandomText(std::function<String(int count)> source);
     FastXmppListener* listener() const { return listener_.load(); }
 
     /// The stream, for writing the call engine's stanzas (`XmppStream::send`).
@@ -131,13 +135,36 @@ protected:
     /// Sends the stanza and reads the one element that follows: 0 with answer set, or the send's or the
     /// read's failure.
     int exchange(const String& stanza, XmlElement& answer);
-    /// SASL PLAIN: 0, `kAuthFailed`, or a send or read failure.
+    // Sign-in. Each gives 0, `kAuthFailed` when the credentials are refused, -1 for an unexpected answer,
+    // or a send or read failure.
+    /// SASL PLAIN.
     int authPlain(const String& password, const String& user);
+    /// SASL DIGEST-MD5; -1 also when the server's rspauth does not prove that it knows the password.
+    int authDigestMd5(const String& domain, const String& user, const String& password);
+    /// SASL X-GOOGLE-TOKEN with a token from `clientLogin` for user@domain; `kCaptchaRequired` (with the
+    /// CAPTCHA token kept for `getCaptchaToken`) when the token service demands a CAPTCHA.
+    int authGoogleToken(const String& user, const String& password, const String& domain);
+    /// Asks the token service (`XmppConnectionSettings::clientLoginUrl`, HTTPS only) for a token: 0 with the
+    /// Auth token, `kCaptchaRequired` with the CAPTCHA token, `kAuthFailed`, or -1.
+    int clientLogin(const String& email, const String& password, String& token);
+    /// The non-SASL login (jabber:iq:auth), by digest when offered; the password itself only over TLS or
+    /// when the user chose "no_encryption" (-1 otherwise).
+    int authLegacy(const String& password, const String& resource, const String& user,
+                   const String& streamId);
 
 private:
     // Steps of the negotiation.
     int negotiateTls();
-    int authenticate();
+    /// Compresses the stream when the setting asks for it, the last features offered zlib and it is not
+    /// compressed yet.
+    int negotiateCompression();
+    /// The registration or password-recovery exchange of the namespace; 0 only after an accepted submit.
+    int formExchange(const char* xmlns);
+    /// Sets sasl to false when the non-SASL login was used.
+    int authenticate(bool& sasl);
+    /// Whether the password itself may be handed to the server: over TLS, or when the user chose no
+    /// encryption at all.
+    bool passwordMayBeSent() const;
     int bindResource();
     int openSession();
     void buildResource();
@@ -172,6 +199,7 @@ private:
     ZMutex listenerMutex_;
     std::unique_ptr<XmppStream> stream_;
     bool rosterRequested_ = false;
+    std::function<String(int)> randomText_;
 
     // Guarded by mutex_.
     mutable std::mutex mutex_;

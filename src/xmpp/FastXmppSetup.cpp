@@ -1,5 +1,6 @@
-// Connection set-up of FastXmpp: choosing the server, connecting, STARTTLS, sign-in, resource binding,
-// session, the roster request, and the read loop.
+// Connection set-up of FastXmpp: choosing the server, connecting, STARTTLS, compression, the registration
+// and password-recovery exchanges, sign-in, resource binding, session, the roster request, and the read
+// loop.
 
 #include "base/HexText.h"
 #include "base/TextUtils.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr int kMaxStanzasBeforeAnswer = 64;
 
 const char* const kTlsNamespace = "urn:ietf:params:xml:ns:xmpp-tls";
+const char* const kRegisterNamespace = "jabber:iq:register";
+const char* const kRecoveryNamespace = "jabber:iq:passwordrecovery";
 
 bool isNamed(XmlElement element, const char* name) {
     return element.name() == String(name);
@@ -130,19 +133,40 @@ int FastXmpp::connectAndServe() {
 
 int FastXmpp::negotiate() {
     int result = negotiateTls();
+    if (result == 0) {
+        result = negotiateCompression();
+    }
+    if (result == 0 && registrationMode_) {
+        result = formExchange(kRegisterNamespace);
+    }
+    if (result == 0 && recoveryMode_) {
+        result = formExchange(kRecoveryNamespace);
+    }
     if (result != 0) {
         return result;
     }
     buildResource();
-    result = authenticate();
+    bool sasl = true;
+    result = authenticate(sasl);
     if (result != 0) {
         return result;
+    }
+    if (!sasl) {
+        // The non-SASL login binds the resource it was given; there is no restart and no session.
+        String jid = user_.toLowerCase() + "@" + domain_.toLowerCase() + "/" + getResource();
+        std::lock_guard<std::mutex> hold(mutex_);
+        fullJid_ = jid;
+        bareJid_ = bareJid(jid);
+        return 0;
     }
     result = stream_->open(domain_);
-    if (result != 0) {
-        return result;
+    if (result == 0) {
+        // Servers offer compression once the client is signed in (and before resource binding).
+        result = negotiateCompression();
     }
-    result = bindResource();
+    if (result == 0) {
+        result = bindResource();
+    }
     if (result != 0) {
         return result;
     }
@@ -176,20 +200,70 @@ int FastXmpp::negotiateTls() {
     return stream_->open(domain_);
 }
 
+int FastXmpp::negotiateCompression() {
+    if (!compression_ || !stream_->zlibOffered() || stream_->connection().isCompressed()) {
+        return 0;
+    }
+    XmlElement answer;
+    int result = exchange(
+        String("<compress xmlns='http://jabber.org/protocol/compress'><method>zlib</method></compress>"),
+        answer);
+    if (result != 0 || !isNamed(answer, "compressed")) {
+        // A refusal leaves the stream as it was.
+        return result;
+    }
+    result = stream_->connection().startCompression();
+    if (result != 0) {
+        return result;
+    }
+    // The server sends nothing more until the new header; whatever came uncompressed is not taken as part
+    // of the compressed stream.
+    stream_->resetInput();
+    return stream_->open(domain_);
+}
+
+int FastXmpp::formExchange(const char* xmlns) {
+    bool registration = String(xmlns) == String(kRegisterNamespace);
+    bool fetch = formPayload_.isEmpty();
+    String id = nextId();
+    String request = fetch ? "<iq type='get' id='" + id + "' xml:lang='" + xmlEscape(language_) +
+                                 "'><query xmlns='" + xmlns + "'/></iq>"
+                           : "<iq type='set' id='" + id + "'><query xmlns='" + xmlns + "'>" + formPayload_ +
+                                 "</query></iq>";
+    XmlElement answer;
+    int result = exchange(request, answer);
+    if (result != 0) {
+        return result;
+    }
+    bool accepted = isNamed(answer, "iq") && answer.attribute("type") == String("result");
+    String from = answer.attribute("from");
+    XmlElement error = answer.child("error");
+    notify([&](FastXmppListener& l) {
+        if (fetch && accepted) {
+            XmlElement query = answer.child("query");
+            registration ? l.onXmppInbandRegistrationQuery(from, query)
+                         : l.onXmppInbandPasswordRecoveryQuery(from, query);
+        } else if (fetch) {
+            registration ? l.onXmppInbandRegistrationQueryError(from, error)
+                         : l.onXmppInbandPasswordRecoveryQueryError(from, error);
+        } else if (accepted) {
+            registration ? l.onXmppInbandRegistrationSuccess(from)
+                         : l.onXmppInbandPasswordRecoverySuccess(from);
+        } else {
+            registration ? l.onXmppInbandRegistrationError(from, error)
+                         : l.onXmppInbandPasswordRecoveryError(from, error);
+        }
+    });
+    // Only an accepted registration goes on, to sign in to the new account.
+    return registration && !fetch && accepted ? 0 : kExchangeFinished;
+}
+
 void FastXmpp::buildResource() {
     String machineHash = md5Hex(settings_.machineId.encodeUtf8()).substring(0, 8);
     String resource =
-        String("quorvalen-W32_") + settings_.programVersion + "_" + machineHash + "_" + randomString(4);
+        String("quorvalen-W32_") + settings_.programVersion + "_" + machineHash + "_" + randomText_(4);
     std::lock_guard<std::mutex> hold(mutex_);
     resource_ = resource;
-}
-
-int FastXmpp::authenticate() {
-    if (stream_->hasMechanism(String("PLAIN"))) {
-        return authPlain(password_, user_);
-    }
-    // No mechanism this engine speaks was offered.
-    return -1;
 }
 
 int FastXmpp::exchange(const String& stanza, XmlElement& answer) {

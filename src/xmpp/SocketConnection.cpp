@@ -156,6 +156,11 @@ int SocketConnection::startTls() {
     return tlsFailure(*socket_);
 }
 
+bool SocketConnection::isEncrypted() const {
+    std::lock_guard<std::mutex> hold(socketMutex_);
+    return socket_ && socket_->IsTls();
+}
+
 String SocketConnection::peerFingerprint() const {
     std::lock_guard<std::mutex> hold(socketMutex_);
     return peerFingerprint_;

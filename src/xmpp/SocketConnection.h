@@ -64,6 +64,9 @@ public:
     int startCompression();
     /// TLS handshake on the connected socket: 0, -1, or `kUntrustedCertificate`.
     int startTls();
+    /// True once TLS protects the connection (from the first byte or after `startTls`).
+    bool isEncrypted() const;
+    bool isCompressed() const { return compressed_.load(); }
 
     /// SHA-256 fingerprint of the certificate the server presented last (empty before a handshake).
     String peerFingerprint() const;

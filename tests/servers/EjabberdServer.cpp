@@ -38,6 +38,22 @@ bool EjabberdServer::writeConfig() {
         "  - " +
         domain_ +
         "\n"
+        "  - " +
+        plainDomain_ +
+        "\n"
+        "  - " +
+        legacyDomain_ +
+        "\n"
+        "host_config:\n"
+        "  " +
+        plainDomain_ +
+        ":\n"
+        "    disable_sasl_mechanisms: [\"DIGEST-MD5\"]\n"
+        "  " +
+        legacyDomain_ +
+        ":\n"
+        "    disable_sasl_mechanisms: [\"PLAIN\", \"DIGEST-MD5\", \"SCRAM-SHA-1\", \"SCRAM-SHA-256\", "
+        "\"SCRAM-SHA-512\", \"X-OAUTH2\"]\n"
         "loglevel: info\n"
         "log_rotate_count: 0\n"
         "certfiles:\n"
@@ -79,9 +95,7 @@ bool EjabberdServer::writeConfig() {
         "    access: register\n"
         "    ip_access: all\n"
         "  mod_muc:\n"
-        "    host: \"" +
-        mucDomain_ +
-        "\"\n"
+        "    host: \"conference.@HOST@\"\n"
         "    access_create: muc_create\n"
         "  mod_vcard:\n"
         "    search: true\n"
@@ -140,7 +154,7 @@ bool EjabberdServer::start() {
     directTlsPort_ = ports[1];
     plainPort_ = ports[2];
     distributionPort_ = ports[3];
-    if (!makeCertificates({mucDomain_, "vjud." + domain_}) || !writeConfig()) {
+    if (!makeCertificates({mucDomain_, "vjud." + domain_, plainDomain_, legacyDomain_}) || !writeConfig()) {
         return false;
     }
     if (!process_.start(ctl({"foreground"}), dir_.file("ejabberd.out"))) {
@@ -170,9 +184,10 @@ void EjabberdServer::stop() {
     process_.stop();
 }
 
-bool EjabberdServer::addUser(const std::string& user, const std::string& password) {
-    return testsupport::runCommand(ctl({"register", user, domain_, password}), kStartLimit,
-                                   dir_.file("ejabberdctl.out")) == 0;
+bool EjabberdServer::addUser(const std::string& user, const std::string& password,
+                             const std::string& domain) {
+    return testsupport::runCommand(ctl({"register", user, domain.empty() ? domain_ : domain, password}),
+                                   kStartLimit, dir_.file("ejabberdctl.out")) == 0;
 }
 
 std::string EjabberdServer::log() const {

@@ -7,10 +7,11 @@
 namespace testservers {
 
 /// ejabberd 23.01 with three c2s listeners (STARTTLS, direct TLS, and one without TLS), all on
-/// 127.0.0.1; plain password storage so DIGEST-MD5 and PLAIN are both offered; stream compression; the
-/// non-SASL login; in-band registration; rooms on "conference.localhost"; vCards with search; and pings
-/// from the server. The Erlang node listens for its administration tool on 127.0.0.1 at a fixed port of
-/// its own, so no port mapper daemon is started at all. Accounts are made with ejabberdctl.
+/// 127.0.0.1; plain password storage so DIGEST-MD5 and PLAIN are both offered (`plainDomain` offers PLAIN
+/// without DIGEST-MD5, `legacyDomain` no SASL mechanism at all); stream compression; the non-SASL login;
+/// in-band registration; rooms on "conference.localhost"; vCards with search; and pings from the server. The
+/// Erlang node listens for its administration tool on 127.0.0.1 at a fixed port of its own, so no port mapper
+/// daemon is started at all. Accounts are made with ejabberdctl.
 class EjabberdServer : public XmppTestServer {
 public:
     EjabberdServer() = default;
@@ -18,14 +19,17 @@ public:
 
     bool start() override;
     void stop() override;
-    bool addUser(const std::string& user, const std::string& password) override;
+    bool addUser(const std::string& user, const std::string& password,
+                 const std::string& domain = std::string()) override;
     std::string log() const override;
+    const std::string& plainDomain() const { return plainDomain_; }
 
 private:
     bool writeConfig();
     std::vector<std::string> ctl(const std::vector<std::string>& command) const;
     pid_t nodePid() const;
 
+    std::string plainDomain_ = "plain.localhost";
     int distributionPort_ = 0;
     testsupport::TestProcess process_;
 };

@@ -1,5 +1,7 @@
 #include "FakeXmppServer.h"
 
+#include "support/TestSupport.h"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -43,6 +45,10 @@ FakeXmppServer::~FakeXmppServer() {
         thread_.join();
     }
     closeConnection();
+    if (compressing_) {
+        deflateEnd(&deflate_);
+        inflateEnd(&inflate_);
+    }
     if (listenFd_ >= 0) {
         ::close(listenFd_);
     }
@@ -82,6 +88,21 @@ FakeXmppServer& FakeXmppServer::startTls() {
     return add("TLS handshake", [this] { return doStartTls(); });
 }
 
+FakeXmppServer& FakeXmppServer::startCompression() {
+    return add("start compression", [this] {
+        if (!unread_.empty()) {
+            fail("client sent data before compression started");
+            return false;
+        }
+        if (deflateInit(&deflate_, Z_DEFAULT_COMPRESSION) != Z_OK || inflateInit(&inflate_) != Z_OK) {
+            fail("zlib did not start");
+            return false;
+        }
+        compressing_ = true;
+        return true;
+    });
+}
+
 FakeXmppServer& FakeXmppServer::pause(std::chrono::milliseconds time) {
     return add("pause", [this, time] {
         auto until = Clock::now() + time;
@@ -108,19 +129,10 @@ FakeXmppServer& FakeXmppServer::run(std::function<bool(FakeXmppServer&)> step) {
 }
 
 bool FakeXmppServer::start() {
-    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listenFd_ = testsupport::listenLoopback(port_);
     if (listenFd_ < 0) {
         return false;
     }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listenFd_, 4) != 0 ||
-        getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
-        return false;
-    }
-    port_ = ntohs(addr.sin_port);
     thread_ = std::thread([this] { serve(); });
     return true;
 }
@@ -167,6 +179,26 @@ bool FakeXmppServer::acceptOne() {
 }
 
 bool FakeXmppServer::writeAll(const char* data, std::size_t length) {
+    if (!compressing_) {
+        return writeRaw(data, length);
+    }
+    std::string packed;
+    unsigned char out[16384];
+    deflate_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    deflate_.avail_in = static_cast<uInt>(length);
+    do {
+        deflate_.next_out = out;
+        deflate_.avail_out = sizeof out;
+        if (deflate(&deflate_, Z_SYNC_FLUSH) == Z_STREAM_ERROR) {
+            fail("deflate failed");
+            return false;
+        }
+        packed.append(reinterpret_cast<char*>(out), sizeof out - deflate_.avail_out);
+    } while (deflate_.avail_out == 0);
+    return writeRaw(packed.data(), packed.size());
+}
+
+bool FakeXmppServer::writeRaw(const char* data, std::size_t length) {
     auto deadline = Clock::now() + stepTimeout;
     std::size_t done = 0;
     while (done < length) {
@@ -246,6 +278,29 @@ bool FakeXmppServer::readSome(std::chrono::milliseconds timeout) {
 }
 
 void FakeXmppServer::record(const char* data, std::size_t length) {
+    if (compressing_) {
+        std::string plain;
+        unsigned char out[16384];
+        inflate_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        inflate_.avail_in = static_cast<uInt>(length);
+        do {
+            inflate_.next_out = out;
+            inflate_.avail_out = sizeof out;
+            int result = inflate(&inflate_, Z_SYNC_FLUSH);
+            if (result != Z_OK && result != Z_BUF_ERROR) {
+                // Not a zlib stream: kept as it came, so the failing expectation shows it.
+                plain.append(data, length);
+                break;
+            }
+            plain.append(reinterpret_cast<char*>(out), sizeof out - inflate_.avail_out);
+        } while (inflate_.avail_out == 0);
+        recordPlain(plain.data(), plain.size());
+        return;
+    }
+    recordPlain(data, length);
+}
+
+void FakeXmppServer::recordPlain(const char* data, std::size_t length) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         received_.append(data, length);

@@ -3,6 +3,7 @@
 #include "support/TestCa.h"
 
 #include <openssl/types.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -39,6 +40,9 @@ public:
                                  std::chrono::milliseconds gap = std::chrono::milliseconds(2));
     /// Runs the TLS handshake as server on the connection.
     FakeXmppServer& startTls();
+    /// From here on both directions are zlib streams (inside TLS when that runs): what arrives is inflated
+    /// before it is expected and recorded, what is sent is deflated with a sync flush per write.
+    FakeXmppServer& startCompression();
     FakeXmppServer& pause(std::chrono::milliseconds time);
     /// Waits until the client closes the connection (or aborts it).
     FakeXmppServer& expectClose();
@@ -72,9 +76,11 @@ private:
     void serve();
     bool acceptOne();
     bool writeAll(const char* data, std::size_t length);
+    bool writeRaw(const char* data, std::size_t length);
     /// Reads what arrives within the time; false on end of connection or error.
     bool readSome(std::chrono::milliseconds timeout);
     void record(const char* data, std::size_t length);
+    void recordPlain(const char* data, std::size_t length);
     bool doExpect(const std::string& text);
     bool doStartTls();
     bool doExpectClose();
@@ -88,6 +94,9 @@ private:
     int port_ = 0;
     SSL_CTX* context_ = nullptr;
     SSL* ssl_ = nullptr;
+    bool compressing_ = false;
+    z_stream deflate_{};
+    z_stream inflate_{};
     std::string unread_;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;

@@ -46,8 +46,12 @@ bool ProsodyServer::writeConfig() {
         "https_ports = { }\n"
         "component_ports = { }\n"
         "admins = { }\n"
+        "plugin_paths = { " +
+        luaString(QUORVALEN_TEST_SERVERS_DIR) +
+        " }\n"
         "modules_enabled = { \"disco\", \"roster\", \"saslauth\", \"tls\", \"register\", \"vcard\",\n"
-        "    \"legacyauth\", \"ping\", \"posix\", \"version\", \"private\", \"vjud\", \"lastactivity\" }\n"
+        "    \"legacyauth\", \"ping\", \"posix\", \"version\", \"private\", \"vjud\", \"lastactivity\",\n"
+        "    \"password_recovery\" }\n"
         "modules_disabled = { \"s2s\" }\n"
         "authentication = \"internal_plain\"\n"
         "allow_registration = true\n"
@@ -63,6 +67,13 @@ bool ProsodyServer::writeConfig() {
         "    ssl = " +
         ssl +
         "\n"
+        "VirtualHost " +
+        luaString(legacyDomain_) +
+        "\n"
+        "    ssl = " +
+        ssl +
+        "\n"
+        "    disable_sasl_mechanisms = { \"PLAIN\", \"SCRAM-SHA-1\", \"SCRAM-SHA-1-PLUS\", \"DIGEST-MD5\" }\n"
         "Component " +
         luaString(mucDomain_) +
         " \"muc\"\n"
@@ -82,7 +93,7 @@ bool ProsodyServer::start() {
     while (directTlsPort_ == starttlsPort_) {
         directTlsPort_ = testsupport::freeTcpPort();
     }
-    if (!makeCertificates({mucDomain_}) || !writeConfig()) {
+    if (!makeCertificates({mucDomain_, legacyDomain_}) || !writeConfig()) {
         return false;
     }
     if (!process_.start({"prosody", "--config", configFile(), "-F"}, dir_.file("prosody.out"))) {
@@ -95,10 +106,10 @@ void ProsodyServer::stop() {
     process_.stop();
 }
 
-bool ProsodyServer::addUser(const std::string& user, const std::string& password) {
-    return testsupport::runCommand(
-               {"prosodyctl", "--config", configFile(), "register", user, domain_, password}, kStartLimit,
-               dir_.file("prosodyctl.out")) == 0;
+bool ProsodyServer::addUser(const std::string& user, const std::string& password, const std::string& domain) {
+    return testsupport::runCommand({"prosodyctl", "--config", configFile(), "register", user,
+                                    domain.empty() ? domain_ : domain, password},
+                                   kStartLimit, dir_.file("prosodyctl.out")) == 0;
 }
 
 std::string ProsodyServer::log() const {

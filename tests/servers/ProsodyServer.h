@@ -6,8 +6,9 @@ namespace testservers {
 
 /// Prosody 0.12 with: STARTTLS and direct-TLS c2s ports, no s2s/http/component ports, in-band
 /// registration, a "conference.localhost" multi-user chat component without room locking, vCards,
-/// directory search over all users, and the non-SASL login. Passwords are stored in plain form, so every
-/// mechanism Prosody has for them is offered. Accounts are made with prosodyctl.
+/// directory search over all users, the non-SASL login, and a password-recovery query of our own
+/// (mod_password_recovery.lua beside this file). Passwords are stored in plain form, so every mechanism
+/// Prosody has for them is offered; `legacyDomain` offers none of them. Accounts are made with prosodyctl.
 class ProsodyServer : public XmppTestServer {
 public:
     ProsodyServer() = default;
@@ -15,7 +16,8 @@ public:
 
     bool start() override;
     void stop() override;
-    bool addUser(const std::string& user, const std::string& password) override;
+    bool addUser(const std::string& user, const std::string& password,
+                 const std::string& domain = std::string()) override;
     std::string log() const override;
 
 private:

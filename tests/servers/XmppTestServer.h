@@ -24,13 +24,17 @@ public:
     virtual bool start() = 0;
     /// Stops the server by its process id and waits for it; nothing it started is left running.
     virtual void stop() = 0;
-    /// Creates an account through the server's own administration tool.
-    virtual bool addUser(const std::string& user, const std::string& password) = 0;
+    /// Creates an account through the server's own administration tool, on `domain()` unless another
+    /// domain of the server is named.
+    virtual bool addUser(const std::string& user, const std::string& password,
+                         const std::string& domain = std::string()) = 0;
     /// The server's own log, for failure messages.
     virtual std::string log() const = 0;
 
     const std::string& domain() const { return domain_; }
     const std::string& mucDomain() const { return mucDomain_; }
+    /// A second domain of the server that offers no SASL mechanism, only the non-SASL login.
+    const std::string& legacyDomain() const { return legacyDomain_; }
     /// c2s port that offers STARTTLS.
     int starttlsPort() const { return starttlsPort_; }
     /// c2s port with TLS from the first byte.
@@ -45,6 +49,7 @@ public:
 protected:
     std::string domain_ = "localhost";
     std::string mucDomain_ = "conference.localhost";
+    std::string legacyDomain_ = "legacy.localhost";
     int starttlsPort_ = 0;
     int directTlsPort_ = 0;
     int plainPort_ = 0;

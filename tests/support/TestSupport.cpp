@@ -1,21 +1,20 @@
 #include "TestSupport.h"
 
 #include <arpa/inet.h>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -56,7 +55,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& outputPath,
         return pid;
     }
     setsid();
-    int out = open(outputPath.empty() ? "/dev/null" : outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    int out =
+        open(outputPath.empty() ? "/dev/null" : outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (out >= 0) {
         dup2(out, STDOUT_FILENO);
         dup2(out, STDERR_FILENO);
@@ -115,6 +115,21 @@ int connectLoopback(int port) {
         close(fd);
         fd = -1;
     }
+    return fd;
+}
+
+int listenLoopback(int& port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    if (fd >= 0 && (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0 ||
+                    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0)) {
+        close(fd);
+        fd = -1;
+    }
+    port = fd < 0 ? 0 : ntohs(addr.sin_port);
     return fd;
 }
 

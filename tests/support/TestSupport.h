@@ -28,6 +28,8 @@ int freeUdpPort();
 
 /// A blocking TCP socket connected to 127.0.0.1:port, or -1. The caller closes it.
 int connectLoopback(int port);
+/// A TCP socket listening on a free port of 127.0.0.1 (set in port), or -1. The caller closes it.
+int listenLoopback(int& port);
 
 /// Waits until a TCP connect to host:port succeeds or the time-out passes.
 bool waitForTcpPort(const std::string& host, int port, std::chrono::milliseconds timeout);

@@ -1,5 +1,4 @@
-#include "RecordingListener.h"
-#include "XmppTestSupport.h"
+#include "FakeServerFixture.h"
 
 #include "xmpp/FastXmpp.h"
 
@@ -16,35 +15,7 @@ using xmpptest::RecordingListener;
 namespace fake = testservers::fake;
 namespace script = xmpptest::script;
 
-class FastXmppFakeServerTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ca_ = new xmpptest::TrustedCa(); }
-    static void TearDownTestSuite() {
-        delete ca_;
-        ca_ = nullptr;
-    }
-
-    /// Starts the server and an engine signing in to it with the mode (and the settings adjusted).
-    void runEngine(FakeXmppServer& server, const char16_t* mode,
-                   const std::function<void(quorvalen::XmppConnectionSettings&)>& adjust = {}) {
-        ASSERT_TRUE(server.start());
-        quorvalen::XmppConnectionSettings settings = xmpptest::aliceAt(server.port(), &network_);
-        if (adjust) {
-            adjust(settings);
-        }
-        engine_.reset();
-        listener_ = std::make_unique<RecordingListener>();
-        engine_ = std::make_unique<FastXmpp>(listener_.get(), String(mode), false, settings);
-        engine_->resume();
-    }
-
-    static xmpptest::TrustedCa* ca_;
-    ZConnection network_{false};
-    std::unique_ptr<RecordingListener> listener_;
-    std::unique_ptr<FastXmpp> engine_;
-};
-
-xmpptest::TrustedCa* FastXmppFakeServerTest::ca_ = nullptr;
+using FastXmppFakeServerTest = xmpptest::FakeServerFixture;
 
 struct Branch {
     const char* name;
@@ -59,6 +30,7 @@ struct Branch {
 // gives it, after exactly the events that lead there, and without the sign-in going further than it may.
 TEST_F(FastXmppFakeServerTest, SetUpBranchesEndWithTheirCode) {
     const std::string tlsFailure = "<failure xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>";
+    const std::string legacyRefused = "<iq type='error' id='auth_1'><error type='cancel'/></iq>";
     const Branch branches[] = {
         {"STARTTLS answered with a failure (if available)",
          u"tls_if_available",
@@ -88,9 +60,14 @@ TEST_F(FastXmppFakeServerTest, SetUpBranchesEndWithTheirCode) {
          {"onXmppOpenConnection", "onXmppError"},
          "onXmppError -1",
          "<starttls"},
-        {"no mechanism offered",
+        {"no SASL mechanism offered and the non-SASL login refused",
          u"no_encryption",
-         [&](FakeXmppServer& s) { s.expect("<stream:stream").send(fake::greeting(false, {})); },
+         [&](FakeXmppServer& s) {
+             s.expect("<stream:stream")
+                 .send(fake::greeting(false, {}))
+                 .expect("<iq type='get' id='auth_1'>")
+                 .send(legacyRefused);
+         },
          {"onXmppOpenConnection", "onXmppError"},
          "onXmppError -1",
          "<auth"},
@@ -107,7 +84,10 @@ TEST_F(FastXmppFakeServerTest, SetUpBranchesEndWithTheirCode) {
          "<starttls"},
         {"mechanisms offered before TLS are forgotten after it",
          u"tls_if_available",
-         [&](FakeXmppServer& s) { script::starttls(s, {"X-UNKNOWN"}); },
+         [&](FakeXmppServer& s) {
+             script::starttls(s, {"X-UNKNOWN"});
+             s.expect("<iq type='get' id='auth_1'>").send(legacyRefused);
+         },
          {"onXmppOpenConnection", "onXmppError"},
          "onXmppError -1",
          "<auth"},

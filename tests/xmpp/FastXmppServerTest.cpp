@@ -158,7 +158,10 @@ TEST(FastXmppServerTest, SignsInToEjabberd) {
 TEST(FastXmppServerTest, FindsTheServerBySrvRecord) {
     testsupport::TempDir dir;
     testservers::FakeXmppServer server;
-    server.expect("<stream:stream to='quorvalen.test'").send(testservers::fake::greeting(false, {}));
+    server.expect("<stream:stream to='quorvalen.test'")
+        .send(testservers::fake::greeting(false, {}))
+        .expect("<iq type='get' id='auth_1'>")
+        .send("<iq type='error' id='auth_1'/>");
     ASSERT_TRUE(server.start());
     const std::string port = std::to_string(server.port());
     int dnsPort = testsupport::freeUdpPort();

@@ -64,12 +64,19 @@ inline void starttls(FakeXmppServer& server, const std::vector<std::string>& mec
     server.expect("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>").send(kProceed).startTls();
     server.expect("<stream:stream").send(fake::greeting(false, mechanisms, "fake-2"));
 }
-/// PLAIN accepted, the restarted stream, bind and session with the roster in the same flight.
+/// After a SASL success: the restarted stream, bind and session with the roster in the same flight, their
+/// ids counted from the first.
+inline void bindAndSession(FakeXmppServer& server, int firstId = 1) {
+    server.expect("<stream:stream").send(fake::streamHeader("fake-3") + kBindFeatures);
+    server.expect("</bind></iq>").send(bindResult(std::to_string(firstId)));
+    server.expect("jabber:iq:roster'/></iq>")
+        .send("<iq type='result' id='" + std::to_string(firstId + 1) + "'/>" +
+              rosterResult(std::to_string(firstId + 2)));
+}
+/// PLAIN accepted, then `bindAndSession`.
 inline void signIn(FakeXmppServer& server) {
     server.expect("mechanism='PLAIN'").expect("</auth>").send(kSuccess);
-    server.expect("<stream:stream").send(fake::streamHeader("fake-3") + kBindFeatures);
-    server.expect("</bind></iq>").send(bindResult("1"));
-    server.expect("jabber:iq:roster'/></iq>").send("<iq type='result' id='2'/>" + rosterResult("3"));
+    bindAndSession(server);
 }
 }  // namespace script
 

@@ -26,6 +26,18 @@ public:
         std::unique_lock<std::mutex> hold(mutex_);
         return changed_.wait_for(hold, timeout, [&] { return indexOf(prefix) >= 0; });
     }
+    /// Waits until an event line contains the text anywhere.
+    bool waitForText(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+        std::unique_lock<std::mutex> hold(mutex_);
+        return changed_.wait_for(hold, timeout, [&] {
+            for (const std::string& line : lines_) {
+                if (line.find(text) != std::string::npos) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
     /// Waits for the connection's final report (an error, a refused sign-in or a CAPTCHA demand).
     bool waitForEnd(std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
         std::unique_lock<std::mutex> hold(mutex_);

@@ -38,7 +38,7 @@ const char* const kUsage =
     "usage: xmpp-cli --jid USER@DOMAIN [--host HOST] [--port PORT]\n"
     "                [--encryption tls_if_available|tls_always|ssl_always|no_encryption]\n"
     "                [--ca CA_FILE] [--trust SHA256] [--account TYPE] [--password-file FILE]\n"
-    "                [--roster-loaded]\n"
+    "                [--roster-loaded] [--compress]\n"
     "The password is read from --password-file or from XMPP_CLI_PASSWORD.\n";
 
 std::mutex outputMutex;
@@ -152,10 +152,13 @@ int main(int argc, char** argv) {
     std::map<std::string, std::string> options = {{"--encryption", "tls_if_available"},
                                                   {"--account", "Jabber"}};
     bool rosterLoaded = false;
+    bool compress = false;
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
         if (name == "--roster-loaded") {
             rosterLoaded = true;
+        } else if (name == "--compress") {
+            compress = true;
         } else if (name.rfind("--", 0) == 0 && i + 1 < argc && name != "--password") {
             options[name] = argv[++i];
         } else {
@@ -178,6 +181,7 @@ int main(int argc, char** argv) {
     settings.host = String::fromUtf8(options["--host"]);
     settings.port = String::fromUtf8(options["--port"]);
     settings.trustedFingerprint = String::fromUtf8(options["--trust"]);
+    settings.compression = compress;
     settings.programVersion = String::fromUtf8(QUORVALEN_VERSION);
     settings.machineId = u"xmpp-cli";
     settings.network = &network;

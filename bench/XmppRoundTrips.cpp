@@ -37,21 +37,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int listenOnLoopback(int& port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
-        close(fd);
-        return -1;
-    }
-    port = ntohs(addr.sin_port);
-    return fd;
-}
-
 // When and which way each chunk passed the proxy.
 struct Passage {
     Clock::time_point at;
@@ -152,7 +137,7 @@ SignIn signInThroughProxy(const testservers::ProsodyServer& server, std::chrono:
         passages.clear();
     }
     int proxyPort = 0;
-    int listener = listenOnLoopback(proxyPort);
+    int listener = testsupport::listenLoopback(proxyPort);
     std::atomic<bool> done{false};
     std::thread proxy([&] {
         int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);

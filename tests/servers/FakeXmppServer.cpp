@@ -35,6 +35,25 @@ std::string sslErrors() {
     return text;
 }
 
+/// Runs the bytes through a deflate or inflate stream with a sync flush, appending what comes out; false
+/// when zlib reports an error.
+bool zlibPass(z_stream& stream, int (*step)(z_streamp, int), const char* data, std::size_t length,
+              std::string& out) {
+    unsigned char buffer[16384];
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    stream.avail_in = static_cast<uInt>(length);
+    do {
+        stream.next_out = buffer;
+        stream.avail_out = sizeof buffer;
+        int result = step(&stream, Z_SYNC_FLUSH);
+        if (result != Z_OK && result != Z_BUF_ERROR) {
+            return false;
+        }
+        out.append(reinterpret_cast<char*>(buffer), sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0);
+    return true;
+}
+
 }  // namespace
 
 FakeXmppServer::FakeXmppServer(testsupport::TestCa::Issued tls) : tls_(std::move(tls)) {}
@@ -183,18 +202,10 @@ bool FakeXmppServer::writeAll(const char* data, std::size_t length) {
         return writeRaw(data, length);
     }
     std::string packed;
-    unsigned char out[16384];
-    deflate_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    deflate_.avail_in = static_cast<uInt>(length);
-    do {
-        deflate_.next_out = out;
-        deflate_.avail_out = sizeof out;
-        if (deflate(&deflate_, Z_SYNC_FLUSH) == Z_STREAM_ERROR) {
-            fail("deflate failed");
-            return false;
-        }
-        packed.append(reinterpret_cast<char*>(out), sizeof out - deflate_.avail_out);
-    } while (deflate_.avail_out == 0);
+    if (!zlibPass(deflate_, deflate, data, length, packed)) {
+        fail("deflate failed");
+        return false;
+    }
     return writeRaw(packed.data(), packed.size());
 }
 
@@ -278,26 +289,13 @@ bool FakeXmppServer::readSome(std::chrono::milliseconds timeout) {
 }
 
 void FakeXmppServer::record(const char* data, std::size_t length) {
-    if (compressing_) {
-        std::string plain;
-        unsigned char out[16384];
-        inflate_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-        inflate_.avail_in = static_cast<uInt>(length);
-        do {
-            inflate_.next_out = out;
-            inflate_.avail_out = sizeof out;
-            int result = inflate(&inflate_, Z_SYNC_FLUSH);
-            if (result != Z_OK && result != Z_BUF_ERROR) {
-                // Not a zlib stream: kept as it came, so the failing expectation shows it.
-                plain.append(data, length);
-                break;
-            }
-            plain.append(reinterpret_cast<char*>(out), sizeof out - inflate_.avail_out);
-        } while (inflate_.avail_out == 0);
+    std::string plain;
+    if (compressing_ && zlibPass(inflate_, inflate, data, length, plain)) {
         recordPlain(plain.data(), plain.size());
-        return;
+    } else {
+        // Uncompressed, or not a zlib stream after all: kept as it came, so a failing expectation shows it.
+        recordPlain(data, length);
     }
-    recordPlain(data, length);
 }
 
 void FakeXmppServer::recordPlain(const char* data, std::size_t length) {

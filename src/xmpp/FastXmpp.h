@@ -158,8 +158,9 @@ private:
     /// Compresses the stream when the setting asks for it, the last features offered zlib and it is not
     /// compressed yet.
     int negotiateCompression();
-    /// The registration or password-recovery exchange of the namespace; 0 only after an accepted submit.
-    int formExchange(const char* xmlns);
+    /// The in-band registration exchange, or the password-recovery one: fetches the form or submits the
+    /// filled one. 0 only after an accepted registration; else `kExchangeFinished` or a failure.
+    int formExchange(bool registration);
     /// Sets sasl to false when the non-SASL login was used.
     int authenticate(bool& sasl);
     /// Whether the password itself may be handed to the server: over TLS, or when the user chose no

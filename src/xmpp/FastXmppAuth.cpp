@@ -9,6 +9,7 @@
 #include "base/XmlEscape.h"
 #include "xmpp/DigestMd5.h"
 #include "xmpp/FastXmpp.h"
+#include "xmpp/XmppNames.h"
 
 #include <string>
 
@@ -37,7 +38,7 @@ String nulSeparated(const std::string& first, const std::string& second) {
     return base64EncodeString(String::fromBytes(message));
 }
 
-/// The quoted value of the directive in a DIGEST-MD5 challenge: the text after name="  up to the next quote.
+/// The quoted value of the directive in a DIGEST-MD5 challenge: the text after name=" up to the next quote.
 std::string quotedDirective(const std::string& challenge, const std::string& name) {
     std::string marker = name + "=\"";
     size_t at = challenge.find(marker);
@@ -74,7 +75,9 @@ String answerLine(const String& answer, const char* key) {
 }  // namespace
 
 bool FastXmpp::passwordMayBeSent() const {
-    return encryptionMode_ == String(u"no_encryption") || stream_->connection().isEncrypted();
+    // An unknown mode runs without TLS like "no_encryption", but only the user's explicit choice of no
+    // encryption lets the password itself go out in the clear.
+    return encryptionMode_ == String(encryptionmode::kNone) || stream_->connection().isEncrypted();
 }
 
 int FastXmpp::authenticate(bool& sasl) {
@@ -133,7 +136,8 @@ int FastXmpp::authDigestMd5(const String& domain, const String& user, const Stri
         return result;
     }
     // The server proves that it knows the password too, in a second challenge or with its success; a
-    // server that cannot is not the one the user signed up with.
+    // server whose proof is wrong is not the one the user signed up with. (A success without any proof is
+    // taken as it is.)
     const std::string proof =
         digestMd5ResponseAuth(nonce, userName, realm, secret, cnonce, qop, digestUri, nc);
     if (answer.name() == String("challenge")) {
@@ -144,8 +148,11 @@ int FastXmpp::authDigestMd5(const String& domain, const String& user, const Stri
         if (result != 0) {
             return result;
         }
-    } else if (answer.name() == String("success") && !answer.text().isEmpty() && rspauth(answer) != proof) {
-        return -1;
+    } else if (answer.name() == String("success")) {
+        std::string given = rspauth(answer);
+        if (!given.empty() && given != proof) {
+            return -1;
+        }
     }
     return saslOutcome(answer, kAuthFailed);
 }

@@ -137,10 +137,10 @@ int FastXmpp::negotiate() {
         result = negotiateCompression();
     }
     if (result == 0 && registrationMode_) {
-        result = formExchange(kRegisterNamespace);
+        result = formExchange(true);
     }
     if (result == 0 && recoveryMode_) {
-        result = formExchange(kRecoveryNamespace);
+        result = formExchange(false);
     }
     if (result != 0) {
         return result;
@@ -222,8 +222,8 @@ int FastXmpp::negotiateCompression() {
     return stream_->open(domain_);
 }
 
-int FastXmpp::formExchange(const char* xmlns) {
-    bool registration = String(xmlns) == String(kRegisterNamespace);
+int FastXmpp::formExchange(bool registration) {
+    const char* xmlns = registration ? kRegisterNamespace : kRecoveryNamespace;
     bool fetch = formPayload_.isEmpty();
     String id = nextId();
     String request = fetch ? "<iq type='get' id='" + id + "' xml:lang='" + xmlEscape(language_) +

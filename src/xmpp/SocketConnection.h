@@ -66,6 +66,7 @@ public:
     int startTls();
     /// True once TLS protects the connection (from the first byte or after `startTls`).
     bool isEncrypted() const;
+    /// True once `startCompression` succeeded on this connection.
     bool isCompressed() const { return compressed_.load(); }
 
     /// SHA-256 fingerprint of the certificate the server presented last (empty before a handshake).

@@ -40,7 +40,8 @@ struct XmppConnectionSettings {
     String serviceDomain = u"quorvalen.example";
     String gizmoDomain = u"chat.gizmoproject.com";
     String gizmoHost = u"chat.gizmoproject.com";
-    /// The token service of Google accounts (X-GOOGLE-TOKEN sign-in); always HTTPS.
+    /// The token service of Google accounts (X-GOOGLE-TOKEN sign-in); only an https:// address is used,
+    /// since the request carries the password.
     String clientLoginUrl = u"https://www.google.com/accounts/ClientLogin";
 
     /// The process-wide network context; not owned. Without one no connection can be made.

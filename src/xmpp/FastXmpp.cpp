@@ -1,6 +1,8 @@
 #include "FastXmpp.h"
 
+#include "base/JidText.h"
 #include "base/TextUtils.h"
+#include "xmpp/JidClassification.h"
 #include "xmpp/XmppNames.h"
 
 namespace quorvalen {
@@ -59,6 +61,7 @@ FastXmpp::FastXmpp(FastXmppListener* listener, const String& encryptionMode, boo
       portSetting_(settings.port),
       rosterLoaded_(rosterLoaded),
       compression_(settings.compression),
+      idPrefix_(randomString(10)),
       listener_(listener != nullptr ? listener : &nullListener_),
       stream_(std::make_unique<XmppStream>()),
       randomText_([](int count) { return randomString(count); }) {
@@ -140,18 +143,33 @@ String FastXmpp::nextId() {
     return String::number(++idCounter_);
 }
 
-void FastXmpp::addPending(const String& id, int kind) {
+String FastXmpp::addPending(int kind, const String& to) {
     std::lock_guard<std::mutex> hold(mutex_);
-    pending_[id] = kind;
+    String id = idPrefix_ + String::number(++idCounter_);
+    pending_[id] = Pending{kind, to};
+    return id;
 }
 
-int FastXmpp::takePending(const String& id) {
+int FastXmpp::takePending(const String& id, const String& from) {
     std::lock_guard<std::mutex> hold(mutex_);
     auto entry = pending_.find(id);
     if (entry == pending_.end()) {
         return 0;
     }
-    int kind = entry->second;
+    const String& to = entry->second.to;
+    bool answered;
+    if (to.isEmpty() || sameJid(to, bareJid_)) {
+        // The server answers for the account: without from or with the account's bare JID, and a request
+        // without to also from the domain.
+        String domain = bareJid_.isEmpty() ? domain_.toLowerCase() : jidDomain(bareJid_);
+        answered = from.isEmpty() || sameJid(from, bareJid_) || (to.isEmpty() && sameJid(from, domain));
+    } else {
+        answered = sameJid(from, to);
+    }
+    if (!answered) {
+        return 0;
+    }
+    int kind = entry->second.kind;
     pending_.erase(entry);
     return kind;
 }

@@ -76,10 +76,25 @@ public:
     String getBareJid() const;
     /// The next request id: "1" for the first request of this object, then "2", ...
     String nextId();
-    /// Registers the id of a request with the kind of answer it expects, before the request is written.
-    void addPending(const String& id, int kind);
-    /// The kind registered for the id, removing the entry; 0 when there is none.
-    int takePending(const String& id);
+    /// Kinds of the requests whose answers the dispatcher tells apart.
+    enum PendingKind {
+        kDiscoItems = 5,
+        kDiscoInfo = 6,
+        kRegisterForm = 7,
+        kRegisterSubmit = 8,
+        kExecuteCommand = 9,
+        kSearchForm = 10,
+        kSearchSubmit = 11,
+        kVCard = 12,
+    };
+    /// Registers a request of that kind to the JID (empty for one the server answers for the account) and
+    /// returns the id to write it with: the next request number behind a random prefix of this object, so
+    /// that nobody else can guess it. Call it before writing the request.
+    String addPending(int kind, const String& to);
+    /// The kind of the request that an iq or error message with this id and from answers, removing the
+    /// entry; 0 when the id is not pending or the answer does not come from the JID asked (the entry stays).
+    /// A request without `to` is answered without from, by the account's bare JID or by its domain.
+    int takePending(const String& id, const String& from);
 
     /// Detaches and closes the connection: switches to the null listener (nothing more reaches the previous
     /// one), sends the unavailable presence and the stream end once, and aborts the socket, which ends a
@@ -194,6 +209,7 @@ private:
     const String portSetting_;
     const bool rosterLoaded_;
     const bool compression_;
+    const String idPrefix_;  // before the numbers of the requests answers are matched to
 
     FastXmppNullListener nullListener_;
     std::atomic<FastXmppListener*> listener_;
@@ -209,7 +225,11 @@ private:
     String bareJid_;
     String resource_;
     int idCounter_ = 0;
-    std::map<String, int> pending_;
+    struct Pending {
+        int kind;
+        String to;
+    };
+    std::map<String, Pending> pending_;
     int show_ = 1;
     int priority_ = 100;
     String statusText_;

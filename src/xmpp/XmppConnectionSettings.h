@@ -44,6 +44,15 @@ struct XmppConnectionSettings {
     /// since the request carries the password.
     String clientLoginUrl = u"https://www.google.com/accounts/ClientLogin";
 
+    // The service's own parties, and the domains JIDs are classified by (`jidNetwork`, `jidDisplayName`).
+    String botJid = u"service@quorvalen.example";    ///< the only sender whose service messages count
+    String msnTransport = u"msn.quorvalen.example";  ///< the transports: the only senders of transport
+    String icqTransport = u"icq.quorvalen.example";  ///< subscription requests
+    String yahooTransport = u"yahoo.quorvalen.example";
+    String aimTransport = u"aim.quorvalen.example";
+    String gatewayDomain = u"quorvalen.example";  ///< telephone numbers are users at this domain
+    String googleSecondMailDomain = u"googlemail.com";
+
     /// The process-wide network context; not owned. Without one no connection can be made.
     ZConnection* network = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -36,15 +37,21 @@ TEST(FastXmppThreadTest, IdsAndPendingRequestsAcrossThreads) {
     EXPECT_EQ(all.size(), 2u * kEach);
     EXPECT_EQ(all.count(std::to_string(2 * kEach)), 1u);
 
+    std::vector<String> ids(500);
+    std::atomic<int> registered{0};
     std::thread registering([&] {
         for (int i = 0; i < 500; ++i) {
-            engine.addPending(String::number(i), 5 + i % 8);
+            ids[i] = engine.addPending(5 + i % 8, u"room@conference.localhost");
+            registered.store(i + 1);
         }
     });
     int found = 0;
     for (int tries = 0; found < 500 && tries < 1000000; ++tries) {
         int i = tries % 500;
-        int kind = engine.takePending(String::number(i));
+        if (i >= registered.load()) {
+            continue;
+        }
+        int kind = engine.takePending(ids[i], u"room@conference.localhost");
         if (kind != 0) {
             EXPECT_EQ(kind, 5 + i % 8);
             ++found;
@@ -52,7 +59,7 @@ TEST(FastXmppThreadTest, IdsAndPendingRequestsAcrossThreads) {
     }
     registering.join();
     EXPECT_EQ(found, 500);
-    EXPECT_EQ(engine.takePending(u"0"), 0);
+    EXPECT_EQ(engine.takePending(ids[0], u"room@conference.localhost"), 0);
 }
 
 // The application's thread writes and stops while the connection's thread reads and calls the listener:

@@ -96,6 +96,83 @@ public:
     /// A request without `to` is answered without from, by the account's bare JID or by its domain.
     int takePending(const String& id, const String& from);
 
+    // Senders. Each writes one text through the stream and returns true; a failed write is reported through
+    // `onXmppError` with the write's result and gives false. Any thread (normally the application's);
+    // nothing waits for an answer. Texts from the user or from other JIDs are escaped; payloads built by the
+    // caller (form contents) go in unchanged. Show codes: 1 available, 2 dnd, 3 away, 4 chat, 5 xa, 6
+    // invisible; a presence with show 6 carries type 'invisible' only on the service's own domain, and
+    // elsewhere is sent as unavailable so that contacts stop seeing the user (a Google account hides
+    // through its shared status and sends an ordinary presence).
+
+    /// The full presence (capabilities, show, status, priority, avatar hash), to one JID or (to empty) all.
+    bool sendPresence(const String& statusText, const String& photoHash, int show, int priority,
+                      const String& to);
+    /// Stores the own presence, then announces it: the shared status on a Google account, else a broadcast.
+    bool setPresence(const String& statusText, int show, int priority);
+    /// The first presence after sign-in: available with priority 100 (a Google account only announces its
+    /// capabilities and stores nothing).
+    bool sendInitialPresence(const String& statusText);
+    /// The stored presence, addressed to the JID (the answer to its probe).
+    bool sendPresenceTo(const String& jid);
+    /// A Google account's status: a presence, then the shared-status set with the recent-status lists.
+    bool setSharedStatus(const String& statusText, int show);
+    bool denySubscription(const String& jid);
+    bool allowSubscription(const String& jid);
+    /// Asks for the contact's presence and grants ours, in one write.
+    bool allowAndRequestSubscription(const String& jid);
+    /// Stores a changed avatar hash and broadcasts the presence again; an unchanged hash sends nothing.
+    void setPhotoHash(const String& hash);
+
+    /// Subscription request and roster set in one write; the contact's own request is then granted once
+    /// without asking (`takeAutoAllow`).
+    bool addContactWithGroup(const String& jid, const String& name, const String& group);
+    bool addContact(const String& jid);
+    bool addContactNamed(const String& jid, const String& name);
+    bool updateContact(const String& jid, const String& name, const String& group);
+    /// Removes the roster item (and a pending automatic grant for the JID); no unsubscribe presence.
+    bool removeContact(const String& jid);
+    /// A chat message with the chat state "active".
+    bool sendChatMessage(const String& jid, const String& body);
+    void sendComposing(const String& jid);
+    void sendActive(const String& jid);
+    /// True once for a JID added as a contact: its subscription request is to be granted without asking.
+    /// The grant is used up by this call. For the dispatcher.
+    bool takeAutoAllow(const String& jid);
+
+    /// The join presence to room/nick (with the stored show, status, avatar hash and capabilities); also a
+    /// change of nick. The password is sent only when not empty.
+    bool joinRoomWithPassword(const String& room, const String& nick, const String& password);
+    bool joinRoom(const String& room, const String& nick);
+    bool leaveRoom(const String& room, const String& nick);
+    bool sendGroupMessage(const String& room, const String& body);
+    bool setRoomSubject(const String& room, const String& subject);
+    /// The occupant's role (occupant = room/nick). Role codes: 3 moderator, 2 participant, 1 visitor, else
+    /// none.
+    bool setRoomRole(const String& occupant, int role, const String& reason);
+    /// The JID's affiliation in the room (addressed without any resource of room). Affiliation codes: 4
+    /// owner, 3 admin, 2 member, 1 outcast, else none.
+    bool setRoomAffiliation(const String& room, const String& jid, int affiliation, const String& reason);
+    bool setRoomAffiliationNoReason(const String& room, const String& jid, int affiliation);
+    /// Answered through `onXmppMucList`.
+    bool requestRoomAffiliationList(const String& room, int affiliation);
+    /// Answered through `onXmppVCard` or `onXmppVCardError`.
+    bool requestVCard(const String& jid);
+    bool requestOwnVCard();
+
+    // Requests answered through the listener slots of their `PendingKind`. Node, session id
+    // and action are left out when empty (a command's node is always written).
+    bool requestDiscoItems(const String& jid, const String& node);
+    bool requestDiscoInfo(const String& jid, const String& node);
+    bool requestRegisterForm(const String& jid);
+    bool submitRegisterForm(const String& jid, const String& payload);
+    bool executeCommand(const String& jid, const String& node, const String& sessionId, const String& action,
+                        const String& payload);
+    bool requestSearchForm(const String& jid);
+    bool submitSearchForm(const String& jid, const String& payload);
+    /// A command to the service's bot (its session element with the text as body); the bot answers with
+    /// an iq of its own, not by id.
+    bool sendHalvermossCommand(const String& jid, const String& body);
+
     /// Detaches and closes the connection: switches to the null listener (nothing more reaches the previous
     /// one), sends the unavailable presence and the stream end once, and aborts the socket, which ends a
     /// blocked read at once. The thread then finishes on its own. Any thread; harmless twice.
@@ -191,6 +268,9 @@ private:
     bool isFixedPortAccount() const;
     String presetHost() const;
     String rosterRequest(const String& id) const;
+    /// What a presence with show 6 becomes for this account.
+    enum class InvisibleForm { TypeInvisible, Ordinary, Unavailable };
+    InvisibleForm invisibleForm() const;
 
     // Fixed at construction.
     XmppConnectionSettings settings_;

@@ -52,6 +52,8 @@ struct XmppConnectionSettings {
     String aimTransport = u"aim.quorvalen.example";
     String gatewayDomain = u"quorvalen.example";  ///< telephone numbers are users at this domain
     String googleSecondMailDomain = u"googlemail.com";
+    /// Namespace of the service's session element in the bot's commands and answers.
+    String serviceSessionNamespace = u"http://www.quorvalen.example/session";
 
     /// The process-wide network context; not owned. Without one no connection can be made.
     ZConnection* network = nullptr;

@@ -101,7 +101,8 @@ bool EjabberdServer::writeConfig() {
         "    search: true\n"
         "  mod_ping:\n"
         "    send_pings: true\n"
-        "  mod_version: {}\n";
+        "  mod_version: {}\n"
+        "  mod_adhoc: {}\n";
     // The node name must differ between servers running at once; the cookie keeps other nodes out.
     std::string ctlConfig = "ERLANG_NODE=qv" + std::to_string(starttlsPort_) +
                             "@localhost\n"

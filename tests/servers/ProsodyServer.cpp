@@ -51,7 +51,7 @@ bool ProsodyServer::writeConfig() {
         " }\n"
         "modules_enabled = { \"disco\", \"roster\", \"saslauth\", \"tls\", \"register\", \"vcard\",\n"
         "    \"legacyauth\", \"ping\", \"posix\", \"version\", \"private\", \"vjud\", \"lastactivity\",\n"
-        "    \"password_recovery\" }\n"
+        "    \"password_recovery\", \"adhoc\", \"uptime\" }\n"
         "modules_disabled = { \"s2s\" }\n"
         "authentication = \"internal_plain\"\n"
         "allow_registration = true\n"

@@ -28,15 +28,20 @@ public:
     }
     /// Waits until an event line contains the text anywhere.
     bool waitForText(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+        return waitFor(std::string(), text, timeout);
+    }
+    /// Waits until an event line starts with the prefix and also contains the text; true when one did in
+    /// time.
+    bool waitFor(const std::string& prefix, const std::string& contains,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
         std::unique_lock<std::mutex> hold(mutex_);
-        return changed_.wait_for(hold, timeout, [&] {
-            for (const std::string& line : lines_) {
-                if (line.find(text) != std::string::npos) {
-                    return true;
-                }
-            }
-            return false;
-        });
+        return changed_.wait_for(hold, timeout, [&] { return find(prefix, contains) >= 0; });
+    }
+    /// The first line that starts with the prefix and contains the text, or "".
+    std::string line(const std::string& prefix, const std::string& contains) const {
+        std::lock_guard<std::mutex> hold(mutex_);
+        int at = find(prefix, contains);
+        return at < 0 ? std::string() : lines_[static_cast<size_t>(at)];
     }
     /// Waits for the connection's final report (an error, a refused sign-in or a CAPTCHA demand).
     bool waitForEnd(std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
@@ -73,9 +78,11 @@ public:
     }
 
 private:
-    int indexOf(const std::string& prefix) const {
+    int indexOf(const std::string& prefix) const { return find(prefix, std::string()); }
+    int find(const std::string& prefix, const std::string& contains) const {
         for (size_t i = 0; i < lines_.size(); ++i) {
-            if (lines_[i].compare(0, prefix.size(), prefix) == 0) {
+            if (lines_[i].compare(0, prefix.size(), prefix) == 0 &&
+                lines_[i].find(contains, prefix.size()) != std::string::npos) {
                 return static_cast<int>(i);
             }
         }

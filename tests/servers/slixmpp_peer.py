@@ -11,7 +11,9 @@ standard output, and carries out the commands written to a FIFO, one per line:
 
 Events: "online <full jid>", "failed_auth", "message <from> <type> <body>",
 "chatstate <from> <state>", "presence <from> <type> <show> <status>", "subscribe <from>",
-"disconnected". Newlines inside texts are written as \\n. Subscription requests are accepted.
+"halvermoss <from> <body>", "disconnected". Newlines inside texts are written as \\n. Subscription
+requests are accepted. Like the service's bot, the peer acknowledges an iq set carrying the service's
+session element and answers it with one of its own whose body is "re: " + the command.
 The process ends by itself after --lifetime seconds whatever happens.
 """
 
@@ -19,8 +21,11 @@ import argparse
 import asyncio
 import os
 import sys
+import xml.etree.ElementTree as ET
 
 import slixmpp
+from slixmpp.xmlstream.handler import Callback
+from slixmpp.xmlstream.matcher import MatchXPath
 
 
 def out(*fields):
@@ -41,6 +46,8 @@ class Peer(slixmpp.ClientXMPP):
         self.add_event_handler("presence_subscribe", lambda p: out("subscribe", p["from"].bare))
         self.add_event_handler("presence", self.on_presence)
         self.add_event_handler("disconnected", lambda _: out("disconnected"))
+        self.register_handler(Callback("halvermoss", MatchXPath("{jabber:client}iq/{jabber:client}halvermoss"),
+                                       self.on_halvermoss))
 
     async def on_start(self, _):
         self.send_presence()
@@ -50,6 +57,18 @@ class Peer(slixmpp.ClientXMPP):
     def on_message(self, msg):
         if msg["body"]:
             out("message", msg["from"], msg["type"], msg["body"])
+
+    def on_halvermoss(self, iq):
+        if iq["type"] != "set":
+            return
+        element = iq.xml.find("{jabber:client}halvermoss")
+        body = element.findtext("{jabber:client}body") or ""
+        out("halvermoss", iq["from"], body)
+        iq.reply().send()
+        answer = self.make_iq_set(ito=iq["from"])
+        answer.xml.append(ET.fromstring("<halvermoss xmlns='jabber:client'><body/></halvermoss>"))
+        answer.xml.find("{jabber:client}halvermoss/{jabber:client}body").text = "re: " + body
+        answer.send()
 
     def on_presence(self, pres):
         if pres["type"] in ("subscribe", "subscribed", "unsubscribe", "unsubscribed"):

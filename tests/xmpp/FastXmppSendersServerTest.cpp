@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -19,12 +20,17 @@ using xmpptest::RecordingListener;
 /// One account signed in to a test server through STARTTLS, with the events it heard.
 class Account {
 public:
-    Account(testservers::XmppTestServer& server, ZConnection& network, const char* user) : server_(server) {
+    Account(testservers::XmppTestServer& server, ZConnection& network, const char* user,
+            const std::function<void(quorvalen::XmppConnectionSettings&)>& adjust = {})
+        : server_(server) {
         setenv("SSL_CERT_FILE", server.caFile().c_str(), 1);
         EXPECT_TRUE(server.addUser(user, "secret-of-" + std::string(user)));
         quorvalen::XmppConnectionSettings settings = xmpptest::aliceAt(server.starttlsPort(), &network);
         settings.username = String::fromUtf8(std::string(user) + "@" + server.domain());
         settings.password = String::fromUtf8("secret-of-" + std::string(user));
+        if (adjust) {
+            adjust(settings);
+        }
         engine_ = std::make_unique<FastXmpp>(&listener_, String(u"tls_always"), false, settings);
         engine_->resume();
         ready_ = listener_.waitFor("onXmppReady");
@@ -131,6 +137,23 @@ TEST_F(SendersOnProsodyTest, MessagesAndChatStatesGoBothWays) {
     EXPECT_TRUE(bob.waitFor(" chat still here")) << bob.output();
 }
 
+// A command to the service's bot carries its text escaped, and the bot's answer reaches the service
+// message slot.
+TEST_F(SendersOnProsodyTest, ServiceBotCommandIsAnswered) {
+    ASSERT_TRUE(server_.addUser("service", "bot-secret"));
+    testservers::SlixmppPeer bot;
+    ASSERT_TRUE(bot.start(server_, "service@localhost/bot", "bot-secret")) << bot.output();
+    Account alice(server_, network_, "alice", [](quorvalen::XmppConnectionSettings& settings) {
+        settings.botJid = u"service@localhost";
+    });
+    ASSERT_TRUE(alice.online());
+
+    ASSERT_TRUE(alice->sendHalvermossCommand(u"service@localhost/bot", u"mypage <now> & then"));
+    EXPECT_TRUE(bot.waitFor("halvermoss alice@localhost/quorvalen-W32_1.0.0_")) << bot.output();
+    EXPECT_TRUE(bot.waitFor(" mypage <now> & then")) << bot.output();
+    EXPECT_TRUE(alice.hears("onXmppHalvermossMessage", "re: mypage <now> & then service@localhost/bot"));
+}
+
 // Both accounts join one room and see each other; the owner talks, sets the subject, reads the owner
 // list and changes the other occupant's role and affiliation, which the other one sees.
 TEST_F(SendersOnProsodyTest, RoomJoinAndAdministration) {
@@ -214,10 +237,15 @@ TEST_F(SendersOnProsodyTest, DiscoverySearchRegistrationAndCommandAnswers) {
     ASSERT_TRUE(alice->executeCommand(u"localhost", u"no-such-command", u"", u"", u""));
     EXPECT_TRUE(alice.hears("onXmppExecuteCommandError localhost", "<error"));
 
+    ASSERT_TRUE(alice->sendRaw(
+        u"<iq type='set' id='publish'><vCard xmlns='vcard-temp'><NICKNAME>Wonderland</NICKNAME>"
+        u"</vCard></iq>"));
     ASSERT_TRUE(alice->requestSearchForm(u"localhost"));
-    EXPECT_TRUE(alice.hears("onXmppSearchForm localhost", "jabber:iq:search"));
-    ASSERT_TRUE(alice->submitSearchForm(u"localhost", u"<nick>alice</nick>"));
-    EXPECT_TRUE(alice.hears("onXmppSearchResult localhost", "jabber:iq:search"));
+    EXPECT_TRUE(alice.hears("onXmppSearchForm localhost", "<nick/>"));
+    // This server's directory fails silently on a search without an e-mail field.
+    ASSERT_TRUE(
+        alice->submitSearchForm(u"localhost", u"<nick>wonder</nick><email>x@nowhere.invalid</email>"));
+    EXPECT_TRUE(alice.hears("onXmppSearchResult localhost", "<nick>Wonderland</nick>"));
 
     ASSERT_TRUE(alice->requestRegisterForm(u"localhost"));
     EXPECT_TRUE(alice.hears("onXmppRegisterForm localhost", "<registered"));

@@ -14,9 +14,9 @@
 
 #include "EventLineListener.h"
 
-#include "base/XmlEscape.h"
 #include "net/ZConnection.h"
 #include "xmpp/FastXmpp.h"
+#include "xmpp/PresenceText.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -94,40 +94,26 @@ int exitStatus(int code) {
     }
 }
 
-String escaped(const std::string& utf8) {
-    return quorvalen::xmlEscape(String::fromUtf8(utf8));
-}
-
-// The stanza a command line asks for; empty (with a complaint) for a line that is not a command.
-String stanzaFor(const std::string& line, bool& quit) {
+// Carries out one command line through the engine's senders; a line that is not a command is refused
+// with a complaint.
+void runCommand(quorvalen::FastXmpp& engine, const std::string& line, bool& quit) {
     std::string verb = line.substr(0, line.find(' '));
     std::string rest = line.size() > verb.size() ? line.substr(verb.size() + 1) : std::string();
     if (verb == "quit") {
         quit = true;
-        return {};
-    }
-    if (verb == "raw" && !rest.empty()) {
-        return String::fromUtf8(rest);
-    }
-    if (verb == "message" && rest.find(' ') != std::string::npos) {
+    } else if (verb == "raw" && !rest.empty()) {
+        engine.sendRaw(String::fromUtf8(rest));
+    } else if (verb == "message" && rest.find(' ') != std::string::npos) {
         std::string to = rest.substr(0, rest.find(' '));
-        return "<message to='" + escaped(to) + "' type='chat'><body>" + escaped(rest.substr(to.size() + 1)) +
-               "</body></message>";
-    }
-    if (verb == "presence") {
+        engine.sendChatMessage(String::fromUtf8(to), String::fromUtf8(rest.substr(to.size() + 1)));
+    } else if (verb == "presence") {
         std::string show = rest.substr(0, rest.find(' '));
         std::string status = rest.size() > show.size() ? rest.substr(show.size() + 1) : std::string();
-        String stanza = "<presence>";
-        if (!show.empty() && show != "available") {
-            stanza += "<show>" + escaped(show) + "</show>";
-        }
-        if (!status.empty()) {
-            stanza += "<status>" + escaped(status) + "</status>";
-        }
-        return stanza + "</presence>";
+        engine.setPresence(String::fromUtf8(status), quorvalen::showFromString(String::fromUtf8(show)),
+                           engine.getPriority());
+    } else {
+        std::cerr << "xmpp-cli: not a command: " << verb << "\n";
     }
-    std::cerr << "xmpp-cli: not a command: " << verb << "\n";
-    return {};
 }
 
 bool readPassword(const std::string& file, String& password) {
@@ -217,10 +203,7 @@ int main(int argc, char** argv) {
         for (size_t end; !quit && (end = pending.find('\n')) != std::string::npos;) {
             std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);
-            String stanza = stanzaFor(line, quit);
-            if (!stanza.isEmpty()) {
-                engine.sendRaw(stanza);
-            }
+            runCommand(engine, line, quit);
         }
     }
     if (quit) {

@@ -1,5 +1,4 @@
-#include "RecordingListener.h"
-#include "XmppTestSupport.h"
+#include "CapturedEngine.h"
 
 #include "xmpp/FastXmpp.h"
 
@@ -92,6 +91,54 @@ TEST(FastXmppThreadTest, StopWhileStanzasArriveAndTheOtherThreadWrites) {
     EXPECT_TRUE(engine.wait(std::chrono::seconds(1)));
     EXPECT_EQ(listener.lines().size(), heard);
     EXPECT_EQ(listener.line("onXmppError"), "");
+}
+
+// The application's threads change the own presence and send from it at once: every stanza leaves whole,
+// and the state each one carries was stored by one call, never half of one.
+TEST(FastXmppThreadTest, PresenceSendersOnTwoThreads) {
+    xmpptest::CapturedEngine captured;
+    FastXmpp& engine = captured.engine();
+    constexpr int kRounds = 200;
+    std::thread changing([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            engine.setPresence(String::number(i), 2, i);
+            engine.setPhotoHash(String::number(i));
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        engine.sendPresenceTo(u"bob@x");
+        engine.joinRoom(u"room@conf", u"Al");
+        engine.requestVCard(u"bob@x");
+    }
+    changing.join();
+
+    std::string text = captured.sent();
+    int presences = 0;
+    int iqs = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(text.compare(at, 3, "<iq") == 0 ? "</iq>" : "</presence>", at);
+        ASSERT_NE(end, std::string::npos) << text.substr(at, 200);
+        std::string stanza = text.substr(at, text.find('>', end) + 1 - at);
+        at += stanza.size();
+        if (stanza.compare(0, 3, "<iq") == 0) {
+            ++iqs;
+            continue;
+        }
+        ++presences;
+        ASSERT_EQ(stanza.compare(0, 9, "<presence"), 0) << stanza;
+        // Broadcasts and probe answers carry status and priority of one and the same call.
+        size_t status = stanza.find("<status>");
+        size_t priority = stanza.find("<priority>");
+        if (status != std::string::npos && priority != std::string::npos) {
+            std::string statusText = stanza.substr(status + 8, stanza.find('<', status + 8) - status - 8);
+            std::string priorityText =
+                stanza.substr(priority + 10, stanza.find('<', priority + 10) - priority - 10);
+            EXPECT_TRUE(statusText.empty() || statusText == priorityText) << stanza;
+        }
+    }
+    EXPECT_EQ(presences, 4 * kRounds);
+    EXPECT_EQ(iqs, kRounds);
+    EXPECT_EQ(captured.listener().lines(), std::vector<std::string>());
 }
 
 }  // namespace

@@ -103,15 +103,7 @@ bool FastXmpp::sendInitialPresence(const String& statusText) {
     }
     constexpr int kAvailable = 1;
     constexpr int kInitialPriority = 100;
-    String photoHash;
-    {
-        std::lock_guard<std::mutex> hold(mutex_);
-        show_ = kAvailable;
-        statusText_ = statusText;
-        priority_ = kInitialPriority;
-        photoHash = photoHash_;
-    }
-    return sendPresence(statusText, photoHash, kAvailable, kInitialPriority, String());
+    return setPresence(statusText, kAvailable, kInitialPriority);
 }
 
 bool FastXmpp::sendPresenceTo(const String& jid) {

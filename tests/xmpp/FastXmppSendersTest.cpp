@@ -18,16 +18,15 @@ const std::string kCaps =
     "<c node='http://www.google.com/xmpp/client/caps' ver='1.0.0.84' ext='voice-v1 ' "
     "ext2='cifSupport aesSupport' xmlns='http://jabber.org/protocol/caps'/>";
 
-/// A request id without its number.
-String idPrefix(const String& id) {
-    std::string text = id.toUtf8();
-    return String::fromUtf8(text.substr(0, text.find_last_not_of("0123456789") + 1));
+/// Request ids are a prefix of the engine followed by its counter. The id the request numbered `number`
+/// gets, given the id of the one numbered `knownNumber` (the prefix may end in digits itself).
+String requestId(const String& knownId, int knownNumber, int number) {
+    String prefix = knownId.substring(0, knownId.length() - String::number(knownNumber).length());
+    return prefix + String::number(number);
 }
 
-/// The id that the request after the one with this id gets: the same prefix, the number one up.
-String idAfter(const String& id) {
-    String prefix = idPrefix(id);
-    return prefix + String::number(std::stoll(id.substring(prefix.length()).toUtf8()) + 1);
+int counter(FastXmpp& engine) {
+    return std::stoi(engine.nextId().toUtf8());
 }
 
 struct Golden {
@@ -217,13 +216,15 @@ TEST(FastXmppSendersTest, BuildersWriteTheirTextsAndRecordWaitingRequests) {
 TEST(FastXmppSendersTest, ConsecutiveRequestsGetConsecutiveIds) {
     CapturedEngine captured;
     FastXmpp& engine = captured.engine();
+    int before = counter(engine);
     String first;
     String second;
     ASSERT_TRUE(engine.requestDiscoInfo(u"localhost", u""));
     captured.sentWithId(first);
     ASSERT_TRUE(engine.requestDiscoItems(u"localhost", u""));
     captured.sentWithId(second);
-    EXPECT_EQ(second, idAfter(first));
+    EXPECT_TRUE(first.endsWith(String::number(before + 1))) << first.toUtf8();
+    EXPECT_EQ(second, requestId(first, before + 1, before + 2));
     EXPECT_EQ(engine.takePending(second, u"localhost"), FastXmpp::kDiscoItems);
     EXPECT_EQ(engine.takePending(first, u"localhost"), FastXmpp::kDiscoInfo);
     EXPECT_EQ(engine.takePending(first, u"localhost"), 0);
@@ -234,6 +235,7 @@ TEST(FastXmppSendersTest, ConsecutiveRequestsGetConsecutiveIds) {
 TEST(FastXmppSendersTest, FailedWritesAreReportedAndKeepTheRequestRecorded) {
     CapturedEngine captured;
     FastXmpp& engine = captured.engine();
+    int firstNumber = counter(engine) + 1;
     String firstId;
     ASSERT_TRUE(engine.requestDiscoInfo(u"localhost", u""));
     captured.sentWithId(firstId);
@@ -241,7 +243,7 @@ TEST(FastXmppSendersTest, FailedWritesAreReportedAndKeepTheRequestRecorded) {
     for (const Golden& row : goldenTable()) {
         SCOPED_TRACE(row.name);
         // Recorded requests and the other numbered stanzas share one counter.
-        String recordedId = idAfter(idPrefix(firstId) + engine.nextId());
+        String recordedId = requestId(firstId, firstNumber, counter(engine) + 1);
         bool result = row.send(engine);
         std::string name = row.name;
         if (name != "composing" && name != "active") {

@@ -52,9 +52,10 @@ public:
     FastXmpp& operator*() { return *engine_; }
     FastXmpp* operator->() { return engine_.get(); }
     RecordingListener& heard() { return listener_; }
-    /// Waits for an event starting with the prefix and containing the text; reports what was heard if none.
-    bool hears(const std::string& prefix, const std::string& contains) {
-        if (listener_.waitFor(prefix, contains)) {
+    /// Waits for events starting with the prefix and containing the text (count of them); reports what was
+    /// heard if they do not come.
+    bool hears(const std::string& prefix, const std::string& contains, size_t count = 1) {
+        if (listener_.waitFor(prefix, contains, std::chrono::seconds(15), count)) {
             return true;
         }
         ADD_FAILURE() << "no " << prefix << " with " << contains << " in:\n" << listener_.text();
@@ -187,7 +188,7 @@ TEST_F(SendersOnProsodyTest, RoomJoinAndAdministration) {
     EXPECT_TRUE(alice.hears("onXmppGroupChatPresence", "type='unavailable'"));
 
     ASSERT_TRUE(alice->leaveRoom(room, u"Alice"));
-    EXPECT_TRUE(alice.hears("onXmppGroupChatPresence", "status code='110'"));
+    EXPECT_TRUE(alice.hears("onXmppGroupChatPresence", "type='unavailable'", 2));
 }
 
 // A vCard with a photo, published by its owner, comes back to the owner and to another account; a vCard

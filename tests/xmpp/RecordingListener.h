@@ -2,6 +2,7 @@
 
 #include "EventLineListener.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -30,12 +31,16 @@ public:
     bool waitForText(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
         return waitFor(std::string(), text, timeout);
     }
-    /// Waits until an event line starts with the prefix and also contains the text; true when one did in
-    /// time.
+    /// Waits until an event line starts with the prefix and also contains the text (count such lines, when
+    /// given); true when they did in time.
     bool waitFor(const std::string& prefix, const std::string& contains,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+                 std::chrono::milliseconds timeout = std::chrono::seconds(15), size_t count = 1) {
         std::unique_lock<std::mutex> hold(mutex_);
-        return changed_.wait_for(hold, timeout, [&] { return find(prefix, contains) >= 0; });
+        return changed_.wait_for(hold, timeout, [&] {
+            return std::count_if(lines_.begin(), lines_.end(), [&](const std::string& line) {
+                       return matches(line, prefix, contains);
+                   }) >= static_cast<std::ptrdiff_t>(count);
+        });
     }
     /// The first line that starts with the prefix and contains the text, or "".
     std::string line(const std::string& prefix, const std::string& contains) const {
@@ -79,10 +84,13 @@ public:
 
 private:
     int indexOf(const std::string& prefix) const { return find(prefix, std::string()); }
+    static bool matches(const std::string& line, const std::string& prefix, const std::string& contains) {
+        return line.compare(0, prefix.size(), prefix) == 0 &&
+               line.find(contains, prefix.size()) != std::string::npos;
+    }
     int find(const std::string& prefix, const std::string& contains) const {
         for (size_t i = 0; i < lines_.size(); ++i) {
-            if (lines_[i].compare(0, prefix.size(), prefix) == 0 &&
-                lines_[i].find(contains, prefix.size()) != std::string::npos) {
+            if (matches(lines_[i], prefix, contains)) {
                 return static_cast<int>(i);
             }
         }

@@ -105,6 +105,11 @@ bool parseXep82(const std::string& s, int64_t& utc) {
     return true;
 }
 
+String legacyStampOf(const LocalDateTime& t) {
+    return String() + t.year + twoDigits(t.month) + twoDigits(t.day) + "T" + twoDigits(t.hour) + ":" +
+           twoDigits(t.minute) + ":" + twoDigits(t.second);
+}
+
 }  // namespace
 
 String formatTime(LocalTime value) {
@@ -141,9 +146,12 @@ String formatDayMonthTime(LocalTime value) {
 }
 
 String formatDelayStamp(LocalTime value) {
-    LocalDateTime t = splitLocalTime(localTimeToUtc(value));
-    return String() + t.year + twoDigits(t.month) + twoDigits(t.day) + "T" + twoDigits(t.hour) + ":" +
-           twoDigits(t.minute) + ":" + twoDigits(t.second);
+    return legacyStampOf(splitLocalTime(localTimeToUtc(value)));
+}
+
+String legacyDelayStamp(const String& stamp) {
+    int64_t utc = 0;
+    return parseXep82(asciiOf(stamp), utc) ? legacyStampOf(splitLocalTime(utc)) : String();
 }
 
 LocalTime parseDelayStamp(const String& text) {

@@ -30,5 +30,8 @@ String formatDelayStamp(LocalTime value);
 /// the XEP-0082 form CCYY-MM-DDThh:mm:ss with optional fractions and a zone "Z" or +hh:mm / -hh:mm.
 /// 0 when the text is not a valid date and time.
 LocalTime parseDelayStamp(const String& text);
+/// The legacy stamp CCYYMMDDThh:mm:ss (UTC) of an XEP-0082 stamp (as `parseDelayStamp` reads it), computed
+/// without the local zone; empty when the text is not one.
+String legacyDelayStamp(const String& stamp);
 
 }  // namespace quorvalen

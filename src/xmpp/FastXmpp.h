@@ -173,6 +173,16 @@ public:
     /// an iq of its own, not by id.
     bool sendHalvermossCommand(const String& jid, const String& body);
 
+    /// Answers a request with an empty result, with the request's id, addressed to its sender (no address
+    /// for a request that came without from). False, after reporting the write's result through
+    /// `onXmppError`, when the write failed.
+    bool sendEmptyResult(const String& to, const String& id);
+    /// Answers a "jabber:iq:time" request with the UTC stamp and the local display text, as
+    /// `sendEmptyResult` addresses it.
+    bool sendTimeResult(const String& to, const String& id, const String& utc, const String& display);
+    /// Refuses a request with the service-unavailable error, as `sendEmptyResult` addresses it.
+    bool sendServiceUnavailable(const String& to, const String& id);
+
     /// Detaches and closes the connection: switches to the null listener (nothing more reaches the previous
     /// one), sends the unavailable presence and the stream end once, and aborts the socket, which ends a
     /// blocked read at once. The thread then finishes on its own. Any thread; harmless twice.
@@ -214,7 +224,8 @@ protected:
     /// every other result (-1 when a working connection ends).
     void run() override;
 
-    /// Hands one received stanza to the listener.
+    /// Hands one received stanza on: to the listener, to an automatic answer, or nowhere. Connection
+    /// thread only.
     void dispatch(XmlElement stanza);
 
     /// Calls through the current listener under the listener lock.
@@ -271,6 +282,20 @@ private:
     /// What a presence with show 6 becomes for this account.
     enum class InvisibleForm { TypeInvisible, Ordinary, Unavailable };
     InvisibleForm invisibleForm() const;
+
+    // The dispatcher's rules and parsers.
+    void dispatchPresence(XmlElement presence);
+    void dispatchMessage(XmlElement message);
+    void dispatchIq(XmlElement iq);
+    void dispatchAnswer(int kind, XmlElement iq, const String& from, const String& type);
+    /// False when no rule took the iq.
+    bool dispatchRequest(XmlElement iq, const String& from, const String& id, const String& type);
+    void onDiscoItemsResult(const String& from, XmlElement query);
+    void onDiscoInfoResult(const String& from, XmlElement query);
+    void onSharedStatus(XmlElement iq);
+    /// Without from, or from the account's bare JID: what the server says for the account.
+    bool isFromAccount(const String& from) const;
+    bool isTransport(const String& from) const;
 
     // Fixed at construction.
     XmppConnectionSettings settings_;

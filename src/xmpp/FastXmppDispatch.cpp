@@ -1,23 +1,156 @@
-// How FastXmpp hands received stanzas on.
+// How FastXmpp hands received stanzas on: the entry step and the presence and message rules.
 
+#include "base/JidText.h"
+#include "base/TimeFormat.h"
 #include "xmpp/FastXmpp.h"
+#include "xmpp/JidClassification.h"
+#include "xmpp/XmppNamespaces.h"
 
 namespace quorvalen {
 
-void FastXmpp::dispatch(XmlElement stanza) {
-    if (stanza.name() != String("iq")) {
-        return;
+namespace {
+
+const int kInvisible = 6;
+
+bool isNamed(XmlElement element, const char* name) {
+    return element.name() == String(name);
+}
+
+bool isAvailability(const String& type) {
+    return type.isEmpty() || type == String("unavailable");
+}
+
+// A child of the multi-user-chat family marks a room presence, whatever follows the namespace.
+bool isRoomPresence(XmlElement presence) {
+    XmlElement child;
+    while (presence.nextChild(child)) {
+        if (isNamed(child, "x") && child.attribute("xmlns").startsWith(String(ns::kMuc))) {
+            return true;
+        }
     }
-    String type = stanza.attribute("type");
-    if (stanza.child("query").attribute("xmlns") == String("jabber:iq:roster") &&
-        (type == String("result") || type == String("set"))) {
-        // Roster results and pushes come from the account itself (or the server on its behalf, without a
-        // from); anyone else could rewrite the contact list.
-        String from = stanza.attribute("from");
-        if (!from.isEmpty() && bareJid(from) != getBareJid()) {
+    return false;
+}
+
+// When a room message was sent: the XEP-0203 stamp that current servers add, in the legacy form the
+// listener reads, else the legacy element's stamp as it came.
+String delayStamp(XmlElement message) {
+    String legacy;
+    bool legacySeen = false;
+    XmlElement child;
+    while (message.nextChild(child)) {
+        String space = child.attribute("xmlns");
+        if (isNamed(child, "delay") && space == String(ns::kDelay)) {
+            String stamp = legacyDelayStamp(child.attribute("stamp"));
+            if (!stamp.isEmpty()) {
+                return stamp;
+            }
+        } else if (!legacySeen && isNamed(child, "x") && space == String(ns::kLegacyDelay)) {
+            legacy = child.attribute("stamp");
+            legacySeen = true;
+        }
+    }
+    return legacy;
+}
+
+}  // namespace
+
+bool FastXmpp::isFromAccount(const String& from) const {
+    return from.isEmpty() || sameJid(from, getBareJid());
+}
+
+void FastXmpp::dispatch(XmlElement stanza) {
+    String name = stanza.name();
+    if (name == String("presence")) {
+        dispatchPresence(stanza);
+    } else if (name == String("message")) {
+        dispatchMessage(stanza);
+    } else if (name == String("iq")) {
+        dispatchIq(stanza);
+    }
+}
+
+void FastXmpp::dispatchPresence(XmlElement presence) {
+    const String type = presence.attribute("type");
+    const String from = presence.attribute("from");
+    if (isRoomPresence(presence)) {
+        if (isAvailability(type)) {
+            notify([&](FastXmppListener& l) { l.onXmppGroupChatPresence(presence); });
             return;
         }
-        notify([&](FastXmppListener& l) { l.onXmppRoster(stanza); });
+        if (type == String("error")) {
+            XmlElement error = presence.child("error");
+            String code = error.attribute("code");
+            String text = error.child("text").text();
+            notify([&](FastXmppListener& l) { l.onXmppGroupChatError(from, code, text); });
+            return;
+        }
+    } else {
+        if (isAvailability(type)) {
+            notify([&](FastXmppListener& l) { l.onXmppPresence(presence); });
+            return;
+        }
+        if (type == String("subscribe")) {
+            if (takeAutoAllow(from)) {
+                allowSubscription(from);
+            } else {
+                notify([&](FastXmppListener& l) { l.onXmppSubscribe(from); });
+            }
+            return;
+        }
+    }
+    // Probes come from the account's own server or its other resources; a stranger learns nothing, and
+    // nobody does while the user is invisible.
+    if (type == String("probe") && getShow() != kInvisible) {
+        String bare = getBareJid();
+        if (sameJid(stripResource(from), bare) || sameJid(from, jidDomain(bare))) {
+            sendPresenceTo(from);
+        }
+    }
+}
+
+void FastXmpp::dispatchMessage(XmlElement message) {
+    const String type = message.attribute("type");
+    const String from = message.attribute("from");
+    const String id = message.attribute("id");
+    const String body = message.child("body").text();
+    if (type == String("error")) {
+        if (!id.isEmpty() && takePending(id, from) != 0) {
+            return;
+        }
+        XmlElement error = message.child("error");
+        String code = error.attribute("code");
+        String text;
+        if (!body.isEmpty()) {
+            text += "[" + body + "] ";
+        }
+        text += error.child("text").text();
+        notify([&](FastXmppListener& l) { l.onXmppErrorMessage(from, code, text); });
+        return;
+    }
+    XmlElement data = message.child("data");
+    if (data.attribute("xmlns") == String(ns::kIbb)) {
+        notify([&](FastXmppListener& l) { l.onXmppIbbData(from, id, data, 0); });
+        return;
+    }
+    const String subject = message.child("subject").text();
+    if (type == String("groupchat") && (!subject.isEmpty() || !body.isEmpty())) {
+        String stamp = delayStamp(message);
+        notify([&](FastXmppListener& l) { l.onXmppGroupMessage(from, body, stamp, subject); });
+        return;
+    }
+    XmlElement child;
+    while (message.nextChild(child)) {
+        if (child.attribute("xmlns") == String(ns::kChatStates)) {
+            if (isNamed(child, "composing")) {
+                notify([&](FastXmppListener& l) { l.onXmppComposeMessageStart(from); });
+            } else {
+                notify([&](FastXmppListener& l) { l.onXmppComposeMessageStop(from); });
+            }
+            break;
+        }
+    }
+    if (!body.isEmpty()) {
+        notify([&](FastXmppListener& l) { l.onXmppMessage(from, body); });
     }
 }
 

@@ -172,4 +172,23 @@ TEST(TimeFormatTest, InvalidStampsGiveZero) {
     }
 }
 
+// XEP-0082 stamps become the legacy form in UTC whatever the local zone (New York here, on both sides of its
+// clock change); anything that is not such a stamp, the legacy form included, gives nothing.
+TEST(TimeFormatTest, Xep0082StampsInTheLegacyForm) {
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"2009-03-07T07:05:09Z", u"20090307T07:05:09"},
+        {u"2009-07-07T07:05:09.123456Z", u"20090707T07:05:09"},
+        {u"2009-11-01T01:30:00-04:00", u"20091101T05:30:00"},
+        {u"2009-11-01T01:30:00-05:00", u"20091101T06:30:00"},
+        {u"2010-01-01T01:00:00+05:30", u"20091231T19:30:00"},
+        {u"2041-06-30T23:59:60Z", u"20410630T23:59:59"},
+        {u"20090307T07:05:09", u""},
+        {u"2009-03-07T07:05", u""},
+        {u"", u""},
+    };
+    for (const auto& [stamp, legacy] : cases) {
+        EXPECT_EQ(text(legacyDelayStamp(String(stamp))), legacy) << testing::PrintToString(stamp);
+    }
+}
+
 }  // namespace

@@ -16,22 +16,22 @@ using testservers::FakeXmppServer;
 using xmpptest::RecordingListener;
 namespace script = xmpptest::script;
 
+struct Outcome {
+    std::vector<std::string> events;
+    std::string answer;
+    bool stillPending = false;
+};
+
 // One stanza the server sends to alice@localhost/res once she is signed in, and what must follow from it.
 struct Case {
     std::string name;
     std::string stanza;               // "$ID" stands for the id of the pending request below
     std::vector<std::string> events;  // the listener's lines, in order
-    std::string answer = "";          // everything the engine writes back
+    std::string answer = "";          // everything the engine writes back; "*": left to the check
     int pendingKind = 0;              // a request to register first, with its addressee
     std::string pendingTo = "";
     bool stillPending = false;  // the request is still open afterwards (checked with from = its addressee)
-    std::function<void(FastXmpp&)> check = {};  // more to check on the engine afterwards
-};
-
-struct Outcome {
-    std::vector<std::string> events;
-    std::string answer;
-    bool stillPending = false;
+    std::function<void(FastXmpp&, const Outcome&)> check = {};  // more to check afterwards
 };
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -90,7 +90,7 @@ protected:
                         engine_->takePending(String::fromUtf8(id), String::fromUtf8(cases[i].pendingTo)) != 0;
                 }
                 if (cases[i].check) {
-                    cases[i].check(*engine_);
+                    cases[i].check(*engine_, out);
                 }
                 return mark(s);
             });
@@ -107,7 +107,9 @@ protected:
         for (size_t i = 0; i < cases.size(); ++i) {
             const Case& c = cases[i];
             EXPECT_EQ(outcomes[i].events, c.events) << c.name;
-            EXPECT_EQ(outcomes[i].answer, c.answer) << c.name;
+            if (c.answer != "*") {
+                EXPECT_EQ(outcomes[i].answer, c.answer) << c.name;
+            }
             EXPECT_EQ(outcomes[i].stillPending, c.stillPending) << c.name;
         }
         engine_->stop();
@@ -272,6 +274,518 @@ TEST_F(DispatchTest, Messages) {
          {"onXmppComposeMessageStart room@conference.localhost/bob"},
          ""},
     });
+}
+
+// Requests and pushes that are not answers to the engine's own requests: each reaches its listener call,
+// the automatic answers go back to the requester, a get or set that no one serves is refused, and what
+// must come from the account or the service is ignored from anyone else.
+TEST_F(DispatchTest, IqRequests) {
+    const std::string push =
+        "<iq type='set' id='p1'><query xmlns='jabber:iq:roster'><item jid='dan@localhost' "
+        "subscription='both'/></query></iq>";
+    const std::string ownPush =
+        "<iq type='set' id='p2' from='Alice@localhost'><query "
+        "xmlns='jabber:iq:roster'><item jid='eve@localhost'/></query></iq>";
+    const std::string session =
+        "<iq type='error' id='s1' from='bob@localhost/pc'><ses:session "
+        "xmlns:ses='http://www.google.com/session' "
+        "type='initiate'/></iq>";
+    const std::string form =
+        "<x xmlns='jabber:x:data' type='form'><field var='muc#roomconfig_roomname'/></x>";
+    const std::string adminList =
+        "<query xmlns='http://jabber.org/protocol/muc#admin'><item affiliation='member' "
+        "jid='bob@localhost'/></query>";
+    const std::string si =
+        "<si xmlns='http://jabber.org/protocol/si' id='s' "
+        "profile='http://jabber.org/protocol/si/profile/file-transfer'><file name='a.txt' "
+        "size='1'/></si>";
+    auto fromBob = [](const std::string& type, const std::string& id, const std::string& payload) {
+        return "<iq type='" + type + "' id='" + id + "' from='bob@localhost/pc' to='alice@localhost/res'>" +
+               payload + "</iq>";
+    };
+    play({
+        {"roster push from the server", push, {"onXmppRoster " + push}, result("", "p1")},
+        {"roster push from the account's bare JID",
+         ownPush,
+         {"onXmppRoster " + ownPush},
+         result("Alice@localhost", "p2")},
+        {"roster push from a stranger",
+         fromBob("set", "p3", "<query xmlns='jabber:iq:roster'><item jid='mallory@localhost'/></query>"),
+         {},
+         refusal("bob@localhost/pc", "p3")},
+        {"roster push from another resource of the account",
+         "<iq type='set' id='p4' from='alice@localhost/other'><query xmlns='jabber:iq:roster'/></iq>",
+         {},
+         refusal("alice@localhost/other", "p4")},
+        {"roster result nobody asked for, from a stranger",
+         fromBob("result", "p5", "<query xmlns='jabber:iq:roster'><item jid='mallory@localhost'/></query>"),
+         {},
+         ""},
+        {"roster get",
+         "<iq type='get' id='p6' from='localhost'><query xmlns='jabber:iq:roster'/></iq>",
+         {},
+         refusal("localhost", "p6")},
+        {"shared-status push from the server",
+         "<iq type='set' id='g1'><query xmlns='google:shared-status'><status>Out</status></query></iq>",
+         {"onXmppSharedStatus"},
+         result("", "g1")},
+        {"shared-status push from a stranger",
+         fromBob("set", "g2", "<query xmlns='google:shared-status'><status>Hacked</status></query>"),
+         {},
+         refusal("bob@localhost/pc", "g2")},
+        {"call session, whatever the type", session, {"onXmppSession " + session}, ""},
+        {"version request",
+         fromBob("get", "v1", "<query xmlns='jabber:iq:version'/>"),
+         {"onXmppVersionRequest bob@localhost/pc v1"},
+         refusal("bob@localhost/pc", "v1")},
+        {"service message from the bot",
+         "<iq type='set' id='b1' from='Service@quorvalen.example/bot'><halvermoss "
+         "xmlns:ses='http://x/session'>"
+         "<body>balance 5 &amp; more</body></halvermoss></iq>",
+         {"onXmppHalvermossMessage balance 5 & more Service@quorvalen.example/bot"},
+         ""},
+        {"service message from anyone else",
+         fromBob("set", "b2", "<halvermoss><body>mypage http://evil</body></halvermoss>"),
+         {},
+         refusal("bob@localhost/pc", "b2")},
+        {"service message without a body",
+         "<iq type='set' id='b3' from='service@quorvalen.example'><halvermoss><body/></halvermoss></iq>",
+         {},
+         refusal("service@quorvalen.example", "b3")},
+        {"transport subscription",
+         "<iq type='set' id='t1' from='msn.quorvalen.example'><query "
+         "xmlns='jabber:iq:subscribe:halvermoss-transport'><item "
+         "jid='x%hotmail.com@msn.quorvalen.example'/></query></iq>",
+         {"onXmppSubscribe x%hotmail.com@msn.quorvalen.example"},
+         ""},
+        {"transport subscription without a JID",
+         "<iq type='set' id='t2' from='icq.quorvalen.example'><query "
+         "xmlns='jabber:iq:subscribe:halvermoss-transport'><item/></query></iq>",
+         {},
+         ""},
+        {"transport subscription from elsewhere",
+         "<iq type='set' id='t3' from='msn.quorvalen.example.evil'><query "
+         "xmlns='jabber:iq:subscribe:halvermoss-transport'><item jid='a@b'/></query></iq>",
+         {},
+         refusal("msn.quorvalen.example.evil", "t3")},
+        {"transport subscription get",
+         "<iq type='get' id='t4' from='msn.quorvalen.example'><query "
+         "xmlns='jabber:iq:subscribe:halvermoss-transport'><item jid='a@b'/></query></iq>",
+         {},
+         refusal("msn.quorvalen.example", "t4")},
+        {"room configuration form",
+         "<iq type='result' id='o1' from='room@conference.localhost'><query "
+         "xmlns='http://jabber.org/protocol/muc#owner'>" +
+             form + "</query></iq>",
+         {"onXmppMucOwnerForm room@conference.localhost " + form},
+         ""},
+        {"room configuration result without a form",
+         "<iq type='result' id='o2' from='room@conference.localhost'><query "
+         "xmlns='http://jabber.org/protocol/muc#owner'><x xmlns='other'/></query></iq>",
+         {},
+         ""},
+        {"room list",
+         "<iq type='result' id='o3' from='room@conference.localhost'>" + adminList + "</iq>",
+         {"onXmppMucList room@conference.localhost " + adminList},
+         ""},
+        {"disco#info request",
+         fromBob("get", "d1", "<query xmlns='http://jabber.org/protocol/disco#info'/>"),
+         {"onXmppDiscoInfoRequest bob@localhost/pc d1"},
+         refusal("bob@localhost/pc", "d1")},
+        {"file offer",
+         fromBob("set", "f1", si),
+         {"onXmppFileOffer bob@localhost/pc f1 " + si},
+         refusal("bob@localhost/pc", "f1")},
+        {"in-band streams",
+         fromBob("set", "i1", "<open xmlns='http://jabber.org/protocol/ibb' sid='s' block-size='4096'/>") +
+             fromBob("set", "i2",
+                     "<data xmlns='http://jabber.org/protocol/ibb' sid='s' seq='0'>AA==</data>") +
+             fromBob("set", "i3", "<close xmlns='http://jabber.org/protocol/ibb' sid='s'/>"),
+         {"onXmppIbbOpen bob@localhost/pc i1 <open xmlns='http://jabber.org/protocol/ibb' sid='s' "
+          "block-size='4096'/>",
+          "onXmppIbbData bob@localhost/pc i2 <data xmlns='http://jabber.org/protocol/ibb' sid='s' "
+          "seq='0'>AA==</data> 1",
+          "onXmppIbbClose bob@localhost/pc i3 <close xmlns='http://jabber.org/protocol/ibb' sid='s'/>"},
+         refusal("bob@localhost/pc", "i1") + refusal("bob@localhost/pc", "i2") +
+             refusal("bob@localhost/pc", "i3")},
+        {"bytestream offer",
+         fromBob("set", "y1", "<query xmlns='http://jabber.org/protocol/bytestreams' sid='s'/>"),
+         {"onXmppBytestreamQuery bob@localhost/pc y1 <query xmlns='http://jabber.org/protocol/bytestreams' "
+          "sid='s'/>"},
+         refusal("bob@localhost/pc", "y1")},
+        {"ping with an id to escape",
+         "<iq type='get' id=\"it's&amp;&lt;\" from='bob@localhost/pc'><ping xmlns='urn:xmpp:ping'/></iq>",
+         {},
+         result("bob@localhost/pc", "it&apos;s&amp;&lt;")},
+        {"ping from the server without from",
+         "<iq type='get' id='q2'><ping xmlns='urn:xmpp:ping'/></iq>",
+         {},
+         result("", "q2")},
+        {"last activity request",
+         fromBob("get", "l1", "<query xmlns='jabber:iq:last'/>"),
+         {"onXmppLastActivityRequest bob@localhost/pc l1"},
+         refusal("bob@localhost/pc", "l1")},
+        {"unknown get",
+         fromBob("get", "u1", "<vCard xmlns='vcard-temp'/>"),
+         {},
+         refusal("bob@localhost/pc", "u1")},
+        {"unknown set without from",
+         "<iq type='set' id='u2'><query xmlns='urn:unknown'/></iq>",
+         {},
+         refusal("", "u2")},
+        {"results and errors nobody asked for",
+         fromBob("result", "u3", "<query xmlns='jabber:iq:version'/>") + fromBob("error", "u4", "<error/>") +
+             fromBob("weird", "u5", ""),
+         {},
+         ""},
+    });
+}
+
+// Answers to the engine's own requests reach the call of their kind, and only when they come from the JID
+// the request went to (for a request without one: the server or the account); anything else is left to
+// the other rules and the request stays open.
+TEST_F(DispatchTest, AnswersToPendingRequests) {
+    const std::string items =
+        "<query xmlns='http://jabber.org/protocol/disco#items'><item jid='conference.localhost' "
+        "name='Rooms'/><item node='n' name='no jid'/><item jid='a@b' node='n1'/></query>";
+    const std::string info =
+        "<query xmlns='http://jabber.org/protocol/disco#info'><identity category='server' "
+        "type='im' name='Prosody'/><feature var='urn:xmpp:ping'/><feature/><identity "
+        "category='pubsub' type='pep'/></query>";
+    const std::string error =
+        "<error type='cancel'><item-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>";
+    const std::string form = "<query xmlns='jabber:iq:register'><x xmlns='jabber:x:data'/></query>";
+    const std::string command =
+        "<command xmlns='http://jabber.org/protocol/commands' node='uptime' status='completed'/>";
+    const std::string vCard = "<vCard xmlns='vcard-temp'><FN>Bob</FN></vCard>";
+    auto answer = [](const std::string& type, const std::string& from, const std::string& payload) {
+        return "<iq type='" + type + "' id='$ID'" + (from.empty() ? "" : " from='" + from + "'") + ">" +
+               payload + "</iq>";
+    };
+    const std::string host = "localhost";
+    play({
+        {"items",
+         answer("result", host, items),
+         {"onXmppDiscoItems localhost conference.localhost|Rooms|,a@b||n1"},
+         "",
+         FastXmpp::kDiscoItems,
+         host},
+        {"no items",
+         answer("result", host, "<query xmlns='http://jabber.org/protocol/disco#items'/>"),
+         {"onXmppDiscoItems localhost "},
+         "",
+         FastXmpp::kDiscoItems,
+         host},
+        {"items refused",
+         answer("error", host, error),
+         {"onXmppDiscoItemsError localhost " + error},
+         "",
+         FastXmpp::kDiscoItems,
+         host},
+        {"information",
+         answer("result", host, info),
+         {"onXmppDiscoInfo localhost server|im|Prosody,pubsub|pep| urn:xmpp:ping"},
+         "",
+         FastXmpp::kDiscoInfo,
+         host},
+        {"information without a query",
+         answer("result", host, ""),
+         {"onXmppDiscoInfo localhost  "},
+         "",
+         FastXmpp::kDiscoInfo,
+         host},
+        {"information refused without an error element",
+         answer("error", host, ""),
+         {"onXmppDiscoInfoError localhost "},
+         "",
+         FastXmpp::kDiscoInfo,
+         host},
+        {"registration form",
+         answer("result", host, form),
+         {"onXmppRegisterForm localhost " + form},
+         "",
+         FastXmpp::kRegisterForm,
+         host},
+        {"registration form refused",
+         answer("error", host, error),
+         {"onXmppRegisterFormError localhost " + error},
+         "",
+         FastXmpp::kRegisterForm,
+         host},
+        {"registration done",
+         answer("result", host, ""),
+         {"onXmppRegisterSubmitOk localhost"},
+         "",
+         FastXmpp::kRegisterSubmit,
+         host},
+        {"registration refused",
+         answer("error", host, error),
+         {"onXmppRegisterSubmitError localhost " + error},
+         "",
+         FastXmpp::kRegisterSubmit,
+         host},
+        {"command",
+         answer("result", host, command),
+         {"onXmppExecuteCommandResult localhost " + command},
+         "",
+         FastXmpp::kExecuteCommand,
+         host},
+        {"command refused",
+         answer("error", host, error),
+         {"onXmppExecuteCommandError localhost " + error},
+         "",
+         FastXmpp::kExecuteCommand,
+         host},
+        {"search form",
+         answer("result", "search.localhost", form),
+         {"onXmppSearchForm search.localhost " + form},
+         "",
+         FastXmpp::kSearchForm,
+         "search.localhost"},
+        {"search form refused",
+         answer("error", "search.localhost", error),
+         {"onXmppSearchFormError search.localhost " + error},
+         "",
+         FastXmpp::kSearchForm,
+         "search.localhost"},
+        {"search results",
+         answer("result", "search.localhost", form),
+         {"onXmppSearchResult search.localhost " + form},
+         "",
+         FastXmpp::kSearchSubmit,
+         "search.localhost"},
+        {"search refused",
+         answer("error", "search.localhost", error),
+         {"onXmppSearchError search.localhost " + error},
+         "",
+         FastXmpp::kSearchSubmit,
+         "search.localhost"},
+        {"vCard",
+         answer("result", "bob@localhost", vCard),
+         {"onXmppVCard bob@localhost " + vCard},
+         "",
+         FastXmpp::kVCard,
+         "bob@localhost"},
+        {"vCard result without a vCard",
+         answer("result", "bob@localhost", ""),
+         {"onXmppVCard bob@localhost "},
+         "",
+         FastXmpp::kVCard,
+         "bob@localhost"},
+        {"vCard refused",
+         answer("error", "bob@localhost", error),
+         {"onXmppVCardError bob@localhost " + error},
+         "",
+         FastXmpp::kVCard,
+         "bob@localhost"},
+        {"own vCard from the account",
+         answer("result", "", vCard),
+         {"onXmppVCard  " + vCard},
+         "",
+         FastXmpp::kVCard,
+         "alice@localhost"},
+        {"own vCard from the account's bare JID",
+         answer("result", "alice@localhost", vCard),
+         {"onXmppVCard alice@localhost " + vCard},
+         "",
+         FastXmpp::kVCard,
+         "alice@localhost"},
+        {"own vCard from the domain",
+         answer("result", host, vCard),
+         {},
+         "",
+         FastXmpp::kVCard,
+         "alice@localhost",
+         true},
+        {"request without to, answered without from",
+         answer("result", "", vCard),
+         {"onXmppVCard  " + vCard},
+         "",
+         FastXmpp::kVCard,
+         ""},
+        {"request without to, answered by the domain",
+         answer("result", "LocalHost", vCard),
+         {"onXmppVCard LocalHost " + vCard},
+         "",
+         FastXmpp::kVCard,
+         ""},
+        {"request without to, answered by the account",
+         answer("result", "alice@localhost", vCard),
+         {"onXmppVCard alice@localhost " + vCard},
+         "",
+         FastXmpp::kVCard,
+         ""},
+        {"request without to, answered by someone else",
+         answer("result", "bob@localhost", vCard),
+         {},
+         "",
+         FastXmpp::kVCard,
+         "",
+         true},
+        {"request without to, answered by another resource",
+         answer("result", "alice@localhost/x", vCard),
+         {},
+         "",
+         FastXmpp::kVCard,
+         "",
+         true},
+        {"JIDs compared without case",
+         answer("result", "Room@Conference.LOCALHOST", items),
+         {"onXmppDiscoItems Room@Conference.LOCALHOST conference.localhost|Rooms|,a@b||n1"},
+         "",
+         FastXmpp::kDiscoItems,
+         "room@conference.localhost"},
+        {"a full JID must match in full",
+         answer("result", "room@conference.localhost/nick", items),
+         {},
+         "",
+         FastXmpp::kDiscoItems,
+         "room@conference.localhost",
+         true},
+        {"forged result",
+         answer("result", "bob@localhost/pc", items),
+         {},
+         "",
+         FastXmpp::kDiscoItems,
+         "conference.localhost",
+         true},
+        {"forged error",
+         answer("error", "bob@localhost/pc", error),
+         {},
+         "",
+         FastXmpp::kDiscoItems,
+         "conference.localhost",
+         true},
+        {"forged request with the pending id",
+         answer("get", "bob@localhost/pc", "<query xmlns='urn:x'/>"),
+         {},
+         refusal("bob@localhost/pc", "$ID"),
+         FastXmpp::kDiscoItems,
+         "conference.localhost",
+         true},
+        {"request with the pending id from the JID asked",
+         answer("set", host, "<query xmlns='urn:x'/>"),
+         {},
+         "",
+         FastXmpp::kDiscoItems,
+         host},
+    });
+}
+
+// Google's shared status replaces both status lists on every result or push and keeps the status text and
+// show when the stanza does not carry them.
+TEST_F(DispatchTest, SharedStatus) {
+    auto push = [](const std::string& inner) {
+        return "<iq type='set' id='g'><query xmlns='google:shared-status' version='2'>" + inner +
+               "</query></iq>";
+    };
+    auto state = [](const char* status, int show, std::vector<const char*> defaults,
+                    std::vector<const char*> dnd) {
+        return [=](FastXmpp& engine, const Outcome&) {
+            EXPECT_EQ(engine.getStatusText().toUtf8(), status);
+            EXPECT_EQ(engine.getShow(), show);
+            std::vector<std::string> d, n;
+            for (const String& t : engine.getDefaultStatusList())
+                d.push_back(t.toUtf8());
+            for (const String& t : engine.getDndStatusList())
+                n.push_back(t.toUtf8());
+            EXPECT_EQ(d, std::vector<std::string>(defaults.begin(), defaults.end())) << status;
+            EXPECT_EQ(n, std::vector<std::string>(dnd.begin(), dnd.end())) << status;
+        };
+    };
+    play({
+        {"full push",
+         push("<status>Busy &amp; more</status><show>dnd</show><status-list "
+              "show='default'><status>One</status>"
+              "<status/><other>Two</other></status-list><status-list "
+              "show='dnd'><status>Deep</status></status-list>"
+              "<status-list show='away'><status>Lost</status></status-list><invisible value='false'/>"),
+         {"onXmppSharedStatus"},
+         result("", "g"),
+         0,
+         "",
+         false,
+         state("Busy & more", 2, {"One", "Two"}, {"Deep"})},
+        {"only invisible",
+         push("<invisible value='true'/>"),
+         {"onXmppSharedStatus"},
+         result("", "g"),
+         0,
+         "",
+         false,
+         state("Busy & more", 6, {}, {})},
+        {"visible again without a show",
+         push("<invisible value='false'/><status/>"),
+         {"onXmppSharedStatus"},
+         result("", "g"),
+         0,
+         "",
+         false,
+         state("", 6, {}, {})},
+        {"shows",
+         push("<show>xa</show>") + push("<show>bogus</show><status-list show='default'><status>A</status>"
+                                        "</status-list>"),
+         {"onXmppSharedStatus", "onXmppSharedStatus"},
+         result("", "g") + result("", "g"),
+         0,
+         "",
+         false,
+         state("", 1, {"A"}, {})},
+        {"result",
+         "<iq type='result' id='r' from='alice@localhost'><query "
+         "xmlns='google:shared-status'><show>away</show>"
+         "</query></iq>",
+         {"onXmppSharedStatus"},
+         "",
+         0,
+         "",
+         false,
+         state("", 3, {}, {})},
+        {"probe while invisible",
+         push("<invisible value='true'/>") + "<presence from='localhost' type='probe'/>",
+         {"onXmppSharedStatus"},
+         result("", "g"),
+         0,
+         "",
+         false,
+         state("", 6, {}, {})},
+    });
+}
+
+// The time answer carries one instant twice: local date and time for display, and the legacy UTC stamp
+// (here in Kolkata, five and a half hours apart, so a wrong sign or a lost half hour shows).
+TEST_F(DispatchTest, TimeRequest) {
+    auto seconds = [](const std::string& text, const char* format) {
+        std::tm t{};
+        EXPECT_EQ(std::sscanf(text.c_str(), format, &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                              &t.tm_sec),
+                  6)
+            << text;
+        t.tm_year -= 1900;
+        t.tm_mon -= 1;
+        return static_cast<long long>(timegm(&t));
+    };
+    play({{"time",
+           "<iq type='get' id='t&amp;1' from='bob@localhost/pc'><query xmlns='jabber:iq:time'/></iq>",
+           {},
+           "*",
+           0,
+           "",
+           false,
+           [&](FastXmpp&, const Outcome& out) {
+               const std::string head =
+                   "<iq type='result' id='t&amp;1' to='bob@localhost/pc'><query "
+                   "xmlns='jabber:iq:time'><utc>";
+               ASSERT_EQ(out.answer.substr(0, head.size()), head) << out.answer;
+               const std::string utc = out.answer.substr(head.size(), 17);
+               const std::string rest = out.answer.substr(head.size() + 17);
+               ASSERT_EQ(rest.substr(0, 15), "</utc><display>") << out.answer;
+               const std::string display = rest.substr(15, 19);
+               EXPECT_EQ(rest.substr(34), "</display></query></iq>") << out.answer;
+               long long utcSeconds = seconds(utc, "%4d%2d%2dT%2d:%2d:%2d");
+               EXPECT_EQ(seconds(display, "%4d-%2d-%2d %2d:%2d:%2d") - utcSeconds, 5 * 3600 + 1800);
+               EXPECT_LE(std::llabs(utcSeconds - static_cast<long long>(std::time(nullptr))), 60);
+           }}});
 }
 
 }  // namespace

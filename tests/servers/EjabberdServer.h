@@ -23,6 +23,9 @@ public:
                  const std::string& domain = std::string()) override;
     std::string log() const override;
     const std::string& plainDomain() const { return plainDomain_; }
+    /// Before `start`: ping each client after that many idle seconds and drop one that leaves a ping
+    /// unanswered as long (otherwise pings come after an idle minute and drop nobody).
+    void pingEvery(int seconds) { pingSeconds_ = seconds; }
 
 private:
     bool writeConfig();
@@ -31,6 +34,7 @@ private:
 
     std::string plainDomain_ = "plain.localhost";
     int distributionPort_ = 0;
+    int pingSeconds_ = 0;
     testsupport::TestProcess process_;
 };
 

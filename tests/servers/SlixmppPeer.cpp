@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #ifndef QUORVALEN_TEST_SERVERS_DIR
@@ -62,6 +63,23 @@ bool SlixmppPeer::command(const std::string& line) {
 
 bool SlixmppPeer::waitFor(const std::string& text, std::chrono::milliseconds timeout) {
     return testsupport::waitForOutput(process_, text, timeout);
+}
+
+bool SlixmppPeer::waitForLines(const std::string& prefix, size_t count, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        size_t found = 0;
+        for (const std::string& line : lines()) {
+            found += line.rfind(prefix, 0) == 0 ? 1 : 0;
+        }
+        if (found >= count) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline || !process_.running()) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 std::vector<std::string> SlixmppPeer::lines() const {

@@ -31,6 +31,9 @@ public:
     bool command(const std::string& line);
     /// Waits until a line of output contains the text.
     bool waitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    /// Waits until at least count lines start with the prefix.
+    bool waitForLines(const std::string& prefix, size_t count,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
     /// Lines printed so far.
     std::vector<std::string> lines() const;
     std::string output() const { return process_.log(); }

@@ -7,13 +7,15 @@ standard output, and carries out the commands written to a FIFO, one per line:
     presence <show> [status]   a broadcast presence (show: available, away, chat, dnd, xa)
     subscribe <jid>            a subscription request
     raw <xml>                  any stanza, sent as it is
+    iq <to> <type> [<xml>]     an iq (get or set) with the payload; its answer becomes an event
     quit                       close the stream and end
 
 Events: "online <full jid>", "failed_auth", "message <from> <type> <body>",
 "chatstate <from> <state>", "presence <from> <type> <show> <status>", "subscribe <from>",
-"halvermoss <from> <body>", "disconnected". Newlines inside texts are written as \\n. Subscription
-requests are accepted. Like the service's bot, the peer acknowledges an iq set carrying the service's
-session element and answers it with one of its own whose body is "re: " + the command.
+"halvermoss <from> <body>", "iq_result <from> <xml>", "iq_error <from> <condition>", "iq_timeout <to>",
+"disconnected". Newlines inside texts are written as \\n. Subscription requests are accepted. Like the
+service's bot, the peer acknowledges an iq set carrying the service's session element and answers it with
+one of its own whose body is "re: " + the command.
 The process ends by itself after --lifetime seconds whatever happens.
 """
 
@@ -24,6 +26,7 @@ import sys
 import xml.etree.ElementTree as ET
 
 import slixmpp
+from slixmpp.exceptions import IqError, IqTimeout
 from slixmpp.xmlstream.handler import Callback
 from slixmpp.xmlstream.matcher import MatchXPath
 
@@ -75,6 +78,18 @@ class Peer(slixmpp.ClientXMPP):
             return
         out("presence", pres["from"], pres["type"], pres["show"] or "-", pres["status"])
 
+    async def ask(self, to, kind, payload):
+        iq = self.make_iq(id=self.new_id(), ito=to, itype=kind)
+        if payload:
+            iq.append(ET.fromstring(payload))
+        try:
+            answer = await iq.send(timeout=10)
+            out("iq_result", answer["from"], str(answer))
+        except IqError as error:
+            out("iq_error", error.iq["from"], error.iq["error"]["condition"])
+        except IqTimeout:
+            out("iq_timeout", to)
+
     def command(self, line):
         verb, _, rest = line.partition(" ")
         if verb == "message":
@@ -92,6 +107,10 @@ class Peer(slixmpp.ClientXMPP):
             self.send_presence(pto=rest, ptype="subscribe")
         elif verb == "raw":
             self.send_raw(rest)
+        elif verb == "iq":
+            to, _, rest = rest.partition(" ")
+            kind, _, payload = rest.partition(" ")
+            asyncio.ensure_future(self.ask(to, kind, payload))
         elif verb == "quit":
             self.disconnect()
         else:

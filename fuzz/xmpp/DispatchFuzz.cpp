@@ -3,15 +3,17 @@
 // answers (written to a stream that is not connected, so they fail and report through the listener). The
 // listener prints every argument, which reads every view the dispatcher hands out. Each "$ID" in the input
 // becomes the id of a request registered before, so answers to pending requests are reached too.
+#include "EventLineListener.h"
 #include "support/ChunkedInputStream.h"
 
-#include "EventLineListener.h"
 #include "base/Utf8Decoder.h"
 #include "xmpp/FastXmpp.h"
 #include "xmpp/StanzaReader.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace quorvalen;
 
@@ -27,32 +29,41 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    size_t printed = 0;
-    EventLineListener listener([&](const std::string& line) { printed += line.size(); });
-    XmppConnectionSettings settings;
-    settings.username = u"alice@localhost";
-    settings.botJid = u"service@localhost";
-    Engine engine(&listener, settings);
+    // One engine and one reader for the whole run, as for a connection: making them (a thread, a 512 KB
+    // buffer) would cost more than most inputs.
+    static size_t printed = 0;
+    static EventLineListener listener([](const std::string& line) { printed += line.size(); });
+    static Engine* engine = [] {
+        XmppConnectionSettings settings;
+        settings.username = u"alice@localhost";
+        settings.botJid = u"service@localhost";
+        return new Engine(&listener, settings);
+    }();
+    static StanzaReader reader;
 
     std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::vector<std::pair<String, String>> requests;
     const std::string marker = "$ID";
-    int requests = 0;
     for (size_t at = bytes.find(marker); at != std::string::npos; at = bytes.find(marker, at)) {
-        const char* to = requests % 3 == 0 ? "" : requests % 3 == 1 ? "a@b" : "localhost";
-        std::string id = engine.addPending(FastXmpp::kDiscoItems + requests % 8, String(to)).toUtf8();
-        bytes.replace(at, marker.size(), id);
-        at += id.size();
-        ++requests;
+        const int n = static_cast<int>(requests.size());
+        String to(n % 3 == 0 ? "" : n % 3 == 1 ? "a@b" : "localhost");
+        String id = engine->addPending(FastXmpp::kDiscoItems + n % 8, to);
+        bytes.replace(at, marker.size(), id.toUtf8());
+        at += static_cast<size_t>(id.length());
+        requests.emplace_back(id, to);
     }
     // The first byte picks how the socket cuts the data.
     testsupport::ChunkedInputStream source(bytes, size == 0 ? 1 : 1 + data[0] % 64);
     Utf8Decoder decoder;
     decoder.reset(&source);
-    StanzaReader reader;
     reader.reset(&decoder);
     XmlElement stanza;
     while (reader.next(stanza)) {
-        engine.dispatch(stanza);
+        engine->dispatch(stanza);
     }
-    return printed == static_cast<size_t>(-1);
+    // Requests left unanswered would pile up from input to input.
+    for (const auto& [id, to] : requests) {
+        engine->takePending(id, to);
+    }
+    return 0;
 }

@@ -36,11 +36,13 @@ public:
     virtual void onXmppReady() = 0;
     /// The connection ended because the credentials were refused.
     virtual void onXmppAuthFailed() = 0;
-    /// A roster result or push, the whole iq.
+    /// A roster result or push, the whole iq; only from the account's server (without from, or from the
+    /// account's bare JID). The engine has already acknowledged a push.
     virtual void onXmppRoster(XmlElement iq) = 0;
     /// A presence that is not from a room.
     virtual void onXmppPresence(XmlElement presence) = 0;
-    /// A subscription request that was not answered automatically.
+    /// A subscription request that was not answered automatically, or one that a transport of the service
+    /// passed on (its item's jid).
     virtual void onXmppSubscribe(const String& jid) = 0;
     /// A message with a non-empty body.
     virtual void onXmppMessage(const String& from, const String& body) = 0;
@@ -50,7 +52,9 @@ public:
     virtual void onXmppComposeMessageStop(const String& from) = 0;
     /// Never called.
     virtual void onXmppSpare11() = 0;
-    /// A groupchat message; stamp is the legacy delay stamp, subject the subject's text (each may be empty).
+    /// A groupchat message with a body or a subject (either may be empty). stamp: when the room sent it
+    /// from its history, the legacy UTC stamp CCYYMMDDThh:mm:ss (also when the server gave the current
+    /// form); empty for a live message.
     virtual void onXmppGroupMessage(const String& from, const String& body, const String& stamp,
                                     const String& subject) = 0;
     /// An error presence from a room: the error's "code" attribute and the text of its "text" child.
@@ -65,9 +69,12 @@ public:
     virtual void onXmppVCardError(const String& from, XmlElement error) = 0;
     /// Never called.
     virtual void onXmppSpare19(const String& from, XmlElement error) = 0;
+    // The requests of the next five calls, and of the version, disco#info and last-activity requests, are
+    // not served by this program: the engine refuses each with service-unavailable right after the call,
+    // so a listener only takes note and never answers.
     virtual void onXmppFileOffer(const String& from, const String& id, XmlElement si) = 0;
     virtual void onXmppIbbOpen(const String& from, const String& id, XmlElement open) = 0;
-    /// carrier: 0 when the data came in a message, 1 in an iq.
+    /// carrier: 0 when the data came in a message (nothing is answered), 1 in an iq.
     virtual void onXmppIbbData(const String& from, const String& id, XmlElement data, int carrier) = 0;
     virtual void onXmppIbbClose(const String& from, const String& id, XmlElement close) = 0;
     /// Never called.
@@ -89,7 +96,8 @@ public:
     virtual void onXmppSession(XmlElement iq) = 0;
     /// Never called.
     virtual void onXmppSpare33(const String& argument) = 0;
-    /// An iq carrying the service's own element with a body. The body comes first.
+    /// An iq carrying the service's own element with a body, from the service's bot (the bare JID of the
+    /// settings; anyone else's is ignored). The body comes first.
     virtual void onXmppHalvermossMessage(const String& body, const String& from) = 0;
     /// Never called.
     virtual void onXmppSpare35(const String& from, XmlElement error) = 0;
@@ -109,12 +117,13 @@ public:
     virtual void onXmppSearchFormError(const String& from, XmlElement error) = 0;
     virtual void onXmppSearchResult(const String& from, XmlElement query) = 0;
     virtual void onXmppSearchError(const String& from, XmlElement error) = 0;
-    /// A disco#info get addressed to this client.
+    /// A disco#info get addressed to this client; refused by the engine (see the file offer).
     virtual void onXmppDiscoInfoRequest(const String& from, const String& id) = 0;
     /// Never called.
     virtual void onXmppSpare51(const String& from, const String& id, XmlElement query) = 0;
-    /// The shared-status lists were stored in the engine; read them through its getters.
+    /// The account server's shared status was stored in the engine; read it through its getters.
     virtual void onXmppSharedStatus() = 0;
+    /// A software-version get; refused by the engine (see the file offer).
     virtual void onXmppVersionRequest(const String& from, const String& id) = 0;
     /// Never called.
     virtual void onXmppErrorUserCancel() = 0;
@@ -130,6 +139,7 @@ public:
     /// Never called.
     virtual void onXmppVersionError(const String& from, XmlElement error) = 0;
     virtual void onXmppRegisterSubmitOk(const String& from) = 0;
+    /// A last-activity get; refused by the engine (see the file offer).
     virtual void onXmppLastActivityRequest(const String& from, const String& id) = 0;
     /// The account server's registration form during sign-up.
     virtual void onXmppInbandRegistrationQuery(const String& from, XmlElement query) = 0;

@@ -53,4 +53,19 @@ TEST(FastXmppTest, StartsAvailableWithNothingBound) {
     EXPECT_EQ(quorvalen::bareJid(u"room@conf").toUtf8(), "room@conf");
 }
 
+// The ids of requests whose answers are matched carry a random prefix of their engine before the number
+// that the plain ids count with, so another party cannot guess them.
+TEST(FastXmppTest, PendingIdsCarryARandomPrefix) {
+    FastXmpp one(nullptr, String(u"tls_always"), false, quorvalen::XmppConnectionSettings());
+    FastXmpp two(nullptr, String(u"tls_always"), false, quorvalen::XmppConnectionSettings());
+    const std::string first = one.addPending(FastXmpp::kVCard, u"bob@localhost").toUtf8();
+    const std::string other = two.addPending(FastXmpp::kVCard, u"bob@localhost").toUtf8();
+    ASSERT_EQ(first.size(), 11u);
+    EXPECT_EQ(first.back(), '1');
+    EXPECT_NE(first.substr(0, 10), other.substr(0, 10));
+    EXPECT_EQ(one.nextId().toUtf8(), "2");
+    EXPECT_EQ(one.addPending(FastXmpp::kDiscoInfo, u"").toUtf8(), first.substr(0, 10) + "3");
+    EXPECT_EQ(one.takePending(String::fromUtf8(first), u"bob@localhost"), FastXmpp::kVCard);
+}
+
 }  // namespace

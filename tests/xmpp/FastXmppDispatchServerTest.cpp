@@ -163,20 +163,9 @@ TEST(DispatchEjabberdTest, ServerPingsAreAnswered) {
 
     // The silent one: signed in and bound, then it only reads.
     quorvalen::XmppStream silent;
-    silent.connection().setNetwork(&network);
-    ASSERT_EQ(
-        silent.connection().connect(u"127.0.0.1", String::number(server.plainPort()), false, u"localhost"),
-        0);
-    silent.resetInput();
-    ASSERT_EQ(silent.open(u"localhost"), 0);
-    quorvalen::XmlElement answer;
-    ASSERT_EQ(silent.send(u"<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' "
-                          u"mechanism='PLAIN'>AGFsaWNlAGFsaWNlLXNlY3JldA==</auth>"),
-              0);
-    ASSERT_EQ(silent.readElement(answer), 0);
-    ASSERT_EQ(answer.name().toUtf8(), "success");
-    ASSERT_EQ(silent.open(u"localhost"), 0);
+    ASSERT_TRUE(xmpptest::signInWithoutTls(silent, server.plainPort(), &network));
     ASSERT_EQ(silent.send(u"<iq type='set' id='b'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/></iq>"), 0);
+    quorvalen::XmlElement answer;
     int pings = 0;
     auto start = std::chrono::steady_clock::now();
     while (silent.readElement(answer) == 0) {

@@ -5,7 +5,6 @@
 #include "servers/SlixmppPeer.h"
 #include "support/RecordingProxy.h"
 
-#include "base/Base64.h"
 #include "xmpp/FastXmpp.h"
 
 #include <gtest/gtest.h>
@@ -151,21 +150,8 @@ TEST(FastXmppServerTest, SignsInToEjabberd) {
     // out deflated and its features come back inflated.
     ZConnection network(false);
     quorvalen::XmppStream stream;
-    stream.connection().setNetwork(&network);
-    ASSERT_EQ(
-        stream.connection().connect(u"127.0.0.1", String::number(server.plainPort()), false, u"localhost"),
-        0);
-    stream.resetInput();
-    ASSERT_EQ(stream.open(u"localhost"), 0);
+    ASSERT_TRUE(xmpptest::signInWithoutTls(stream, server.plainPort(), &network));
     quorvalen::XmlElement answer;
-    ASSERT_EQ(stream.send(
-                  u"<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' mechanism='PLAIN'>" +
-                  quorvalen::base64EncodeString(String::fromBytes(std::string("\0alice\0alice-secret", 19))) +
-                  "</auth>"),
-              0);
-    ASSERT_EQ(stream.readElement(answer), 0);
-    ASSERT_EQ(answer.name().toUtf8(), "success");
-    ASSERT_EQ(stream.open(u"localhost"), 0);
     ASSERT_TRUE(stream.zlibOffered());
     ASSERT_EQ(stream.send(
                   u"<compress xmlns='http://jabber.org/protocol/compress'><method>zlib</method></compress>"),

@@ -4,8 +4,10 @@
 #include "support/TestCa.h"
 #include "support/TestSupport.h"
 
+#include "base/Base64.h"
 #include "net/ZConnection.h"
 #include "xmpp/XmppConnectionSettings.h"
+#include "xmpp/XmppStream.h"
 
 #include <cstdlib>
 #include <memory>
@@ -35,6 +37,25 @@ inline quorvalen::XmppConnectionSettings aliceAt(int port, ZConnection* network)
     settings.machineId = u"0a1b2c3d4e5f";
     settings.network = network;
     return settings;
+}
+
+/// Below the engine: a stream to the server's port without TLS, alice signed in with PLAIN and the stream
+/// opened again (no resource bound yet). False at the first step that fails.
+inline bool signInWithoutTls(quorvalen::XmppStream& stream, int port, ZConnection* network) {
+    stream.connection().setNetwork(network);
+    if (stream.connection().connect(u"127.0.0.1", quorvalen::String::number(port), false, u"localhost") !=
+        0) {
+        return false;
+    }
+    stream.resetInput();
+    quorvalen::XmlElement answer;
+    return stream.open(u"localhost") == 0 &&
+           stream.send(u"<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' mechanism='PLAIN'>" +
+                       quorvalen::base64EncodeString(
+                           quorvalen::String::fromBytes(std::string("\0alice\0alice-secret", 19))) +
+                       "</auth>") == 0 &&
+           stream.readElement(answer) == 0 && answer.name() == quorvalen::String("success") &&
+           stream.open(u"localhost") == 0;
 }
 
 /// The server's side of a sign-in, piece by piece, for scripts of the fake server.

@@ -16,11 +16,11 @@ namespace {
 // The start of an answer: the request's id, and the requester as addressee unless the request came without
 // a from (the server, for the account), where an empty "to" would be a malformed address.
 String answerHead(const String& type, const String& to, const String& id) {
-    String head = "<iq type='" + type + "' id='" + xmlEscape(id) + "'";
+    String head = "<iq id='" + xmlEscape(id) + "'";
     if (!to.isEmpty()) {
         head += " to='" + xmlEscape(to) + "'";
     }
-    return head;
+    return head + " type='" + type + "'";
 }
 
 }  // namespace

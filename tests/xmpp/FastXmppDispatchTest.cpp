@@ -41,6 +41,17 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
+// The engine's answers as it writes them.
+std::string refusal(const std::string& to, const std::string& id) {
+    return "<iq id='" + id + "'" + (to.empty() ? "" : " to='" + to + "'") +
+           " type='error'><error type='cancel'><service-unavailable "
+           "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>";
+}
+
+std::string result(const std::string& to, const std::string& id) {
+    return "<iq id='" + id + "'" + (to.empty() ? "" : " to='" + to + "'") + " type='result'/>";
+}
+
 // Plays the cases one after the other on one signed-in connection. After each stanza the server sends a
 // ping and waits for its answer: the engine handles stanzas in order, so by then it has said and written
 // everything the case causes, and nothing of the next one.
@@ -77,13 +88,13 @@ protected:
                 return s.sendNow(replaceAll(c.stanza, "$ID", id) + "<iq from='localhost' type='get' id='" +
                                  sentinel + "'><ping xmlns='urn:xmpp:ping'/></iq>");
             });
-            server.expect("<iq type='result' id='" + sentinel + "' to='localhost'/>");
+            server.expect(result("localhost", sentinel));
             server.run([&, i, sentinel](FakeXmppServer& s) {
                 Outcome& out = outcomes[i];
                 std::vector<std::string> lines = listener_->lines();
                 out.events.assign(lines.begin() + static_cast<long>(linesSeen), lines.end());
                 std::string bytes = s.received().substr(bytesSeen);
-                out.answer = bytes.substr(0, bytes.find("<iq type='result' id='" + sentinel + "'"));
+                out.answer = bytes.substr(0, bytes.find(result("localhost", sentinel)));
                 out.answer = replaceAll(out.answer, id, "$ID");
                 if (cases[i].pendingKind != 0) {
                     out.stillPending =
@@ -122,16 +133,6 @@ protected:
 };
 
 xmpptest::TrustedCa* DispatchTest::ca_ = nullptr;
-
-std::string refusal(const std::string& to, const std::string& id) {
-    return "<iq type='error' id='" + id + "'" + (to.empty() ? "" : " to='" + to + "'") +
-           "><error type='cancel'><service-unavailable "
-           "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>";
-}
-
-std::string result(const std::string& to, const std::string& id) {
-    return "<iq type='result' id='" + id + "'" + (to.empty() ? "" : " to='" + to + "'") + "/>";
-}
 
 const std::string kMucUser = "<x xmlns='http://jabber.org/protocol/muc#user'><item role='participant'/></x>";
 
@@ -774,7 +775,7 @@ TEST_F(DispatchTest, TimeRequest) {
            false,
            [&](FastXmpp&, const Outcome& out) {
                const std::string head =
-                   "<iq type='result' id='t&amp;1' to='bob@localhost/pc'><query "
+                   "<iq id='t&amp;1' to='bob@localhost/pc' type='result'><query "
                    "xmlns='jabber:iq:time'><utc>";
                ASSERT_EQ(out.answer.substr(0, head.size()), head) << out.answer;
                const std::string utc = out.answer.substr(head.size(), 17);

@@ -32,6 +32,7 @@ struct Case {
     std::string pendingTo = "";
     bool stillPending = false;  // the request is still open afterwards (checked with from = its addressee)
     std::function<void(FastXmpp&, const Outcome&)> check = {};  // more to check afterwards
+    std::function<void(FastXmpp&)> before = {};  // done just before the stanza is sent; its writes count
 };
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -82,6 +83,9 @@ protected:
             const Case& c = cases[i];
             const std::string sentinel = "sentinel-" + std::to_string(i);
             server.run([&, i, sentinel](FakeXmppServer& s) {
+                if (c.before) {
+                    c.before(*engine_);
+                }
                 id = c.pendingKind == 0
                          ? std::string("none")
                          : engine_->addPending(c.pendingKind, String::fromUtf8(c.pendingTo)).toUtf8();
@@ -787,6 +791,80 @@ TEST_F(DispatchTest, TimeRequest) {
                EXPECT_EQ(seconds(display, "%4d-%2d-%2d %2d:%2d:%2d") - utcSeconds, 5 * 3600 + 1800);
                EXPECT_LE(std::llabs(utcSeconds - static_cast<long long>(std::time(nullptr))), 60);
            }}});
+}
+
+// Probes are answered with the stored presence for the account's server and its other resources only, and
+// for nobody while the user is invisible; a contact just added has its subscription request granted once
+// without asking.
+TEST_F(DispatchTest, ProbesAndAutomaticGrants) {
+    // The answer: the stored presence addressed to the prober, last of what the case wrote.
+    auto presenceTo = [](const std::string& to) {
+        return [to](FastXmpp&, const Outcome& out) {
+            size_t at = out.answer.find("<presence to= '" + to + "'><c ");
+            ASSERT_NE(at, std::string::npos) << out.answer;
+            const std::string answer = out.answer.substr(at);
+            EXPECT_NE(answer.find("<status>Here &amp; now</status><priority>7</priority>"), std::string::npos)
+                << answer;
+            EXPECT_EQ(answer.find("</presence>"), answer.size() - 11) << answer;
+        };
+    };
+    const std::string granted = "<presence to='carol@localhost' type='subscribed'/>";
+    play({
+        {"probe from the server",
+         "<presence from='localhost' type='probe'/>",
+         {},
+         "*",
+         0,
+         "",
+         false,
+         presenceTo("localhost"),
+         [](FastXmpp& engine) { engine.setPresence(u"Here & now", 1, 7); }},
+        {"probe from another resource of the account",
+         "<presence from='alice@localhost/phone' type='probe'/>",
+         {},
+         "*",
+         0,
+         "",
+         false,
+         presenceTo("alice@localhost/phone")},
+        {"room presence probing",
+         "<presence from='localhost' type='probe'>" + kMucUser + "</presence>",
+         {},
+         "*",
+         0,
+         "",
+         false,
+         presenceTo("localhost")},
+        {"probe from a contact", "<presence from='bob@localhost/pc' type='probe'/>", {}, ""},
+        {"subscription request of a contact just added",
+         "<presence from='carol@localhost' type='subscribe'/><presence from='carol@localhost' "
+         "type='subscribe'/>"
+         "<presence from='Dave@localhost' type='subscribe'/>",
+         {"onXmppSubscribe carol@localhost", "onXmppSubscribe Dave@localhost"},
+         "*",
+         0,
+         "",
+         false,
+         [&](FastXmpp&, const Outcome& out) {
+             // The grant answers the first request and is used up; the other JID differs in case.
+             EXPECT_EQ(out.answer.substr(out.answer.size() - granted.size()), granted) << out.answer;
+             EXPECT_EQ(out.answer.find("type='subscribed'"), out.answer.rfind("type='subscribed'"))
+                 << out.answer;
+         },
+         [](FastXmpp& engine) {
+             engine.addContactWithGroup(u"carol@localhost", u"Carol", u"Friends");
+             engine.addContactWithGroup(u"dave@localhost", u"Dave", u"Friends");
+         }},
+        {"probe while invisible",
+         "<presence from='localhost' type='probe'/>",
+         {},
+         "<presence type='unavailable'/>",
+         0,
+         "",
+         false,
+         {},
+         [](FastXmpp& engine) { engine.setPresence(u"", 6, 7); }},
+    });
 }
 
 }  // namespace

@@ -129,9 +129,7 @@ TEST_F(DispatchServerTest, RoomHistoryCarriesItsStamp) {
     ASSERT_TRUE(bob_.waitFor("message lobby@conference.localhost/bob groupchat before you came"))
         << bob_.output();
 
-    ASSERT_TRUE(
-        engine_->sendRaw(u"<presence to='lobby@conference.localhost/alice'><x "
-                         u"xmlns='http://jabber.org/protocol/muc'/></presence>"));
+    ASSERT_TRUE(engine_->joinRoom(u"lobby@conference.localhost", u"alice"));
     const std::string prefix = "onXmppGroupMessage lobby@conference.localhost/bob before you came ";
     ASSERT_TRUE(alice_.waitFor(prefix)) << alice_.text();
     EXPECT_NE(alice_.line("onXmppGroupChatPresence <presence"), "");

@@ -2,15 +2,14 @@
 
 #include "base/XmlEscape.h"
 #include "xmpp/FastXmpp.h"
+#include "xmpp/XmppNamespaces.h"
 
 namespace quorvalen {
 
 namespace {
 
-const char* const kChatStatesNamespace = "http://jabber.org/protocol/chatstates";
-
 String chatState(const String& jid, const char* state) {
-    return "<message to='" + xmlEscape(jid) + "' type='chat'><" + state + " xmlns='" + kChatStatesNamespace +
+    return "<message to='" + xmlEscape(jid) + "' type='chat'><" + state + " xmlns='" + ns::kChatStates +
            "'/></message>";
 }
 
@@ -60,7 +59,7 @@ bool FastXmpp::takeAutoAllow(const String& jid) {
 
 bool FastXmpp::sendChatMessage(const String& jid, const String& body) {
     return sendRaw("<message to='" + xmlEscape(jid) + "' type='chat' ><body>" + xmlEscape(body) +
-                   "</body><active xmlns='" + kChatStatesNamespace + "'/></message>");
+                   "</body><active xmlns='" + ns::kChatStates + "'/></message>");
 }
 
 void FastXmpp::sendComposing(const String& jid) {

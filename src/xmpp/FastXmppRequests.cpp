@@ -3,13 +3,12 @@
 
 #include "base/XmlEscape.h"
 #include "xmpp/FastXmpp.h"
+#include "xmpp/XmppNamespaces.h"
 
 namespace quorvalen {
 
 namespace {
 
-const char* const kDiscoItemsNamespace = "http://jabber.org/protocol/disco#items";
-const char* const kDiscoInfoNamespace = "http://jabber.org/protocol/disco#info";
 const char* const kCommandsNamespace = "http://jabber.org/protocol/commands";
 
 String iqStart(const String& id, const String& jid, const char* type) {
@@ -32,11 +31,11 @@ String filledQuery(const String& id, const String& jid, const char* ns, const St
 }  // namespace
 
 bool FastXmpp::requestDiscoItems(const String& jid, const String& node) {
-    return sendRaw(discoQuery(addPending(kDiscoItems, jid), jid, kDiscoItemsNamespace, node));
+    return sendRaw(discoQuery(addPending(kDiscoItems, jid), jid, ns::kDiscoItems, node));
 }
 
 bool FastXmpp::requestDiscoInfo(const String& jid, const String& node) {
-    return sendRaw(discoQuery(addPending(kDiscoInfo, jid), jid, kDiscoInfoNamespace, node));
+    return sendRaw(discoQuery(addPending(kDiscoInfo, jid), jid, ns::kDiscoInfo, node));
 }
 
 bool FastXmpp::requestRegisterForm(const String& jid) {

@@ -4,13 +4,11 @@
 #include "xmpp/FastXmpp.h"
 #include "xmpp/PresenceText.h"
 #include "xmpp/XmppCodes.h"
+#include "xmpp/XmppNamespaces.h"
 
 namespace quorvalen {
 
 namespace {
-
-const char* const kMucNamespace = "http://jabber.org/protocol/muc";
-const char* const kMucAdminNamespace = "http://jabber.org/protocol/muc#admin";
 
 String beforeFirstSlash(const String& jid) {
     int slash = jid.indexOf(String("/"));
@@ -18,7 +16,7 @@ String beforeFirstSlash(const String& jid) {
 }
 
 String adminSet(const String& room, const String& id, const String& item) {
-    return "<iq id='" + id + "' to='" + xmlEscape(room) + "' type='set'><query xmlns='" + kMucAdminNamespace +
+    return "<iq id='" + id + "' to='" + xmlEscape(room) + "' type='set'><query xmlns='" + ns::kMucAdmin +
            "'>" + item + "</query></iq>";
 }
 
@@ -41,7 +39,7 @@ bool FastXmpp::joinRoomWithPassword(const String& room, const String& nick, cons
     }
     // Never a type: a room is joined by an available presence whatever the own status, and it reveals the
     // user to that room only.
-    String text = "<presence to='" + xmlEscape(room + "/" + nick) + "'><x xmlns='" + kMucNamespace + "'>";
+    String text = "<presence to='" + xmlEscape(room + "/" + nick) + "'><x xmlns='" + ns::kMuc + "'>";
     if (!password.isEmpty()) {
         text += "<password>" + xmlEscape(password) + "</password>";
     }
@@ -90,7 +88,7 @@ bool FastXmpp::setRoomAffiliationNoReason(const String& room, const String& jid,
 
 bool FastXmpp::requestRoomAffiliationList(const String& room, int affiliation) {
     return sendRaw("<iq id='" + nextId() + "' to='" + xmlEscape(room) + "' type='get'><query xmlns='" +
-                   kMucAdminNamespace + "'><item affiliation='" + affiliationToString(affiliation) +
+                   ns::kMucAdmin + "'><item affiliation='" + affiliationToString(affiliation) +
                    "'/></query></iq>");
 }
 

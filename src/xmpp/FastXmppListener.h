@@ -69,9 +69,9 @@ public:
     virtual void onXmppVCardError(const String& from, XmlElement error) = 0;
     /// Never called.
     virtual void onXmppSpare19(const String& from, XmlElement error) = 0;
-    // The requests of the next five calls, and of the version, disco#info and last-activity requests, are
-    // not served by this program: the engine refuses each with service-unavailable right after the call,
-    // so a listener only takes note and never answers.
+    // The requests reported by the next four calls, `onXmppBytestreamQuery`, `onXmppDiscoInfoRequest`,
+    // `onXmppVersionRequest` and `onXmppLastActivityRequest` are not served by this program: the engine
+    // refuses each with service-unavailable right after the call, so a listener only takes note.
     virtual void onXmppFileOffer(const String& from, const String& id, XmlElement si) = 0;
     virtual void onXmppIbbOpen(const String& from, const String& id, XmlElement open) = 0;
     /// carrier: 0 when the data came in a message (nothing is answered), 1 in an iq.
@@ -91,6 +91,7 @@ public:
     virtual void onXmppStreamhostUsed(const String& jid, const String& id) = 0;
     /// Never called.
     virtual void onXmppSpare30(const String& from, const String& id) = 0;
+    /// A SOCKS5 bytestream offer; refused by the engine (see the file offer).
     virtual void onXmppBytestreamQuery(const String& from, const String& id, XmlElement query) = 0;
     /// An iq carrying a call-session element, the whole stanza.
     virtual void onXmppSession(XmlElement iq) = 0;

@@ -1,4 +1,4 @@
-#include "QtTestSupport.h"
+#include "support/QtTestSupport.h"
 
 #include "platform/Image.h"
 #include "platform/SystemColors.h"

@@ -1,5 +1,5 @@
 // Window tests that need a real X server (run under tests/support/with-xvfb).
-#include "QtTestSupport.h"
+#include "support/QtTestSupport.h"
 
 #include "platform/TrayIcon.h"
 #include "platform/WindowHelpers.h"

@@ -1,10 +1,14 @@
-// One QApplication for a widget test program, made before the first test and gone after the last. Built
-// with QUORVALEN_TEST_XVFB, the program first starts a private X server and connects to it.
+// One QApplication for a widget test program, made before the first test and gone after the last.
+// Linked as `qt_test_offscreen` the program runs on Qt's offscreen platform with a fixed 800 x 600 screen at
+// (100, 50), so work-area origins are never zero by accident. Linked as `qt_test_xvfb` it first starts a
+// private X server and connects to it through xcb. Either way fonts are DejaVu at 96 DPI, so pixel
+// figures and screenshots are the same on every machine.
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFont>
 
 #include <memory>
 
@@ -21,12 +25,17 @@ namespace {
 class QtApplicationEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        dpi_ = std::make_unique<testsupport::ScopedEnv>("QT_FONT_DPI", "96");
 #ifdef QUORVALEN_TEST_XVFB
         ASSERT_TRUE(server_.start()) << "Xvfb did not start";
         display_ = std::make_unique<testsupport::ScopedEnv>("DISPLAY", server_.display().c_str());
         platform_ = std::make_unique<testsupport::ScopedEnv>("QT_QPA_PLATFORM", "xcb");
+#else
+        const std::string offscreen = std::string("offscreen:configfile=") + QUORVALEN_OFFSCREEN_SCREEN;
+        platform_ = std::make_unique<testsupport::ScopedEnv>("QT_QPA_PLATFORM", offscreen.c_str());
 #endif
         app_ = new QApplication(argc_, argv_);
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     }
     void TearDown() override {
         delete app_;
@@ -35,13 +44,14 @@ public:
 
 private:
     int argc_ = 1;
-    char name_[16] = "platform_tests";
+    char name_[16] = "quorvalen_tests";
     char* argv_[2] = {name_, nullptr};
     QApplication* app_ = nullptr;
+    std::unique_ptr<testsupport::ScopedEnv> dpi_;
+    std::unique_ptr<testsupport::ScopedEnv> platform_;
 #ifdef QUORVALEN_TEST_XVFB
     testsupport::XvfbServer server_;
     std::unique_ptr<testsupport::ScopedEnv> display_;
-    std::unique_ptr<testsupport::ScopedEnv> platform_;
 #endif
 };
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+class QWidget;
+
+namespace testsupport {
+
+/// The folder every window test saves its pictures in, `<build>/screenshots`, made on first use.
+QString screenshotFolder();
+
+/// Saves the widget as `<build>/screenshots/<name>.png` and returns the picture. A shown top-level window
+/// on an X server is taken from the screen, so window masks and what lies behind cut-outs show; anything
+/// else is rendered with QWidget::grab. A null picture when nothing could be taken or saved.
+QImage saveScreenshot(QWidget* widget, const QString& name);
+
+/// Saves a picture made by the test itself under the same folder; false when it could not be written.
+bool saveScreenshot(const QImage& image, const QString& name);
+
+}  // namespace testsupport

@@ -84,6 +84,16 @@ void burst(Post post, Done done) {
     }
 }
 
+/// Times bursts of `post(i)` from two threads until the records, counting themselves in `ran`, have all run.
+template <class Post>
+void measureBursts(benchmark::State& state, Post post, int& ran) {
+    for (auto _ : state) {
+        ran = 0;
+        burst(post, [&] { return ran == kBurst; });
+    }
+    state.SetItemsProcessed(state.iterations() * kBurst);
+}
+
 void CallQueueBurst(benchmark::State& state) {
     Observer observer;
     QCoreApplication::instance()->installEventFilter(&observer);
@@ -92,21 +102,18 @@ void CallQueueBurst(benchmark::State& state) {
     const Arguments arguments;
     std::atomic<long long> sum{0};
     int ran = 0;
-    for (auto _ : state) {
-        ran = 0;
-        burst(
-            [&](int i) {
-                queue.post(owner.token(), "MainForm::rpcOnXmppMessage",
-                           [&](const String& from, const String& body, int kind, int n) {
-                               sum += from.length() + body.length() + kind + n;
-                               ++ran;
-                           },
-                           arguments.from, arguments.body, arguments.kind, i);
-            },
-            [&] { return ran == kBurst; });
-    }
+    measureBursts(
+        state,
+        [&](int i) {
+            queue.post(owner.token(), "MainForm::rpcOnXmppMessage",
+                       [&](const String& from, const String& body, int kind, int n) {
+                           sum += from.length() + body.length() + kind + n;
+                           ++ran;
+                       },
+                       arguments.from, arguments.body, arguments.kind, i);
+        },
+        ran);
     QCoreApplication::instance()->removeEventFilter(&observer);
-    state.SetItemsProcessed(state.iterations() * kBurst);
     state.counters["wakeUpsPerBurst"] = static_cast<double>(observer.wakeUps) / static_cast<double>(state.iterations());
     benchmark::DoNotOptimize(sum.load());
 }
@@ -116,21 +123,18 @@ void InvokeMethodBurst(benchmark::State& state) {
     const Arguments arguments;
     std::atomic<long long> sum{0};
     int ran = 0;
-    for (auto _ : state) {
-        ran = 0;
-        burst(
-            [&](int i) {
-                QMetaObject::invokeMethod(
-                    &receiver,
-                    [&sum, &ran, from = arguments.from, body = arguments.body, kind = arguments.kind, i] {
-                        sum += from.length() + body.length() + kind + i;
-                        ++ran;
-                    },
-                    Qt::QueuedConnection);
-            },
-            [&] { return ran == kBurst; });
-    }
-    state.SetItemsProcessed(state.iterations() * kBurst);
+    measureBursts(
+        state,
+        [&](int i) {
+            QMetaObject::invokeMethod(
+                &receiver,
+                [&sum, &ran, from = arguments.from, body = arguments.body, kind = arguments.kind, i] {
+                    sum += from.length() + body.length() + kind + i;
+                    ++ran;
+                },
+                Qt::QueuedConnection);
+        },
+        ran);
     benchmark::DoNotOptimize(sum.load());
 }
 

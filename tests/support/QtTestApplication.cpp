@@ -2,13 +2,20 @@
 // Linked as `qt_test_offscreen` the program runs on Qt's offscreen platform with a fixed 800 x 600 screen at
 // (100, 50), so work-area origins are never zero by accident. Linked as `qt_test_xvfb` it first starts a
 // private X server and connects to it through xcb. Either way fonts are DejaVu at 96 DPI, so pixel
-// figures and screenshots are the same on every machine.
+// figures and screenshots are the same on every machine. Linked as `qt_test_core` the program gets a plain
+// QCoreApplication instead, for code that must run without a display.
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#ifdef QUORVALEN_TEST_CORE
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#else
 #include <QApplication>
 #include <QFont>
+using TestApplication = QApplication;
+#endif
 
 #include <memory>
 
@@ -25,6 +32,9 @@ namespace {
 class QtApplicationEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+#ifdef QUORVALEN_TEST_CORE
+        app_ = new TestApplication(argc_, argv_);
+#else
         dpi_ = std::make_unique<testsupport::ScopedEnv>("QT_FONT_DPI", "96");
 #ifdef QUORVALEN_TEST_XVFB
         ASSERT_TRUE(server_.start()) << "Xvfb did not start";
@@ -34,8 +44,9 @@ public:
         const std::string offscreen = std::string("offscreen:configfile=") + QUORVALEN_OFFSCREEN_SCREEN;
         platform_ = std::make_unique<testsupport::ScopedEnv>("QT_QPA_PLATFORM", offscreen.c_str());
 #endif
-        app_ = new QApplication(argc_, argv_);
+        app_ = new TestApplication(argc_, argv_);
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+#endif
     }
     void TearDown() override {
         delete app_;
@@ -46,7 +57,7 @@ private:
     int argc_ = 1;
     char name_[16] = "quorvalen_tests";
     char* argv_[2] = {name_, nullptr};
-    QApplication* app_ = nullptr;
+    TestApplication* app_ = nullptr;
     std::unique_ptr<testsupport::ScopedEnv> dpi_;
     std::unique_ptr<testsupport::ScopedEnv> platform_;
 #ifdef QUORVALEN_TEST_XVFB

@@ -89,7 +89,8 @@ protected:
 
 TEST_F(CallQueueTest, RecordsFromTwoThreadsCostOneWakeUpAndKeepEachThreadsOrder) {
     WakeUpCounter wakeUps;
-    CallQueue queue;
+    ManualClock clock;  // stands still: one pass runs all, however slow the machine
+    CallQueue queue(clock.function());
     constexpr int kPerThread = 2000;
     std::vector<int> seen[2];
     std::atomic<bool> go{false};

@@ -72,6 +72,25 @@ String replaceAll(const String& text, const String& pattern, const String& repla
     return String(std::move(out));
 }
 
+String fillTextPlaceholders(const String& textTemplate, const String& text, const String& text2,
+                            const String& text3) {
+    String filled = textTemplate;
+    const struct {
+        const char* placeholder;
+        const String& value;
+    } slots[] = {{"%TEXT%", text}, {"%TEXT2%", text2}, {"%TEXT3%", text3}};
+    for (const auto& slot : slots) {
+        const String value = slot.value.startsWith("-") ? slot.value.substring(1) : slot.value;
+        const String placeholder(slot.placeholder);
+        const int at = filled.indexOf(placeholder);
+        if (value.isEmpty() || at < 0) {
+            continue;
+        }
+        filled.replace(at, at + placeholder.length(), value);
+    }
+    return filled;
+}
+
 Vector<String> splitString(const String& text, const String& separator) {
     Vector<String> pieces;
     const std::u16string& in = text.units();

@@ -24,6 +24,11 @@ String textBetween(const String& startMarker, const String& endMarker, const Str
 /// A copy with every occurrence of the pattern replaced, left to right, without overlaps and without
 /// searching the replacements again. An empty pattern gives the text unchanged.
 String replaceAll(const String& text, const String& pattern, const String& replacement);
+/// Copy of the template with the first "%TEXT%", then the first "%TEXT2%", then the first "%TEXT3%"
+/// replaced by the matching argument, in that order. An argument loses one leading "-" first; one that is
+/// then empty leaves its placeholder as it stands (so a message still shows where a value is missing).
+String fillTextPlaceholders(const String& textTemplate, const String& text, const String& text2 = String(),
+                            const String& text3 = String());
 /// The pieces between separators: empty inner pieces are kept, an empty last piece is dropped (so an
 /// empty text gives no piece). An empty separator gives the whole text as one piece.
 Vector<String> splitString(const String& text, const String& separator);

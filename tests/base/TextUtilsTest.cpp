@@ -80,6 +80,29 @@ TEST(TextUtilsTest, SplitKeepsInnerEmptyPiecesAndDropsAnEmptyLastOne) {
     }
 }
 
+TEST(TextUtilsTest, TextPlaceholdersFillTheFirstOccurrenceOfEach) {
+    struct Case {
+        std::u16string textTemplate, text, text2, text3, filled;
+    };
+    const Case cases[] = {
+        {u"Error %TEXT%", u"-104", u"", u"", u"Error 104"},
+        {u"%TEXT% and %TEXT%", u"a", u"", u"", u"a and %TEXT%"},
+        {u"%TEXT3%/%TEXT2%/%TEXT%", u"1", u"2", u"3", u"3/2/1"},
+        {u"[%TEXT%]", u"", u"", u"", u"[%TEXT%]"},
+        {u"[%TEXT%]", u"-", u"", u"", u"[%TEXT%]"},
+        {u"[%TEXT%]", u"--5", u"", u"", u"[-5]"},
+        {u"no placeholder", u"x", u"y", u"z", u"no placeholder"},
+        {u"%TEXT2%", u"x", u"", u"", u"%TEXT2%"},
+        {u"\u00e9 %TEXT%", u"\u20ac", u"", u"", u"\u00e9 \u20ac"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text(fillTextPlaceholders(String(c.textTemplate), String(c.text), String(c.text2),
+                                            String(c.text3))),
+                  c.filled)
+            << String(c.textTemplate).toUtf8();
+    }
+}
+
 TEST(TextUtilsTest, PhoneNumbers) {
     EXPECT_EQ(text(normalizePhoneNumber(String("+1 (23) 4-5"))), u"+12345");
     EXPECT_EQ(text(normalizePhoneNumber(String("1+2"))), u"12");

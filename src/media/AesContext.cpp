@@ -1,0 +1,85 @@
+#include "AesContext.h"
+
+#include <openssl/evp.h>
+
+namespace {
+
+evp_cipher_ctx_st* prepared(evp_cipher_ctx_st* cipher, const uint8_t* key, int encrypt) {
+    if (cipher == nullptr) {
+        cipher = EVP_CIPHER_CTX_new();
+    }
+    if (cipher == nullptr) {
+        return nullptr;
+    }
+    if (EVP_CipherInit_ex(cipher, EVP_aes_128_ecb(), nullptr, key, nullptr, encrypt) != 1 ||
+        EVP_CIPHER_CTX_set_padding(cipher, 0) != 1) {
+        EVP_CIPHER_CTX_free(cipher);
+        return nullptr;
+    }
+    return cipher;
+}
+
+}  // namespace
+
+AesContext::~AesContext() {
+    EVP_CIPHER_CTX_free(encrypt_);
+    EVP_CIPHER_CTX_free(decrypt_);
+}
+
+bool AesContext::EncryptBlocks(const uint8_t* in, uint8_t* out, int blockCount) {
+    return runBlocks(encrypt_, kEncrypt, in, out, blockCount);
+}
+
+bool AesContext::DecryptBlocks(const uint8_t* in, uint8_t* out, int blockCount) {
+    return runBlocks(decrypt_, kDecrypt, in, out, blockCount);
+}
+
+bool AesContext::runBlocks(evp_cipher_ctx_st* cipher, int bit, const uint8_t* in, uint8_t* out,
+                           int blockCount) {
+    if ((directions_ & bit) == 0 || blockCount < 0 || in == nullptr || out == nullptr) {
+        return false;
+    }
+    if (blockCount == 0) {
+        return true;
+    }
+    // Whole blocks with padding off: the context buffers nothing, so one update does every block and
+    // leaves it ready for the next packet.
+    int written = 0;
+    return EVP_CipherUpdate(cipher, out, &written, in, blockCount * kBlockLength) == 1 &&
+           written == blockCount * kBlockLength;
+}
+
+int aes_set_key(AesContext* context, const uint8_t* key, int direction) {
+    if (context == nullptr) {
+        return 0;
+    }
+    context->directions_ = 0;
+    if (key == nullptr) {
+        return 0;
+    }
+    int directions = 0;
+    if ((direction & AesContext::kEncrypt) != 0) {
+        context->encrypt_ = prepared(context->encrypt_, key, 1);
+        if (context->encrypt_ == nullptr) {
+            return 0;
+        }
+        directions |= AesContext::kEncrypt;
+    }
+    if ((direction & AesContext::kDecrypt) != 0) {
+        context->decrypt_ = prepared(context->decrypt_, key, 0);
+        if (context->decrypt_ == nullptr) {
+            return 0;
+        }
+        directions |= AesContext::kDecrypt;
+    }
+    context->directions_ = directions;
+    return 1;
+}
+
+int aes_encrypt(const uint8_t* input, AesContext* context, uint8_t* output) {
+    return context != nullptr && context->EncryptBlocks(input, output, 1) ? 1 : 0;
+}
+
+int aes_decrypt(AesContext* context, const uint8_t* input, uint8_t* output) {
+    return context != nullptr && context->DecryptBlocks(input, output, 1) ? 1 : 0;
+}

@@ -27,26 +27,27 @@ AesContext::~AesContext() {
 }
 
 bool AesContext::EncryptBlocks(const uint8_t* in, uint8_t* out, int blockCount) {
-    return runBlocks(encrypt_, kEncrypt, in, out, blockCount);
-}
-
-bool AesContext::DecryptBlocks(const uint8_t* in, uint8_t* out, int blockCount) {
-    return runBlocks(decrypt_, kDecrypt, in, out, blockCount);
-}
-
-bool AesContext::runBlocks(evp_cipher_ctx_st* cipher, int bit, const uint8_t* in, uint8_t* out,
-                           int blockCount) {
-    if ((directions_ & bit) == 0 || blockCount < 0 || in == nullptr || out == nullptr) {
+    if (!usable(kEncrypt, in, out, blockCount)) {
         return false;
-    }
-    if (blockCount == 0) {
-        return true;
     }
     // Whole blocks with padding off: the context buffers nothing, so one update does every block and
     // leaves it ready for the next packet.
     int written = 0;
-    return EVP_CipherUpdate(cipher, out, &written, in, blockCount * kBlockLength) == 1 &&
-           written == blockCount * kBlockLength;
+    return blockCount == 0 || (EVP_EncryptUpdate(encrypt_, out, &written, in, blockCount * kBlockLength) == 1 &&
+                               written == blockCount * kBlockLength);
+}
+
+bool AesContext::DecryptBlocks(const uint8_t* in, uint8_t* out, int blockCount) {
+    if (!usable(kDecrypt, in, out, blockCount)) {
+        return false;
+    }
+    int written = 0;
+    return blockCount == 0 || (EVP_DecryptUpdate(decrypt_, out, &written, in, blockCount * kBlockLength) == 1 &&
+                               written == blockCount * kBlockLength);
+}
+
+bool AesContext::usable(int direction, const uint8_t* in, const uint8_t* out, int blockCount) const {
+    return (directions_ & direction) != 0 && blockCount >= 0 && in != nullptr && out != nullptr;
 }
 
 int aes_set_key(AesContext* context, const uint8_t* key, int direction) {

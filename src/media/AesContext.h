@@ -34,7 +34,7 @@ public:
 private:
     friend int aes_set_key(AesContext* context, const uint8_t* key, int direction);
 
-    bool runBlocks(evp_cipher_ctx_st* cipher, int bit, const uint8_t* in, uint8_t* out, int blockCount);
+    bool usable(int direction, const uint8_t* in, const uint8_t* out, int blockCount) const;
 
     evp_cipher_ctx_st* encrypt_ = nullptr;
     evp_cipher_ctx_st* decrypt_ = nullptr;

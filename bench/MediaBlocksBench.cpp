@@ -2,11 +2,10 @@
 // its echo return loss enhancement after 5 s of a synthetic echo (speech-shaped noise, 30 ms, -6 dB),
 // against speexdsp's echo canceller (frame 160, filter 800) on the same signals; and the encryption of
 // 172-, 392- and 812-byte packets against one bare EVP ECB pass over the same bytes.
-#include "media/SyntheticEcho.h"  // tests/media
-
 #include "media/AesContextPair.h"
 #include "media/EchoCanceller.h"
 #include "media/RTP_Packet.h"
+#include "media/SyntheticEcho.h"  // tests/media
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -123,7 +122,8 @@ void BM_BareEvpEcb(benchmark::State& state) {
     const int blockBytes = (n - 2) / 16 * 16;
     for (auto _ : state) {
         int written = 0;
-        benchmark::DoNotOptimize(EVP_EncryptUpdate(cipher, bytes.data() + 2, &written, bytes.data() + 2, blockBytes));
+        benchmark::DoNotOptimize(
+            EVP_EncryptUpdate(cipher, bytes.data() + 2, &written, bytes.data() + 2, blockBytes));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * n);

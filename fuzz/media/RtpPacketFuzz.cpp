@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     }
     const int wanted = static_cast<int8_t>(input[0]) * 17;
     const uint8_t* datagram = input + 1;
-    const int n = static_cast<int>(size - 1 < static_cast<size_t>(RTP_Packet::kCapacity) ? size - 1
-                                                                                          : RTP_Packet::kCapacity);
+    const int n = static_cast<int>(
+        size - 1 < static_cast<size_t>(RTP_Packet::kCapacity) ? size - 1 : RTP_Packet::kCapacity);
 
     RTP_Packet packet;
     // Whatever lies behind the datagram must survive every operation.
@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     require(std::memcmp(packet.data, before.data(), before.size()) == 0, "decrypt then encrypt round trip");
 
     packet.SetPayloadLength(wanted);
-    const int expected = header + wanted < 0 ? 0 : (header + wanted > packet.capacity ? packet.capacity
-                                                                                       : header + wanted);
+    const int expected =
+        header + wanted < 0 ? 0 : (header + wanted > packet.capacity ? packet.capacity : header + wanted);
     require(packet.length == expected, "payload length limited to the buffer");
     return 0;
 }

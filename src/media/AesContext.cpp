@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <climits>
+
 namespace {
 
 evp_cipher_ctx_st* prepared(evp_cipher_ctx_st* cipher, const uint8_t* key, int encrypt) {
@@ -19,6 +21,16 @@ evp_cipher_ctx_st* prepared(evp_cipher_ctx_st* cipher, const uint8_t* key, int e
     return cipher;
 }
 
+using Update = int (*)(EVP_CIPHER_CTX*, unsigned char*, int*, const unsigned char*, int);
+
+// Whole blocks with padding off: the context buffers nothing, so one update does every block and leaves
+// it ready for the next packet.
+bool updateBlocks(Update update, EVP_CIPHER_CTX* cipher, const uint8_t* in, uint8_t* out, int blockCount) {
+    const int bytes = blockCount * AesContext::kBlockLength;
+    int written = 0;
+    return blockCount == 0 || (update(cipher, out, &written, in, bytes) == 1 && written == bytes);
+}
+
 }  // namespace
 
 AesContext::~AesContext() {
@@ -27,27 +39,18 @@ AesContext::~AesContext() {
 }
 
 bool AesContext::EncryptBlocks(const uint8_t* in, uint8_t* out, int blockCount) {
-    if (!usable(kEncrypt, in, out, blockCount)) {
-        return false;
-    }
-    // Whole blocks with padding off: the context buffers nothing, so one update does every block and
-    // leaves it ready for the next packet.
-    int written = 0;
-    return blockCount == 0 || (EVP_EncryptUpdate(encrypt_, out, &written, in, blockCount * kBlockLength) == 1 &&
-                               written == blockCount * kBlockLength);
+    return usable(kEncrypt, in, out, blockCount) &&
+           updateBlocks(EVP_EncryptUpdate, encrypt_, in, out, blockCount);
 }
 
 bool AesContext::DecryptBlocks(const uint8_t* in, uint8_t* out, int blockCount) {
-    if (!usable(kDecrypt, in, out, blockCount)) {
-        return false;
-    }
-    int written = 0;
-    return blockCount == 0 || (EVP_DecryptUpdate(decrypt_, out, &written, in, blockCount * kBlockLength) == 1 &&
-                               written == blockCount * kBlockLength);
+    return usable(kDecrypt, in, out, blockCount) &&
+           updateBlocks(EVP_DecryptUpdate, decrypt_, in, out, blockCount);
 }
 
 bool AesContext::usable(int direction, const uint8_t* in, const uint8_t* out, int blockCount) const {
-    return (directions_ & direction) != 0 && blockCount >= 0 && in != nullptr && out != nullptr;
+    return (directions_ & direction) != 0 && blockCount >= 0 && blockCount <= INT_MAX / kBlockLength &&
+           in != nullptr && out != nullptr;
 }
 
 int aes_set_key(AesContext* context, const uint8_t* key, int direction) {

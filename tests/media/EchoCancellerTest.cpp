@@ -1,7 +1,7 @@
-#include "media/EchoCanceller.h"
-
 #include "FakeEchoEngine.h"
 #include "SyntheticEcho.h"
+
+#include "media/EchoCanceller.h"
 
 #include <gtest/gtest.h>
 

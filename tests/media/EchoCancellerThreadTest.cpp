@@ -1,6 +1,6 @@
-#include "media/EchoCanceller.h"
-
 #include "FakeEchoEngine.h"
+
+#include "media/EchoCanceller.h"
 
 #include <gtest/gtest.h>
 

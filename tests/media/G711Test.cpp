@@ -1,6 +1,6 @@
-#include "media/G711.h"
-
 #include "support/TestSupport.h"
+
+#include "media/G711.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@ TEST(G711, EncodesTheReferenceValues) {
         int16_t sample;
         uint8_t code;
     };
-    const std::vector<Case> cases = {{0, 0xFF},      {1, 0xFF},       {4, 0xFE},       {-1, 0x7E},
-                                     {1000, 0xCE},   {-1000, 0x4E},   {32767, 0x80},   {-32768, 0x00},
-                                     {32635, 0x80},  {-32636, 0x00},  {-4, 0x7E},      {-9, 0x7D}};
+    const std::vector<Case> cases = {{0, 0xFF},     {1, 0xFF},      {4, 0xFE},     {-1, 0x7E},
+                                     {1000, 0xCE},  {-1000, 0x4E},  {32767, 0x80}, {-32768, 0x00},
+                                     {32635, 0x80}, {-32636, 0x00}, {-4, 0x7E},    {-9, 0x7D}};
     for (const Case& c : cases) {
         EXPECT_EQ(LinearToUlaw(c.sample), c.code) << c.sample;
     }
@@ -68,7 +68,8 @@ TEST(G711, AgreesWithPythonAudioopOnEverySampleAndCode) {
         const auto expected = static_cast<uint8_t>(reference[static_cast<size_t>(sample + 32768)]);
         const uint8_t code = LinearToUlaw(static_cast<int16_t>(sample));
         if (code != expected && ++mismatches <= 10) {
-            ADD_FAILURE() << "LinearToUlaw(" << sample << ") = " << int(code) << ", audioop " << int(expected);
+            ADD_FAILURE() << "LinearToUlaw(" << sample << ") = " << int(code) << ", audioop "
+                          << int(expected);
         }
     }
     EXPECT_EQ(mismatches, 0);

@@ -109,8 +109,8 @@ TEST(RTP_Packet, PayloadLengthIsLimitedToTheBuffer) {
         int length;
     };
     const std::vector<Case> cases = {
-        {0x80, 160, 172}, {0x80, 2036, 2048}, {0x80, 2037, 2048}, {0x82, 5000, 2048}, {0x10, 2046, 2048},
-        {0x80, INT_MAX, 2048}, {0x80, -12, 0}, {0x80, -100, 0}, {0x80, INT_MIN, 0}, {0x10, 0, 2},
+        {0x80, 160, 172},      {0x80, 2036, 2048}, {0x80, 2037, 2048}, {0x82, 5000, 2048}, {0x10, 2046, 2048},
+        {0x80, INT_MAX, 2048}, {0x80, -12, 0},     {0x80, -100, 0},    {0x80, INT_MIN, 0}, {0x10, 0, 2},
     };
     for (const Case& c : cases) {
         RTP_Packet packet;
@@ -126,8 +126,8 @@ TEST(RTP_Packet, EncryptionCoversWholeBlocksBehindTheFirstTwoBytes) {
         int blocks;
     };
     // 40 bytes: 12-byte header and 28 of payload, bytes 2-33 in two blocks, 34-39 plain.
-    const std::vector<Case> cases = {{2, 0}, {17, 0}, {18, 1}, {33, 1}, {34, 2}, {40, 2}, {172, 10},
-                                     {2048, 127}};
+    const std::vector<Case> cases = {{2, 0},  {17, 0}, {18, 1},   {33, 1},
+                                     {34, 2}, {40, 2}, {172, 10}, {2048, 127}};
     AesContextPair keys;
     prepare(keys);
     for (const Case& c : cases) {

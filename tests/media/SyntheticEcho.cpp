@@ -52,12 +52,14 @@ EchoScene makeEchoScene(int seconds, int delaySamples, double gain) {
         highPass = lowPass - previous + 0.97 * highPass;
         previous = lowPass;
         const double t = static_cast<double>(i) / kRate;
-        const double syllable = std::max(0.0, std::sin(2 * kPi * 2.1 * t)) + 0.3 * std::sin(2 * kPi * 0.37 * t);
+        const double syllable =
+            std::max(0.0, std::sin(2 * kPi * 2.1 * t)) + 0.3 * std::sin(2 * kPi * 0.37 * t);
         const double envelope = std::clamp(syllable, 0.05, 1.0);
         scene.farEnd[i] = clip(1800.0 * envelope * highPass);
     }
     for (size_t i = 0; i < n; ++i) {
-        const double echo = i >= static_cast<size_t>(delaySamples) ? gain * scene.farEnd[i - delaySamples] : 0.0;
+        const double echo =
+            i >= static_cast<size_t>(delaySamples) ? gain * scene.farEnd[i - delaySamples] : 0.0;
         scene.captured[i] = clip(echo + 8.0 * room.next());
     }
     return scene;

@@ -1,6 +1,5 @@
-#include "media/ZFramePacer.h"
-
 #include "base/ZTime.h"
+#include "media/ZFramePacer.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +26,8 @@ struct ManualClock {
 
 TEST(ZFramePacer, SleepsTheRestOfThePeriodLessCarriedLateness) {
     struct Step {
-        uint64_t work;           // microseconds between the previous wait (or restart) and this one
-        int64_t sleep;           // -1: no sleep
+        uint64_t work;  // microseconds between the previous wait (or restart) and this one
+        int64_t sleep;  // -1: no sleep
         int64_t latenessAfter;
     };
     struct Case {
@@ -39,8 +38,11 @@ TEST(ZFramePacer, SleepsTheRestOfThePeriodLessCarriedLateness) {
         {"10 ms of work", {{10000, 56666, 0}}},
         {"exactly one period", {{66666, -1, 0}}},
         {"100 ms late, then a short frame", {{100000, -1, 33334}, {10000, 56666 - 33334, 0}}},
-        {"lateness larger than the next rest", {{200000, -1, 133334}, {10000, -1, 133334 - 56666},
-                                                {10000, -1, 133334 - 2 * 56666}, {10000, 56666 - 20002, 0}}},
+        {"lateness larger than the next rest",
+         {{200000, -1, 133334},
+          {10000, -1, 133334 - 56666},
+          {10000, -1, 133334 - 2 * 56666},
+          {10000, 56666 - 20002, 0}}},
         {"one microsecond left", {{66665, 1, 0}}},
     };
     for (const Case& c : cases) {

@@ -100,7 +100,7 @@ void Image::removeParts() {
     }
 }
 
-void Image::makeNineSlice(int yInset, int xInset, int length) {
+void Image::makeNineSlice(int xInset, int yInset, int length) {
     removeParts();
     xInset_ = xInset > 0 && xInset <= width_ ? xInset : 0;
     yInset_ = yInset > 0 && yInset <= height_ ? yInset : 0;

@@ -40,14 +40,13 @@ public:
     /// Saves the picture as a PNG file, replacing the file whole. 0, or -1 on failure.
     int savePng(const String& path) const;
 
-    /// Discards earlier parts and cuts the picture into up to nine. Note the order: the vertical inset (the
-    /// row of the horizontal cut, y) comes first, then the horizontal inset (the column of the vertical cut,
-    /// x). An inset of 0 or less, or one larger than the picture on its axis, counts as 0 and means no cut
-    /// on that axis (the first row or column then spans the whole picture). Corners keep their natural
-    /// size; the one-pixel strips next to the insets are tiled to `length` (across for the top and bottom
-    /// edges, downwards for the left and right edges); the centre is the pixel at the two insets. Parts that
-    /// would be empty are not made.
-    void makeNineSlice(int yInset, int xInset, int length);
+    /// Discards earlier parts and cuts the picture into up to nine at the column xInset and the row yInset
+    /// (a 20 x 10 picture cut at (10, 5) gets a 10 x 5 top-left corner). An inset of 0 or less, or one larger
+    /// than the picture on its axis, counts as 0 and means no cut on that axis (the first row or column then
+    /// spans the whole picture). Corners keep their natural size; the one-pixel strips next to the insets are
+    /// tiled to `length` (across for the top and bottom edges, downwards for the left and right edges); the
+    /// centre is the pixel at the two insets. Parts that would be empty are not made.
+    void makeNineSlice(int xInset, int yInset, int length);
     void removeParts();
     /// The part, or null when it was not made.
     const Image* part(Part which) const { return parts_[which].get(); }

@@ -32,10 +32,21 @@ public:
     static std::unique_ptr<Image> fromResource(const String& type, int id);
     /// Decodes the file, whatever its name says its format is; null when it cannot be read or decoded.
     static std::unique_ptr<Image> fromFile(const String& path);
+    /// Decodes a picture held in memory (a CAPTCHA of a form, a downloaded picture) by its content; null
+    /// when the bytes are empty or no picture. The bytes are not kept.
+    static std::unique_ptr<Image> fromMemory(std::string_view bytes);
+    /// A new width x height picture, every pixel transparent (0x00000000); null when the size is not
+    /// positive or memory runs out.
+    static std::unique_ptr<Image> createBlank(int width, int height);
 
     /// A new width x height picture holding a copy of that region (pixels outside this picture are
     /// transparent); null when the size is not positive or memory runs out. This picture is unchanged.
     std::unique_ptr<Image> crop(int x, int y, int width, int height) const;
+
+    /// Covers this picture with copies of the source laid side by side from its top-left corner; copies
+    /// at the right and bottom edges are cut to what is left. The copies replace the pixels that were
+    /// there (alpha included). Nothing for a null or empty source. Parts are not touched.
+    void tileFrom(const Image* source);
 
     /// Saves the picture as a PNG file, replacing the file whole. 0, or -1 on failure.
     int savePng(const String& path) const;

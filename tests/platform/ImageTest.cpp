@@ -168,6 +168,41 @@ TEST(ImageTest, FactoriesReturnNullForWhatIsNoPicture) {
     EXPECT_EQ(sizeOf(photo.get()), QSize(4, 3));
 }
 
+TEST(ImageTest, MemoryBytesDecodeByTheirContent) {
+    TempDir dir;
+    ASSERT_TRUE(numbered(5, 4).save(QString::fromStdString(dir.file("captcha")), "PNG"));
+    const std::string png = readFile(dir.file("captcha"));
+    const std::unique_ptr<Image> picture = Image::fromMemory(png);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(sizeOf(picture.get()), QSize(5, 4));
+    EXPECT_EQ(pixelOf(*picture, 4, 3), numbered(5, 4).pixel(4, 3));
+
+    EXPECT_EQ(Image::fromMemory("not a picture"), nullptr);
+    EXPECT_EQ(Image::fromMemory(std::string_view()), nullptr);
+    EXPECT_EQ(Image::fromMemory(std::string_view(png).substr(0, 40)), nullptr);  // cut short
+}
+
+TEST(ImageTest, BlankPicturesAreTransparentAndTilingCutsTheLastCopies) {
+    const std::unique_ptr<Image> blank = Image::createBlank(8, 5);
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(sizeOf(blank.get()), QSize(8, 5));
+    EXPECT_EQ(pixelOf(*blank, 7, 4), 0u);
+    EXPECT_EQ(Image::createBlank(0, 5), nullptr);
+    EXPECT_EQ(Image::createBlank(5, -1), nullptr);
+
+    // A 3 x 2 source over 8 x 5: two whole copies and a third cut to 2 columns across; two whole rows and
+    // a third cut to 1 row down.
+    const Image source(numbered(3, 2));
+    blank->tileFrom(&source);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(pixelOf(*blank, x, y), pixelOf(source, x % 3, y % 2)) << x << "," << y;
+        }
+    }
+    blank->tileFrom(nullptr);
+    EXPECT_EQ(pixelOf(*blank, 7, 4), pixelOf(source, 1, 0));
+}
+
 TEST(ImageTest, ScaleImageFileShrinksToFitOrCopiesUnchanged) {
     TempDir dir;
     auto file = [&](const std::string& name) { return String::fromUtf8(dir.file(name)); };

@@ -97,7 +97,20 @@ private:
         return true;
     }
 
-    int measure(int from, int to) const { return metrics_.width(run_->font, text_, from, to - from); }
+    /// Width of [from, to) in the run's font. The same stretch is often asked for twice in a row (the
+    /// pending text at a break, then again when it is placed), and measuring shapes the text, so the last
+    /// two answers are kept.
+    int measure(int from, int to) {
+        for (const Measured& m : measured_) {
+            if (m.from == from && m.to == to && m.run == run_) {
+                return m.width;
+            }
+        }
+        const int width = metrics_.width(run_->font, text_, from, to - from);
+        measured_[next_] = {run_, from, to, width};
+        next_ = 1 - next_;
+        return width;
+    }
 
     void add(int from, int to, int width) {
         line_.addElement(FormatElement(from, to - from, run_->font, run_->colour, width), metrics_);
@@ -119,6 +132,14 @@ private:
     int b_ = 0;
     FormatLine line_;
     Vector<FormatLine> lines_;
+    struct Measured {
+        const FormatElement* run = nullptr;
+        int from = -1;
+        int to = -1;
+        int width = 0;
+    };
+    Measured measured_[2];
+    int next_ = 0;
 };
 
 }  // namespace

@@ -44,12 +44,13 @@ void Canvas::setClip(const QRect& clip) {
 }
 
 void Canvas::setFont(const FontRef& font) {
+    if (font.isNull()) {
+        return;
+    }
     if (font != font_) {
         font_ = font;
     }
-    if (!font_.isNull()) {
-        painter_.setFont(font_.font());
-    }
+    painter_.setFont(font_.font());
 }
 
 void Canvas::setColor(uint32_t rgb) {

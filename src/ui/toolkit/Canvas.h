@@ -21,8 +21,10 @@ class Image;
 /// slices.
 ///
 /// Coordinates given to the drawing operations are relative: the origin is added to each. The clip
-/// rectangle is in device coordinates (the painter's, origin not added). A canvas starts with the origin
-/// at (0, 0), black, the default regular font (9 points), no brush and a transparent text background.
+/// rectangle is in device coordinates (the painter's, origin not added); the one given when the canvas is
+/// made is recorded, not applied: `setClip`, `drawTextInRect` and `FormattedText::paint` clip the painter
+/// (and put this rectangle back afterwards). A canvas starts with the origin at (0, 0), black, the default
+/// regular font (9 points), no brush and a transparent text background.
 ///
 /// Use: in a paint event, make a QPainter on the widget (or on a back-buffer QImage), make the canvas on
 /// the stack over it, draw, and let the canvas go before the painter ends. The canvas saves the painter's
@@ -62,7 +64,8 @@ public:
     void setClip(const QRect& clip);
 
     const FontRef& font() const { return font_; }
-    /// Keeps a reference to the font and draws text in it from now on. A null font keeps the painter's.
+    /// Keeps a reference to the font and draws and measures text in it from now on. A null font changes
+    /// nothing.
     void setFont(const FontRef& font);
     /// The current colour as 0xRRGGBB.
     uint32_t color() const { return color_; }

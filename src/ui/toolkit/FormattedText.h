@@ -64,7 +64,8 @@ public:
     /// Draws the lines inside the rectangle (relative to the canvas's origin), clipped to it. Each line
     /// reads left to right: a right-aligned line ends at the right edge, a centred one has equal room on
     /// both sides. Lines that end above the scroll offset are skipped, and drawing stops below the
-    /// rectangle. The canvas's origin, clip, font and colour are left changed only in font and colour.
+    /// rectangle. Afterwards the canvas's origin and clip are as before (the painter clipped to that clip);
+    /// its font and colour are the last piece's.
     void paint(Canvas& canvas) const;
 
     /// The pieces `paint` draws and where, for the current lines, rectangle, alignment and scroll offset.

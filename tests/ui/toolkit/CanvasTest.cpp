@@ -228,7 +228,10 @@ TEST(CanvasTest, PainterStateIsGivenBackWhenTheCanvasGoes) {
     painter.setPen(QColor(1, 2, 3));
     {
         Canvas canvas(painter, picture.rect());
-        canvas.setFont(FontRef::get(14, FontBold));
+        const FontRef big = FontRef::get(14, FontBold);
+        canvas.setFont(big);
+        canvas.setFont(FontRef());  // no font: nothing changes
+        EXPECT_EQ(canvas.font(), big);
         canvas.setColor(0x00FF00);
         canvas.setClip(QRect(0, 0, 5, 5));
         EXPECT_EQ(painter.font(), canvas.font().font());

@@ -19,6 +19,22 @@ bool isHighSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
+/// The left edge of something anchored across at x; its width (a measurement, for text) is asked only when
+/// the anchor needs it.
+template <typename Width>
+int anchoredLeft(int x, int flags, Width width) {
+    if ((flags & Canvas::AnchorLeft) != 0) {
+        return x;
+    }
+    if ((flags & Canvas::AnchorRight) != 0) {
+        return x - width();
+    }
+    if ((flags & Canvas::AnchorCentre) != 0) {
+        return x - width() / 2;
+    }
+    return x;
+}
+
 }  // namespace
 
 Canvas::Canvas(QPainter& painter, const QRect& clip) : painter_(painter), font_(defaultFont()), clip_(clip) {
@@ -71,15 +87,7 @@ QPoint Canvas::textTopLeft(const String& text, int x, int y, int flags) const {
     } else if ((flags & AnchorTop) == 0 && (flags & AnchorBottom) != 0) {
         y -= font_.height();
     }
-    x += originX_;
-    if ((flags & AnchorLeft) == 0) {
-        if ((flags & AnchorRight) != 0) {
-            x -= font_.width(text);
-        } else if ((flags & AnchorCentre) != 0) {
-            x -= font_.width(text) / 2;
-        }
-    }
-    return QPoint(x, y);
+    return QPoint(anchoredLeft(originX_ + x, flags, [&] { return font_.width(text); }), y);
 }
 
 void Canvas::drawText(const String& text, int x, int y, int flags) {
@@ -144,15 +152,7 @@ QPoint Canvas::imageTopLeft(const Image* picture, int x, int y, int flags) const
             y -= height / 2;
         }
     }
-    x += originX_;
-    if ((flags & AnchorLeft) == 0) {
-        if ((flags & AnchorRight) != 0) {
-            x -= width;
-        } else if ((flags & AnchorCentre) != 0) {
-            x -= width / 2;
-        }
-    }
-    return QPoint(x, y);
+    return QPoint(anchoredLeft(originX_ + x, flags, [width] { return width; }), y);
 }
 
 void Canvas::drawImage(const Image* picture, int x, int y, int flags) {

@@ -20,13 +20,13 @@ bool outsideTable(unsigned id) {
 void prepareSkin(unsigned id, Image& picture) {
     switch (id) {
         case 5133:
-            picture.makeNineSlice(picture.height() / 2, picture.width() / 2, 1024);
+            picture.makeNineSlice(picture.width() / 2, picture.height() / 2, 1024);
             break;
         case 5031:
         case 5032:
         case 5033:
         case 5036:
-            picture.makeNineSlice(0, picture.width() / 2, 1024);
+            picture.makeNineSlice(picture.width() / 2, 0, 1024);
             break;
         case 5007:
         case 5008:
@@ -35,7 +35,7 @@ void prepareSkin(unsigned id, Image& picture) {
         case 5046:
         case 5047:
         case 5048:
-            picture.makeNineSlice(0, picture.width() / 2, 200);
+            picture.makeNineSlice(picture.width() / 2, 0, 200);
             break;
         default:
             break;

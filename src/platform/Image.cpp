@@ -27,22 +27,11 @@ std::unique_ptr<Image> decoded(QImageReader& reader) {
 
 /// A width x height picture covered with copies of the strip, starting at its top-left corner.
 std::unique_ptr<Image> tiled(const Image* strip, int width, int height) {
-    if (strip == nullptr || width <= 0 || height <= 0) {
-        return nullptr;
+    std::unique_ptr<Image> out = Image::createBlank(width, height);
+    if (out) {
+        out->tileFrom(strip);
     }
-    const QImage& source = strip->bitmap();
-    QImage out(width, height, QImage::Format_ARGB32);
-    if (out.isNull()) {
-        return nullptr;
-    }
-    for (int y = 0; y < height; ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y % source.height()));
-        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            to[x] = from[x % source.width()];
-        }
-    }
-    return std::make_unique<Image>(out);
+    return out;
 }
 
 }  // namespace
@@ -67,6 +56,43 @@ std::unique_ptr<Image> Image::fromResource(const String& type, int id) {
 std::unique_ptr<Image> Image::fromFile(const String& path) {
     QImageReader reader(toQString(path));
     return decoded(reader);
+}
+
+std::unique_ptr<Image> Image::fromMemory(std::string_view bytes) {
+    if (bytes.empty()) {
+        return nullptr;
+    }
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    return decoded(reader);
+}
+
+std::unique_ptr<Image> Image::createBlank(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    QImage picture(width, height, QImage::Format_ARGB32);
+    if (picture.isNull()) {
+        return nullptr;
+    }
+    picture.fill(Qt::transparent);
+    return std::make_unique<Image>(picture);
+}
+
+void Image::tileFrom(const Image* source) {
+    if (source == nullptr || source == this || source->width_ <= 0 || source->height_ <= 0 ||
+        bitmap_.isNull()) {
+        return;
+    }
+    const QImage& from = source->bitmap_;
+    for (int y = 0; y < height_; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(from.constScanLine(y % source->height_));
+        auto* to = reinterpret_cast<QRgb*>(bitmap_.scanLine(y));
+        for (int x = 0; x < width_; ++x) {
+            to[x] = row[x % source->width_];
+        }
+    }
 }
 
 std::unique_ptr<Image> Image::crop(int x, int y, int width, int height) const {
@@ -100,7 +126,7 @@ void Image::removeParts() {
     }
 }
 
-void Image::makeNineSlice(int yInset, int xInset, int length) {
+void Image::makeNineSlice(int xInset, int yInset, int length) {
     removeParts();
     xInset_ = xInset > 0 && xInset <= width_ ? xInset : 0;
     yInset_ = yInset > 0 && yInset <= height_ ? yInset : 0;

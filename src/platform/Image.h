@@ -32,22 +32,32 @@ public:
     static std::unique_ptr<Image> fromResource(const String& type, int id);
     /// Decodes the file, whatever its name says its format is; null when it cannot be read or decoded.
     static std::unique_ptr<Image> fromFile(const String& path);
+    /// Decodes a picture held in memory (a CAPTCHA of a form, a downloaded picture) by its content; null
+    /// when the bytes are empty or no picture. The bytes are not kept.
+    static std::unique_ptr<Image> fromMemory(std::string_view bytes);
+    /// A new width x height picture, every pixel transparent (0x00000000); null when the size is not
+    /// positive or memory runs out.
+    static std::unique_ptr<Image> createBlank(int width, int height);
 
     /// A new width x height picture holding a copy of that region (pixels outside this picture are
     /// transparent); null when the size is not positive or memory runs out. This picture is unchanged.
     std::unique_ptr<Image> crop(int x, int y, int width, int height) const;
 
+    /// Covers this picture with copies of the source laid side by side from its top-left corner; copies
+    /// at the right and bottom edges are cut to what is left. The copies replace the pixels that were
+    /// there (alpha included). Nothing for a null or empty source. Parts are not touched.
+    void tileFrom(const Image* source);
+
     /// Saves the picture as a PNG file, replacing the file whole. 0, or -1 on failure.
     int savePng(const String& path) const;
 
-    /// Discards earlier parts and cuts the picture into up to nine. Note the order: the vertical inset (the
-    /// row of the horizontal cut, y) comes first, then the horizontal inset (the column of the vertical cut,
-    /// x). An inset of 0 or less, or one larger than the picture on its axis, counts as 0 and means no cut
-    /// on that axis (the first row or column then spans the whole picture). Corners keep their natural
-    /// size; the one-pixel strips next to the insets are tiled to `length` (across for the top and bottom
-    /// edges, downwards for the left and right edges); the centre is the pixel at the two insets. Parts that
-    /// would be empty are not made.
-    void makeNineSlice(int yInset, int xInset, int length);
+    /// Discards earlier parts and cuts the picture into up to nine at the column xInset and the row yInset
+    /// (a 20 x 10 picture cut at (10, 5) gets a 10 x 5 top-left corner). An inset of 0 or less, or one larger
+    /// than the picture on its axis, counts as 0 and means no cut on that axis (the first row or column then
+    /// spans the whole picture). Corners keep their natural size; the one-pixel strips next to the insets are
+    /// tiled to `length` (across for the top and bottom edges, downwards for the left and right edges); the
+    /// centre is the pixel at the two insets. Parts that would be empty are not made.
+    void makeNineSlice(int xInset, int yInset, int length);
     void removeParts();
     /// The part, or null when it was not made.
     const Image* part(Part which) const { return parts_[which].get(); }

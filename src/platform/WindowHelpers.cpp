@@ -161,6 +161,13 @@ Vector<QWidget*> listChildWindows(QWidget* parent) {
     return out;
 }
 
+void enableChildWindows(QWidget* window, bool enable) {
+    for (QWidget* child : listChildWindows(window)) {
+        child->setEnabled(enable);
+        enableChildWindows(child, enable);
+    }
+}
+
 void excludeChildWindows(QWidget* parent, QRegion& region) {
     for (QWidget* child : listChildWindows(parent)) {
         if (!child->isHidden()) {

@@ -31,6 +31,12 @@ void setClientSize(QWidget* window, int width, int height);
 /// The parent's direct child widgets (top-level windows it owns excluded), topmost first.
 Vector<QWidget*> listChildWindows(QWidget* parent);
 
+/// Enables or disables every child widget of the window and their children in turn, down the whole tree
+/// (a modal step greys a panel's controls this way); top-level windows it owns and their contents are left
+/// alone. Each widget gets the state itself, so enabling afterwards also enables a child that was disabled
+/// on its own before. The window itself is not touched. Nothing for null.
+void enableChildWindows(QWidget* window, bool enable);
+
 /// Subtracts the rectangle of every direct child widget that is not hidden from the region, in the
 /// parent's coordinates.
 void excludeChildWindows(QWidget* parent, QRegion& region);

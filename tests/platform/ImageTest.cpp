@@ -37,7 +37,7 @@ uint32_t pixelOf(const Image& image, int x, int y) {
 
 TEST(ImageTest, NineSliceMakesThePartsOfEachShape) {
     struct Case {
-        int width, height, yInset, xInset, length;
+        int width, height, xInset, yInset, length;
         int xKept, yKept;
         QSize parts[Image::PartCount];  // TopLeft, Top, TopRight, Left, Centre, Right, BottomLeft, Bottom,
                                         // BottomRight
@@ -46,8 +46,8 @@ TEST(ImageTest, NineSliceMakesThePartsOfEachShape) {
     const Case cases[] = {
         {20,
          10,
-         5,
          10,
+         5,
          100,
          10,
          5,
@@ -61,35 +61,35 @@ TEST(ImageTest, NineSliceMakesThePartsOfEachShape) {
          11,
          11,
          {{11, 11}, {1024, 11}, {11, 11}, {11, 1024}, {1, 1}, {11, 1024}, {11, 11}, {1024, 11}, {11, 11}}},
-        {35, 35, 0, 17, 1024, 17, 0, {{17, 35}, {1024, 35}, {17, 35}, none, none, none, none, none, none}},
+        {35, 35, 17, 0, 1024, 17, 0, {{17, 35}, {1024, 35}, {17, 35}, none, none, none, none, none, none}},
         // No cut on either axis: the first part is the whole picture.
         {10, 10, 0, 0, 50, 0, 0, {{10, 10}, none, none, none, none, none, none, none, none}},
         // Insets past the picture count as 0; negative ones too.
-        {10, 10, 11, -3, 50, 0, 0, {{10, 10}, none, none, none, none, none, none, none, none}},
-        {10, 10, 11, 5, 50, 5, 0, {{5, 10}, {50, 10}, {4, 10}, none, none, none, none, none, none}},
+        {10, 10, -3, 11, 50, 0, 0, {{10, 10}, none, none, none, none, none, none, none, none}},
+        {10, 10, 5, 11, 50, 5, 0, {{5, 10}, {50, 10}, {4, 10}, none, none, none, none, none, none}},
         // A cut on the last column leaves nothing to its right.
-        {10, 10, 5, 9, 50, 9, 5, {{9, 5}, {50, 5}, none, {9, 50}, {1, 1}, none, {9, 4}, {50, 4}, none}},
+        {10, 10, 9, 5, 50, 9, 5, {{9, 5}, {50, 5}, none, {9, 50}, {1, 1}, none, {9, 4}, {50, 4}, none}},
         // An inset equal to the size is kept: the first column is the whole width, the row strip spans it.
-        {10, 10, 5, 10, 50, 10, 5, {{10, 5}, none, none, {10, 50}, none, none, {10, 4}, none, none}},
+        {10, 10, 10, 5, 50, 10, 5, {{10, 5}, none, none, {10, 50}, none, none, {10, 4}, none, none}},
     };
     for (const Case& c : cases) {
         Image image(numbered(c.width, c.height));
-        image.makeNineSlice(c.yInset, c.xInset, c.length);
+        image.makeNineSlice(c.xInset, c.yInset, c.length);
         EXPECT_EQ(image.xInset(), c.xKept)
-            << c.width << "x" << c.height << " " << c.yInset << "," << c.xInset;
+            << c.width << "x" << c.height << " " << c.xInset << "," << c.yInset;
         EXPECT_EQ(image.yInset(), c.yKept)
-            << c.width << "x" << c.height << " " << c.yInset << "," << c.xInset;
+            << c.width << "x" << c.height << " " << c.xInset << "," << c.yInset;
         for (int p = 0; p < Image::PartCount; ++p) {
             EXPECT_EQ(sizeOf(image.part(static_cast<Image::Part>(p))), c.parts[p])
-                << c.width << "x" << c.height << " " << c.yInset << "," << c.xInset << " part " << p;
+                << c.width << "x" << c.height << " " << c.xInset << "," << c.yInset << " part " << p;
         }
     }
 }
 
 TEST(ImageTest, NineSlicePartsHoldTheRightPixels) {
     Image image(numbered(20, 10));
-    image.makeNineSlice(5, 10, 100);
-    image.makeNineSlice(5, 10, 100);  // again: the earlier parts are replaced, not added to
+    image.makeNineSlice(10, 5, 100);
+    image.makeNineSlice(10, 5, 100);  // again: the earlier parts are replaced, not added to
     const Image& source = image;
     // Strips repeat the pixel column or row next to the insets.
     for (int i : {0, 37, 99}) {
@@ -166,6 +166,41 @@ TEST(ImageTest, FactoriesReturnNullForWhatIsNoPicture) {
     const std::unique_ptr<Image> photo = Image::fromFile(String::fromUtf8(dir.file("photo.origin")));
     ASSERT_NE(photo, nullptr);
     EXPECT_EQ(sizeOf(photo.get()), QSize(4, 3));
+}
+
+TEST(ImageTest, MemoryBytesDecodeByTheirContent) {
+    TempDir dir;
+    ASSERT_TRUE(numbered(5, 4).save(QString::fromStdString(dir.file("captcha")), "PNG"));
+    const std::string png = readFile(dir.file("captcha"));
+    const std::unique_ptr<Image> picture = Image::fromMemory(png);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(sizeOf(picture.get()), QSize(5, 4));
+    EXPECT_EQ(pixelOf(*picture, 4, 3), numbered(5, 4).pixel(4, 3));
+
+    EXPECT_EQ(Image::fromMemory("not a picture"), nullptr);
+    EXPECT_EQ(Image::fromMemory(std::string_view()), nullptr);
+    EXPECT_EQ(Image::fromMemory(std::string_view(png).substr(0, 40)), nullptr);  // cut short
+}
+
+TEST(ImageTest, BlankPicturesAreTransparentAndTilingCutsTheLastCopies) {
+    const std::unique_ptr<Image> blank = Image::createBlank(8, 5);
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(sizeOf(blank.get()), QSize(8, 5));
+    EXPECT_EQ(pixelOf(*blank, 7, 4), 0u);
+    EXPECT_EQ(Image::createBlank(0, 5), nullptr);
+    EXPECT_EQ(Image::createBlank(5, -1), nullptr);
+
+    // A 3 x 2 source over 8 x 5: two whole copies and a third cut to 2 columns across; two whole rows and
+    // a third cut to 1 row down.
+    const Image source(numbered(3, 2));
+    blank->tileFrom(&source);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(pixelOf(*blank, x, y), pixelOf(source, x % 3, y % 2)) << x << "," << y;
+        }
+    }
+    blank->tileFrom(nullptr);
+    EXPECT_EQ(pixelOf(*blank, 7, 4), pixelOf(source, 1, 0));
 }
 
 TEST(ImageTest, ScaleImageFileShrinksToFitOrCopiesUnchanged) {

@@ -177,6 +177,31 @@ TEST(WindowHelpersTest, ChildWindowsHiddenStateAndExclusion) {
     EXPECT_FALSE(isWindowUnobscured(dialog));
 }
 
+TEST(WindowHelpersTest, EnableChildWindowsReachesGrandchildrenButNotOwnedWindows) {
+    QWidget parent;
+    auto* panel = new QWidget(&parent);
+    auto* edit = new QLineEdit(panel);
+    auto* button = new QPushButton(&parent);
+    auto* dialog = new QWidget(&parent, Qt::Dialog);
+    auto* dialogButton = new QPushButton(dialog);
+    button->setEnabled(false);  // disabled on its own before
+
+    enableChildWindows(&parent, false);
+    EXPECT_TRUE(parent.isEnabled());
+    for (QWidget* child : {panel, static_cast<QWidget*>(edit), static_cast<QWidget*>(button)}) {
+        EXPECT_FALSE(child->isEnabled());
+        EXPECT_TRUE(child->testAttribute(Qt::WA_ForceDisabled));  // its own state, not only its parent's
+    }
+    EXPECT_TRUE(dialog->isEnabled());
+    EXPECT_TRUE(dialogButton->isEnabled());
+
+    enableChildWindows(&parent, true);
+    for (QWidget* child : {panel, static_cast<QWidget*>(edit), static_cast<QWidget*>(button)}) {
+        EXPECT_TRUE(child->isEnabled());
+    }
+    enableChildWindows(nullptr, false);
+}
+
 TEST(WindowHelpersTest, SystemColoursComeFromThePalette) {
     QPalette palette = QGuiApplication::palette();
     palette.setColor(QPalette::Base, QColor(0x11, 0x22, 0x33));

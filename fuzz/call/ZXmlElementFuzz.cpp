@@ -69,10 +69,12 @@ void walk(ZXmlElement& element, int depth) {
                 "child outside its parent");
         if (count < 8) {
             std::unique_ptr<ZString> childName = child->GetName();
-            if (childName != nullptr && std::strlen(childName->c_str()) == static_cast<size_t>(childName->length)) {
+            if (childName != nullptr &&
+                std::strlen(childName->c_str()) == static_cast<size_t>(childName->length)) {
                 ZXmlElement lookup(element.Buffer(), element.Start(), element.End() - element.Start());
                 std::unique_ptr<ZXmlElement> found = lookup.FindChild(childName->c_str());
-                require(found != nullptr && found->Start() <= child->Start(), "look-up by name missed a child");
+                require(found != nullptr && found->Start() <= child->Start(),
+                        "look-up by name missed a child");
             }
         }
         if (depth < 6 && count < 64) {

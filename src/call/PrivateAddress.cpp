@@ -3,7 +3,6 @@
 #include "net/InetAddress.h"
 
 #include <arpa/inet.h>
-
 #include <cstdint>
 
 bool IsPrivateAddress(const ZString& address) {

@@ -54,7 +54,8 @@ protected:
     virtual void onVandrelOutgoingAccepted(const String& sessionId, const String& peer) = 0;
     virtual void onVandrelIncomingEstablished(const String& sessionId, const String& peer) = 0;
     virtual void onVandrelOutgoingEstablished(const String& sessionId, const String& peer) = 0;
-    virtual void onVandrelReleasedCall(const String& sessionId, const String& peer, int reason, int duration) = 0;
+    virtual void onVandrelReleasedCall(const String& sessionId, const String& peer, int reason,
+                                       int duration) = 0;
     virtual void onVandrelUnused11(const String& first, const String& second) = 0;
     virtual void doIqSendResult(const String& iqId, const String& to) = 0;
     virtual void doIqSendSet(const String& to, const String& stanza) = 0;

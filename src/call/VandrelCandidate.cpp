@@ -6,10 +6,10 @@
 
 #include <arpa/inet.h>
 
-VandrelCandidate::VandrelCandidate(const ZString& protocol, const ZString& preference, const ZString& username,
-                                   const ZString& password, const ZString& type, const ZString& network,
-                                   const ZString& generation, const ZString& address, const ZString& port,
-                                   uint64_t now)
+VandrelCandidate::VandrelCandidate(const ZString& protocol, const ZString& preference,
+                                   const ZString& username, const ZString& password, const ZString& type,
+                                   const ZString& network, const ZString& generation, const ZString& address,
+                                   const ZString& port, uint64_t now)
     : c_type(type),
       c_protocol(protocol),
       c_preference(preference),
@@ -25,7 +25,8 @@ bool VandrelCandidate::GetDestination(bool allowLoopback, sockaddr_in* out) cons
     sockaddr_in candidate{};
     candidate.sin_family = AF_INET;
     if (!inetaddress::ParseDottedQuad(c_address.c_str(), &candidate.sin_addr) ||
-        !inetaddress::ParsePort(c_port.c_str(), &candidate.sin_port) || !inetaddress::IsUnicastTarget(candidate)) {
+        !inetaddress::ParsePort(c_port.c_str(), &candidate.sin_port) ||
+        !inetaddress::IsUnicastTarget(candidate)) {
         return false;
     }
     if (!allowLoopback && (ntohl(candidate.sin_addr.s_addr) >> 24) == 127) {

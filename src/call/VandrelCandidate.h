@@ -2,9 +2,8 @@
 
 #include "base/ZString.h"
 
-#include <netinet/in.h>
-
 #include <cstdint>
+#include <netinet/in.h>
 
 /// One transport candidate: where a peer says it can be reached (its candidates stanzas, or learnt from a
 /// check it sent), and how it has answered our checks since. Own candidates are `VandrelMYCandidate`s.
@@ -16,8 +15,8 @@ class VandrelCandidate {
 public:
     /// availability values.
     static constexpr int kNew = 0;
-    static constexpr int kAvailable = 1;         ///< answered within the last 5 s
-    static constexpr int kNotAnswered = 2;       ///< not answered (or not udp)
+    static constexpr int kAvailable = 1;    ///< answered within the last 5 s
+    static constexpr int kNotAnswered = 2;  ///< not answered (or not udp)
     static constexpr int kAnsweredWithError = 3;
 
     /// All texts copied; c_generation is the generation text's leading number; created_time is now

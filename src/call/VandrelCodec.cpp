@@ -10,10 +10,10 @@ struct CodecEntry {
 };
 
 constexpr CodecEntry kCodecs[] = {
-    {"H263", VandrelCodec::H263, 98, 64000},     {"H264", VandrelCodec::H264, 97, 64000},
-    {"GSM", VandrelCodec::GSM, 3, 13300},        {"iLBC", VandrelCodec::iLBC, 102, 13300},
-    {"speex", VandrelCodec::Speex, 98, 8000},    {"PCMU", VandrelCodec::PCMU, 0, 64000},
-    {"PCMA", VandrelCodec::PCMA, 8, 64000},      {"PCMX", VandrelCodec::PCMX, 99, 160000},
+    {"H263", VandrelCodec::H263, 98, 64000},  {"H264", VandrelCodec::H264, 97, 64000},
+    {"GSM", VandrelCodec::GSM, 3, 13300},     {"iLBC", VandrelCodec::iLBC, 102, 13300},
+    {"speex", VandrelCodec::Speex, 98, 8000}, {"PCMU", VandrelCodec::PCMU, 0, 64000},
+    {"PCMA", VandrelCodec::PCMA, 8, 64000},   {"PCMX", VandrelCodec::PCMX, 99, 160000},
     {"PCMY", VandrelCodec::PCMY, 89, 160000},
 };
 

@@ -7,8 +7,8 @@
 VandrelMYCandidate::VandrelMYCandidate(const ZString& address, const ZString& port, const ZString& protocol,
                                        const ZString& preference, const ZString& type, const ZString& network,
                                        const ZString& generation, uint64_t now)
-    : VandrelCandidate(protocol, preference, MakeOwnName("INIT"), MakeOwnName("PASS"), type, network, generation,
-                       address, port, now),
+    : VandrelCandidate(protocol, preference, MakeOwnName("INIT"), MakeOwnName("PASS"), type, network,
+                       generation, address, port, now),
       last_sent_time(now) {
     valid = 1;
 }

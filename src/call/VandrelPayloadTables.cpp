@@ -5,7 +5,8 @@
 namespace {
 
 template <typename Record>
-int addFirstFree(std::unique_ptr<Record> (&slots)[VandrelPayloadTables::kSlots], std::unique_ptr<Record> record) {
+int addFirstFree(std::unique_ptr<Record> (&slots)[VandrelPayloadTables::kSlots],
+                 std::unique_ptr<Record> record) {
     for (auto& slot : slots) {
         if (slot == nullptr) {
             slot = std::move(record);
@@ -66,7 +67,8 @@ VandrelPayload* VandrelPayloadTables::firstNamed(int count, const char* name, co
 
 VandrelPayload* VandrelPayloadTables::FindBestCodec(const ZString& prefCodec) {
     const int count = CountPayloads();
-    ZLog(connection_, "FindBestCodec()  total capabilities = %d, pref_codec = %s\n", count, prefCodec.c_str());
+    ZLog(connection_, "FindBestCodec()  total capabilities = %d, pref_codec = %s\n", count,
+         prefCodec.c_str());
     if (prefCodec.length >= 2) {
         for (int i = 0; i < count; ++i) {
             const VandrelPayload* payload = his_caps_[i].get();

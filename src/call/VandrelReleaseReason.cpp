@@ -2,9 +2,9 @@
 
 const char* ReleaseReasonName(int reason) {
     static const char* const names[] = {
-        "EndedByLocalUser",      "EndedByRemoteUser",         "EndedByRemoteRejected",
-        "EndedByTransportFail",  "EndedByLocalNoAnswer",      "EndedByRemoteNoAnswer",
-        "EndedByCannotStartRTP", "EndedByInitFailed",         "EndedByNoCompatibleVideoCodecs",
+        "EndedByLocalUser",          "EndedByRemoteUser",      "EndedByRemoteRejected",
+        "EndedByTransportFail",      "EndedByLocalNoAnswer",   "EndedByRemoteNoAnswer",
+        "EndedByCannotStartRTP",     "EndedByInitFailed",      "EndedByNoCompatibleVideoCodecs",
         "EndedByNoDecoderAvailable", "EndedByCameraReadError", "EndedByCameraAccessError",
         "EndedByNoEncoderAvailable", "EndedByPlayAudioError",  "EndedByRecordAudioError",
     };

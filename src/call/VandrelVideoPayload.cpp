@@ -2,8 +2,9 @@
 
 #include "CallStrings.h"
 
-VandrelVideoPayload::VandrelVideoPayload(const ZString* idText, const ZString* nameText, const ZString* widthText,
-                                         const ZString* heightText, const ZString* framerateText) {
+VandrelVideoPayload::VandrelVideoPayload(const ZString* idText, const ZString* nameText,
+                                         const ZString* widthText, const ZString* heightText,
+                                         const ZString* framerateText) {
     id = idText;
     name = nameText;
     width = widthText;

@@ -3,11 +3,10 @@
 #include "base/DebugOutput.h"
 #include "base/Thread.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <cstdio>
 #include <cstring>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <system_error>
 

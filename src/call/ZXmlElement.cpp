@@ -11,8 +11,8 @@ constexpr char kStreamTag[] = "stream:stream";
 constexpr int kStreamTagLength = 13;
 
 bool isNameByte(int c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == ':' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == ':' || c == '_';
 }
 
 bool isStopByte(int c) {
@@ -214,7 +214,8 @@ std::unique_ptr<ZString> ZXmlElement::NewString(int offset, int length) {
 std::unique_ptr<ZString> ZXmlElement::DecodeValue(int offset, int length) {
     const int64_t from = std::max<int64_t>(offset, start_);
     const int64_t to = std::min<int64_t>(static_cast<int64_t>(offset) + length, end_);
-    if (buffer_ == nullptr || to <= from || std::memchr(buffer_ + from, '&', static_cast<size_t>(to - from)) == nullptr) {
+    if (buffer_ == nullptr || to <= from ||
+        std::memchr(buffer_ + from, '&', static_cast<size_t>(to - from)) == nullptr) {
         return NewString(offset, length);
     }
     struct Entity {

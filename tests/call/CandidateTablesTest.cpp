@@ -2,9 +2,9 @@
 #include "call/VandrelCandidateTables.h"
 #include "call/VandrelMYCandidate.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cctype>
 #include <memory>
 #include <set>
@@ -23,9 +23,9 @@ struct Peer {
 };
 
 std::unique_ptr<VandrelCandidate> Make(const Peer& p) {
-    auto candidate = std::make_unique<VandrelCandidate>(ZString(p.protocol), ZString("1"), ZString(p.username),
-                                                        ZString("PASS"), ZString(p.type), ZString("0"), ZString("0"),
-                                                        ZString(p.address), ZString(p.port), 1000);
+    auto candidate = std::make_unique<VandrelCandidate>(
+        ZString(p.protocol), ZString("1"), ZString(p.username), ZString("PASS"), ZString(p.type),
+        ZString("0"), ZString("0"), ZString(p.address), ZString(p.port), 1000);
     candidate->availability = p.availability;
     return candidate;
 }
@@ -38,11 +38,14 @@ TEST(CandidateTablesTest, PrivateAddresses) {
         bool isPrivate;
     };
     const Case cases[] = {
-        {"10.0.0.5", true},        {"10.255.255.255", true},  {"80.1.2.3", false},
-        {"172.16.0.0", true},      {"172.31.255.255", true},  {"172.15.255.255", false},
-        {"172.32.0.1", false},     {"192.168.1.1", true},     {"192.169.0.1", false},
-        {"127.0.0.1", true},       {"11.0.0.1", false},       {"1.2.3", false},
-        {"name.example", false},   {"", false},               {"10.0.0.256", false},
+        {"10.0.0.5", true},       {"10.255.255.255", true},
+        {"80.1.2.3", false},      {"172.16.0.0", true},
+        {"172.31.255.255", true}, {"172.15.255.255", false},
+        {"172.32.0.1", false},    {"192.168.1.1", true},
+        {"192.169.0.1", false},   {"127.0.0.1", true},
+        {"11.0.0.1", false},      {"1.2.3", false},
+        {"name.example", false},  {"", false},
+        {"10.0.0.256", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsPrivateAddress(ZString(c.address)), c.isPrivate) << c.address;
@@ -57,26 +60,39 @@ TEST(CandidateTablesTest, Election) {
         int elected;
     };
     const Case cases[] = {
-        {"private before public", {{"local", "udp", "80.1.2.3", kAvailable}, {"local", "udp", "10.0.0.5", kAvailable}},
+        {"private before public",
+         {{"local", "udp", "80.1.2.3", kAvailable}, {"local", "udp", "10.0.0.5", kAvailable}},
          1},
-        {"private of any type", {{"local", "udp", "80.1.2.3", kAvailable}, {"relay", "udp", "192.168.0.9", kAvailable}},
+        {"private of any type",
+         {{"local", "udp", "80.1.2.3", kAvailable}, {"relay", "udp", "192.168.0.9", kAvailable}},
          1},
-        {"172.31.255.255 is private", {{"local", "udp", "80.1.2.3", kAvailable}, {"ice", "udp", "172.31.255.255", kAvailable}},
+        {"172.31.255.255 is private",
+         {{"local", "udp", "80.1.2.3", kAvailable}, {"ice", "udp", "172.31.255.255", kAvailable}},
          1},
-        {"172.32.0.1 is not", {{"ice", "udp", "172.32.0.1", kAvailable}, {"stun", "udp", "80.1.2.3", kAvailable}}, 1},
+        {"172.32.0.1 is not",
+         {{"ice", "udp", "172.32.0.1", kAvailable}, {"stun", "udp", "80.1.2.3", kAvailable}},
+         1},
         {"local, stun, relay, ice",
-         {{"ice", "udp", "80.1.2.4", kAvailable}, {"relay", "udp", "80.1.2.3", kAvailable},
-          {"stun", "udp", "80.1.2.5", kAvailable}, {"local", "udp", "80.1.2.6", kAvailable}},
+         {{"ice", "udp", "80.1.2.4", kAvailable},
+          {"relay", "udp", "80.1.2.3", kAvailable},
+          {"stun", "udp", "80.1.2.5", kAvailable},
+          {"local", "udp", "80.1.2.6", kAvailable}},
          3},
-        {"relay before ice", {{"ice", "udp", "80.1.2.4", kAvailable}, {"relay", "udp", "80.1.2.3", kAvailable}}, 1},
+        {"relay before ice",
+         {{"ice", "udp", "80.1.2.4", kAvailable}, {"relay", "udp", "80.1.2.3", kAvailable}},
+         1},
         {"first in slot order within a pass",
-         {{"relay", "udp", "80.1.2.3", kAvailable}, {"relay", "udp", "80.1.2.4", kAvailable}}, 0},
-        {"tcp never", {{"local", "tcp", "10.0.0.1", kAvailable}, {"relay", "udp", "80.1.2.3", kAvailable}}, 1},
+         {{"relay", "udp", "80.1.2.3", kAvailable}, {"relay", "udp", "80.1.2.4", kAvailable}},
+         0},
+        {"tcp never",
+         {{"local", "tcp", "10.0.0.1", kAvailable}, {"relay", "udp", "80.1.2.3", kAvailable}},
+         1},
         {"tcp alone", {{"local", "tcp", "10.0.0.1", kAvailable}}, -1},
         {"only answered ones",
          {{"local", "udp", "10.0.0.1", VandrelCandidate::kNotAnswered},
           {"local", "udp", "10.0.0.2", VandrelCandidate::kAnsweredWithError},
-          {"local", "udp", "10.0.0.3", VandrelCandidate::kNew}, {"ice", "udp", "80.1.2.3", kAvailable}},
+          {"local", "udp", "10.0.0.3", VandrelCandidate::kNew},
+          {"ice", "udp", "80.1.2.3", kAvailable}},
          3},
         {"unknown public type", {{"prflx", "udp", "80.1.2.3", kAvailable}}, -1},
         {"nothing answered", {{"local", "udp", "10.0.0.1", VandrelCandidate::kNew}}, -1},
@@ -184,7 +200,8 @@ bool IsOwnName(const std::string& name, const char* prefix) {
         return false;
     }
     for (size_t i = 4; i < 16; ++i) {
-        if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::islower(static_cast<unsigned char>(name[i]))) {
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])) ||
+            std::islower(static_cast<unsigned char>(name[i]))) {
             return false;
         }
     }
@@ -204,8 +221,8 @@ TEST(CandidateTablesTest, OwnNamesAreSixteenCharactersOfWhichTwelveRandom) {
     EXPECT_EQ(names.size(), 64u);
     EXPECT_TRUE(leadingDigitsVary);
 
-    VandrelMYCandidate own(ZString(""), ZString(""), ZString("udp"), ZString("1"), ZString("local"), ZString("0"),
-                           ZString("0"), 4242);
+    VandrelMYCandidate own(ZString(""), ZString(""), ZString("udp"), ZString("1"), ZString("local"),
+                           ZString("0"), ZString("0"), 4242);
     EXPECT_TRUE(IsOwnName(own.c_username.c_str(), "INIT")) << own.c_username.c_str();
     EXPECT_TRUE(IsOwnName(own.c_password.c_str(), "PASS")) << own.c_password.c_str();
     EXPECT_EQ(own.valid, 1);

@@ -40,12 +40,12 @@ TEST(PayloadTablesTest, IdsAndBitratesByName) {
         VandrelCodec codec;
     };
     const Case cases[] = {
-        {"H263", 98, 64000, VandrelCodec::H263},     {"h264", 97, 64000, VandrelCodec::H264},
-        {"GSM", 3, 13300, VandrelCodec::GSM},        {"ilbc", 102, 13300, VandrelCodec::iLBC},
-        {"Speex", 98, 8000, VandrelCodec::Speex},    {"pcmu", 0, 64000, VandrelCodec::PCMU},
-        {"PCMA", 8, 64000, VandrelCodec::PCMA},      {"PCMX", 99, 160000, VandrelCodec::PCMX},
-        {"PCMY", 89, 160000, VandrelCodec::PCMY},    {"CN", 0, 64000, VandrelCodec::Unknown},
-        {"", 0, 64000, VandrelCodec::Unknown},       {"PCMU ", 0, 64000, VandrelCodec::Unknown},
+        {"H263", 98, 64000, VandrelCodec::H263},  {"h264", 97, 64000, VandrelCodec::H264},
+        {"GSM", 3, 13300, VandrelCodec::GSM},     {"ilbc", 102, 13300, VandrelCodec::iLBC},
+        {"Speex", 98, 8000, VandrelCodec::Speex}, {"pcmu", 0, 64000, VandrelCodec::PCMU},
+        {"PCMA", 8, 64000, VandrelCodec::PCMA},   {"PCMX", 99, 160000, VandrelCodec::PCMX},
+        {"PCMY", 89, 160000, VandrelCodec::PCMY}, {"CN", 0, 64000, VandrelCodec::Unknown},
+        {"", 0, 64000, VandrelCodec::Unknown},    {"PCMU ", 0, 64000, VandrelCodec::Unknown},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PayloadId(ZString(c.name)), c.id) << c.name;
@@ -78,15 +78,21 @@ TEST(PayloadTablesTest, AudioChoice) {
         int chosen;
     };
     const Case cases[] = {
-        {"lowest speex bitrate on offer", {{"98", "speex", "11000"}, {"98", "speex", "8000"}, {"0", "PCMU", nullptr}},
-         "", 1},
+        {"lowest speex bitrate on offer",
+         {{"98", "speex", "11000"}, {"98", "speex", "8000"}, {"0", "PCMU", nullptr}},
+         "",
+         1},
         {"2150 beats 5950 whatever the order", {{"98", "speex", "5950"}, {"98", "speex", "2150"}}, "", 1},
         {"wanted codec by name", {{"98", "speex", "8000"}, {"0", "PCMU", nullptr}}, "PCMU", 1},
         {"wanted codec ignoring case", {{"98", "speex", "8000"}, {"89", "pcmy", nullptr}}, "PCMY", 1},
         {"one character wants nothing", {{"0", "PCMU", nullptr}, {"98", "speex", "8000"}}, "P", 1},
-        {"wanted speex under id 97 is taken by bitrate", {{"0", "PCMU", nullptr}, {"97", "speex", "8000"}}, "speex",
+        {"wanted speex under id 97 is taken by bitrate",
+         {{"0", "PCMU", nullptr}, {"97", "speex", "8000"}},
+         "speex",
          1},
-        {"wanted speex under 97 at an unknown bitrate", {{"97", "speex", "16000"}, {"0", "PCMU", nullptr}}, "speex",
+        {"wanted speex under 97 at an unknown bitrate",
+         {{"97", "speex", "16000"}, {"0", "PCMU", nullptr}},
+         "speex",
          1},
         {"speex at an unknown bitrate is never taken", {{"97", "speex", "16000"}}, "speex", -1},
         {"PCMU before PCMX", {{"99", "PCMX", nullptr}, {"0", "PCMU", nullptr}}, "", 1},

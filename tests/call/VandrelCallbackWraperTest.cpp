@@ -1,8 +1,8 @@
+#include "support/StringPrinter.h"
+
 #include "call/CallStrings.h"
 #include "call/VandrelCallbackWraper.h"
 #include "call/VandrelReleaseReason.h"
-
-#include "support/StringPrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,12 @@ protected:
     }
     void onVandrelUnused9(const String& text) override { record("Unused9", {text}); }
     void onVandrelUnused10(const String& text) override { record("Unused10", {text}); }
-    void onVandrelIncomingCall(const String& id, const String& peer) override { record("IncomingCall", {id, peer}); }
-    void onVandrelOutgoingCall(const String& id, const String& peer) override { record("OutgoingCall", {id, peer}); }
+    void onVandrelIncomingCall(const String& id, const String& peer) override {
+        record("IncomingCall", {id, peer});
+    }
+    void onVandrelOutgoingCall(const String& id, const String& peer) override {
+        record("OutgoingCall", {id, peer});
+    }
     void onVandrelIncomingAccepted(const String& id, const String& peer) override {
         record("IncomingAccepted", {id, peer});
     }
@@ -69,7 +73,9 @@ protected:
 };
 
 const char kPeerUtf8[] = "j\xc3\xbcrgen@\xe4\xbe\x8b\xe3\x81\x88.example/\xd0\xa0\xd0\xb5\xd1\x81";
-const char kSessionId[] = "888\xe9" "0001";  // a peer's session id need not be ASCII
+const char kSessionId[] =
+    "888\xe9"
+    "0001";  // a peer's session id need not be ASCII
 
 // A non-ASCII peer JID arrives as text in every slot that carries one, the video notifications and the IQ
 // texts included; session ids come through byte for byte.
@@ -99,8 +105,8 @@ TEST(VandrelCallbackWraperTest, JidsArriveAsTextInEverySlot) {
     const String text = String::fromUtf8(kPeerUtf8);
     const String widenedId = String(kSessionId);
     const std::vector<std::string> sessionSlots = {
-        "IncomingCall",        "IncomingVideoCall",   "IncomingAccepted", "OutgoingAccepted", "OutgoingCall",
-        "OutgoingVideoCall",   "IncomingEstablished", "OutgoingEstablished", "ReleasedCall", "Unused11",
+        "IncomingCall",      "IncomingVideoCall",   "IncomingAccepted",    "OutgoingAccepted", "OutgoingCall",
+        "OutgoingVideoCall", "IncomingEstablished", "OutgoingEstablished", "ReleasedCall",     "Unused11",
     };
     ASSERT_EQ(wraper.calls.size(), 16u);
     for (size_t i = 0; i < sessionSlots.size(); ++i) {
@@ -116,7 +122,8 @@ TEST(VandrelCallbackWraperTest, JidsArriveAsTextInEverySlot) {
     EXPECT_EQ(result.strings, (std::vector<String>{String::fromUtf8("iq-\xc3\xa9"), text}));
     const Call& set = wraper.calls[11];
     EXPECT_EQ(set.strings[0], text);
-    EXPECT_EQ(set.strings[1], String::fromUtf8(stanza.c_str()));  // the stanza text decoded, JIDs inside intact
+    EXPECT_EQ(set.strings[1],
+              String::fromUtf8(stanza.c_str()));  // the stanza text decoded, JIDs inside intact
     const Call& error = wraper.calls[12];
     EXPECT_EQ(error.slot, "IqError");
     EXPECT_EQ(error.strings, (std::vector<String>{String("iq-7"), text, String("item-not-found")}));
@@ -143,18 +150,30 @@ TEST(VandrelCallbackWraperTest, ConversionsBothWays) {
     const String text = String::fromUtf8(kPeerUtf8);
     EXPECT_STREQ(toUtf8ZString(text).c_str(), kPeerUtf8);
     EXPECT_EQ(decodeZString(ZString(kPeerUtf8)), text);
-    EXPECT_EQ(decodeZString(ZString("a\xff" "b")), String(u"a\uFFFDb"));  // ill-formed bytes do not pass as text
+    EXPECT_EQ(decodeZString(ZString("a\xff"
+                                    "b")),
+              String(u"a\uFFFDb"));  // ill-formed bytes do not pass as text
     EXPECT_STREQ(toBytesZString(widenZString(ZString(kSessionId))).c_str(), kSessionId);
     EXPECT_EQ(toUtf8ZString(String()).length, 0);
 }
 
 TEST(VandrelCallbackWraperTest, ReleaseReasonNames) {
     const char* const names[] = {
-        "EndedByLocalUser",          "EndedByRemoteUser",          "EndedByRemoteRejected",
-        "EndedByTransportFail",      "EndedByLocalNoAnswer",       "EndedByRemoteNoAnswer",
-        "EndedByCannotStartRTP",     "EndedByInitFailed",          "EndedByNoCompatibleVideoCodecs",
-        "EndedByNoDecoderAvailable", "EndedByCameraReadError",     "EndedByCameraAccessError",
-        "EndedByNoEncoderAvailable", "EndedByPlayAudioError",      "EndedByRecordAudioError",
+        "EndedByLocalUser",
+        "EndedByRemoteUser",
+        "EndedByRemoteRejected",
+        "EndedByTransportFail",
+        "EndedByLocalNoAnswer",
+        "EndedByRemoteNoAnswer",
+        "EndedByCannotStartRTP",
+        "EndedByInitFailed",
+        "EndedByNoCompatibleVideoCodecs",
+        "EndedByNoDecoderAvailable",
+        "EndedByCameraReadError",
+        "EndedByCameraAccessError",
+        "EndedByNoEncoderAvailable",
+        "EndedByPlayAudioError",
+        "EndedByRecordAudioError",
         "EndedByUnknown",
     };
     for (int reason = 0; reason < 16; ++reason) {

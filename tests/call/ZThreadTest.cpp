@@ -1,7 +1,6 @@
+#include "base/DebugOutput.h"
 #include "call/VandrelCallbackWraper.h"
 #include "call/ZThread.h"
-
-#include "base/DebugOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +69,8 @@ private:
 // A subclass that never starts its thread and never joins it, as one whose construction gave up early.
 class NeverStarted : public ZThread {
 public:
-    explicit NeverStarted(std::atomic<bool>* ran) : ZThread(kPriorityNormal, ZString("NeverStarted")), ran_(ran) {}
+    explicit NeverStarted(std::atomic<bool>* ran)
+        : ZThread(kPriorityNormal, ZString("NeverStarted")), ran_(ran) {}
 
 protected:
     void Main() override { *ran_ = true; }
@@ -110,7 +110,8 @@ TEST(ZThreadTest, RunningThreadIsJoinedWithinOneCycle) {
     EXPECT_TRUE(thread.returned.load());
     EXPECT_LE(thread.Cycles(), cyclesAtStop + 1);
     EXPECT_EQ(thread.State(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);  // one 200 ms cycle, with room for a loaded machine
+    EXPECT_LT(std::chrono::steady_clock::now() - before,
+              5s);  // one 200 ms cycle, with room for a loaded machine
 }
 
 // A ZThread that ends by itself goes back to state 0.
@@ -222,7 +223,8 @@ protected:
     void onVandrelUnused11(const quorvalen::String&, const quorvalen::String&) override {}
     void doIqSendResult(const quorvalen::String&, const quorvalen::String&) override {}
     void doIqSendSet(const quorvalen::String&, const quorvalen::String&) override {}
-    void doIqSendError(const quorvalen::String&, const quorvalen::String&, const quorvalen::String&) override {}
+    void doIqSendError(const quorvalen::String&, const quorvalen::String&,
+                       const quorvalen::String&) override {}
     quorvalen::String getJid() override { return quorvalen::String(u"caller@example.org/r\u00e9"); }
 };
 

@@ -15,7 +15,8 @@ const char kAbsent[] = "(absent)";
 // The bytes in a heap block of exactly their size, so a read past the view trips AddressSanitizer.
 class Text {
 public:
-    explicit Text(std::string_view bytes) : bytes_(new char[bytes.empty() ? 1 : bytes.size()]), size_(bytes.size()) {
+    explicit Text(std::string_view bytes)
+        : bytes_(new char[bytes.empty() ? 1 : bytes.size()]), size_(bytes.size()) {
         std::memcpy(bytes_.get(), bytes.data(), bytes.size());
     }
     ZXmlElement View() const { return ZXmlElement(bytes_.get(), 0, static_cast<int>(size_)); }
@@ -49,7 +50,8 @@ std::vector<std::string> Children(ZXmlElement& parent, std::vector<std::string>*
         EXPECT_LE(child->End(), parent.End());
         names.push_back(Str(child->GetName()));
         if (texts != nullptr) {
-            texts->emplace_back(child->Buffer() + child->Start(), static_cast<size_t>(child->End() - child->Start()));
+            texts->emplace_back(child->Buffer() + child->Start(),
+                                static_cast<size_t>(child->End() - child->Start()));
         }
     }
     return names;
@@ -64,28 +66,28 @@ TEST(ZXmlElementTest, AttributesOfTheStartTag) {
     const Case cases[] = {
         {"<ses:session type='initiate' id='888'/>", "type", "initiate"},
         {"<ses:session type='initiate' id='888'/>", "id", "888"},
-        {"<a x = \"1\" />", "x", "1"},                            // spaces around "=", double quotes
+        {"<a x = \"1\" />", "x", "1"},  // spaces around "=", double quotes
         {"<a v='a&amp;b&lt;&gt;&quot;&apos;'/>", "v", "a&b<>\"'"},
-        {"<a v='&#38;&amp &ampx;'/>", "v", "&#38;&amp &ampx;"},   // no numeric references, no half entities
-        {"<a v='x&amp'/>", "v", "x&amp"},                          // an entity cut by the value's end stays
-        {"<a xid='1' id='2'/>", "id", "2"},                        // names are compared whole
+        {"<a v='&#38;&amp &ampx;'/>", "v", "&#38;&amp &ampx;"},  // no numeric references, no half entities
+        {"<a v='x&amp'/>", "v", "x&amp"},                        // an entity cut by the value's end stays
+        {"<a xid='1' id='2'/>", "id", "2"},                      // names are compared whole
         {"<a id='2' xid='1'/>", "xid", "1"},
-        {"<a pho:x='1'/>", "x", kAbsent},                          // no match by local part
+        {"<a pho:x='1'/>", "x", kAbsent},  // no match by local part
         {"<a pho:x='1'/>", "pho:x", "1"},
-        {"<a X='1'/>", "x", kAbsent},                              // case matters
-        {"<a x=''/>", "x", ""},                                    // empty is not absent
-        {"<a>x='1'</a>", "x", kAbsent},                            // only the start tag is read
+        {"<a X='1'/>", "x", kAbsent},    // case matters
+        {"<a x=''/>", "x", ""},          // empty is not absent
+        {"<a>x='1'</a>", "x", kAbsent},  // only the start tag is read
         {"<a y='1'/><b x='2'/>", "x", kAbsent},
-        {"<a v='it\"s'/>", "v", "it\"s"},                          // the other quote is a plain byte
-        {"<a j='jos\xc3\xa9'/>", "j", "jos\xc3\xa9"},              // UTF-8 comes back as bytes
-        {"<a\x80x='1'/>", "x", "1"},                               // bytes 128-254 count as spaces
+        {"<a v='it\"s'/>", "v", "it\"s"},              // the other quote is a plain byte
+        {"<a j='jos\xc3\xa9'/>", "j", "jos\xc3\xa9"},  // UTF-8 comes back as bytes
+        {"<a\x80x='1'/>", "x", "1"},                   // bytes 128-254 count as spaces
         {"<a x='1' \xff y='2'/>", "x", "1"},
-        {"<a x='1' \xff y='2'/>", "y", kAbsent},                   // 0xFF ends the start tag's scan
-        {std::string("<a x='1' \0 y='2'/>", 18), "y", kAbsent},    // and so does NUL
-        {"<a x='1", "x", kAbsent},                                 // the value's quote never closes
+        {"<a x='1' \xff y='2'/>", "y", kAbsent},                 // 0xFF ends the start tag's scan
+        {std::string("<a x='1' \0 y='2'/>", 18), "y", kAbsent},  // and so does NUL
+        {"<a x='1", "x", kAbsent},                               // the value's quote never closes
         {"<a x", "x", kAbsent},
         {"", "x", kAbsent},
-        {"<!-- c --><?pi x='0'?><a x='1'/>", "x", "1"},            // comments and instructions skipped
+        {"<!-- c --><?pi x='0'?><a x='1'/>", "x", "1"},  // comments and instructions skipped
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Attribute(c.xml, c.name), c.value) << c.xml << " / " << c.name;
@@ -100,10 +102,12 @@ TEST(ZXmlElementTest, NamesAsWritten) {
     const Case cases[] = {
         {"<ses:session/>", "ses:session"},
         {"  \n<description xmlns='u'>", "description"},
-        {"<!-a-b><c/>", "c"},          // a comment ends at "-", "-", ">" in that order, not necessarily adjacent
-        {"<?a ?" "?><b/>", kAbsent},      // a doubled "?" before ">" does not end an instruction
+        {"<!-a-b><c/>", "c"},  // a comment ends at "-", "-", ">" in that order, not necessarily adjacent
+        {"<?a ?"
+         "?><b/>",
+         kAbsent},  // a doubled "?" before ">" does not end an instruction
         {"<?a ?><b/>", "b"},
-        {"<a", kAbsent},               // a name that runs to the end fails
+        {"<a", kAbsent},  // a name that runs to the end fails
         {"<a\xff>", kAbsent},
         {"", kAbsent},
     };
@@ -121,8 +125,9 @@ TEST(ZXmlElementTest, SelfClosingElementHasNoChildren) {
 }
 
 TEST(ZXmlElementTest, FindChildMatchesTheWholePrefixedName) {
-    Text text("<ses:session xmlns:ses='s' type='initiate'><pho:description xmlns:pho='p'>"
-              "<pho:payload-type id='0' name='PCMU'/></pho:description></ses:session>");
+    Text text(
+        "<ses:session xmlns:ses='s' type='initiate'><pho:description xmlns:pho='p'>"
+        "<pho:payload-type id='0' name='PCMU'/></pho:description></ses:session>");
     ZXmlElement view = text.View();
     EXPECT_EQ(view.FindChild("description"), nullptr);
     EXPECT_EQ(view.FindChild("pho:payload-type"), nullptr);  // only direct children are found
@@ -148,7 +153,7 @@ TEST(ZXmlElementTest, ChildrenOneAfterAnother) {
         {"<s><a><b></a></s>", {"a"}},         // other names are not counted
         {"<s></s>", {}},
         {"<s>", {}},
-        {"<s><a>", {}},                       // an unfinished child is not returned
+        {"<s><a>", {}},  // an unfinished child is not returned
         {"<s><a/><b>", {"a"}},
         {"<s><a></b></s>", {}},
         {"<s><stream:stream><x/></s>", {"stream:stream", "x"}},  // a stream header is complete by itself
@@ -181,9 +186,9 @@ TEST(ZXmlElementTest, ElementEnds) {
         {"<a x='>'/>", -1},  // the first ">" ends the start tag; what follows never closes it
         {"<a>t</a>", 8},
         {"<a>t</a>tail", 8},
-        {"</a>", -1},       // an end tag first
+        {"</a>", -1},  // an end tag first
         {"<a>t", -1},
-        {"<a>t</a", -1},    // the end tag's ">" is not in the view
+        {"<a>t</a", -1},  // the end tag's ">" is not in the view
         {"<stream:stream to='x'>", 22},
         {"", -1},
     };
@@ -197,20 +202,20 @@ TEST(ZXmlElementTest, ElementEnds) {
 TEST(ZXmlElementTest, StepsStopAtNulAnd0xFF) {
     Text text(std::string("ab\0cd>\xff<x", 9));
     ZXmlElement view = text.View();
-    EXPECT_EQ(view.SkipPast('>'), -1);   // the NUL comes first
+    EXPECT_EQ(view.SkipPast('>'), -1);  // the NUL comes first
     view.SetCursor(3);
     EXPECT_EQ(view.SkipPast('>'), 6);
-    EXPECT_EQ(view.ReadByte(), -1);      // 0xFF reads as -1
+    EXPECT_EQ(view.ReadByte(), -1);  // 0xFF reads as -1
     view.SetCursor(0);
-    EXPECT_EQ(view.ScanName(), 2);       // a NUL just ends a name
+    EXPECT_EQ(view.ScanName(), 2);  // a NUL just ends a name
     view.SetCursor(6);
     EXPECT_EQ(view.SkipSpaces(), -1);
     view.SetCursor(0);
-    EXPECT_EQ(view.SkipToTag(), 3);      // NUL counts as "<"
+    EXPECT_EQ(view.SkipToTag(), 3);  // NUL counts as "<"
     view.SetCursor(7);
     EXPECT_EQ(view.SkipToTag(), 8);
     view.SetCursor(8);
-    EXPECT_EQ(view.SkipToTag(), 8);      // no further tag: the last index
+    EXPECT_EQ(view.SkipToTag(), 8);  // no further tag: the last index
 }
 
 // A view over part of a buffer reads nothing outside it, even where the text goes on.

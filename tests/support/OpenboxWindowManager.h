@@ -2,6 +2,8 @@
 
 #include "support/TestSupport.h"
 
+#include <xcb/xcb.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -20,14 +22,16 @@ public:
     OpenboxWindowManager& operator=(const OpenboxWindowManager&) = delete;
     ~OpenboxWindowManager();
 
-    /// Starts openbox on the display and waits until it manages the screen (it has published
-    /// _NET_SUPPORTING_WM_CHECK and the work area on the root window). False when it did not come up in
-    /// time; log() then tells why.
+    /// Starts openbox on the display and waits until it manages the screen: it has published
+    /// _NET_SUPPORTING_WM_CHECK and the work area on the root window and has taken a window of ours into
+    /// its client list and let it go again. False when it did not come up in time; log() then tells why.
     bool start(const std::string& display, std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
     void stop();
     std::string log() const { return process_.log(); }
 
 private:
+    static bool waitUntilManaging(xcb_connection_t* connection, std::chrono::milliseconds timeout);
+
     std::unique_ptr<TempDir> home_;
     TestProcess process_;
 };

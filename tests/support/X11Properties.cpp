@@ -58,27 +58,24 @@ std::string textProperty(xcb_connection_t* connection, xcb_window_t window, cons
                        static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
 }
 
-bool waitForProperty(xcb_connection_t* connection, xcb_window_t window, const std::string& name,
-                     std::chrono::milliseconds timeout) {
+bool waitForPropertyChange(xcb_connection_t* connection, xcb_window_t window, const std::string& name,
+                           const std::function<bool()>& check, std::chrono::milliseconds timeout) {
     const xcb_atom_t atom = internAtom(connection, name);
     if (atom == XCB_ATOM_NONE) {
         return false;
     }
-    // Select first and look second, so a property set in between still wakes the wait.
+    // Select first and look second, so a change in between still wakes the wait.
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    auto current = getProperty(connection, window, name);
-    bool present = current && current->type != XCB_NONE;
-    while (!present) {
+    bool holds = check();
+    while (!holds) {
         Owned<xcb_generic_event_t> event = own(xcb_poll_for_event(connection));
         if (!event) {
-            if (xcb_connection_has_error(connection) != 0) {
-                return false;
-            }
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
+            if (xcb_connection_has_error(connection) != 0 || left.count() <= 0) {
                 return false;
             }
             pollfd ready{xcb_get_file_descriptor(connection), POLLIN, 0};
@@ -87,10 +84,21 @@ bool waitForProperty(xcb_connection_t* connection, xcb_window_t window, const st
         }
         if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY) {
             const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
-            present = change->window == window && change->atom == atom && change->state == XCB_PROPERTY_NEW_VALUE;
+            holds = change->window == window && change->atom == atom && check();
         }
     }
     return true;
+}
+
+bool waitForProperty(xcb_connection_t* connection, xcb_window_t window, const std::string& name,
+                     std::chrono::milliseconds timeout) {
+    return waitForPropertyChange(
+        connection, window, name,
+        [&] {
+            auto current = getProperty(connection, window, name);
+            return current && current->type != XCB_NONE;
+        },
+        timeout);
 }
 
 bool isViewable(xcb_connection_t* connection, xcb_window_t window) {

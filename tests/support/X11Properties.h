@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,13 @@ std::vector<uint32_t> listProperty(xcb_connection_t* connection, xcb_window_t wi
 /// A UTF8_STRING property such as _NET_WM_NAME; "" when it is not set.
 std::string textProperty(xcb_connection_t* connection, xcb_window_t window, const std::string& name);
 
-/// Waits, without polling the property in a loop, until the window has the property: the connection
-/// selects property changes on the window and reads events until it appears or the time-out passes.
+/// Waits until the check holds, trying it first and then after every change of the window's property of
+/// that name: the connection selects property changes on the window and reads its events (so give it a
+/// connection used for nothing else). False when the time-out passed first.
+bool waitForPropertyChange(xcb_connection_t* connection, xcb_window_t window, const std::string& name,
+                           const std::function<bool()>& check, std::chrono::milliseconds timeout);
+
+/// Waits as above until the window has the property at all.
 bool waitForProperty(xcb_connection_t* connection, xcb_window_t window, const std::string& name,
                      std::chrono::milliseconds timeout);
 

@@ -118,6 +118,27 @@ std::optional<bool> x11Unobscured(QWidget* top, const std::optional<QRect>& area
 }
 #endif
 
+/// With ownArea, a child widget's own rectangle is what may be covered, else its whole window.
+bool isUnobscured(QWidget* window, bool ownArea) {
+    if (window == nullptr) {
+        return true;
+    }
+    QWidget* top = window->window();
+    if (!top->isVisible() || top->isMinimized()) {
+        return false;
+    }
+#ifdef QUORVALEN_HAVE_XCB
+    std::optional<QRect> area;
+    if (ownArea && window != top) {
+        area = QRect(window->mapTo(top, QPoint(0, 0)), window->size());
+    }
+    if (const std::optional<bool> answer = x11Unobscured(top, area)) {
+        return *answer;
+    }
+#endif
+    return top->isActiveWindow();
+}
+
 }  // namespace
 
 void centerWindow(QWidget* owner, QWidget* window) {
@@ -213,36 +234,11 @@ bool isWindowHidden(QWidget* window) {
 }
 
 bool isWindowUnobscured(QWidget* window) {
-    if (window == nullptr) {
-        return true;
-    }
-    QWidget* top = window->window();
-    if (!top->isVisible() || top->isMinimized()) {
-        return false;
-    }
-#ifdef QUORVALEN_HAVE_XCB
-    if (const std::optional<bool> answer = x11Unobscured(top)) {
-        return *answer;
-    }
-#endif
-    return top->isActiveWindow();
+    return isUnobscured(window, false);
 }
 
 bool isWidgetAreaUnobscured(QWidget* widget) {
-    if (widget == nullptr || widget->isWindow()) {
-        return isWindowUnobscured(widget);
-    }
-    QWidget* top = widget->window();
-    if (!top->isVisible() || top->isMinimized()) {
-        return false;
-    }
-#ifdef QUORVALEN_HAVE_XCB
-    const QRect area(widget->mapTo(top, QPoint(0, 0)), widget->size());
-    if (const std::optional<bool> answer = x11Unobscured(top, area)) {
-        return *answer;
-    }
-#endif
-    return top->isActiveWindow();
+    return isUnobscured(widget, true);
 }
 
 bool firstFreeRect(const Vector<QRect>& candidates, const Vector<QRect>& occupied, QRect& out) {

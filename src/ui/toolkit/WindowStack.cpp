@@ -6,7 +6,6 @@
 #include "platform/QtText.h"
 #include "platform/WindowHelpers.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -73,7 +72,6 @@ WindowStack::WindowStack(QWidget* first) : window_(new StackWindow(this)) {
     const QRect place = screenRect(first);
     window_->setGeometry(place.x(), place.y(), std::max(1, place.width()), std::max(1, place.height()));
     addWindow(first, true);
-    layout();
 }
 
 void WindowStack::destroy(WindowStack* stack) {

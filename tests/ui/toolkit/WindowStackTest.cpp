@@ -371,6 +371,7 @@ TEST_F(WindowStackTest, FindDockTargetTakesTheFirstShownUncoveredStackWhoseBotto
     EXPECT_EQ(WindowStack::findDockTarget(probe), nullptr);
     stack->window()->showNormal();
     ASSERT_TRUE(waitFor([&] { return !stack->window()->isMinimized() && isWidgetAreaUnobscured(bob); }));
+    ASSERT_TRUE(waitSettled(stack->window(), QPoint(100, 100)));
     EXPECT_EQ(WindowStack::findDockTarget(probe), stack);
 }
 

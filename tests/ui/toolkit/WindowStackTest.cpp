@@ -69,11 +69,18 @@ protected:
     /// Openbox maps a window inside a frame of its own that it places afterwards, so Qt may first hear of
     /// the frame's first place: waits until the server has the window where it was asked to be and Qt
     /// agrees.
-    bool waitSettled(QWidget* window, QPoint place) {
-        return waitFor([&] {
-            return isViewable(window) && serverPlace(window) == place && window->pos() == place &&
-                   window->windowHandle()->position() == place;
-        });
+    ::testing::AssertionResult waitSettled(QWidget* window, QPoint place) {
+        if (waitFor([&] {
+                return isViewable(window) && serverPlace(window) == place && window->pos() == place &&
+                       window->windowHandle()->position() == place;
+            })) {
+            return ::testing::AssertionSuccess();
+        }
+        auto text = [](QPoint p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); };
+        return ::testing::AssertionFailure()
+               << "asked " << text(place) << ", server " << text(serverPlace(window)) << ", widget "
+               << text(window->pos()) << ", window " << text(window->windowHandle()->position())
+               << (isViewable(window) ? "" : ", not viewable");
     }
 
     QPoint serverPlace(QWidget* window) {
@@ -366,8 +373,9 @@ TEST_F(WindowStackTest, FindDockTargetTakesTheFirstShownUncoveredStackWhoseBotto
     ASSERT_TRUE(waitFor([&] { return isWidgetAreaUnobscured(bob); }));
     EXPECT_EQ(WindowStack::findDockTarget(probe), stack);
 
+    // Qt takes the state at once; the window manager follows.
     stack->window()->showMinimized();
-    ASSERT_TRUE(waitFor([&] { return stack->window()->isMinimized(); }));
+    ASSERT_TRUE(waitFor([&] { return stack->window()->isMinimized() && !isViewable(stack->window()); }));
     EXPECT_EQ(WindowStack::findDockTarget(probe), nullptr);
     stack->window()->showNormal();
     ASSERT_TRUE(waitFor([&] { return !stack->window()->isMinimized() && isWidgetAreaUnobscured(bob); }));

@@ -2,9 +2,8 @@
 
 #include "support/X11Properties.h"
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
+#include <xcb/xcb.h>
 
 namespace testsupport {
 
@@ -31,10 +30,12 @@ bool OpenboxWindowManager::start(const std::string& display, std::chrono::millis
     return ready && process_.running();
 }
 
-bool OpenboxWindowManager::waitUntilManaging(xcb_connection_t* connection, std::chrono::milliseconds timeout) {
+bool OpenboxWindowManager::waitUntilManaging(xcb_connection_t* connection,
+                                             std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto left = [&] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                     std::chrono::steady_clock::now());
     };
     const xcb_window_t root = rootWindow(connection);
     for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"}) {
@@ -47,8 +48,8 @@ bool OpenboxWindowManager::waitUntilManaging(xcb_connection_t* connection, std::
     // does) and lets go again shows that it handles requests, so no test window is lost that way.
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const xcb_window_t probe = xcb_generate_id(connection);
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, 0, nullptr);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
     auto listed = [&] {
         const std::vector<uint32_t> clients = listProperty(connection, root, "_NET_CLIENT_LIST");
         return std::find(clients.begin(), clients.end(), probe) != clients.end();
@@ -60,7 +61,8 @@ bool OpenboxWindowManager::waitUntilManaging(xcb_connection_t* connection, std::
                                       std::min(left(), std::chrono::milliseconds(250)));
     }
     xcb_destroy_window(connection, probe);
-    return taken && waitForPropertyChange(connection, root, "_NET_CLIENT_LIST", [&] { return !listed(); }, left());
+    return taken && waitForPropertyChange(
+                        connection, root, "_NET_CLIENT_LIST", [&] { return !listed(); }, left());
 }
 
 void OpenboxWindowManager::stop() {

@@ -2,11 +2,10 @@
 
 #include "support/TestSupport.h"
 
-#include <xcb/xcb.h>
-
 #include <chrono>
 #include <memory>
 #include <string>
+#include <xcb/xcb.h>
 
 namespace testsupport {
 
@@ -25,7 +24,8 @@ public:
     /// Starts openbox on the display and waits until it manages the screen: it has published
     /// _NET_SUPPORTING_WM_CHECK and the work area on the root window and has taken a window of ours into
     /// its client list and let it go again. False when it did not come up in time; log() then tells why.
-    bool start(const std::string& display, std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
+    bool start(const std::string& display,
+               std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
     void stop();
     std::string log() const { return process_.log(); }
 

@@ -1,9 +1,8 @@
 #include "support/X11Properties.h"
 
-#include <poll.h>
-
 #include <cstdlib>
 #include <memory>
+#include <poll.h>
 
 namespace testsupport {
 
@@ -32,7 +31,8 @@ Owned<xcb_get_property_reply_t> getProperty(xcb_connection_t* connection, xcb_wi
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name) {
     auto reply = own(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr));
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str()),
+        nullptr));
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
@@ -40,7 +40,8 @@ xcb_window_t rootWindow(xcb_connection_t* connection) {
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
 }
 
-std::vector<uint32_t> listProperty(xcb_connection_t* connection, xcb_window_t window, const std::string& name) {
+std::vector<uint32_t> listProperty(xcb_connection_t* connection, xcb_window_t window,
+                                   const std::string& name) {
     auto reply = getProperty(connection, window, name);
     if (!reply || reply->format != 32) {
         return {};
@@ -73,8 +74,8 @@ bool waitForPropertyChange(xcb_connection_t* connection, xcb_window_t window, co
     while (!holds) {
         Owned<xcb_generic_event_t> event = own(xcb_poll_for_event(connection));
         if (!event) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (xcb_connection_has_error(connection) != 0 || left.count() <= 0) {
                 return false;
             }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <xcb/xcb.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace testsupport {
 
@@ -21,7 +20,8 @@ xcb_window_t rootWindow(xcb_connection_t* connection);
 
 /// A 32-bit list property (WINDOW, ATOM or CARDINAL items, for example _NET_CLIENT_LIST or _NET_WM_STATE);
 /// empty when it is not set.
-std::vector<uint32_t> listProperty(xcb_connection_t* connection, xcb_window_t window, const std::string& name);
+std::vector<uint32_t> listProperty(xcb_connection_t* connection, xcb_window_t window,
+                                   const std::string& name);
 
 /// A UTF8_STRING property such as _NET_WM_NAME; "" when it is not set.
 std::string textProperty(xcb_connection_t* connection, xcb_window_t window, const std::string& name);

@@ -18,14 +18,25 @@ bool X11StrutPanel::open(int top, int bottom) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     const xcb_window_t window = xcb_generate_id(connection_);
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root,
-                      static_cast<int16_t>(screen->width_in_pixels - 1), static_cast<int16_t>(screen->height_in_pixels - 1),
-                      1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+                      static_cast<int16_t>(screen->width_in_pixels - 1),
+                      static_cast<int16_t>(screen->height_in_pixels - 1), 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
     const xcb_atom_t dock = internAtom(connection_, "_NET_WM_WINDOW_TYPE_DOCK");
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, internAtom(connection_, "_NET_WM_WINDOW_TYPE"),
-                        XCB_ATOM_ATOM, 32, 1, &dock);
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window,
+                        internAtom(connection_, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
     // left, right, top, bottom, then the start and end of each strip along its edge.
-    const uint32_t strut[12] = {0, 0, static_cast<uint32_t>(top), static_cast<uint32_t>(bottom), 0, 0, 0, 0,
-                                0, screen->width_in_pixels - 1u, 0, screen->width_in_pixels - 1u};
+    const uint32_t strut[12] = {0,
+                                0,
+                                static_cast<uint32_t>(top),
+                                static_cast<uint32_t>(bottom),
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                screen->width_in_pixels - 1u,
+                                0,
+                                screen->width_in_pixels - 1u};
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, internAtom(connection_, "_NET_WM_STRUT"),
                         XCB_ATOM_CARDINAL, 32, 4, strut);
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window,

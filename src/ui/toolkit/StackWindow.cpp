@@ -9,7 +9,8 @@
 
 namespace quorvalen {
 
-StackWindow::StackWindow(WindowStack* stack) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), stack_(stack) {
+StackWindow::StackWindow(WindowStack* stack)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), stack_(stack) {
     setObjectName(QStringLiteral("windowStack"));
     // Shown when a member is shown, which is not a reason to take the focus from where the user is.
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -96,7 +97,8 @@ void StackWindow::closeEvent(QCloseEvent* event) {
 
 void StackWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || stack_ == nullptr || !isActiveWindow() || isMinimized()) {
+    if (event->type() != QEvent::ActivationChange || stack_ == nullptr || !isActiveWindow() ||
+        isMinimized()) {
         return;
     }
     QWidget* target = stack_->activeWindow() != nullptr ? stack_->activeWindow() : stack_->firstWindow();
@@ -120,9 +122,11 @@ bool StackWindow::eventFilter(QObject* watched, QEvent* event) {
             grabPointer();
         }
     } else if (watched == holder_) {
-        if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
+        if (type == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
             // After the widget has seen the release.
-            QMetaObject::invokeMethod(this, [this] { releasePointer(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { releasePointer(); }, Qt::QueuedConnection);
         }
     } else if (type == QEvent::ShowToParent || type == QEvent::HideToParent) {
         updateVisibility();

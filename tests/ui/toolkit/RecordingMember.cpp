@@ -8,7 +8,8 @@
 
 using quorvalen::WindowStack;
 
-RecordingMember::RecordingMember(const QString& title, int height, QColor colour, std::vector<std::string>* log)
+RecordingMember::RecordingMember(const QString& title, int height, QColor colour,
+                                 std::vector<std::string>* log)
     : colour_(colour), log_(log) {
     setObjectName(title);
     setWindowTitle(title);

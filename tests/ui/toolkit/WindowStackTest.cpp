@@ -2,7 +2,6 @@
 // taskbar entry, closing and minimising through the window manager, dock targets, fitting into the work
 // area and a drag that tears a member off.
 #include "RecordingMember.h"
-
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
@@ -88,14 +87,16 @@ protected:
         std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
             xcb_translate_coordinates_reply(
                 connection_,
-                xcb_translate_coordinates(connection_, static_cast<xcb_window_t>(window->winId()), root, 0, 0),
+                xcb_translate_coordinates(connection_, static_cast<xcb_window_t>(window->winId()), root, 0,
+                                          0),
                 nullptr),
             &std::free);
         return origin ? QPoint(origin->dst_x, origin->dst_y) : QPoint(-1, -1);
     }
 
     bool isViewable(QWidget* window) {
-        return window->isVisible() && testsupport::isViewable(connection_, static_cast<xcb_window_t>(window->winId()));
+        return window->isVisible() &&
+               testsupport::isViewable(connection_, static_cast<xcb_window_t>(window->winId()));
     }
 
     /// A plain top-level window over the rectangle, raised above the others.
@@ -111,7 +112,8 @@ protected:
     }
 
     std::vector<uint32_t> clientList() {
-        return testsupport::listProperty(connection_, testsupport::rootWindow(connection_), "_NET_CLIENT_LIST");
+        return testsupport::listProperty(connection_, testsupport::rootWindow(connection_),
+                                         "_NET_CLIENT_LIST");
     }
 
     static Vector<QWidget*> widgets(const std::vector<RecordingMember*>& members) {
@@ -188,8 +190,9 @@ TEST_F(WindowStackTest, SplitAtMovesTheMemberAndThoseBelowAndAtTheTopEmptiesTheS
     EXPECT_EQ(lower->members(), widgets({bob, carol}));
     EXPECT_EQ(WindowStack::find(carol), lower);
     // The new stack starts where its first member was on the screen.
-    EXPECT_EQ(QRect(lower->left(), lower->top(), lower->right() - lower->left(), lower->bottom() - lower->top()),
-              QRect(100, 200, 300, 140));
+    EXPECT_EQ(
+        QRect(lower->left(), lower->top(), lower->right() - lower->left(), lower->bottom() - lower->top()),
+        QRect(100, 200, 300, 140));
     EXPECT_EQ(stack->bottom(), 200);
     EXPECT_EQ(WindowStack::all(), (Vector<WindowStack*>{stack, lower}));
 
@@ -312,8 +315,9 @@ TEST_F(WindowStackTest, MinimisingHidesEveryMemberBehindTheOneTaskbarEntry) {
     clients = clientList();
     EXPECT_EQ(std::count(clients.begin(), clients.end(), stackId), 1);
     const std::vector<uint32_t> state = testsupport::listProperty(connection_, stackId, "_NET_WM_STATE");
-    EXPECT_NE(std::find(state.begin(), state.end(), testsupport::internAtom(connection_, "_NET_WM_STATE_HIDDEN")),
-              state.end());
+    EXPECT_NE(
+        std::find(state.begin(), state.end(), testsupport::internAtom(connection_, "_NET_WM_STATE_HIDDEN")),
+        state.end());
     EXPECT_EQ(std::find(state.begin(), state.end(),
                         testsupport::internAtom(connection_, "_NET_WM_STATE_SKIP_TASKBAR")),
               state.end());
@@ -343,9 +347,8 @@ TEST_F(WindowStackTest, FindDockTargetTakesTheFirstShownUncoveredStackWhoseBotto
         {QRect(50, 270, 500, 30), true},    // the stack's left edge inside the probe
     };
     for (const Probe& probe : probes) {
-        EXPECT_EQ(WindowStack::findDockTarget(probe.rect), probe.found ? stack : nullptr) << probe.rect.x() << ","
-                                                                                         << probe.rect.y() << " "
-                                                                                         << probe.rect.width();
+        EXPECT_EQ(WindowStack::findDockTarget(probe.rect), probe.found ? stack : nullptr)
+            << probe.rect.x() << "," << probe.rect.y() << " " << probe.rect.width();
     }
     const QRect probe(150, 270, 300, 30);
 
@@ -414,10 +417,12 @@ protected:
     void SetUp() override {
         WindowStackTest::SetUp();
         ASSERT_TRUE(panel_.open(50, 1024 - 650));
-        ASSERT_TRUE(waitFor(
-            [] { return QGuiApplication::primaryScreen()->availableGeometry() == QRect(0, 50, 1280, 600); }))
-            << "work area " << QGuiApplication::primaryScreen()->availableGeometry().height() << " server "
-            << testsupport::listProperty(connection_, testsupport::rootWindow(connection_), "_NET_WORKAREA")[3];
+        ASSERT_TRUE(waitFor([] {
+            return QGuiApplication::primaryScreen()->availableGeometry() == QRect(0, 50, 1280, 600);
+        })) << "work area "
+            << QGuiApplication::primaryScreen()->availableGeometry().height() << " server "
+            << testsupport::listProperty(connection_, testsupport::rootWindow(connection_),
+                                         "_NET_WORKAREA")[3];
     }
 
     testsupport::X11StrutPanel panel_;
@@ -432,11 +437,11 @@ TEST_F(WindowStackWorkAreaTest, FitToWorkAreaExpandsTheActiveMemberAndCollapsesO
     };
     // The stack's top is the work area's top (50); its bottom may reach 650.
     const Case cases[] = {
-        {"one collapse fits", 400, false, {true, false, false}},  // 50 + 150 + 150 + 400 = 750, then 635
-        {"both collapse", 450, false, {true, true, false}},       // 800, then 685, then 570
-        {"fits already", 300, false, {false, false, false}},      // 650
-        {"open member skipped", 400, true, {false, true, false}}, // the first keeps its 150: 750, then 635
-        {"too tall to fit", 700, false, {true, true, false}},     // all others collapsed, still past
+        {"one collapse fits", 400, false, {true, false, false}},   // 50 + 150 + 150 + 400 = 750, then 635
+        {"both collapse", 450, false, {true, true, false}},        // 800, then 685, then 570
+        {"fits already", 300, false, {false, false, false}},       // 650
+        {"open member skipped", 400, true, {false, true, false}},  // the first keeps its 150: 750, then 635
+        {"too tall to fit", 700, false, {true, true, false}},      // all others collapsed, still past
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -452,7 +457,8 @@ TEST_F(WindowStackWorkAreaTest, FitToWorkAreaExpandsTheActiveMemberAndCollapsesO
         stack->fitToWorkArea();
         ASSERT_FALSE(log_.empty());
         EXPECT_EQ(log_.front(), "expand:Active");
-        EXPECT_EQ((std::vector<bool>{first->collapsed(), second->collapsed(), active->collapsed()}), c.collapsed);
+        EXPECT_EQ((std::vector<bool>{first->collapsed(), second->collapsed(), active->collapsed()}),
+                  c.collapsed);
         EXPECT_EQ(active->height(), c.activePreferred);
         EXPECT_EQ(std::count(log_.begin(), log_.end(), "collapse:Active"), 0);
         stack->layout();
@@ -463,8 +469,9 @@ TEST_F(WindowStackWorkAreaTest, FitToWorkAreaExpandsTheActiveMemberAndCollapsesO
             EXPECT_TRUE(waitFor([&] {
                 shot = testsupport::saveScreenshot(stack->window(), "window-stack-fitted-two-collapsed");
                 return shot.height() == total && shot.pixelColor(150, total - 10) == QColor(0xb07a4a);
-            })) << shot.width() << "x" << shot.height() << " at " << stack->window()->x() << ","
-                << stack->window()->y() << " " << qPrintable(shot.pixelColor(150, total - 10).name());
+            })) << shot.width()
+                << "x" << shot.height() << " at " << stack->window()->x() << "," << stack->window()->y()
+                << " " << qPrintable(shot.pixelColor(150, total - 10).name());
         }
         WindowStack::destroy(stack);
     }
@@ -473,7 +480,7 @@ TEST_F(WindowStackWorkAreaTest, FitToWorkAreaExpandsTheActiveMemberAndCollapsesO
 TEST_F(WindowStackWorkAreaTest, FitsWorkAreaAddsTheRectangleBelowTheStackOrBelowItsCollapsedMembers) {
     RecordingMember* first = member("First", 150);
     RecordingMember* second = member("Second", 150);
-    second->setMustStayOpen(true);  // its minimum is its whole height
+    second->setMustStayOpen(true);                           // its minimum is its whole height
     WindowStack* stack = stackAt(100, 50, {first, second});  // bottom 350, collapsed 50 + 35 + 150
     struct Case {
         int height;

@@ -53,15 +53,18 @@ X11Window describe(xcb_connection_t* connection, xcb_window_t window) {
 }
 
 /// Walks the root window's children above the window's frame (the root child that holds it), in the
-/// server's stacking order. nullopt when the server cannot be asked.
-std::optional<bool> x11Unobscured(QWidget* top) {
+/// server's stacking order, looking for one that overlaps the frame, or, with an area given in the
+/// window's own coordinates, that area where the server has the window now. nullopt when the server
+/// cannot be asked.
+std::optional<bool> x11Unobscured(QWidget* top, const std::optional<QRect>& area = std::nullopt) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
     if (connection == nullptr) {
         return std::nullopt;
     }
     // A window manager reparents the window into a frame; the frame is what stacks among the root's children.
-    xcb_window_t frame = static_cast<xcb_window_t>(top->winId());
+    const auto client = static_cast<xcb_window_t>(top->winId());
+    xcb_window_t frame = client;
     xcb_window_t root = XCB_WINDOW_NONE;
     for (int depth = 0; depth < 16; ++depth) {
         XcbReply<xcb_query_tree_reply_t> tree(
@@ -78,6 +81,17 @@ std::optional<bool> x11Unobscured(QWidget* top) {
     const X11Window own = describe(connection, frame);
     if (!own.viewable) {
         return false;
+    }
+    QRect covered = own.rect;
+    if (area) {
+        XcbReply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(connection,
+                                            xcb_translate_coordinates(connection, client, root, 0, 0), nullptr),
+            &std::free);
+        if (!origin) {
+            return std::nullopt;
+        }
+        covered = area->translated(origin->dst_x, origin->dst_y);
     }
     XcbReply<xcb_query_tree_reply_t> stack(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr), &std::free);
@@ -96,13 +110,34 @@ std::optional<bool> x11Unobscured(QWidget* top) {
             continue;
         }
         const X11Window other = describe(connection, children[i]);
-        if (other.viewable && other.rect.intersects(own.rect)) {
+        if (other.viewable && other.rect.intersects(covered)) {
             return false;
         }
     }
     return true;
 }
 #endif
+
+/// With ownArea, a child widget's own rectangle is what may be covered, else its whole window.
+bool isUnobscured(QWidget* window, bool ownArea) {
+    if (window == nullptr) {
+        return true;
+    }
+    QWidget* top = window->window();
+    if (!top->isVisible() || top->isMinimized()) {
+        return false;
+    }
+#ifdef QUORVALEN_HAVE_XCB
+    std::optional<QRect> area;
+    if (ownArea && window != top) {
+        area = QRect(window->mapTo(top, QPoint(0, 0)), window->size());
+    }
+    if (const std::optional<bool> answer = x11Unobscured(top, area)) {
+        return *answer;
+    }
+#endif
+    return top->isActiveWindow();
+}
 
 }  // namespace
 
@@ -206,19 +241,11 @@ bool isWindowHidden(QWidget* window) {
 }
 
 bool isWindowUnobscured(QWidget* window) {
-    if (window == nullptr) {
-        return true;
-    }
-    QWidget* top = window->window();
-    if (!top->isVisible() || top->isMinimized()) {
-        return false;
-    }
-#ifdef QUORVALEN_HAVE_XCB
-    if (const std::optional<bool> answer = x11Unobscured(top)) {
-        return *answer;
-    }
-#endif
-    return top->isActiveWindow();
+    return isUnobscured(window, false);
+}
+
+bool isWidgetAreaUnobscured(QWidget* widget) {
+    return isUnobscured(widget, true);
 }
 
 bool firstFreeRect(const Vector<QRect>& candidates, const Vector<QRect>& occupied, QRect& out) {

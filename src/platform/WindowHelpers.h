@@ -53,6 +53,10 @@ bool isWindowHidden(QWidget* window);
 /// system does not tell the stacking order, true when it is the active window.
 bool isWindowUnobscured(QWidget* window);
 
+/// Like isWindowUnobscured, but for a child widget only windows that overlap the widget's own rectangle
+/// count, so a window covering another part of its top-level window does not obscure it.
+bool isWidgetAreaUnobscured(QWidget* widget);
+
 /// The first non-empty candidate that intersects no occupied rectangle, copied to out; false (out the
 /// empty rectangle) when there is none.
 bool firstFreeRect(const Vector<QRect>& candidates, const Vector<QRect>& occupied, QRect& out);

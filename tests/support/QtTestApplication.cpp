@@ -1,9 +1,13 @@
 // One QApplication for a widget test program, made before the first test and gone after the last.
 // Linked as `qt_test_offscreen` the program runs on Qt's offscreen platform with a fixed 800 x 600 screen at
 // (100, 50), so work-area origins are never zero by accident. Linked as `qt_test_xvfb` it first starts a
-// private X server and connects to it through xcb. Either way fonts are DejaVu at 96 DPI, so pixel
+// private X server and connects to it through xcb; as `qt_test_xvfb_wm` openbox manages that server before
+// the application connects (see OpenboxWindowManager.h). Either way fonts are DejaVu at 96 DPI, so pixel
 // figures and screenshots are the same on every machine. Linked as `qt_test_core` the program gets a plain
 // QCoreApplication instead, for code that must run without a display.
+#ifdef QUORVALEN_TEST_WM
+#include "support/OpenboxWindowManager.h"
+#endif
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +43,9 @@ public:
 #ifdef QUORVALEN_TEST_XVFB
         ASSERT_TRUE(server_.start()) << "Xvfb did not start";
         display_ = std::make_unique<testsupport::ScopedEnv>("DISPLAY", server_.display().c_str());
+#ifdef QUORVALEN_TEST_WM
+        ASSERT_TRUE(windowManager_.start(server_.display())) << "openbox did not start:\n" << windowManager_.log();
+#endif
         platform_ = std::make_unique<testsupport::ScopedEnv>("QT_QPA_PLATFORM", "xcb");
 #else
         const std::string offscreen = std::string("offscreen:configfile=") + QUORVALEN_OFFSCREEN_SCREEN;
@@ -51,6 +58,9 @@ public:
     void TearDown() override {
         delete app_;
         app_ = nullptr;
+#ifdef QUORVALEN_TEST_WM
+        windowManager_.stop();
+#endif
     }
 
 private:
@@ -63,6 +73,9 @@ private:
 #ifdef QUORVALEN_TEST_XVFB
     testsupport::XvfbServer server_;
     std::unique_ptr<testsupport::ScopedEnv> display_;
+#endif
+#ifdef QUORVALEN_TEST_WM
+    testsupport::OpenboxWindowManager windowManager_;
 #endif
 };
 

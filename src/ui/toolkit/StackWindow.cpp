@@ -1,0 +1,137 @@
+#include "StackWindow.h"
+
+#include "WindowStack.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QWindow>
+
+namespace quorvalen {
+
+StackWindow::StackWindow(WindowStack* stack)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), stack_(stack) {
+    setObjectName(QStringLiteral("windowStack"));
+    // Shown when a member is shown, which is not a reason to take the focus from where the user is.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+void StackWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The native window exists from the first show on (making it earlier would let the window manager
+    // place the window itself); filtering it again only moves the filter to the front.
+    windowHandle()->installEventFilter(this);
+}
+
+void StackWindow::watch(QWidget* member) {
+    member->installEventFilter(this);
+}
+
+void StackWindow::unwatch(QWidget* member) {
+    member->removeEventFilter(this);
+}
+
+void StackWindow::updateVisibility() {
+    bool anyShown = false;
+    if (stack_ != nullptr) {
+        for (QWidget* member : stack_->members()) {
+            anyShown = anyShown || !member->isHidden();
+        }
+    }
+    if (anyShown && isHidden()) {
+        show();
+    } else if (!anyShown && !isHidden()) {
+        hide();
+    }
+}
+
+void StackWindow::holdPointerWhilePressed(QWidget* pressed) {
+    if (QGuiApplication::mouseButtons() == Qt::NoButton || pressed == nullptr ||
+        (pressed != this && !isAncestorOf(pressed))) {
+        return;
+    }
+    // Qt forgets where a press went when the widget changes windows, and the X server keeps sending the
+    // pointer to the window the press was in: both are pointed here.
+    holder_ = pressed;
+    holder_->installEventFilter(this);
+    holder_->grabMouse();
+    grabPointer();
+}
+
+void StackWindow::grabPointer() {
+    // The X server refuses a grab on a window that is not mapped yet; the window's first exposure tries
+    // again.
+    if (holder_ != nullptr && !grabbed_ && windowHandle()->isExposed()) {
+        grabbed_ = windowHandle()->setMouseGrabEnabled(true);
+    }
+}
+
+void StackWindow::releasePointer() {
+    if (holder_ != nullptr) {
+        holder_->removeEventFilter(this);
+        if (QWidget::mouseGrabber() == holder_) {
+            holder_->releaseMouse();
+        }
+    }
+    if (grabbed_) {
+        windowHandle()->setMouseGrabEnabled(false);
+    }
+    holder_ = nullptr;
+    grabbed_ = false;
+}
+
+void StackWindow::closeEvent(QCloseEvent* event) {
+    // The members decide for themselves; the window follows them out of sight (updateVisibility) and is
+    // never destroyed by a close, only by its stack.
+    event->ignore();
+    if (stack_ == nullptr) {
+        return;
+    }
+    const Vector<QWidget*> members = stack_->members();
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+        if (stack_ != nullptr && stack_->indexOf(*it) >= 0) {
+            (*it)->close();
+        }
+    }
+}
+
+void StackWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || stack_ == nullptr || !isActiveWindow() ||
+        isMinimized()) {
+        return;
+    }
+    QWidget* target = stack_->activeWindow() != nullptr ? stack_->activeWindow() : stack_->firstWindow();
+    QWidget* focus = focusWidget();
+    if (target != nullptr && (focus == nullptr || (focus != target && !target->isAncestorOf(focus)))) {
+        target->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+bool StackWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched == windowHandle()) {
+        if (type == QEvent::MouseButtonPress) {
+            // The widget Qt gives a first press to, by the same rule.
+            const auto* press = static_cast<QMouseEvent*>(event);
+            if (press->buttons() == press->button()) {
+                QWidget* child = childAt(press->position().toPoint());
+                pressed_ = child != nullptr ? child : this;
+            }
+        } else if (type == QEvent::Expose) {
+            grabPointer();
+        }
+    } else if (watched == holder_) {
+        if (type == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
+            // After the widget has seen the release.
+            QMetaObject::invokeMethod(
+                this, [this] { releasePointer(); }, Qt::QueuedConnection);
+        }
+    } else if (type == QEvent::ShowToParent || type == QEvent::HideToParent) {
+        updateVisibility();
+    }
+    return false;
+}
+
+}  // namespace quorvalen

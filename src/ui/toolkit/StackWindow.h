@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace quorvalen {
+
+class WindowStack;
+
+/// The one top-level window of a WindowStack: frameless, holding the members as child widgets. It shows
+/// while any member is shown; closing it asks every member to close, the bottom one first; activating it
+/// passes the focus on to the stack's active member (or its top one). UI thread only; owned by its stack.
+class StackWindow : public QWidget {
+public:
+    explicit StackWindow(WindowStack* stack);
+
+    /// The stack is going: the window stops answering for it.
+    void detach() { stack_ = nullptr; }
+
+    /// Follows a member's showing and hiding.
+    void watch(QWidget* member);
+    void unwatch(QWidget* member);
+
+    /// Shows the window (without taking the activation) when a member is shown and the window is not,
+    /// hides it when no member is shown.
+    void updateVisibility();
+
+    /// The widget of this window that the last mouse press went to (the one a drag is reported to), or null.
+    QWidget* pressedWidget() const { return pressed_; }
+
+    /// While a mouse button is held, sends the pointer to this window and its events to the pressed widget
+    /// until the button is released, so a member moved here in the middle of a drag keeps receiving it.
+    /// Nothing when no button is held or the widget is not in this window.
+    void holdPointerWhilePressed(QWidget* pressed);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void grabPointer();
+    void releasePointer();
+
+    WindowStack* stack_;
+    QPointer<QWidget> pressed_;
+    QPointer<QWidget> holder_;
+    bool grabbed_ = false;
+};
+
+}  // namespace quorvalen

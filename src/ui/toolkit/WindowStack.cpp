@@ -1,0 +1,339 @@
+#include "WindowStack.h"
+
+#include "StackMember.h"
+#include "StackWindow.h"
+
+#include "platform/QtText.h"
+#include "platform/WindowHelpers.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace quorvalen {
+
+namespace {
+
+struct Membership {
+    WindowStack* stack = nullptr;
+    // What the window was before it joined: it gets its flags back when it leaves.
+    Qt::WindowFlags ownFlags;
+    QMetaObject::Connection destroyed;
+};
+
+// Process-wide, made on first use and touched on the UI thread only.
+std::unordered_map<const QWidget*, Membership>& memberMap() {
+    static std::unordered_map<const QWidget*, Membership> map;
+    return map;
+}
+
+Vector<WindowStack*>& stackList() {
+    static Vector<WindowStack*> stacks;
+    return stacks;
+}
+
+WindowStack*& currentStack() {
+    static WindowStack* stack = nullptr;
+    return stack;
+}
+
+StackMember* asMember(QWidget* window) {
+    return dynamic_cast<StackMember*>(window);
+}
+
+int workAreaBottom() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return 0;
+    }
+    const QRect work = screen->availableGeometry();
+    return work.y() + work.height();
+}
+
+// From the top-level window's geometry, which is what the stack's rectangle is made of (Qt's mapping to
+// global coordinates follows the window system's reports, which lag behind while a window manager maps).
+QRect screenRect(const QWidget* window) {
+    const QWidget* top = window->window();
+    return QRect(top->geometry().topLeft() + window->mapTo(top, QPoint(0, 0)), window->size());
+}
+
+}  // namespace
+
+WindowStack* WindowStack::create(QWidget* window) {
+    auto* stack = new WindowStack(window);
+    stackList().push_back(stack);
+    return stack;
+}
+
+WindowStack::WindowStack(QWidget* first) : window_(new StackWindow(this)) {
+    const QRect place = screenRect(first);
+    window_->setGeometry(place.x(), place.y(), std::max(1, place.width()), std::max(1, place.height()));
+    addWindow(first, true);
+}
+
+void WindowStack::destroy(WindowStack* stack) {
+    if (stack == nullptr) {
+        return;
+    }
+    Vector<WindowStack*>& stacks = stackList();
+    stacks.erase(std::remove(stacks.begin(), stacks.end(), stack), stacks.end());
+    if (currentStack() == stack) {
+        currentStack() = nullptr;
+    }
+    delete stack;
+}
+
+WindowStack::~WindowStack() {
+    while (!members_.empty()) {
+        removeWindow(members_.back(), false);
+    }
+    window_->detach();
+    window_->hide();
+    window_->deleteLater();
+}
+
+WindowStack* WindowStack::find(const QWidget* window) {
+    const auto it = memberMap().find(window);
+    return it != memberMap().end() ? it->second.stack : nullptr;
+}
+
+Vector<WindowStack*> WindowStack::all() {
+    return stackList();
+}
+
+WindowStack* WindowStack::current() {
+    return currentStack();
+}
+
+void WindowStack::setCurrent(WindowStack* stack) {
+    currentStack() = stack;
+}
+
+void WindowStack::addWindow(QWidget* window, bool relayout) {
+    if (window == nullptr) {
+        return;
+    }
+    WindowStack* old = find(window);
+    if (old == this) {
+        return;
+    }
+    // A member of another stack moves straight from that stack's window into this one.
+    const Qt::WindowFlags ownFlags = old != nullptr ? old->leave(window, true) : window->windowFlags();
+    if (old != nullptr && relayout) {
+        old->layout();
+    }
+    Membership& entry = memberMap()[window];
+    entry.stack = this;
+    entry.ownFlags = ownFlags;
+    // A window destroyed by its owner leaves its stack; only its address is used then.
+    entry.destroyed = QObject::connect(window, &QObject::destroyed, [window] {
+        if (WindowStack* stack = find(window)) {
+            stack->leave(window, false);
+            stack->layout();
+        }
+    });
+    members_.push_back(window);
+    // Changing the parent hides a widget; one that was shown is shown again in its new window.
+    const bool shown = !window->isHidden();
+    window->setParent(window_, Qt::Widget);
+    window_->watch(window);
+    if (shown) {
+        window->show();
+    }
+    if (relayout) {
+        layout();
+    }
+}
+
+void WindowStack::removeWindow(QWidget* window, bool relayout) {
+    if (window == nullptr || find(window) != this) {
+        return;
+    }
+    const QPoint place = screenRect(window).topLeft();
+    window->setParent(nullptr, leave(window, true) | Qt::Window);
+    window->move(place);
+    if (relayout) {
+        layout();
+    }
+}
+
+Qt::WindowFlags WindowStack::leave(QWidget* window, bool alive) {
+    const Membership entry = memberMap()[window];
+    memberMap().erase(window);
+    QObject::disconnect(entry.destroyed);
+    members_.erase(std::remove(members_.begin(), members_.end(), window), members_.end());
+    if (active_ == window) {
+        active_ = nullptr;
+    }
+    if (alive) {
+        window_->unwatch(window);
+    }
+    return entry.ownFlags;
+}
+
+bool WindowStack::isFirst(const QWidget* window) const {
+    return window != nullptr && !members_.empty() && members_.front() == window;
+}
+
+int WindowStack::indexOf(const QWidget* window) const {
+    const auto it = std::find(members_.begin(), members_.end(), window);
+    return it != members_.end() ? static_cast<int>(it - members_.begin()) : -1;
+}
+
+QWidget* WindowStack::firstWindow() const {
+    return members_.empty() ? nullptr : members_.front();
+}
+
+int WindowStack::left() const {
+    return window_->x();
+}
+
+int WindowStack::top() const {
+    return window_->y();
+}
+
+int WindowStack::right() const {
+    return window_->x() + window_->width();
+}
+
+int WindowStack::bottom() const {
+    return top() + height_;
+}
+
+void WindowStack::setBounds(int left, int top, int right) {
+    window_->setGeometry(left, top, std::max(1, right - left), window_->height());
+}
+
+QWidget* WindowStack::window() const {
+    return window_;
+}
+
+void WindowStack::layout() {
+    const int width = window_->width();
+    int y = 0;
+    for (QWidget* member : members_) {
+        member->setGeometry(0, y, width, member->height());
+        y += member->height();
+    }
+    height_ = y;
+    // A window cannot be zero pixels high; an empty stack keeps its old height and stays hidden.
+    if (y > 0) {
+        window_->resize(width, y);
+    }
+    window_->updateVisibility();
+    window_->update();
+}
+
+WindowStack* WindowStack::splitAt(QWidget* window) {
+    const int index = indexOf(window);
+    if (index < 0) {
+        return nullptr;
+    }
+    const Vector<QWidget*> leaving(members_.begin() + index + 1, members_.end());
+    WindowStack* split = create(window);
+    for (QWidget* member : leaving) {
+        split->addWindow(member, false);
+    }
+    layout();
+    split->layout();
+    split->window_->holdPointerWhilePressed(window_->pressedWidget());
+    return split;
+}
+
+void WindowStack::merge(WindowStack* other) {
+    if (other == nullptr || other == this) {
+        return;
+    }
+    const Vector<QWidget*> moving = other->members_;
+    for (QWidget* member : moving) {
+        addWindow(member, false);
+    }
+    other->layout();
+    layout();
+}
+
+void WindowStack::setActiveWindow(QWidget* window) {
+    active_ = indexOf(window) >= 0 ? window : nullptr;
+    updateTitle();
+}
+
+void WindowStack::updateTitle() {
+    QWidget* source = active_ != nullptr ? active_ : firstWindow();
+    if (source != nullptr) {
+        window_->setWindowTitle(toQString(windowText(source)));
+    }
+}
+
+void WindowStack::bringToTop() {
+    window_->raise();
+}
+
+void WindowStack::fitToWorkArea() {
+    const int limit = workAreaBottom();
+    int total = top();
+    for (QWidget* member : members_) {
+        StackMember* answers = asMember(member);
+        total += member == active_ && answers != nullptr ? answers->stackPreferredHeight() : member->height();
+    }
+    if (StackMember* active = asMember(active_)) {
+        active->expand();
+    }
+    for (QWidget* member : members_) {
+        if (total <= limit) {
+            break;
+        }
+        StackMember* other = asMember(member);
+        if (member == active_ || other == nullptr) {
+            continue;
+        }
+        const int before = member->height();
+        other->collapse();
+        total += other->stackMinimumHeight() - before;
+    }
+}
+
+bool WindowStack::fitsWorkArea(const QRect& rect, bool collapsed) const {
+    int needed = bottom() + rect.height();
+    if (collapsed) {
+        needed = top() + rect.height();
+        for (QWidget* member : members_) {
+            if (StackMember* answers = asMember(member)) {
+                needed += answers->stackMinimumHeight();
+            }
+        }
+    }
+    return needed <= workAreaBottom();
+}
+
+WindowStack* WindowStack::findDockTarget(const QRect& probe) {
+    const int probeLeft = probe.x();
+    const int probeRight = probe.x() + probe.width();
+    const int probeTop = probe.y();
+    const int probeBottom = probe.y() + probe.height();
+    for (WindowStack* stack : stackList()) {
+        if (stack->window_->isMinimized()) {
+            continue;
+        }
+        if (QWidget* last = stack->members_.empty() ? nullptr : stack->members_.back()) {
+            if (isWindowHidden(last) || !isWidgetAreaUnobscured(last)) {
+                continue;
+            }
+        }
+        const int bottom = stack->bottom();
+        if (bottom < probeTop || bottom >= probeBottom) {
+            continue;
+        }
+        const bool overlaps = (stack->left() >= probeLeft && stack->left() < probeRight) ||
+                              (probeLeft >= stack->left() && probeLeft < stack->right()) ||
+                              (probeRight >= stack->left() && probeRight < stack->right());
+        if (overlaps) {
+            return stack;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace quorvalen

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "base/Vector.h"
+
+#include <QRect>
+
+class QWidget;
+
+namespace quorvalen {
+
+class StackWindow;
+
+/// Chat windows docked one under another, edge to edge at one width, that move, minimise, stack and show
+/// in the taskbar as one window. The stack's window (a frameless top-level StackWindow) holds the members
+/// as child widgets, the top member first; the taskbar entry carries the title of the active member, or
+/// of the top one. Members may implement StackMember to take part in collapsing and fitting.
+///
+/// UI thread only. A stack lives from create() to destroy() and does not go away when it becomes empty.
+/// Every member belongs to at most one stack; a member widget destroyed by its owner leaves its stack on
+/// its own. Members are never owned by the stack: they leave it as hidden top-level windows.
+class WindowStack {
+public:
+    /// Makes a stack for a first window (taken out of its old stack, which is laid out again), at that
+    /// window's place on the screen, and appends it to the list of all stacks.
+    static WindowStack* create(QWidget* window);
+
+    /// Takes the stack out of the list, clears current() when it names it, lets every member go (last
+    /// first, no layout) and destroys it. Its window goes at the next return to the event loop, as this
+    /// may run inside one of that window's events. Nothing for null.
+    static void destroy(WindowStack* stack);
+
+    /// The stack the window is a member of, or null.
+    static WindowStack* find(const QWidget* window);
+
+    /// Every stack, in creation order (a copy).
+    static Vector<WindowStack*> all();
+
+    /// The stack that receives new chat windows, or null; cleared when that stack is destroyed.
+    static WindowStack* current();
+    static void setCurrent(WindowStack* stack);
+
+    /// The first stack, in creation order, that a window whose top edge is near the probe may dock under:
+    /// its window is not minimised; its bottom member (when it has one) is shown with no window above it
+    /// covering it; its bottom lies in [probe top, probe bottom); its span [left, right) overlaps the
+    /// probe's (either left edge inside the other span, or the probe's right edge inside the stack's).
+    /// Null when none does. The probe's edges are half-open: right = x + width, bottom = y + height.
+    static WindowStack* findDockTarget(const QRect& probe);
+
+    WindowStack(const WindowStack&) = delete;
+    WindowStack& operator=(const WindowStack&) = delete;
+
+    /// Appends the window at the bottom (nothing when it is a member already). A member of another stack
+    /// leaves that one first, laid out again when relayout is set. A shown window stays shown.
+    void addWindow(QWidget* window, bool relayout);
+
+    /// Lets a member go (nothing for a window of another stack or none): it becomes a hidden top-level
+    /// window at its place on the screen, with the window flags it had before it joined, and is no longer
+    /// the active member. The caller shows it when it should stay on screen.
+    void removeWindow(QWidget* window, bool relayout);
+
+    bool isFirst(const QWidget* window) const;
+    /// Its position from the top, -1 when it is no member.
+    int indexOf(const QWidget* window) const;
+    /// The top member, or null.
+    QWidget* firstWindow() const;
+    const Vector<QWidget*>& members() const { return members_; }
+    /// The member that was active last, or null.
+    QWidget* activeWindow() const { return active_; }
+
+    /// Places the members one under another from the stack's top, each at the stack's width keeping its own
+    /// height, and sizes the stack's window to hold them; bottom() becomes top() plus their heights.
+    void layout();
+
+    /// The window and every member below it leave this stack and form a new one, in order; both are laid
+    /// out. A mouse button held while it happens (a drag tearing the window off) keeps sending the pointer
+    /// to the new stack's window until it is released. Null when the window is no member.
+    WindowStack* splitAt(QWidget* window);
+
+    /// Moves every member of the other stack, in order, to the bottom of this one and lays this one out.
+    /// The emptied stack is left for the caller to destroy.
+    void merge(WindowStack* other);
+
+    /// Records the member as active (none for a window that is no member) and updates the title.
+    void setActiveWindow(QWidget* window);
+
+    /// The stack window's title, its taskbar text: the active member's title, or the top member's when
+    /// none is active. Nothing for an empty stack.
+    void updateTitle();
+
+    /// Raises the stack's window above the other windows.
+    void bringToTop();
+
+    /// Fits the stack above the work area's bottom: the active member expands, then the others collapse in
+    /// order while the stack would still reach past that bottom. The caller lays the stack out afterwards.
+    void fitToWorkArea();
+
+    /// Whether a window of the rectangle's height added at the bottom keeps the stack above the work area's
+    /// bottom; with collapsed, as if every member were collapsed to its minimum height.
+    bool fitsWorkArea(const QRect& rect, bool collapsed) const;
+
+    /// The stack's rectangle on the screen: its window's geometry, with bottom = top + the members' heights
+    /// at the last layout. right and bottom are exclusive.
+    int left() const;
+    int top() const;
+    int right() const;
+    int bottom() const;
+
+    /// Moves the stack's left, top and right edges; the next layout() applies them.
+    void setBounds(int left, int top, int right);
+
+    /// The stack's window (minimise it, read its title; never delete it).
+    QWidget* window() const;
+
+private:
+    explicit WindowStack(QWidget* first);
+    ~WindowStack();
+
+    /// Takes the member out of the members, the map and the active slot (and out of the window's watch
+    /// while it is alive); returns the window flags it had before it joined.
+    Qt::WindowFlags leave(QWidget* window, bool alive);
+
+    Vector<QWidget*> members_;
+    QWidget* active_ = nullptr;
+    StackWindow* window_ = nullptr;
+    int height_ = 0;
+
+    friend class StackWindow;
+};
+
+}  // namespace quorvalen

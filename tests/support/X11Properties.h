@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace testsupport {
+
+// Reading what a window manager publishes on an X server, over a connection of the caller's own (so a test
+// sees the server's state, not what the toolkit believes). Any thread that owns the connection.
+
+/// The atom of the name (interned when missing); XCB_ATOM_NONE when the server cannot be asked.
+xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name);
+
+/// The root window of the connection's first screen.
+xcb_window_t rootWindow(xcb_connection_t* connection);
+
+/// A 32-bit list property (WINDOW, ATOM or CARDINAL items, for example _NET_CLIENT_LIST or _NET_WM_STATE);
+/// empty when it is not set.
+std::vector<uint32_t> listProperty(xcb_connection_t* connection, xcb_window_t window,
+                                   const std::string& name);
+
+/// A UTF8_STRING property such as _NET_WM_NAME; "" when it is not set.
+std::string textProperty(xcb_connection_t* connection, xcb_window_t window, const std::string& name);
+
+/// Waits until the check holds, trying it first and then after every change of the window's property of
+/// that name: the connection selects property changes on the window and reads its events (so give it a
+/// connection used for nothing else). False when the time-out passed first.
+bool waitForPropertyChange(xcb_connection_t* connection, xcb_window_t window, const std::string& name,
+                           const std::function<bool()>& check, std::chrono::milliseconds timeout);
+
+/// Waits as above until the window has the property at all.
+bool waitForProperty(xcb_connection_t* connection, xcb_window_t window, const std::string& name,
+                     std::chrono::milliseconds timeout);
+
+/// True when the window is mapped and all its ancestors are (it can be seen on the screen).
+bool isViewable(xcb_connection_t* connection, xcb_window_t window);
+
+/// Asks the window manager to close the window, the way a taskbar's close does (_NET_CLOSE_WINDOW to the
+/// root window); the manager then sends the window's client WM_DELETE_WINDOW.
+void requestClose(xcb_connection_t* connection, xcb_window_t window);
+
+}  // namespace testsupport

@@ -37,7 +37,7 @@ public:
     /// The connection ended because the credentials were refused.
     virtual void onXmppAuthFailed() = 0;
     /// A roster result or push, the whole iq; only from the account's server (without from, or from the
-    /// account's bare JID). The engine has already acknowledged a push.
+    /// account's bare JID). The engine acknowledges a push once this call has returned.
     virtual void onXmppRoster(XmlElement iq) = 0;
     /// A presence that is not from a room.
     virtual void onXmppPresence(XmlElement presence) = 0;

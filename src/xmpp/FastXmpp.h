@@ -86,6 +86,10 @@ public:
         kSearchForm = 10,
         kSearchSubmit = 11,
         kVCard = 12,
+        /// A room's affiliation list (muc#admin get), answered through `onXmppMucList`.
+        kMucAdminList = 13,
+        /// A room's configuration form (muc#owner get), answered through `onXmppMucOwnerForm`.
+        kMucOwnerForm = 14,
     };
     /// Registers a request of that kind to the JID (empty for one the server answers for the account) and
     /// returns the id to write it with: the next request number behind a random prefix of this object, so
@@ -153,7 +157,7 @@ public:
     /// owner, 3 admin, 2 member, 1 outcast, else none.
     bool setRoomAffiliation(const String& room, const String& jid, int affiliation, const String& reason);
     bool setRoomAffiliationNoReason(const String& room, const String& jid, int affiliation);
-    /// Answered through `onXmppMucList`.
+    /// Answered through `onXmppMucList`, and only by the room JID as given (a `kMucAdminList` request).
     bool requestRoomAffiliationList(const String& room, int affiliation);
     /// Answered through `onXmppVCard` or `onXmppVCardError`.
     bool requestVCard(const String& jid);

@@ -133,7 +133,7 @@ const std::vector<Golden>& goldenTable() {
         {"affiliation list", [](FastXmpp& x) { return x.requestRoomAffiliationList(u"room@conf", 1); },
          "<iq id='ID' to='room@conf' type='get'><query xmlns='http://jabber.org/protocol/muc#admin'>"
          "<item affiliation='outcast'/></query></iq>",
-         0, nullptr},
+         FastXmpp::kMucAdminList, u"room@conf"},
         {"vCard of a contact", [](FastXmpp& x) { return x.requestVCard(u"o'neil@x"); },
          "<iq to='o&apos;neil@x' type='get' id='ID'><vCard xmlns='vcard-temp'/></iq>", FastXmpp::kVCard,
          u"o'neil@x"},

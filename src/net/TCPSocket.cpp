@@ -260,8 +260,13 @@ int TCPSocket::StartSSL() {
         if (sslContext_ == nullptr) {
             return 0;
         }
-        SSL_CTX_set_min_proto_version(sslContext_, TLS1_2_VERSION);
-        SSL_CTX_set_default_verify_paths(sslContext_);
+        // Each call below arms part of the verification: when one fails the attempt ends, rather than
+        // going on with less checked than asked (no trusted store, or no name to match).
+        if (SSL_CTX_set_min_proto_version(sslContext_, TLS1_2_VERSION) != 1 ||
+            SSL_CTX_set_default_verify_paths(sslContext_) != 1) {
+            ZLog(connection_, "StartSSL() SSL setup error: context\n");
+            return 0;
+        }
         SSL_CTX_set_verify(sslContext_, SSL_VERIFY_PEER, verifyCallback);
         ssl_ = SSL_new(sslContext_);
         if (ssl_ == nullptr) {
@@ -271,13 +276,16 @@ int TCPSocket::StartSSL() {
         SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
         const ZString& name = expectedHost_.length > 0 ? expectedHost_ : host_;
         in_addr literal{};
+        bool armed;
         if (inetaddress::ParseDottedQuad(name.c_str(), &literal)) {
-            X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), name.c_str());
+            armed = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), name.c_str()) == 1;
         } else {
-            SSL_set_tlsext_host_name(ssl_, name.c_str());
-            SSL_set1_host(ssl_, name.c_str());
+            armed = SSL_set_tlsext_host_name(ssl_, name.c_str()) == 1 && SSL_set1_host(ssl_, name.c_str()) == 1;
         }
-        SSL_set_fd(ssl_, fd_);
+        if (!armed || SSL_set_fd(ssl_, fd_) != 1) {
+            ZLog(connection_, "StartSSL() SSL setup error: host name %s\n", name.c_str());
+            return 0;
+        }
         hasPeer_ = false;
         verifyResult_ = X509_V_OK;
     }

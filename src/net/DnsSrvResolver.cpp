@@ -1,6 +1,7 @@
 // The DNS SRV look-up of the network context: one question over UDP, the answer checked against it.
 
 #include "InetAddress.h"
+#include "SocketWait.h"
 #include "UDPSocket.h"
 #include "ZConnection.h"
 #include "ZLogger.h"
@@ -347,7 +348,7 @@ int ZConnection::dnsServer(ZString* address, ZString* port) const {
     return 0;
 }
 
-int ZConnection::ResolvSRV(const ZString& name, ZString* host, ZString* port) {
+int ZConnection::ResolvSRV(const ZString& name, ZString* host, ZString* port, const AbortSignal* abort) {
     ZLog(this, "ZConnection::ResolvSRV() Retrieving default DNS server address\n");
     ZString server(64);
     ZString serverPort(16);
@@ -390,7 +391,15 @@ int ZConnection::ResolvSRV(const ZString& name, ZString* host, ZString* port) {
             if (now >= deadline) {
                 break;
             }
-            socket.SetReadTimeout(static_cast<int>(deadline - now));
+            if (abort != nullptr &&
+                socketwait::WaitReadable(socket.Handle(), static_cast<long long>(deadline - now), abort) ==
+                    socketwait::kAborted) {
+                ZLog(this, "ZConnection::ResolvSRV() aborted\n");
+                return -1;
+            }
+            // At least 1 µs: a time-out of 0 would make the read wait without limit.
+            const uint64_t later = ZTime::Microseconds();
+            socket.SetReadTimeout(later >= deadline ? 1 : static_cast<int>(deadline - later));
             std::memset(buffer.data, 0, static_cast<size_t>(buffer.capacity));
             int got = socket.Read(&buffer);
             if (got == 0) {

@@ -73,13 +73,9 @@ public:
     }
 
     std::string start(testsupport::TestProcess& server, const std::string& name,
-                      std::vector<std::string> extra) {
-        int port = testsupport::freeTcpPort();
-        std::vector<std::string> argv = {
-            "openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-rev", "-quiet"};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        EXPECT_TRUE(server.start(argv, dir->file(name + ".log")));
-        EXPECT_TRUE(testsupport::waitForTcpPort("127.0.0.1", port, std::chrono::seconds(10))) << server.log();
+                      const std::vector<std::string>& extra) {
+        int port = testsupport::startReversingTlsServer(server, dir->file(name + ".log"), extra);
+        EXPECT_NE(port, 0) << server.log();
         return std::to_string(port);
     }
 
@@ -102,13 +98,13 @@ protected:
     }
 };
 
+/// Connects with TLS expecting kDomain; the socket is gone before the next one connects, as the servers
+/// take one client at a time.
 int connectTo(const std::string& port) {
     ZConnection connection(false);
     TCPSocket socket(&connection, "127.0.0.1", port.c_str(), true);
     socket.SetExpectedHostName(kDomain);
-    int result = socket.Connect();
-    // The servers take one client at a time; this one is gone before the next connects.
-    return result;
+    return socket.Connect();
 }
 
 }  // namespace
@@ -130,5 +126,6 @@ TEST_F(TlsSetupFailure, EachFailingSetUpCallEndsTheAttempt) {
         EXPECT_EQ(connectTo(c.port), 0) << c.name;
         *c.failure = false;
     }
+    // And without any failure the other host's certificate is refused as ever.
     EXPECT_EQ(connectTo(peers->otherPort), 0);
 }

@@ -287,7 +287,8 @@ int TCPSocket::StartSSL() {
         if (inetaddress::ParseDottedQuad(name.c_str(), &literal)) {
             armed = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), name.c_str()) == 1;
         } else {
-            armed = SSL_set_tlsext_host_name(ssl_, name.c_str()) == 1 && SSL_set1_host(ssl_, name.c_str()) == 1;
+            armed =
+                SSL_set_tlsext_host_name(ssl_, name.c_str()) == 1 && SSL_set1_host(ssl_, name.c_str()) == 1;
         }
         if (!armed || SSL_set_fd(ssl_, fd_) != 1) {
             ZLog(connection_, "StartSSL() SSL setup error: host name %s\n", name.c_str());
@@ -331,8 +332,9 @@ bool TCPSocket::waitFor(int sslError, long long microseconds) {
     if (aborted_) {
         return false;
     }
-    int waited = sslError == SSL_ERROR_WANT_WRITE ? socketwait::WaitWritable(fd_, microseconds, &abortSignal_)
-                                                  : socketwait::WaitReadable(fd_, microseconds, &abortSignal_);
+    int waited = sslError == SSL_ERROR_WANT_WRITE
+                     ? socketwait::WaitWritable(fd_, microseconds, &abortSignal_)
+                     : socketwait::WaitReadable(fd_, microseconds, &abortSignal_);
     return waited > 0 && !aborted_;
 }
 

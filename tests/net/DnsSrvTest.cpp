@@ -302,7 +302,8 @@ TEST(DnsSrv, JunkDoesNotStretchTheWait) {
             return;
         }
         // A wrong id from the right source: read and passed over, every 100 ms, for at most 15 s.
-        const std::string bytes = respond(firstQuery, with(answer({}), [](Shape& s) { s.idDelta = 1; })).bytes;
+        const std::string bytes =
+            respond(firstQuery, with(answer({}), [](Shape& s) { s.idDelta = 1; })).bytes;
         const sockaddr_in to = client;
         hold.unlock();
         for (int i = 0; i < 150 && !stop; ++i) {

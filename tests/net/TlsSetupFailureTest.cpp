@@ -9,7 +9,6 @@
 #include "net/ZConnection.h"
 
 #include <gtest/gtest.h>
-
 #include <openssl/ssl.h>
 
 #include <atomic>

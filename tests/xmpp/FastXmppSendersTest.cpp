@@ -411,17 +411,17 @@ TEST(FastXmppSendersTest, GoogleSharedStatusKeepsTheRecentTexts) {
                  {"dnd", [](FastXmpp& x) { x.setPresence(u"a&b", 2, 3); },
                   presence("<presence>",
                            "<show>dnd</show><status>a&amp;b</status><priority>3</priority>" + photo("")) +
-                      sharedStatusSet("a&amp;b", "dnd", statuses({"c", "f", "e", "d"}),
-                                      statuses({"a&amp;b"}), false)},
+                      sharedStatusSet("a&amp;b", "dnd", statuses({"c", "f", "e", "d"}), statuses({"a&amp;b"}),
+                                      false)},
                  {"empty text", [](FastXmpp& x) { x.setPresence(u"", 1, 3); },
                   presence("<presence>", "<status></status><priority>3</priority>" + photo("")) +
-                      sharedStatusSet("", "default", statuses({"c", "f", "e", "d"}),
-                                      statuses({"a&amp;b"}), false)},
+                      sharedStatusSet("", "default", statuses({"c", "f", "e", "d"}), statuses({"a&amp;b"}),
+                                      false)},
                  {"xa", [](FastXmpp& x) { x.setPresence(u"gone", 5, 3); },
                   presence("<presence>",
                            "<show>away</show><status>gone</status><priority>3</priority>" + photo("")) +
-                      sharedStatusSet("gone", "away", statuses({"c", "f", "e", "d"}),
-                                      statuses({"a&amp;b"}), false)},
+                      sharedStatusSet("gone", "away", statuses({"c", "f", "e", "d"}), statuses({"a&amp;b"}),
+                                      false)},
              });
     EXPECT_EQ(engine.getShow(), 5);
     EXPECT_EQ(engine.getDefaultStatusList(), quorvalen::Vector<String>({u"c", u"f", u"e", u"d"}));

@@ -103,7 +103,8 @@ protected:
     std::chrono::milliseconds deleteEngine() {
         auto before = std::chrono::steady_clock::now();
         engine_.reset();
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                     before);
     }
 
     ZConnection network_{false};

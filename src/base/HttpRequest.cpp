@@ -1,8 +1,8 @@
 #include "HttpRequest.h"
 
 #include "FileInputStream.h"
-#include "FileOutputStream.h"
 #include "FileSystem.h"
+#include "ReplacementFile.h"
 #include "TextUtils.h"
 #include "UrlEncode.h"
 
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace quorvalen {
 
@@ -92,17 +93,21 @@ struct Body {
     }
 };
 
+/// Where the body goes: memory, or a temporary file beside the target that replaces it only once the
+/// whole body has arrived, so a download that breaks off leaves no partial file and an older file intact.
 struct Sink {
     String* memory = nullptr;
     String filePath;
-    FileOutputStream file;
+    ReplacementFile file;
+    bool opened = false;
     bool failed = false;
 
     bool openFile() {
-        if (!file.isOpen() && file.open(filePath) != 0) {
+        if (!opened && file.open(filePath, 0666) != 0) {
             failed = true;
             return false;
         }
+        opened = true;
         return true;
     }
 };
@@ -125,7 +130,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* context) {
         *sink->memory += String(data, static_cast<int>(n));
         return n;
     }
-    if (!sink->openFile() || sink->file.write(data, 0, static_cast<int>(n)) != static_cast<int>(n)) {
+    if (!sink->openFile() || sink->file.write(std::string_view(data, n)) != 0) {
         sink->failed = true;
         return 0;
     }
@@ -295,11 +300,11 @@ int HttpRequest::perform(const String& uploadPath, const String& responsePath, c
     curl_easy_cleanup(curl);
 
     bool ok = result == CURLE_OK && !body.failed && !sink.failed;
-    // An empty body still leaves its (empty) file behind.
-    if (ok && sink.memory == nullptr && !sink.openFile()) {
-        ok = false;
+    if (ok && sink.memory == nullptr) {
+        // An empty body still leaves its (empty) file behind.
+        ok = sink.openFile() && sink.file.commit() == 0;
     }
-    sink.file.close();
+    // Anything not committed is removed with the sink.
     return ok ? 0 : -1;
 }
 

@@ -31,7 +31,9 @@ public:
     /// Sends the request with the method ("GET", "POST") and reads the answer. An upload path sends that
     /// file (at least one byte) as a multipart upload with the form fields; otherwise form fields go as a
     /// URL-encoded form. An empty response path appends the body to `responseBody`; otherwise the body is
-    /// written to that file chunk by chunk. 0 when every step succeeded, -1 otherwise.
+    /// written chunk by chunk to a temporary file beside that path, which replaces the file only when the
+    /// whole body arrived (a failed download leaves no partial file and an older file as it was). 0 when
+    /// every step succeeded, -1 otherwise.
     int perform(const String& uploadPath, const String& responsePath, const String& method);
     String responseBody() const { return responseBody_; }
 

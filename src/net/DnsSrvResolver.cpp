@@ -1,12 +1,14 @@
 // The DNS SRV look-up of the network context: one question over UDP, the answer checked against it.
 
 #include "InetAddress.h"
+#include "SocketWait.h"
 #include "UDPSocket.h"
 #include "ZConnection.h"
 #include "ZLogger.h"
 
 #include "base/Random.h"
 #include "base/ZMutexLock.h"
+#include "base/ZTime.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -112,6 +114,19 @@ bool readName(const uint8_t* message, int length, int pos, int limit, std::strin
         }
         pos += 1 + c;
     }
+}
+
+/// Letters, digits, hyphens and dots only: the target becomes a host to connect to and a name in logs and
+/// on screen, where other bytes have no business.
+bool hasHostNameCharacters(const std::string& name) {
+    for (char c : name) {
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        bool digit = c >= '0' && c <= '9';
+        if (!letter && !digit && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool sameName(const std::string& a, const std::string& b) {
@@ -264,7 +279,8 @@ Outcome examine(ZConnection* connection, const uint8_t* m, int length, int id, c
             continue;
         }
         std::string check;
-        if (!encodeName(record.target.c_str(), &check) || record.port == 0) {
+        if (!hasHostNameCharacters(record.target) || !encodeName(record.target.c_str(), &check) ||
+            record.port == 0) {
             ZLog(connection, "ZConnection::ResolvSRV() Skip Answer: bad target\n");
             continue;
         }
@@ -332,7 +348,7 @@ int ZConnection::dnsServer(ZString* address, ZString* port) const {
     return 0;
 }
 
-int ZConnection::ResolvSRV(const ZString& name, ZString* host, ZString* port) {
+int ZConnection::ResolvSRV(const ZString& name, ZString* host, ZString* port, const AbortSignal* abort) {
     ZLog(this, "ZConnection::ResolvSRV() Retrieving default DNS server address\n");
     ZString server(64);
     ZString serverPort(16);
@@ -367,7 +383,23 @@ int ZConnection::ResolvSRV(const ZString& name, ZString* host, ZString* port) {
         if (socket.WriteTo(socket.Destination(), query.data(), static_cast<int>(query.size())) < 0) {
             return -1;
         }
+        // The attempt's 3 s run from the query, not from the last datagram: a stream of datagrams that are
+        // not the answer must not hold the look-up for ever.
+        const uint64_t deadline = ZTime::Microseconds() + UDPSocket::kDefaultReadTimeout;
         for (;;) {
+            const uint64_t now = ZTime::Microseconds();
+            if (now >= deadline) {
+                break;
+            }
+            if (abort != nullptr &&
+                socketwait::WaitReadable(socket.Handle(), static_cast<long long>(deadline - now), abort) ==
+                    socketwait::kAborted) {
+                ZLog(this, "ZConnection::ResolvSRV() aborted\n");
+                return -1;
+            }
+            // At least 1 µs: a time-out of 0 would make the read wait without limit.
+            const uint64_t later = ZTime::Microseconds();
+            socket.SetReadTimeout(later >= deadline ? 1 : static_cast<int>(deadline - later));
             std::memset(buffer.data, 0, static_cast<size_t>(buffer.capacity));
             int got = socket.Read(&buffer);
             if (got == 0) {

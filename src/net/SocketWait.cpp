@@ -1,5 +1,7 @@
 #include "SocketWait.h"
 
+#include "AbortSignal.h"
+
 #include "base/ZString.h"
 
 #include <cerrno>
@@ -11,7 +13,7 @@ namespace socketwait {
 
 namespace {
 
-int waitFor(int fd, short events, long long microseconds) {
+int waitFor(int fd, short events, long long microseconds, const AbortSignal* abort) {
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + std::chrono::microseconds(microseconds < 0 ? 0 : microseconds);
     for (;;) {
@@ -22,26 +24,32 @@ int waitFor(int fd, short events, long long microseconds) {
             // Round up so a short wait is not turned into a busy poll of 0 ms.
             timeoutMs = left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
         }
-        pollfd entry{fd, events, 0};
-        int result = poll(&entry, 1, timeoutMs);
+        if (abort != nullptr && abort->IsRaised()) {
+            return kAborted;
+        }
+        pollfd entries[2] = {{fd, events, 0}, {abort != nullptr ? abort->Fd() : -1, POLLIN, 0}};
+        int result = poll(entries, 2, timeoutMs);
         if (result < 0 && errno == EINTR) {
             continue;
         }
         if (result < 0) {
             return -1;
         }
-        return result > 0 ? 1 : 0;
+        if (abort != nullptr && abort->IsRaised()) {
+            return kAborted;
+        }
+        return entries[0].revents != 0 ? 1 : 0;
     }
 }
 
 }  // namespace
 
-int WaitReadable(int fd, long long microseconds) {
-    return waitFor(fd, POLLIN, microseconds);
+int WaitReadable(int fd, long long microseconds, const AbortSignal* abort) {
+    return waitFor(fd, POLLIN, microseconds, abort);
 }
 
-int WaitWritable(int fd, long long microseconds) {
-    return waitFor(fd, POLLOUT, microseconds);
+int WaitWritable(int fd, long long microseconds, const AbortSignal* abort) {
+    return waitFor(fd, POLLOUT, microseconds, abort);
 }
 
 int ReceiveFrom(int fd, ZString* buffer, sockaddr_in* source) {

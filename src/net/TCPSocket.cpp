@@ -1,5 +1,6 @@
 #include "TCPSocket.h"
 
+#include "HostLookup.h"
 #include "InetAddress.h"
 #include "SocketWait.h"
 #include "ZConnection.h"
@@ -99,6 +100,7 @@ TCPSocket::~TCPSocket() {
 }
 
 void TCPSocket::closeSocket() {
+    std::lock_guard<std::mutex> hold(fdMutex_);
     if (fd_ >= 0) {
         close(fd_);
         fd_ = -1;
@@ -111,7 +113,13 @@ int TCPSocket::Connect() {
         return 0;
     }
     closeSocket();
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (aborted_) {
+        return 0;
+    }
+    {
+        std::lock_guard<std::mutex> hold(fdMutex_);
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    }
     if (fd_ < 0) {
         ZLog(connection_, "TCPSocket() socket() error = %d\n", errno);
         return 0;
@@ -122,18 +130,12 @@ int TCPSocket::Connect() {
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     ZLog(connection_, "TCPSocket() Socket opened...\n");
 
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* result = nullptr;
-    if (host_.length == 0 || getaddrinfo(host_.c_str(), nullptr, &hints, &result) != 0 || result == nullptr) {
+    // The look-up runs where an abort can leave it behind: the resolver may take as long as it likes.
+    if (!hostlookup::Resolve(host_.c_str(), &address_, abortSignal_)) {
         ZLog(connection_, "TCPSocket() cannot resolve!\n");
         closeSocket();
         return 0;
     }
-    address_ = *reinterpret_cast<const sockaddr_in*>(result->ai_addr);
-    freeaddrinfo(result);
     if (address_.sin_addr.s_addr == htonl(INADDR_ANY)) {
         ZLog(connection_, "TCPSocket() cannot resolve, addr = 0.0.0.0!\n");
         closeSocket();
@@ -154,7 +156,12 @@ int TCPSocket::Connect() {
             return 0;
         }
         ZLog(connection_, "TCPSocket() Connect() wait in select\n");
-        int waited = socketwait::WaitWritable(fd_, kConnectTimeout);
+        int waited = socketwait::WaitWritable(fd_, kConnectTimeout, &abortSignal_);
+        if (waited == socketwait::kAborted) {
+            ZLog(connection_, "TCPSocket() Connect() aborted\n");
+            state_ = kFailed;
+            return 0;
+        }
         if (waited < 0) {
             ZLog(connection_, "TCPSocket() Connect()::2 error = %d\n", errno);
             state_ = kFailed;
@@ -260,8 +267,13 @@ int TCPSocket::StartSSL() {
         if (sslContext_ == nullptr) {
             return 0;
         }
-        SSL_CTX_set_min_proto_version(sslContext_, TLS1_2_VERSION);
-        SSL_CTX_set_default_verify_paths(sslContext_);
+        // Each call below arms part of the verification: when one fails the attempt ends, rather than
+        // going on with less checked than asked (no trusted store, or no name to match).
+        if (SSL_CTX_set_min_proto_version(sslContext_, TLS1_2_VERSION) != 1 ||
+            SSL_CTX_set_default_verify_paths(sslContext_) != 1) {
+            ZLog(connection_, "StartSSL() SSL setup error: context\n");
+            return 0;
+        }
         SSL_CTX_set_verify(sslContext_, SSL_VERIFY_PEER, verifyCallback);
         ssl_ = SSL_new(sslContext_);
         if (ssl_ == nullptr) {
@@ -271,13 +283,17 @@ int TCPSocket::StartSSL() {
         SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
         const ZString& name = expectedHost_.length > 0 ? expectedHost_ : host_;
         in_addr literal{};
+        bool armed;
         if (inetaddress::ParseDottedQuad(name.c_str(), &literal)) {
-            X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), name.c_str());
+            armed = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), name.c_str()) == 1;
         } else {
-            SSL_set_tlsext_host_name(ssl_, name.c_str());
-            SSL_set1_host(ssl_, name.c_str());
+            armed =
+                SSL_set_tlsext_host_name(ssl_, name.c_str()) == 1 && SSL_set1_host(ssl_, name.c_str()) == 1;
         }
-        SSL_set_fd(ssl_, fd_);
+        if (!armed || SSL_set_fd(ssl_, fd_) != 1) {
+            ZLog(connection_, "StartSSL() SSL setup error: host name %s\n", name.c_str());
+            return 0;
+        }
         hasPeer_ = false;
         verifyResult_ = X509_V_OK;
     }
@@ -316,16 +332,19 @@ bool TCPSocket::waitFor(int sslError, long long microseconds) {
     if (aborted_) {
         return false;
     }
-    int waited = sslError == SSL_ERROR_WANT_WRITE ? socketwait::WaitWritable(fd_, microseconds)
-                                                  : socketwait::WaitReadable(fd_, microseconds);
+    int waited = sslError == SSL_ERROR_WANT_WRITE
+                     ? socketwait::WaitWritable(fd_, microseconds, &abortSignal_)
+                     : socketwait::WaitReadable(fd_, microseconds, &abortSignal_);
     return waited > 0 && !aborted_;
 }
 
 void TCPSocket::Abort() {
     aborted_ = true;
-    int fd = fd_;
-    if (fd >= 0) {
-        shutdown(fd, SHUT_RDWR);
+    abortSignal_.Raise();
+    // Under the lock the descriptor is still this socket's, not a number the system has handed out again.
+    std::lock_guard<std::mutex> hold(fdMutex_);
+    if (fd_ >= 0) {
+        shutdown(fd_, SHUT_RDWR);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ZString.h"
+#include "net/AbortSignal.h"
 
 #include <openssl/types.h>
 #include <zlib.h>
@@ -47,7 +48,8 @@ public:
     int ZLibInit();
     int ZLibWrite(const ZString* buffer);
     int ZLibRead(ZString* buffer);
-    /// Shuts both directions down: a blocked read or write returns an error at once; later calls fail.
+    /// Shuts both directions down: a blocked read, write, handshake, connect or host-name look-up returns
+    /// an error at once; later calls fail.
     void Abort();
 
     /// The name the server's certificate must carry and that goes out as SNI (not sent for an address
@@ -83,7 +85,11 @@ private:
     unsigned readTimeout_ = 0;
     int handshakeTimeoutMs_ = 10000;
     ZString host_{128};
+    // Written only by the connecting thread, under fdMutex_ so that Abort never shuts down a number the
+    // system has already handed out again.
     int fd_ = -1;
+    std::mutex fdMutex_;
+    AbortSignal abortSignal_;
     sockaddr_in address_{};
     ZConnection* connection_ = nullptr;
     std::unique_ptr<ZConnection> ownConnection_;

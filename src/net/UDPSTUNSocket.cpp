@@ -169,6 +169,11 @@ int UDPSTUNSocket::exchange(const sockaddr_in& server, const STUNMessage& reques
             }
             auto reply = std::make_unique<STUNMessage>(buffer);
             UnscrambleDatagram(reply->data, reply->length);
+            // Sound attributes ahead of the damage are no reason to believe the rest of the datagram.
+            if (!reply->IsWellFormed()) {
+                ZLog(connection_, "%s ignored a malformed datagram\n", caller);
+                continue;
+            }
             if (!reply->SameTransactionId(request)) {
                 ZLog(connection_, "%s ignored an answer to another request\n", caller);
                 continue;

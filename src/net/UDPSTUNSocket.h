@@ -14,9 +14,10 @@ class STUNMessage;
 /// obtains a relayed address from a relay (`ConnectTURN`), then carries RTP and connectivity checks.
 /// Non-blocking, bound to 0.0.0.0:0 when made (so its local port is known at once), never broadcast.
 ///
-/// Answers to STUNBind and ConnectTURN count only when they come from the server asked, carry the matching
-/// response type and repeat the request's transaction id; anything else is passed over while the wait
-/// lasts. Both block their caller for at most about 3 s.
+/// Answers to STUNBind and ConnectTURN count only when they come from the server asked, are well formed
+/// (their attributes tile the datagram exactly), carry the matching response type and repeat the request's
+/// transaction id; anything else is passed over while the wait lasts. Both block their caller for at most
+/// about 3 s.
 ///
 /// Threads: the session thread during set-up, then one reading media thread and any number of writers.
 class UDPSTUNSocket {

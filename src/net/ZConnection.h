@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 
+class AbortSignal;
 class ZLogger;
 
 /// The network context of the process: the STUN and TURN servers the call engine uses, the optional
@@ -55,12 +56,15 @@ public:
     int ProbeSTUN(ZString* host, ZString* port, int* level, int* latency);
 
     /// Looks up the SRV record of a name ("_xmpp-client._tcp." + domain) with the DNS server and returns
-    /// the chosen target (lowest priority, then by weight, RFC 2782) as host and decimal port. 0 on success
-    /// (the outs written only then); a positive system error code when no DNS server is known; the
-    /// server's response code 1..15 when it reports an error; -1 when the query cannot be sent, a receive
-    /// fails, the name has no usable SRV record (answered at once) or no answer came in three tries of
-    /// 3 s; -3 for a malformed question section; -4 for a malformed answer section. Blocks the caller.
-    int ResolvSRV(const ZString& name, ZString* host, ZString* port);
+    /// the chosen target (lowest priority, then by weight, RFC 2782) as host and decimal port; records whose
+    /// target holds anything but letters, digits, hyphens and dots are skipped. 0 on success (the outs
+    /// written only then); a positive system error code when no DNS server is known; the server's response
+    /// code 1..15 when it reports an error; -1 when the query cannot be sent, a receive fails, the name has
+    /// no usable SRV record (answered at once) or no answer came in three tries of 3 s each, counted from
+    /// the query whatever else arrives; -3 for a malformed question section; -4 for a malformed answer
+    /// section. Blocks the caller for at most about 9 s; raising the abort signal (when given) ends the
+    /// look-up at once with -1.
+    int ResolvSRV(const ZString& name, ZString* host, ZString* port, const AbortSignal* abort = nullptr);
     /// The DNS server ResolvSRV asks instead of the first nameserver of /etc/resolv.conf; an empty address
     /// goes back to that. The port defaults to 53.
     void SetDnsServer(const ZString& address, const ZString& port);

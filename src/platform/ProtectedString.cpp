@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +22,9 @@ namespace quorvalen {
 
 namespace {
 
-constexpr unsigned char kVersion = 1;
+// Sealed under a key salted with the machine's id; under the key file alone on a machine without one.
+constexpr unsigned char kVersionMachine = 1;
+constexpr unsigned char kVersionKeyOnly = 2;
 constexpr std::size_t kKeySize = 32;
 constexpr std::size_t kNonceSize = 12;
 constexpr std::size_t kTagSize = 16;
@@ -40,9 +43,20 @@ std::string keyFolder() {
     return config.isEmpty() ? std::string() : (config + "/Halvermoss/Quorvalen").toUtf8();
 }
 
-/// The machine's id, the salt that ties protected values to this machine.
+std::mutex machineIdFilesMutex;
+std::vector<std::string> machineIdFiles;
+
+std::vector<std::string> currentMachineIdFiles() {
+    std::lock_guard<std::mutex> hold(machineIdFilesMutex);
+    if (machineIdFiles.empty()) {
+        return {"/etc/machine-id", "/var/lib/dbus/machine-id"};
+    }
+    return machineIdFiles;
+}
+
+/// The machine's id, the salt that ties protected values to this machine; false when it has none.
 bool machineSalt(std::string& salt) {
-    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    for (const std::string& path : currentMachineIdFiles()) {
         std::ifstream in(path);
         std::string line;
         if (std::getline(in, line)) {
@@ -103,8 +117,9 @@ bool deriveKey(const Key& fileKey, const std::string& salt, Key& out) {
         context != nullptr && EVP_PKEY_derive_init(context) > 0 &&
         EVP_PKEY_CTX_set_hkdf_md(context, EVP_sha256()) > 0 &&
         EVP_PKEY_CTX_set1_hkdf_key(context, fileKey.data(), static_cast<int>(fileKey.size())) > 0 &&
-        EVP_PKEY_CTX_set1_hkdf_salt(context, reinterpret_cast<const unsigned char*>(salt.data()),
-                                    static_cast<int>(salt.size())) > 0 &&
+        (salt.empty() ||
+         EVP_PKEY_CTX_set1_hkdf_salt(context, reinterpret_cast<const unsigned char*>(salt.data()),
+                                     static_cast<int>(salt.size())) > 0) &&
         EVP_PKEY_CTX_add1_hkdf_info(context, reinterpret_cast<const unsigned char*>(kInfo),
                                     static_cast<int>(sizeof kInfo - 1)) > 0 &&
         EVP_PKEY_derive(context, out.data(), &length) > 0 && length == out.size();
@@ -113,12 +128,12 @@ bool deriveKey(const Key& fileKey, const std::string& salt, Key& out) {
 }
 
 /// AES-256-GCM over the plain bytes; the version byte is authenticated too.
-bool seal(const Key& key, const std::string& plain, std::string& blob) {
+bool seal(const Key& key, unsigned char version, const std::string& plain, std::string& blob) {
     unsigned char nonce[kNonceSize];
     randomBytes(nonce, sizeof nonce);
     std::string out(1 + kNonceSize + plain.size() + kTagSize, '\0');
     auto* bytes = reinterpret_cast<unsigned char*>(out.data());
-    bytes[0] = kVersion;
+    bytes[0] = version;
     std::memcpy(bytes + 1, nonce, kNonceSize);
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
     int length = 0;
@@ -143,7 +158,7 @@ bool seal(const Key& key, const std::string& plain, std::string& blob) {
 }
 
 bool unseal(const Key& key, const std::string& blob, std::string& plain) {
-    if (blob.size() < 1 + kNonceSize + kTagSize || static_cast<unsigned char>(blob[0]) != kVersion) {
+    if (blob.size() < 1 + kNonceSize + kTagSize) {
         return false;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(blob.data());
@@ -190,9 +205,9 @@ std::string bytesOfBase64(const std::string& text) {
 
 bool protectString(const String& text, String& out) {
     std::string salt;
+    const unsigned char version = machineSalt(salt) ? kVersionMachine : kVersionKeyOnly;
     const std::string folder = keyFolder();
-    if (!machineSalt(salt) || folder.empty() || ensureFolder(String::fromUtf8(folder), 0700) != 0 ||
-        !keyFolderUsable(folder)) {
+    if (folder.empty() || ensureFolder(String::fromUtf8(folder), 0700) != 0 || !keyFolderUsable(folder)) {
         return false;
     }
     const std::string keyPath = folder + "/protect.key";
@@ -214,7 +229,7 @@ bool protectString(const String& text, String& out) {
         }
         SecretKey key;
         std::string blob;
-        if (!deriveKey(fileKey.bytes, salt, key.bytes) || !seal(key.bytes, plain, blob)) {
+        if (!deriveKey(fileKey.bytes, salt, key.bytes) || !seal(key.bytes, version, plain, blob)) {
             break;
         }
         // A new key is kept only once it has sealed the value, so a failure leaves no key behind.
@@ -233,17 +248,23 @@ bool protectString(const String& text, String& out) {
 }
 
 bool unprotectString(const String& value, String& out) {
+    const std::string blob = bytesOfBase64(value.bytes());
+    const int version = blob.empty() ? 0 : static_cast<unsigned char>(blob[0]);
     std::string salt;
+    // A value tied to the machine needs its id; one sealed without an id needs none.
+    if ((version != kVersionMachine && version != kVersionKeyOnly) ||
+        (version == kVersionMachine && !machineSalt(salt))) {
+        return false;
+    }
     const std::string folder = keyFolder();
-    if (!machineSalt(salt) || folder.empty() || !keyFolderUsable(folder)) {
+    if (folder.empty() || !keyFolderUsable(folder)) {
         return false;
     }
     SecretKey fileKey;
     SecretKey key;
     std::string plain;
     if (loadKey(folder + "/protect.key", fileKey.bytes) != KeyFile::Loaded ||
-        !deriveKey(fileKey.bytes, salt, key.bytes) ||
-        !unseal(key.bytes, bytesOfBase64(value.bytes()), plain)) {
+        !deriveKey(fileKey.bytes, salt, key.bytes) || !unseal(key.bytes, blob, plain)) {
         return false;
     }
     std::u16string units(plain.size() / 2, u'\0');
@@ -254,6 +275,11 @@ bool unprotectString(const String& value, String& out) {
     OPENSSL_cleanse(plain.data(), plain.size());
     out = String(std::move(units));
     return true;
+}
+
+void setMachineIdFiles(std::vector<std::string> paths) {
+    std::lock_guard<std::mutex> hold(machineIdFilesMutex);
+    machineIdFiles = std::move(paths);
 }
 
 }  // namespace quorvalen

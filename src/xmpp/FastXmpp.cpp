@@ -105,6 +105,7 @@ bool FastXmpp::sendRaw(const String& text) {
 
 void FastXmpp::stop() {
     setListener(nullptr);
+    abort_.Raise();
     stream_->close();
     stream_->connection().abort();
 }

@@ -5,6 +5,7 @@
 #include "base/Vector.h"
 #include "base/XmlElement.h"
 #include "base/ZMutex.h"
+#include "net/AbortSignal.h"
 #include "xmpp/FastXmppListener.h"
 #include "xmpp/FastXmppNullListener.h"
 #include "xmpp/XmppConnectionSettings.h"
@@ -21,9 +22,10 @@ class ZConnection;
 namespace quorvalen {
 
 /// Looks up the XMPP client service of the domain by DNS SRV ("_xmpp-client._tcp." + domain) on the
-/// network context. 0 with host and port set; otherwise the resolver's code (-1 without a context) with
-/// both outs empty.
-int resolveXmppServer(ZConnection* network, const String& domain, String& host, String& port);
+/// network context. 0 with host and port set; otherwise the resolver's code (-1 without a context, or once
+/// the abort signal is raised) with both outs empty.
+int resolveXmppServer(ZConnection* network, const String& domain, String& host, String& port,
+                      const AbortSignal* abort = nullptr);
 
 /// The bare form of a JID: the text before the first "/" (all of it without one), lower-cased.
 String bareJid(const String& jid);
@@ -39,8 +41,11 @@ String bareJid(const String& jid);
 /// Listener calls are made under a lock that `stop` and `setListener` also take, so once either has
 /// returned the previous listener receives nothing more (a call already running finishes first).
 ///
-/// Ownership: the listener is not owned. Destroying the object stops the connection and waits for its
-/// thread, which ends promptly once stopped.
+/// Ownership: the listener is not owned. Owners call `stop` and delete the object once its thread has
+/// finished (the controller's list of workers does so). Destroying it earlier stops the
+/// connection and then waits for the thread: `stop` ends a blocked connect, TLS handshake, read, DNS SRV
+/// look-up or host-name look-up at once (the system's resolver is left to finish on a helper thread of its
+/// own), so that wait is short.
 class FastXmpp : public Thread {
 public:
     /// Result codes of `connectAndServe` besides -1 and the sockets' negative results.
@@ -86,6 +91,10 @@ public:
         kSearchForm = 10,
         kSearchSubmit = 11,
         kVCard = 12,
+        /// A room's affiliation list (muc#admin get), answered through `onXmppMucList`.
+        kMucAdminList = 13,
+        /// A room's configuration form (muc#owner get), answered through `onXmppMucOwnerForm`.
+        kMucOwnerForm = 14,
     };
     /// Registers a request of that kind to the JID (empty for one the server answers for the account) and
     /// returns the id to write it with: the next request number behind a random prefix of this object, so
@@ -153,7 +162,7 @@ public:
     /// owner, 3 admin, 2 member, 1 outcast, else none.
     bool setRoomAffiliation(const String& room, const String& jid, int affiliation, const String& reason);
     bool setRoomAffiliationNoReason(const String& room, const String& jid, int affiliation);
-    /// Answered through `onXmppMucList`.
+    /// Answered through `onXmppMucList`, and only by the room JID as given (a `kMucAdminList` request).
     bool requestRoomAffiliationList(const String& room, int affiliation);
     /// Answered through `onXmppVCard` or `onXmppVCardError`.
     bool requestVCard(const String& jid);
@@ -184,8 +193,9 @@ public:
     bool sendServiceUnavailable(const String& to, const String& id);
 
     /// Detaches and closes the connection: switches to the null listener (nothing more reaches the previous
-    /// one), sends the unavailable presence and the stream end once, and aborts the socket, which ends a
-    /// blocked read at once. The thread then finishes on its own. Any thread; harmless twice.
+    /// one), sends the unavailable presence and the stream end once, and aborts the socket and the server
+    /// look-up, which ends a blocked read, connect or look-up at once. The thread then finishes on its own.
+    /// Any thread; harmless twice.
     void stop();
     /// Switches the listener (null selects the embedded null listener).
     void setListener(FastXmppListener* listener);
@@ -316,6 +326,8 @@ private:
     const bool compression_;
     const String idPrefix_;  // before the numbers of the requests answers are matched to
 
+    // Raised by stop: ends the server look-up (the socket has its own switch, reached through the stream).
+    AbortSignal abort_;
     FastXmppNullListener nullListener_;
     std::atomic<FastXmppListener*> listener_;
     ZMutex listenerMutex_;

@@ -105,6 +105,21 @@ void FastXmpp::dispatchAnswer(int kind, XmlElement iq, const String& from, const
                 error ? l.onXmppSearchError(from, e) : l.onXmppSearchResult(from, query);
             });
             break;
+        // Room lists and forms decide what the user may change in a room, so only the room asked may
+        // supply them (matched by id and JID above); there is no call for their errors.
+        case kMucAdminList:
+            if (!error && query.attribute("xmlns") == String(ns::kMucAdmin)) {
+                notify([&](FastXmppListener& l) { l.onXmppMucList(from, query); });
+            }
+            break;
+        case kMucOwnerForm: {
+            XmlElement form = query.child("x");
+            if (!error && query.attribute("xmlns") == String(ns::kMucOwner) &&
+                form.attribute("xmlns") == String(ns::kDataForms)) {
+                notify([&](FastXmppListener& l) { l.onXmppMucOwnerForm(from, form); });
+            }
+            break;
+        }
         case kVCard: {
             XmlElement vCard = iq.child("vCard");
             notify([&](FastXmppListener& l) {
@@ -165,17 +180,6 @@ bool FastXmpp::dispatchRequest(XmlElement iq, const String& from, const String& 
         if (!jid.isEmpty()) {
             notify([&](FastXmppListener& l) { l.onXmppSubscribe(jid); });
         }
-        return true;
-    }
-    if (result && space == String(ns::kMucOwner)) {
-        XmlElement form = query.child("x");
-        if (form.attribute("xmlns") == String(ns::kDataForms)) {
-            notify([&](FastXmppListener& l) { l.onXmppMucOwnerForm(from, form); });
-            return true;
-        }
-    }
-    if (result && space == String(ns::kMucAdmin)) {
-        notify([&](FastXmppListener& l) { l.onXmppMucList(from, query); });
         return true;
     }
     if (get && space == String(ns::kDiscoInfo)) {

@@ -37,7 +37,7 @@ public:
     /// The connection ended because the credentials were refused.
     virtual void onXmppAuthFailed() = 0;
     /// A roster result or push, the whole iq; only from the account's server (without from, or from the
-    /// account's bare JID). The engine has already acknowledged a push.
+    /// account's bare JID). The engine acknowledges a push once this call has returned.
     virtual void onXmppRoster(XmlElement iq) = 0;
     /// A presence that is not from a room.
     virtual void onXmppPresence(XmlElement presence) = 0;
@@ -61,9 +61,11 @@ public:
     virtual void onXmppGroupChatError(const String& from, const String& code, const String& text) = 0;
     /// A presence carrying the multi-user-chat extension.
     virtual void onXmppGroupChatPresence(XmlElement presence) = 0;
-    /// A room administration list result.
+    /// A room administration list result, only as the answer to `requestRoomAffiliationList` from the
+    /// room asked.
     virtual void onXmppMucList(const String& from, XmlElement query) = 0;
-    /// A room configuration result: the data form of its query.
+    /// A room configuration result: the data form of its query; only as the answer to a request registered
+    /// as `FastXmpp::kMucOwnerForm`, from the room asked.
     virtual void onXmppMucOwnerForm(const String& from, XmlElement form) = 0;
     virtual void onXmppVCard(const String& from, XmlElement vCard) = 0;
     virtual void onXmppVCardError(const String& from, XmlElement error) = 0;

@@ -13,16 +13,16 @@ namespace {
 constexpr int kInvisible = 6;
 constexpr int kRecentStatusCount = 5;
 
-// Newest first, at most five, no repeats; a text already listed moves to the front without pushing an
-// older entry out.
+// Newest first, at most five, no repeats. A full list is cut to four before the text is looked for, so
+// on a full list even a text already listed pushes the oldest entry out.
 void rememberStatus(Vector<String>& list, const String& text) {
+    while (list.count() >= kRecentStatusCount) {
+        list.removeAt(list.count() - 1);
+    }
     for (int i = list.count() - 1; i >= 0; --i) {
         if (list[static_cast<size_t>(i)] == text) {
             list.removeAt(i);
         }
-    }
-    while (list.count() >= kRecentStatusCount) {
-        list.removeAt(list.count() - 1);
     }
     list.pushFront(text);
 }

@@ -87,9 +87,9 @@ bool FastXmpp::setRoomAffiliationNoReason(const String& room, const String& jid,
 }
 
 bool FastXmpp::requestRoomAffiliationList(const String& room, int affiliation) {
-    return sendRaw("<iq id='" + nextId() + "' to='" + xmlEscape(room) + "' type='get'><query xmlns='" +
-                   ns::kMucAdmin + "'><item affiliation='" + affiliationToString(affiliation) +
-                   "'/></query></iq>");
+    return sendRaw("<iq id='" + addPending(kMucAdminList, room) + "' to='" + xmlEscape(room) +
+                   "' type='get'><query xmlns='" + ns::kMucAdmin + "'><item affiliation='" +
+                   affiliationToString(affiliation) + "'/></query></iq>");
 }
 
 bool FastXmpp::requestVCard(const String& jid) {

@@ -27,7 +27,8 @@ bool isNamed(XmlElement element, const char* name) {
 
 }  // namespace
 
-int resolveXmppServer(ZConnection* network, const String& domain, String& host, String& port) {
+int resolveXmppServer(ZConnection* network, const String& domain, String& host, String& port,
+                      const AbortSignal* abort) {
     host = String();
     port = String();
     if (network == nullptr) {
@@ -36,7 +37,7 @@ int resolveXmppServer(ZConnection* network, const String& domain, String& host, 
     ZString foundHost(1024);
     ZString foundPort(1024);
     int result = network->ResolvSRV(ZString((String("_xmpp-client._tcp.") + domain.encodeUtf8()).c_str()),
-                                    &foundHost, &foundPort);
+                                    &foundHost, &foundPort, abort);
     if (result == 0) {
         host = String(foundHost.c_str()).decodeUtf8();
         port = String(foundPort.c_str());
@@ -72,7 +73,7 @@ int FastXmpp::connectAndServe() {
     if (host_.isEmpty()) {
         String host;
         String port;
-        if (resolveXmppServer(settings_.network, domain_, host, port) == 0) {
+        if (resolveXmppServer(settings_.network, domain_, host, port, &abort_) == 0) {
             host_ = host;
             port_ = port;
             notify([&](FastXmppListener& l) { l.onXmppSrvResolved(host, port); });

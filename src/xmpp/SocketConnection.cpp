@@ -105,7 +105,13 @@ int SocketConnection::write(const char* buffer, int offset, int count) {
     if (!writing.held()) {
         return -1;
     }
-    TCPSocket* socket = socket_.get();
+    // The owner's thread may be publishing a new socket this very moment (a stop's closing text can meet a
+    // connect); the turn held keeps whichever one is read here from being deleted during the write.
+    TCPSocket* socket;
+    {
+        std::lock_guard<std::mutex> hold(socketMutex_);
+        socket = socket_.get();
+    }
     if (socket == nullptr) {
         return -1;
     }

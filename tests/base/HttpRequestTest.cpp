@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -223,6 +225,42 @@ TEST(HttpRequest, LargeDownloadGoesToTheFileWithBoundedMemory) {
     }
     EXPECT_EQ(total, size);
     EXPECT_TRUE(pattern);
+}
+
+// A download that breaks off leaves neither a partial file nor a temporary one, and an older file of the
+// same name as it was; a complete one replaces it.
+TEST(HttpRequest, BrokenDownloadLeavesNoPartialFile) {
+    testsupport::TempDir dir;
+    const std::string kept = dir.file("kept.bin");
+    const std::string fresh = dir.file("fresh.bin");
+    {
+        std::ofstream out(kept, std::ios::binary);
+        out << "old contents";
+    }
+    for (const std::string& target : {kept, fresh}) {
+        HttpRequest request;
+        ASSERT_EQ(request.setUrl(peers->httpUrl("/cut/100000").c_str()), 0);
+        EXPECT_EQ(request.perform("", String::fromUtf8(target), "GET"), -1) << target;
+    }
+    std::ifstream in(kept, std::ios::binary);
+    std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(contents == "old contents") << contents.size() << " bytes";
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            found.push_back(entry.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{"kept.bin"});
+
+    HttpRequest whole;
+    ASSERT_EQ(whole.setUrl(peers->httpUrl("/bytes/1000").c_str()), 0);
+    ASSERT_EQ(whole.perform("", String::fromUtf8(kept), "GET"), 0);
+    EXPECT_EQ(std::filesystem::file_size(kept), 1000u);
+    EXPECT_EQ(names(), std::vector<std::string>{"kept.bin"});
 }
 
 TEST(HttpRequest, UnwritableResponseFileFails) {

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -190,6 +194,15 @@ TEST(DnsSrv, AnswerTable) {
          nullptr,
          nullptr},
         {"question cut", {with(answer({}), [](Shape& s) { s.cutTo = 30; })}, -3, nullptr, nullptr},
+        {"targets with other than host-name characters are skipped",
+         {answer({srv(0, 0, 1, "evil/x.quorvalen.test"), srv(1, 0, 2, "a b.quorvalen.test"),
+                  srv(2, 0, 3, "x_y.quorvalen.test"), srv(3, 0, 4, std::string("nul\0.quorvalen.test", 19)),
+                  srv(4, 0, 5, "\xC3\xA9t\xC3\xA9.quorvalen.test"), srv(5, 0, 6, "<b>.quorvalen.test"),
+                  srv(9, 0, 5222, "Good-1.quorvalen.test")})},
+         0,
+         "Good-1.quorvalen.test",
+         "5222"},
+        {"only a bad target", {answer({srv(0, 0, 1, "x;rm.quorvalen.test")})}, -1, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         UdpTestPeer server;
@@ -261,6 +274,56 @@ TEST(DnsSrv, BadNamesAreRefusedWithoutAQuery) {
         EXPECT_EQ(connection.ResolvSRV(name.c_str(), &host, &port), -1) << name;
     }
     EXPECT_EQ(server.receive(100), "");
+}
+
+// Datagrams that are not the answer do not stretch an attempt: the query goes out again 3 s after it was
+// sent, however long a stream of junk keeps coming.
+TEST(DnsSrv, JunkDoesNotStretchTheWait) {
+    UdpTestPeer server;
+    std::mutex mutex;
+    std::condition_variable asked;
+    int queries = 0;
+    sockaddr_in client{};
+    std::string firstQuery;
+    server.serve([&](const std::string& query, const sockaddr_in& from) {
+        std::lock_guard<std::mutex> hold(mutex);
+        if (++queries == 1) {
+            client = from;
+            firstQuery = query;
+            asked.notify_all();
+            return std::vector<Reply>{};
+        }
+        return std::vector<Reply>{respond(query, answer({srv(0, 0, 5222, "late.quorvalen.test")}))};
+    });
+    std::atomic<bool> stop{false};
+    std::thread junk([&] {
+        std::unique_lock<std::mutex> hold(mutex);
+        if (!asked.wait_for(hold, std::chrono::seconds(10), [&] { return queries > 0; })) {
+            return;
+        }
+        // A wrong id from the right source: read and passed over, every 100 ms, for at most 15 s.
+        const std::string bytes =
+            respond(firstQuery, with(answer({}), [](Shape& s) { s.idDelta = 1; })).bytes;
+        const sockaddr_in to = client;
+        hold.unlock();
+        for (int i = 0; i < 150 && !stop; ++i) {
+            server.sendTo(bytes, to);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    ZConnection connection(false);
+    connection.SetDnsServer("127.0.0.1", std::to_string(server.port()).c_str());
+    ZString host;
+    ZString port;
+    auto start = std::chrono::steady_clock::now();
+    int result = connection.ResolvSRV(kName.c_str(), &host, &port);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stop = true;
+    junk.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_STREQ(host.c_str(), "late.quorvalen.test");
+    EXPECT_GE(seconds, 2.9);
+    EXPECT_LT(seconds, 6.0);
 }
 
 TEST(DnsSrv, SilentServerCostsThreeTries) {

@@ -40,6 +40,9 @@ struct AnswerShape {
     bool fromOtherPort = false;
     int cutTo = -1;
     sockaddr_in mappedAddress = addressOf("198.51.100.9", 40000);
+    // The length of the attribute at this offset is made to run past the end of the datagram.
+    int overrunAttributeAt = -1;
+    bool trailingAttribute = false;
 };
 
 Reply answer(const std::string& requestBytes, const AnswerShape& shape) {
@@ -53,6 +56,13 @@ Reply answer(const std::string& requestBytes, const AnswerShape& shape) {
     }
     if (shape.changed) {
         reply.AddAddressAttribute(STUNMessage::kChangedAddress, addressOf("198.51.100.1", 3479));
+    }
+    if (shape.trailingAttribute) {
+        reply.AddAddressAttribute(STUNMessage::kSourceAddress, addressOf("198.51.100.2", 3478));
+    }
+    if (shape.overrunAttributeAt >= 0) {
+        reply.data[shape.overrunAttributeAt + 2] = 0x00;
+        reply.data[shape.overrunAttributeAt + 3] = 0x40;
     }
     if (shape.scrambled) {
         ScrambleDatagram(reply.data, reply.length);
@@ -168,6 +178,72 @@ TEST_F(StunBindTest, MalformedAnswerAndErrorAnswerFail) {
     });
     EXPECT_EQ(socket.STUNBind("127.0.0.1", std::to_string(third.port()).c_str()), 0);
     EXPECT_EQ(publicText(socket), "0.0.0.0:0");
+}
+
+// A datagram from the server with the right id and type whose attributes do not tile it exactly is
+// dropped, even when the attributes before the damage are sound; the good answer behind it is used.
+TEST_F(StunBindTest, DamagedAnswerIsDroppedAndTheNextOneUsed) {
+    struct Case {
+        const char* name;
+        bool changed;
+        bool trailing;
+        int overrunAt;  // 20: MAPPED-ADDRESS, 32: CHANGED-ADDRESS, 44: the attribute behind them
+    };
+    const std::vector<Case> cases = {
+        {"damage in the first attribute", true, false, 20},
+        {"damage after a good MAPPED-ADDRESS", true, false, 32},
+        {"damage after both addresses", true, true, 44},
+    };
+    for (const Case& c : cases) {
+        AnswerShape damaged;
+        damaged.changed = c.changed;
+        damaged.trailingAttribute = c.trailing;
+        damaged.overrunAttributeAt = c.overrunAt;
+        damaged.mappedAddress = addressOf("203.0.113.70", 670);
+        UdpTestPeer peer;
+        peer.serve([damaged](const std::string& request, const sockaddr_in&) {
+            return std::vector<Reply>{answer(request, damaged), answer(request, AnswerShape{})};
+        });
+        UDPSTUNSocket fresh(&connection);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(fresh.STUNBind("127.0.0.1", std::to_string(peer.port()).c_str()), 1) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << c.name;
+        EXPECT_EQ(publicText(fresh), "198.51.100.9:40000") << c.name;
+    }
+}
+
+TEST_F(StunBindTest, OnlyDamagedAnswersGiveNoAddress) {
+    AnswerShape damaged;
+    damaged.trailingAttribute = true;
+    damaged.overrunAttributeAt = 44;
+    EXPECT_EQ(bind({damaged}), 0);
+    EXPECT_EQ(publicText(socket), "0.0.0.0:0");
+    EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST(ConnectTurn, DamagedAllocationIsDroppedAndTheNextOneUsed) {
+    ZConnection connection(false);
+    UdpTestPeer server;
+    server.serve([](const std::string& request, const sockaddr_in&) {
+        AnswerShape damaged;
+        damaged.type = STUNMessage::kAllocateResponse;
+        damaged.changed = false;
+        damaged.trailingAttribute = true;
+        damaged.overrunAttributeAt = 32;
+        damaged.mappedAddress = addressOf("203.0.113.71", 671);
+        AnswerShape good = damaged;
+        good.trailingAttribute = false;
+        good.overrunAttributeAt = -1;
+        good.mappedAddress = addressOf("192.0.2.44", 50123);
+        return std::vector<Reply>{answer(request, damaged), answer(request, good)};
+    });
+    UDPSTUNSocket socket(&connection);
+    ASSERT_EQ(socket.ConnectTURN("127.0.0.1", std::to_string(server.port()).c_str()), 1);
+    ZString address;
+    ZString port;
+    socket.GetRelayAddress(&address, &port);
+    EXPECT_STREQ(address.c_str(), "192.0.2.44");
+    EXPECT_STREQ(port.c_str(), "50123");
 }
 
 TEST_F(StunBindTest, LostRequestIsSentAgain) {

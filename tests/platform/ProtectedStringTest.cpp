@@ -15,6 +15,7 @@ namespace {
 
 class ProtectedStringTest : public ::testing::Test {
 protected:
+    void TearDown() override { setMachineIdFiles({}); }
     std::string keyPath() const { return dir_.path() + "/Halvermoss/Quorvalen/protect.key"; }
     TempDir dir_;
     ScopedEnv config_{"XDG_CONFIG_HOME", dir_.path().c_str()};
@@ -121,6 +122,52 @@ TEST_F(ProtectedStringTest, KeyFilesThatAreNotOursOrOpenToOthersAreRefused) {
     EXPECT_TRUE(unprotectString(sealed, out));
     chmod((dir_.path() + "/Halvermoss/Quorvalen").c_str(), 0777);
     EXPECT_FALSE(unprotectString(sealed, out));
+}
+
+// Minimal containers and chroots have no machine id: secrets are then protected by the key file alone,
+// and such values stay readable if an id appears later.
+TEST_F(ProtectedStringTest, MachineWithoutIdStillProtects) {
+    const std::string idFile = dir_.file("machine-id");
+    setMachineIdFiles({dir_.file("absent"), dir_.file("absent-too")});
+    String sealed;
+    ASSERT_TRUE(protectString(String(u"p\u00E4ss"), sealed));
+    String back;
+    ASSERT_TRUE(unprotectString(sealed, back));
+    EXPECT_EQ(back, String(u"p\u00E4ss"));
+    EXPECT_EQ(modeOf(keyPath()), 0600u);
+
+    testsupport::writeFile(idFile, "0123456789abcdef0123456789abcdef\n");
+    setMachineIdFiles({idFile});
+    back = String();
+    ASSERT_TRUE(unprotectString(sealed, back));
+    EXPECT_EQ(back, String(u"p\u00E4ss"));
+
+    // With an id, values are tied to it again: another id cannot open them, nor can a machine without one.
+    String tied;
+    ASSERT_TRUE(protectString(String(u"tied"), tied));
+    testsupport::writeFile(idFile, "fedcba9876543210fedcba9876543210\n");
+    EXPECT_FALSE(unprotectString(tied, back));
+    setMachineIdFiles({dir_.file("absent")});
+    EXPECT_FALSE(unprotectString(tied, back));
+}
+
+// A value sealed on a machine with an id before keys could go without one still opens there: key file
+// bytes 0..31, the id below, the nonce 100..111, the text "s\u00E9cret".
+TEST_F(ProtectedStringTest, ValuesSealedWithTheMachineIdStayReadable) {
+    const std::string idFile = dir_.file("machine-id");
+    testsupport::writeFile(idFile, "0123456789abcdef0123456789abcdef\n");
+    setMachineIdFiles({idFile});
+    std::string key;
+    for (int i = 0; i < 32; ++i) {
+        key += static_cast<char>(i);
+    }
+    std::filesystem::create_directories(dir_.path() + "/Halvermoss/Quorvalen");
+    chmod((dir_.path() + "/Halvermoss/Quorvalen").c_str(), 0700);
+    testsupport::writeFile(keyPath(), key);
+    chmod(keyPath().c_str(), 0600);
+    String back;
+    EXPECT_TRUE(unprotectString(String("AWRlZmdoaWprbG1ub2HFn0YFtaNJpTWEcRrljJdXzE6UnTUE5L1xYhs="), back));
+    EXPECT_EQ(back, String(u"s\u00E9cret"));
 }
 
 }  // namespace

@@ -85,4 +85,16 @@ std::string TestCa::fingerprint(const std::string& certPath) {
     return hex.size() == 64 ? hex : std::string();
 }
 
+int startReversingTlsServer(TestProcess& server, const std::string& logPath,
+                            const std::vector<std::string>& extra) {
+    const int port = freeTcpPort();
+    std::vector<std::string> argv = {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port),
+                                     "-rev",    "-quiet"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    if (!server.start(argv, logPath) || !waitForTcpPort("127.0.0.1", port, std::chrono::seconds(10))) {
+        return 0;
+    }
+    return port;
+}
+
 }  // namespace testsupport

@@ -5,6 +5,13 @@
 
 namespace testsupport {
 
+class TestProcess;
+
+/// Starts `openssl s_server` on 127.0.0.1 at a free port, answering each line with the line reversed,
+/// with the extra arguments (its certificate and key). The port once it listens (10 s at most), else 0.
+int startReversingTlsServer(TestProcess& server, const std::string& logPath,
+                            const std::vector<std::string>& extra);
+
 /// A certificate authority made at test time with the openssl command (EC P-256 keys, two days valid),
 /// and server certificates signed by it or self-signed. Files live in the given folder. Point the code
 /// under test at `caCertPath()` (SSL_CERT_FILE) to make its certificates trusted.

@@ -139,6 +139,15 @@ protected:
 xmpptest::TrustedCa* DispatchTest::ca_ = nullptr;
 
 const std::string kMucUser = "<x xmlns='http://jabber.org/protocol/muc#user'><item role='participant'/></x>";
+const std::string kRoomForm =
+    "<x xmlns='jabber:x:data' type='form'><field var='muc#roomconfig_roomname'/></x>";
+const std::string kAdminList =
+    "<query xmlns='http://jabber.org/protocol/muc#admin'><item affiliation='member' "
+    "jid='bob@localhost'/></query>";
+
+std::string ownerQuery(const std::string& inner) {
+    return "<query xmlns='http://jabber.org/protocol/muc#owner'>" + inner + "</query>";
+}
 
 TEST_F(DispatchTest, Presence) {
     const std::string available = "<presence from='bob@localhost/pc'><show>away</show></presence>";
@@ -295,11 +304,6 @@ TEST_F(DispatchTest, IqRequests) {
         "<iq type='error' id='s1' from='bob@localhost/pc'><ses:session "
         "xmlns:ses='http://www.google.com/session' "
         "type='initiate'/></iq>";
-    const std::string form =
-        "<x xmlns='jabber:x:data' type='form'><field var='muc#roomconfig_roomname'/></x>";
-    const std::string adminList =
-        "<query xmlns='http://jabber.org/protocol/muc#admin'><item affiliation='member' "
-        "jid='bob@localhost'/></query>";
     const std::string si =
         "<si xmlns='http://jabber.org/protocol/si' id='s' "
         "profile='http://jabber.org/protocol/si/profile/file-transfer'><file name='a.txt' "
@@ -378,20 +382,14 @@ TEST_F(DispatchTest, IqRequests) {
          "xmlns='jabber:iq:subscribe:halvermoss-transport'><item jid='a@b'/></query></iq>",
          {},
          refusal("msn.quorvalen.example", "t4")},
-        {"room configuration form",
-         "<iq type='result' id='o1' from='room@conference.localhost'><query "
-         "xmlns='http://jabber.org/protocol/muc#owner'>" +
-             form + "</query></iq>",
-         {"onXmppMucOwnerForm room@conference.localhost " + form},
-         ""},
-        {"room configuration result without a form",
-         "<iq type='result' id='o2' from='room@conference.localhost'><query "
-         "xmlns='http://jabber.org/protocol/muc#owner'><x xmlns='other'/></query></iq>",
+        // Room administration results count only as answers to the engine's own requests (below).
+        {"room configuration form nobody asked for",
+         "<iq type='result' id='o1' from='room@conference.localhost'>" + ownerQuery(kRoomForm) + "</iq>",
          {},
          ""},
-        {"room list",
-         "<iq type='result' id='o3' from='room@conference.localhost'>" + adminList + "</iq>",
-         {"onXmppMucList room@conference.localhost " + adminList},
+        {"room list nobody asked for",
+         "<iq type='result' id='o3' from='room@conference.localhost'>" + kAdminList + "</iq>",
+         {},
          ""},
         {"disco#info request",
          fromBob("get", "d1", "<query xmlns='http://jabber.org/protocol/disco#info'/>"),
@@ -645,6 +643,57 @@ TEST_F(DispatchTest, AnswersToPendingRequests) {
          {},
          "",
          FastXmpp::kDiscoItems,
+         "room@conference.localhost",
+         true},
+        {"room list",
+         answer("result", "room@conference.localhost", kAdminList),
+         {"onXmppMucList room@conference.localhost " + kAdminList},
+         "",
+         FastXmpp::kMucAdminList,
+         "room@conference.localhost"},
+        {"room list from another room",
+         answer("result", "other@conference.localhost", kAdminList),
+         {},
+         "",
+         FastXmpp::kMucAdminList,
+         "room@conference.localhost",
+         true},
+        {"room list from an occupant of the room",
+         answer("result", "room@conference.localhost/bob", kAdminList),
+         {},
+         "",
+         FastXmpp::kMucAdminList,
+         "room@conference.localhost",
+         true},
+        {"room list refused: no call, the request is done",
+         answer("error", "room@conference.localhost", error),
+         {},
+         "",
+         FastXmpp::kMucAdminList,
+         "room@conference.localhost"},
+        {"room list answered with another namespace",
+         answer("result", "room@conference.localhost", ownerQuery(kRoomForm)),
+         {},
+         "",
+         FastXmpp::kMucAdminList,
+         "room@conference.localhost"},
+        {"room configuration form",
+         answer("result", "room@conference.localhost", ownerQuery(kRoomForm)),
+         {"onXmppMucOwnerForm room@conference.localhost " + kRoomForm},
+         "",
+         FastXmpp::kMucOwnerForm,
+         "room@conference.localhost"},
+        {"room configuration result without a form",
+         answer("result", "room@conference.localhost", ownerQuery("<x xmlns='other'/>")),
+         {},
+         "",
+         FastXmpp::kMucOwnerForm,
+         "room@conference.localhost"},
+        {"room configuration form from a stranger",
+         answer("result", "bob@localhost/pc", ownerQuery(kRoomForm)),
+         {},
+         "",
+         FastXmpp::kMucOwnerForm,
          "room@conference.localhost",
          true},
         {"forged result",

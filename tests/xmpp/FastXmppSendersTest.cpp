@@ -133,7 +133,7 @@ const std::vector<Golden>& goldenTable() {
         {"affiliation list", [](FastXmpp& x) { return x.requestRoomAffiliationList(u"room@conf", 1); },
          "<iq id='ID' to='room@conf' type='get'><query xmlns='http://jabber.org/protocol/muc#admin'>"
          "<item affiliation='outcast'/></query></iq>",
-         0, nullptr},
+         FastXmpp::kMucAdminList, u"room@conf"},
         {"vCard of a contact", [](FastXmpp& x) { return x.requestVCard(u"o'neil@x"); },
          "<iq to='o&apos;neil@x' type='get' id='ID'><vCard xmlns='vcard-temp'/></iq>", FastXmpp::kVCard,
          u"o'neil@x"},
@@ -402,29 +402,34 @@ TEST(FastXmppSendersTest, GoogleSharedStatusKeepsTheRecentTexts) {
         captured.sent();
     }
     EXPECT_EQ(engine.getDefaultStatusList(), quorvalen::Vector<String>({u"f", u"e", u"d", u"c", u"b"}));
+    // A full list is cut to four before the text moves to the front, so a repeat drops the oldest too.
     runSteps(captured,
              {
                  {"repeat of a listed text, as chat", [](FastXmpp& x) { x.setPresence(u"c", 4, 3); },
                   presence("<presence>", "<status>c</status><priority>3</priority>" + photo("")) +
-                      sharedStatusSet("c", "default", statuses({"c", "f", "e", "d", "b"}), "", false)},
+                      sharedStatusSet("c", "default", statuses({"c", "f", "e", "d"}), "", false)},
                  {"dnd", [](FastXmpp& x) { x.setPresence(u"a&b", 2, 3); },
                   presence("<presence>",
                            "<show>dnd</show><status>a&amp;b</status><priority>3</priority>" + photo("")) +
-                      sharedStatusSet("a&amp;b", "dnd", statuses({"c", "f", "e", "d", "b"}),
-                                      statuses({"a&amp;b"}), false)},
+                      sharedStatusSet("a&amp;b", "dnd", statuses({"c", "f", "e", "d"}), statuses({"a&amp;b"}),
+                                      false)},
                  {"empty text", [](FastXmpp& x) { x.setPresence(u"", 1, 3); },
                   presence("<presence>", "<status></status><priority>3</priority>" + photo("")) +
-                      sharedStatusSet("", "default", statuses({"c", "f", "e", "d", "b"}),
-                                      statuses({"a&amp;b"}), false)},
+                      sharedStatusSet("", "default", statuses({"c", "f", "e", "d"}), statuses({"a&amp;b"}),
+                                      false)},
                  {"xa", [](FastXmpp& x) { x.setPresence(u"gone", 5, 3); },
                   presence("<presence>",
                            "<show>away</show><status>gone</status><priority>3</priority>" + photo("")) +
-                      sharedStatusSet("gone", "away", statuses({"c", "f", "e", "d", "b"}),
-                                      statuses({"a&amp;b"}), false)},
+                      sharedStatusSet("gone", "away", statuses({"c", "f", "e", "d"}), statuses({"a&amp;b"}),
+                                      false)},
              });
     EXPECT_EQ(engine.getShow(), 5);
-    EXPECT_EQ(engine.getDefaultStatusList(), quorvalen::Vector<String>({u"c", u"f", u"e", u"d", u"b"}));
+    EXPECT_EQ(engine.getDefaultStatusList(), quorvalen::Vector<String>({u"c", u"f", u"e", u"d"}));
     EXPECT_EQ(engine.getDndStatusList(), quorvalen::Vector<String>({u"a&b"}));
+    // Below five entries nothing is cut: the repeat only moves.
+    engine.setPresence(u"e", 1, 3);
+    captured.sent();
+    EXPECT_EQ(engine.getDefaultStatusList(), quorvalen::Vector<String>({u"e", u"c", u"f", u"d"}));
 }
 
 // Adding a contact grants its own subscription request once; removing the contact withdraws the grant.

@@ -189,6 +189,7 @@ void ButtonsPanel::mouseMoveEvent(QMouseEvent* event) {
 
 void ButtonsPanel::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);  // other buttons go on to the parent
         return;
     }
     const QPoint point = event->position().toPoint();
@@ -199,6 +200,7 @@ void ButtonsPanel::mousePressEvent(QMouseEvent* event) {
 
 void ButtonsPanel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);  // other buttons go on to the parent
         return;
     }
     QPoint point = event->position().toPoint();

@@ -278,6 +278,7 @@ void Caption::mouseMoveEvent(QMouseEvent* event) {
 
 void Caption::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);  // other buttons go on to the parent
         return;
     }
     const QPoint point = event->position().toPoint();
@@ -303,6 +304,7 @@ void Caption::mousePressEvent(QMouseEvent* event) {
 
 void Caption::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);  // other buttons go on to the parent
         return;
     }
     if (resizing_ != Qt::Edges()) {

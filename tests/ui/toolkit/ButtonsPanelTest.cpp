@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QPainter>
 #include <QPointer>
 #include <QTest>
@@ -220,7 +221,10 @@ public:
 class ButtonRowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        window_.resize(320, 60);
+        // Qt drops a move to where it last saw the pointer, which an earlier test may have left over this
+        // row's buttons.
+        QCursor::setPos(QPoint(150, 600));
+        window_.setGeometry(200, 200, 320, 60);
         panel_ = new ButtonsPanel(&window_, &listener_);
         panel_->setGeometry(0, 0, 300, 30);
         panel_->setButtons(row());

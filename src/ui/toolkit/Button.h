@@ -35,8 +35,8 @@ public:
     /// A normal button: state normal, empty rect, no pressed icon, the default bold font, the colours,
     /// padding and gap below, the skin backgrounds of the image table (pictures 5007, 5008 and 5009),
     /// enabled.
-    Button(int commandId = 0, const String& text = String(), const Image* icon = nullptr,
-           const Image* hoverIcon = nullptr);
+    explicit Button(int commandId = 0, const String& text = String(), const Image* icon = nullptr,
+                    const Image* hoverIcon = nullptr);
 
     /// Width and height the button asks for in a row: height = max(icon height, the font's line height when
     /// there is text) + padding top and bottom. A fixed item is `width` wide, a spring 0. A normal button is

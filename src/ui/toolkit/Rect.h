@@ -16,6 +16,8 @@ struct Rect {
     int width() const { return right - left; }
     int height() const { return bottom - top; }
     bool isEmpty() const { return right <= left || bottom <= top; }
+    /// True when the point lies inside (left and top edges in, right and bottom out).
+    bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
     /// The same rectangle moved by (dx, dy).
     Rect moved(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
 

@@ -1,9 +1,8 @@
 #include "ui/toolkit/CDialogTemplate.h"
 
-#include "ui/toolkit/DialogUnits.h"
-
 #include "base/DebugOutput.h"
 #include "platform/QtText.h"
+#include "ui/toolkit/DialogUnits.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -58,7 +58,8 @@ public:
     /// Starts a new description with the caption and no items; true.
     bool create(const String& caption);
     /// Appends an item.
-    void addItem(const String& className, const String& title, uint32_t style, uint32_t extendedStyle, int id);
+    void addItem(const String& className, const String& title, uint32_t style, uint32_t extendedStyle,
+                 int id);
 
     const String& caption() const { return caption_; }
     int itemCount() const { return static_cast<int>(items_.size()); }

@@ -1,12 +1,11 @@
 #include "ui/toolkit/InputBox.h"
 
-#include "ui/toolkit/DialogUnits.h"
-#include "ui/toolkit/EditKeyFilter.h"
-#include "ui/toolkit/ModalDialogs.h"
-
 #include "data/LanguageTable.h"
 #include "platform/QtText.h"
 #include "platform/WindowHelpers.h"
+#include "ui/toolkit/DialogUnits.h"
+#include "ui/toolkit/EditKeyFilter.h"
+#include "ui/toolkit/ModalDialogs.h"
 
 #include <QLineEdit>
 #include <QPushButton>

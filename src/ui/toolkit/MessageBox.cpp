@@ -1,11 +1,10 @@
 #include "ui/toolkit/MessageBox.h"
 
+#include "platform/QtText.h"
+#include "platform/WindowHelpers.h"
 #include "ui/toolkit/DialogUnits.h"
 #include "ui/toolkit/LinkMarkup.h"
 #include "ui/toolkit/ModalDialogs.h"
-
-#include "platform/QtText.h"
-#include "platform/WindowHelpers.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>
@@ -68,7 +67,8 @@ bool MessageBox::openLink(const QString& url) {
         return false;
     }
     const QString scheme = parsed.scheme().toLower();
-    const bool web = (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !parsed.host().isEmpty();
+    const bool web =
+        (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !parsed.host().isEmpty();
     const bool mail = scheme == QLatin1String("mailto") && !parsed.path().isEmpty();
     if (!web && !mail) {
         return false;

@@ -63,9 +63,8 @@ int run(QWidget* dialog, QWidget* parent, bool destroy) {
     std::vector<ModalEntry*>& table = modalTable();
     table.push_back(&entry);
     // A dialog deleted by some handler while it runs ends its loop.
-    const QMetaObject::Connection deleted = QObject::connect(dialog, &QObject::destroyed, [] {
-        postMessageLoopCheck();
-    });
+    const QMetaObject::Connection deleted =
+        QObject::connect(dialog, &QObject::destroyed, [] { postMessageLoopCheck(); });
 
     QPointer<QWidget> guardedParent(parent);
     dialog->show();

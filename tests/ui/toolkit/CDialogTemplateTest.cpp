@@ -74,7 +74,8 @@ TEST(CDialogTemplate, ItemsBecomeControlsInOrderWithTheirIdsAndKinds) {
         {u"Static", u"", 0x50000010, 101,
          [](QWidget* w) {
              auto* line = qobject_cast<QFrame*>(w);
-             return line != nullptr && qobject_cast<QLabel*>(w) == nullptr && line->frameShape() == QFrame::HLine;
+             return line != nullptr && qobject_cast<QLabel*>(w) == nullptr &&
+                    line->frameShape() == QFrame::HLine;
          }},
         {u"BUTTON", u"Remember me", 0x50010003, 102,
          [](QWidget* w) {
@@ -102,7 +103,8 @@ TEST(CDialogTemplate, ItemsBecomeControlsInOrderWithTheirIdsAndKinds) {
              auto* combo = qobject_cast<QComboBox*>(w);
              return combo != nullptr && !combo->isEditable();
          }},
-        {u"SysListView32", u"", 0x50014001, 107, [](QWidget* w) { return qobject_cast<QListWidget*>(w) != nullptr; }},
+        {u"SysListView32", u"", 0x50014001, 107,
+         [](QWidget* w) { return qobject_cast<QListWidget*>(w) != nullptr; }},
         {u"RichEdit20W", u"unknown", 0x50010000, 108, nullptr},
         {u"Static", u"", 0x50000010, 944, [](QWidget* w) { return qobject_cast<QFrame*>(w) != nullptr; }},
         {u"Button", u"OK", 0x50000001, 1,

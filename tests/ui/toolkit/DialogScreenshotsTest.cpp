@@ -1,8 +1,8 @@
 // The stock dialogs and a described dialog on a real X server, saved under the build's screenshots folder.
-#include "support/Screenshots.h"
-
 #include "DialogTestSupport.h"
 #include "UrlRecorder.h"
+#include "support/Screenshots.h"
+
 #include "data/LanguageTable.h"
 #include "ui/toolkit/CDialogTemplate.h"
 #include "ui/toolkit/InputBox.h"
@@ -51,7 +51,8 @@ protected:
     }
 
     /// Runs a stock box and saves it while it is open; the box is ended with its button `endId`.
-    void shootStockBox(const QString& objectName, const QString& name, int endId, const std::function<void()>& run) {
+    void shootStockBox(const QString& objectName, const QString& name, int endId,
+                       const std::function<void()>& run) {
         whenRunning([&] {
             QWidget* box = shownWindow(objectName);
             shoot(box, name);
@@ -68,20 +69,18 @@ protected:
 TEST_F(DialogScreenshotsTest, StockDialogs) {
     shootStockBox(QStringLiteral("inputBox"), QStringLiteral("toolkit-input-box-empty"), 2,
                   [&] { EXPECT_EQ(inputBox(String(), String(u"Change nick"), &main), 0); });
-    shootStockBox(QStringLiteral("inputBox"), QStringLiteral("toolkit-input-box-filled"), 1, [&] {
-        EXPECT_EQ(inputBox(String(u"Morning coffee crew"), String(u"Topic"), &main), 1);
-    });
-    shootStockBox(QStringLiteral("messageBox"), QStringLiteral("toolkit-message-box-error"), 1, [&] {
-        errorBox(String(u"Wrong password or username!"), String(u"Sign In"), &main);
-    });
-    shootStockBox(QStringLiteral("messageBox"), QStringLiteral("toolkit-message-box-info"), 1, [&] {
-        infoBox(String(u"Your password was changed."), String(u"Change password"), &main);
-    });
+    shootStockBox(QStringLiteral("inputBox"), QStringLiteral("toolkit-input-box-filled"), 1,
+                  [&] { EXPECT_EQ(inputBox(String(u"Morning coffee crew"), String(u"Topic"), &main), 1); });
+    shootStockBox(QStringLiteral("messageBox"), QStringLiteral("toolkit-message-box-error"), 1,
+                  [&] { errorBox(String(u"Wrong password or username!"), String(u"Sign In"), &main); });
+    shootStockBox(QStringLiteral("messageBox"), QStringLiteral("toolkit-message-box-info"), 1,
+                  [&] { infoBox(String(u"Your password was changed."), String(u"Change password"), &main); });
     UrlRecorder recorder({QStringLiteral("http"), QStringLiteral("https")});  // nothing leaves the test
     shootStockBox(QStringLiteral("messageBox"), QStringLiteral("toolkit-message-box-link"), 1, [&] {
-        infoBox(String(u"The account was created. Read the <a href=\"https://example.org/help\">help pages</a> "
-                       u"to get started."),
-                String(u"Register"), &main);
+        infoBox(
+            String(u"The account was created. Read the <a href=\"https://example.org/help\">help pages</a> "
+                   u"to get started."),
+            String(u"Register"), &main);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "ui/toolkit/InputBox.h"
 
 #include "DialogTestSupport.h"
+
 #include "data/LanguageTable.h"
 #include "platform/QtText.h"
 
@@ -137,7 +138,8 @@ TEST_F(InputBoxTest, OpensCentredOverItsParentWithTheTitleAndTheLanguageTexts) {
         auto* edit = control<QLineEdit>(box, 1042);
         auto* ok = control<QPushButton>(box, 1);
         auto* cancel = control<QPushButton>(box, 2);
-        for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(ok), static_cast<QWidget*>(cancel)}) {
+        for (QWidget* w :
+             {static_cast<QWidget*>(edit), static_cast<QWidget*>(ok), static_cast<QWidget*>(cancel)}) {
             EXPECT_TRUE(client.contains(w->geometry())) << w->objectName().toStdString();
         }
         EXPECT_LT(edit->geometry().bottom(), ok->geometry().top());
@@ -155,7 +157,7 @@ TEST_F(InputBoxTest, CtrlASelectsTheWholeTextAndTypesNothing) {
         ASSERT_NE(box, nullptr);
         auto* edit = control<QLineEdit>(box, 1042);
         for (Qt::KeyboardModifiers chord : {Qt::KeyboardModifiers(Qt::ControlModifier),
-                                           Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
+                                            Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
             edit->setCursorPosition(2);
             EXPECT_FALSE(edit->hasSelectedText());
             QTest::keyClick(edit, Qt::Key_A, chord);

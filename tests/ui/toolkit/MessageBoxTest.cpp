@@ -2,6 +2,7 @@
 
 #include "DialogTestSupport.h"
 #include "UrlRecorder.h"
+
 #include "platform/QtText.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,9 @@ using dialogtest::whenRunning;
 namespace {
 
 /// Every scheme a message link could name; what the box must not open is caught here as well.
-const QStringList kAllSchemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
-                                 QStringLiteral("file"), QStringLiteral("ftp"), QStringLiteral("javascript"),
-                                 QStringLiteral("smb")};
+const QStringList kAllSchemes = {
+    QStringLiteral("http"), QStringLiteral("https"),      QStringLiteral("mailto"), QStringLiteral("file"),
+    QStringLiteral("ftp"),  QStringLiteral("javascript"), QStringLiteral("smb")};
 
 class MessageBoxTest : public ::testing::Test {
 protected:
@@ -82,7 +83,8 @@ TEST_F(MessageBoxTest, ShowsTheTitleTheTextAndTheChosenIcon) {
             QTest::keyClick(control<QPushButton>(box, 1), Qt::Key_Return);
         });
         const String text(u"a <b> c");
-        EXPECT_EQ(error ? errorBox(text, String(u"Sign In"), &main) : infoBox(text, String(u"Info"), &main), 0);
+        EXPECT_EQ(error ? errorBox(text, String(u"Sign In"), &main) : infoBox(text, String(u"Info"), &main),
+                  0);
     }
     EXPECT_NE(errorIcon, infoIcon);
 }

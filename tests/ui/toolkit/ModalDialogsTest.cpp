@@ -1,8 +1,8 @@
 #include "ui/toolkit/ModalDialogs.h"
 
+#include "DialogTestSupport.h"
 #include "support/EventLoopSupport.h"
 
-#include "DialogTestSupport.h"
 #include "app/CallQueue.h"
 #include "ui/toolkit/CommonTimer.h"
 #include "ui/toolkit/CommonTimerListener.h"

@@ -3,7 +3,6 @@
 #include "UrlRecorder.h"
 #include "support/Screenshots.h"
 
-#include "data/LanguageTable.h"
 #include "ui/toolkit/CDialogTemplate.h"
 #include "ui/toolkit/InputBox.h"
 #include "ui/toolkit/MessageBox.h"
@@ -27,18 +26,12 @@ using dialogtest::whenRunning;
 
 namespace {
 
-class DialogScreenshotsTest : public ::testing::Test {
+class DialogScreenshotsTest : public dialogtest::DialogTest {
 protected:
     void SetUp() override {
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-        selectLanguage(String(u"en"));
-        main.setObjectName(QStringLiteral("mainWindow"));
-        main.setWindowTitle(QStringLiteral("Quorvalen"));
-        main.setGeometry(120, 80, 420, 320);
-        main.show();
+        DialogTest::SetUp();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     }
-    void TearDown() override { dialogtest::dropPostedEvents(); }
 
     /// Once the dialog is on the screen: saves it, checks the picture, then lets the test end it.
     void shoot(QWidget* dialog, const QString& name) {
@@ -63,7 +56,6 @@ protected:
         run();
     }
 
-    QWidget main;
 };
 
 TEST_F(DialogScreenshotsTest, StockDialogs) {

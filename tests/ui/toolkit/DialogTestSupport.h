@@ -1,5 +1,9 @@
 #pragma once
 
+#include "data/LanguageTable.h"
+
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
@@ -36,5 +40,22 @@ Widget* control(QWidget* dialog, int id) {
 inline void dropPostedEvents() {
     QCoreApplication::removePostedEvents(nullptr);
 }
+
+/// A shown stand-in main window to run dialogs over, with the English texts selected; drops what a test left
+/// posted.
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        quorvalen::selectLanguage(quorvalen::String(u"en"));
+        main.setObjectName(QStringLiteral("mainWindow"));
+        main.setWindowTitle(QStringLiteral("Quorvalen"));
+        main.setGeometry(150, 100, 400, 300);
+        main.show();
+    }
+    void TearDown() override { dropPostedEvents(); }
+
+    QWidget main;
+};
 
 }  // namespace dialogtest

@@ -2,7 +2,6 @@
 
 #include "DialogTestSupport.h"
 
-#include "data/LanguageTable.h"
 #include "platform/QtText.h"
 
 #include <gtest/gtest.h>
@@ -22,19 +21,7 @@ using dialogtest::whenRunning;
 
 namespace {
 
-class InputBoxTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-        selectLanguage(String(u"en"));
-        main.setObjectName(QStringLiteral("mainWindow"));
-        main.setGeometry(150, 100, 400, 300);
-        main.show();
-    }
-    void TearDown() override { dialogtest::dropPostedEvents(); }
-
-    QWidget main;
-};
+using InputBoxTest = dialogtest::DialogTest;
 
 enum class Action { ClickOk, PressEnter, ClickCancel, PressEsc, CloseBox };
 

@@ -24,18 +24,7 @@ const QStringList kAllSchemes = {
     QStringLiteral("http"), QStringLiteral("https"),      QStringLiteral("mailto"), QStringLiteral("file"),
     QStringLiteral("ftp"),  QStringLiteral("javascript"), QStringLiteral("smb")};
 
-class MessageBoxTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-        main.setObjectName(QStringLiteral("mainWindow"));
-        main.setGeometry(150, 100, 400, 300);
-        main.show();
-    }
-    void TearDown() override { dialogtest::dropPostedEvents(); }
-
-    QWidget main;
-};
+using MessageBoxTest = dialogtest::DialogTest;
 
 TEST_F(MessageBoxTest, EscLeavesTheBoxOpenAndOkOrTheCloseBoxEndItWithZero) {
     for (const bool useCloseBox : {false, true}) {

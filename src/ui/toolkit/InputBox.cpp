@@ -52,7 +52,8 @@ InputBox::InputBox(const String& text, const String& title, QWidget* parent) : Q
     connect(edit_, &QLineEdit::textChanged, this, &InputBox::updateOk);
     connect(ok_, &QPushButton::clicked, this, &InputBox::acceptText);
     connect(cancel, &QPushButton::clicked, this, &InputBox::reject);
-    centerWindow(parent, this);
+    // A control as the parent: over the window it lies in, whose position is on the screen.
+    centerWindow(parent != nullptr ? parent->window() : nullptr, this);
 }
 
 void InputBox::reject() {

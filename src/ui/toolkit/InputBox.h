@@ -17,8 +17,8 @@ namespace quorvalen {
 /// Thread rules: UI thread only. Ownership: a Qt child of its parent; `inputBox` deletes it after its run.
 class InputBox : public QDialog {
 public:
-    /// Shows the text in the edit (selected) and the title as the caption, centred over the parent (over
-    /// the screen when the parent is null or hidden) and inside the work area.
+    /// Shows the text in the edit (selected) and the title as the caption, centred over the parent's window
+    /// (over the screen when the parent is null or hidden) and inside the work area.
     InputBox(const String& text, const String& title, QWidget* parent);
 
 protected:

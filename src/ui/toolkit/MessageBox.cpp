@@ -58,7 +58,8 @@ MessageBox::MessageBox(const String& text, const String& title, Icon icon, QWidg
     ok->setDefault(true);
     ok->setFocus();
     connect(ok, &QPushButton::clicked, this, [this] { endModal(this, 0); });
-    centerWindow(parent, this);
+    // A control as the parent: over the window it lies in, whose position is on the screen.
+    centerWindow(parent != nullptr ? parent->window() : nullptr, this);
 }
 
 bool MessageBox::openLink(const QString& url) {

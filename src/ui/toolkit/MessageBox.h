@@ -20,8 +20,8 @@ class MessageBox : public QDialog {
 public:
     enum class Icon { Error, Information };
 
-    /// The box over the parent (null: none), centred over it (over the screen when it is null or hidden)
-    /// and inside the work area.
+    /// The box over the parent (null: none), centred over the parent's window (over the screen when the
+    /// parent is null or hidden) and inside the work area.
     MessageBox(const String& text, const String& title, Icon icon, QWidget* parent);
 
     /// Opens the URL with the desktop's handler when it is a valid http or https URL with a host, or a

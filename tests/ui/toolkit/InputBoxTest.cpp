@@ -110,32 +110,37 @@ TEST_F(InputBoxTest, OkIsEnabledOnlyForTextThatIsNotBlank) {
 }
 
 TEST_F(InputBoxTest, OpensCentredOverItsParentWithTheTitleAndTheLanguageTexts) {
-    whenRunning([&] {
-        auto* box = shownWindow<InputBox>(QStringLiteral("inputBox"));
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->windowTitle(), QStringLiteral("Change nick"));
-        EXPECT_EQ(control<QPushButton>(box, 1)->text(), QStringLiteral("Ok"));
-        EXPECT_EQ(control<QPushButton>(box, 2)->text(), QStringLiteral("Cancel"));
-        // Centred before it had a frame: off by at most the frame's width.
-        const QPoint offCentre = box->frameGeometry().center() - main.frameGeometry().center();
-        EXPECT_LE(std::abs(offCentre.x()), 2);
-        EXPECT_LE(std::abs(offCentre.y()), 2);
-        // The controls lie inside the box, the edit above the buttons, the buttons side by side.
-        const QRect client = box->rect();
-        auto* edit = control<QLineEdit>(box, 1042);
-        auto* ok = control<QPushButton>(box, 1);
-        auto* cancel = control<QPushButton>(box, 2);
-        for (QWidget* w :
-             {static_cast<QWidget*>(edit), static_cast<QWidget*>(ok), static_cast<QWidget*>(cancel)}) {
-            EXPECT_TRUE(client.contains(w->geometry())) << w->objectName().toStdString();
-        }
-        EXPECT_LT(edit->geometry().bottom(), ok->geometry().top());
-        EXPECT_LT(ok->geometry().right(), cancel->geometry().left());
-        // The initial text is selected, so typing replaces it.
-        EXPECT_EQ(edit->selectedText(), QStringLiteral("bob"));
-        QTest::mouseClick(cancel, Qt::LeftButton);
-    });
-    EXPECT_EQ(inputBox(String(u"bob"), String(u"Change nick"), &main), 0);
+    auto* field = new QLineEdit(&main);
+    field->setGeometry(5, 5, 100, 20);
+    // A control as the parent: the box is centred over the window it lies in.
+    for (QWidget* parent : {&main, static_cast<QWidget*>(field)}) {
+        whenRunning([&] {
+            auto* box = shownWindow<InputBox>(QStringLiteral("inputBox"));
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Change nick"));
+            EXPECT_EQ(control<QPushButton>(box, 1)->text(), QStringLiteral("Ok"));
+            EXPECT_EQ(control<QPushButton>(box, 2)->text(), QStringLiteral("Cancel"));
+            // Centred before it had a frame: off by at most the frame's width.
+            const QPoint offCentre = box->frameGeometry().center() - main.frameGeometry().center();
+            EXPECT_LE(std::abs(offCentre.x()), 2);
+            EXPECT_LE(std::abs(offCentre.y()), 2);
+            // The controls lie inside the box, the edit above the buttons, the buttons side by side.
+            const QRect client = box->rect();
+            auto* edit = control<QLineEdit>(box, 1042);
+            auto* ok = control<QPushButton>(box, 1);
+            auto* cancel = control<QPushButton>(box, 2);
+            for (QWidget* w :
+                 {static_cast<QWidget*>(edit), static_cast<QWidget*>(ok), static_cast<QWidget*>(cancel)}) {
+                EXPECT_TRUE(client.contains(w->geometry())) << w->objectName().toStdString();
+            }
+            EXPECT_LT(edit->geometry().bottom(), ok->geometry().top());
+            EXPECT_LT(ok->geometry().right(), cancel->geometry().left());
+            // The initial text is selected, so typing replaces it.
+            EXPECT_EQ(edit->selectedText(), QStringLiteral("bob"));
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(inputBox(String(u"bob"), String(u"Change nick"), parent), 0);
+    }
 }
 
 TEST_F(InputBoxTest, CtrlASelectsTheWholeTextAndTypesNothing) {

@@ -28,10 +28,8 @@ namespace quorvalen {
 /// Thread rules: the description is a value (any thread); `createDialog` UI thread only. No errors.
 class CDialogTemplate {
 public:
-    /// Window style bits the items may carry.
-    static constexpr uint32_t kChild = 0x40000000;
+    /// The window style bit of a control that starts shown.
     static constexpr uint32_t kVisible = 0x10000000;
-    static constexpr uint32_t kTabStop = 0x00010000;
     /// Static: the kind in the low five bits.
     static constexpr uint32_t kStaticKindMask = 0x1F;
     static constexpr uint32_t kEtchedHorizontal = 0x10;

@@ -26,10 +26,6 @@ public:
         return QRect(toPixelsX(x), toPixelsY(y), toPixelsX(width), toPixelsY(height));
     }
 
-    /// The average character width and the character height in pixels.
-    int baseWidth() const { return baseWidth_; }
-    int baseHeight() const { return baseHeight_; }
-
 private:
     int baseWidth_;
     int baseHeight_;

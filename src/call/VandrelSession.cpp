@@ -1,0 +1,680 @@
+#include "VandrelSession.h"
+
+#include "VandrelCallback.h"
+#include "VandrelContext.h"
+#include "VandrelMedia.h"
+#include "VandrelReleaseReason.h"
+
+#include "net/UDPSTUNSocket.h"
+#include "net/ZConnection.h"
+#include "net/ZLogger.h"
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr uint64_t kAnswerLimit = 60000000;
+constexpr uint64_t kSilenceLimit = 30000000;
+constexpr uint64_t kStunDelay = 1000000;
+constexpr uint64_t kRelayDelay = 4000000;
+constexpr uint64_t kAudioSpacing = 1500000;
+constexpr uint64_t kVideoSpacing = 1500000;
+constexpr uint64_t kEstablishedVideoSpacing = 2000000;
+constexpr int kSocketReadTimeout = 1000000;
+
+bool inCall(int state) {
+    return state >= VandrelSession::kStateAcceptedHere && state <= VandrelSession::kStateOutgoingEstablished;
+}
+
+bool present(const ZString& host, const ZString& port) {
+    return host.length > 0 && port.length > 0;
+}
+
+/// User names and passwords are what binds a check to the call; log lines leave the machine, so they show
+/// only the four-letter prefix.
+ZString redacted(const ZString& value) {
+    ZString text(32);
+    text.Format("%.4s********", value.c_str());
+    return text;
+}
+
+}  // namespace
+
+std::shared_ptr<VandrelSession> VandrelSession::Make(VandrelContext& context, VandrelCallback* callback,
+                                                     const ZString& initiator, const ZString& peer,
+                                                     const ZString& sessionId, bool isVideo) {
+    return std::make_shared<VandrelSession>(context, callback, initiator, peer, sessionId, isVideo);
+}
+
+VandrelSession::VandrelSession(VandrelContext& context, VandrelCallback* callback, const ZString& initiator,
+                               const ZString& peer, const ZString& sessionId, bool isVideo)
+    : ZThread(kPriorityNormal, "VandrelSession"),
+      context_(context),
+      callback_(callback),
+      session_id_(sessionId),
+      initiator_(initiator),
+      peer_jid_(peer),
+      is_video_(isVideo),
+      payloads_(context.Connection()),
+      start_time_(context.Clock().Now()),
+      last_rtp_received_(start_time_),
+      last_video_rtp_received_(start_time_),
+      options_(context.CallOptions()) {
+    if (callback_ == nullptr) {
+        return;
+    }
+    ZConnection* connection = context_.Connection();
+    ZLog(connection, "VandrelSession  Creating AEC\n");
+    media_ = context_.MediaFactory().CreateMedia(*this);
+    makeAudioCandidate();
+    if (is_video_ && !makeVideoCandidate()) {
+        ZLog(connection, "VandrelSession() cannot create VandrelMYCandidate for video!\n");
+        Terminate(EndedByInitFailed, true);
+        ResumeThread();
+        return;
+    }
+    media_->SetSharedKey(context_.MediaKey());
+    ZLog(connection, "VandrelManager::SetSharedKey() New shared key successfully set\n");
+    const uint64_t now = context_.Clock().Now();
+    last_rtp_received_ = now;
+    last_video_rtp_received_ = now;
+    ResumeThread();
+}
+
+VandrelSession::~VandrelSession() {
+    ZLog(context_.Connection(), "~VandrelSession() Waiting session thread to terminate...\n");
+    {
+        std::lock_guard<std::mutex> lock(stopMutex_);
+        stop_ = true;
+    }
+    stopWake_.notify_all();
+    JoinThread();
+    ZLog(context_.Connection(), "~VandrelSession() Session thread awaited!\n");
+    // The media threads read the sockets and candidates, so they go first.
+    media_.reset();
+    ZLog(context_.Connection(), "~VandrelSession()  destructed!\n");
+}
+
+void VandrelSession::makeAudioCandidate() {
+    ZConnection* connection = context_.Connection();
+    ZLog(connection, "VandrelSession  Creating STUN socket[%d]\n", 0);
+    my_candidate_ = std::make_unique<VandrelMYCandidate>("", "", "udp", "1", "local", "0", "0",
+                                                         context_.Clock().Now());
+    my_candidate_->last_sent_time = 0;
+    my_candidate_->c_username = VandrelMYCandidate::MakeOwnName("AUDI");
+    rtp_socket_ = std::make_unique<UDPSTUNSocket>(connection, context_.BindAddress().c_str());
+    rtp_socket_->SetScrambling(context_.ScrambledServers());
+    ZString localAddress;
+    rtp_socket_->GetLocalSocketAddress(&localAddress, &my_candidate_->local_port);
+    ZLog(connection, "VandrelSession  GetLocalSocketAddress %s:%s\n", localAddress.c_str(),
+         my_candidate_->local_port.c_str());
+    my_candidate_->local_addresses =
+        context_.HasAddressSource() ? context_.LocalAddresses() : rtp_socket_->GetInterfaceAddressList();
+    for (size_t i = 0; i < my_candidate_->local_addresses.size(); ++i) {
+        ZLog(connection, "VandrelSession  LOCAL[%d]: my local address = %s:%s\n", static_cast<int>(i),
+             my_candidate_->local_addresses[i].c_str(), my_candidate_->local_port.c_str());
+    }
+    // A video call announces the audio socket as one address that moves on like the video candidate's;
+    // it starts on the first local address.
+    if (is_video_ && !my_candidate_->local_addresses.empty()) {
+        my_candidate_->c_address = my_candidate_->local_addresses.front().c_str();
+        my_candidate_->c_port = my_candidate_->local_port;
+    }
+    rtp_socket_->SetReadTimeout(kSocketReadTimeout);
+}
+
+bool VandrelSession::makeVideoCandidate() {
+    ZConnection* connection = context_.Connection();
+    ZLog(connection, "VandrelSession  Creating STUN video socket\n");
+    rtp_video_socket_ = std::make_unique<UDPSTUNSocket>(connection, context_.BindAddress().c_str());
+    rtp_video_socket_->SetScrambling(context_.ScrambledServers());
+    rtp_video_socket_->SetReadTimeout(kSocketReadTimeout);
+    ZString address;
+    ZString port;
+    if (!rtp_video_socket_->IsReady() || rtp_video_socket_->GetLocalSocketAddress(&address, &port) != 0) {
+        return false;
+    }
+    // A socket bound to every interface reports 0.0.0.0, which no peer can send to: the first local
+    // address stands for it.
+    if (std::strcmp(address.c_str(), "0.0.0.0") == 0 && !my_candidate_->local_addresses.empty()) {
+        address = my_candidate_->local_addresses.front().c_str();
+    }
+    ZLog(connection, "VandrelSession  LOCAL: my video local address = %s:%s\n", address.c_str(), port.c_str());
+    my_video_candidate_ = std::make_unique<VandrelMYCandidate>(address, port, "udp", "1", "local", "0", "0",
+                                                               context_.Clock().Now());
+    my_video_candidate_->last_sent_time = 0;
+    my_video_candidate_->c_username = VandrelMYCandidate::MakeOwnName("VIDE");
+    return my_video_candidate_->valid != 0;
+}
+
+void VandrelSession::gather() {
+    ZConnection* connection = context_.Connection();
+    ZString stunHost[2];
+    ZString stunPort[2];
+    ZString turnHost[2];
+    ZString turnPort[2];
+    if (connection != nullptr) {
+        connection->GetSTUNServer(&stunHost[0], &stunPort[0]);
+        connection->GetSTUNServer2(&stunHost[1], &stunPort[1]);
+        connection->GetTURNServer(&turnHost[0], &turnPort[0]);
+        connection->GetTURNServer2(&turnHost[1], &turnPort[1]);
+    }
+    int stunServer = -1;
+    for (int i = 0; i < 2 && stunServer < 0 && !stopping(); ++i) {
+        if (present(stunHost[i], stunPort[i]) && rtp_socket_->STUNBind(stunHost[i], stunPort[i]) == 1) {
+            stunServer = i;
+        } else {
+            ZLog(connection, "VandrelSession STUNBind error[%d] for %s:%s\n", 0, stunHost[i].c_str(),
+                 stunPort[i].c_str());
+        }
+    }
+    if (stunServer >= 0) {
+        ZString address;
+        ZString port;
+        rtp_socket_->GetPublicAddress(&address, &port);
+        ZLog(connection, "VandrelSession  STUN[%d]: my public address = %s:%s\n", 0, address.c_str(),
+             port.c_str());
+        std::lock_guard<ZMutex> lock(mutex_);
+        my_candidate_->stun_address = address;
+        my_candidate_->stun_port = port;
+    }
+    bool relayed = false;
+    for (int i = 0; i < 2 && !relayed && !stopping(); ++i) {
+        if (present(turnHost[i], turnPort[i]) && rtp_socket_->ConnectTURN(turnHost[i], turnPort[i]) == 1) {
+            relayed = true;
+            ZString address;
+            ZString port;
+            rtp_socket_->GetRelayAddress(&address, &port);
+            ZLog(connection, "VandrelSession  TURN[%d]: my public address = %s:%s\n", 0, address.c_str(),
+                 port.c_str());
+            std::lock_guard<ZMutex> lock(mutex_);
+            my_candidate_->relay_address = address;
+            my_candidate_->relay_port = port;
+        } else {
+            ZLog(connection, "VandrelSession ConnectTURN error[%d] for %s:%s\n", 0, turnHost[i].c_str(),
+                 turnPort[i].c_str());
+        }
+    }
+    if (my_video_candidate_ != nullptr && !stopping()) {
+        gatherVideo(stunServer < 0 ? 1 : stunServer, stunHost, stunPort, turnHost[0], turnPort[0]);
+    }
+    gatheringDone_ = true;
+}
+
+void VandrelSession::gatherVideo(int stunServer, const ZString* stunHost, const ZString* stunPort,
+                                 const ZString& turnHost, const ZString& turnPort) {
+    ZConnection* connection = context_.Connection();
+    ZString stunAddress;
+    ZString stunPortText;
+    ZString relayAddress;
+    ZString relayPort;
+    if (present(stunHost[stunServer], stunPort[stunServer]) &&
+        rtp_video_socket_->STUNBind(stunHost[stunServer], stunPort[stunServer]) == 1) {
+        rtp_video_socket_->GetPublicAddress(&stunAddress, &stunPortText);
+        ZLog(connection, "VandrelSession  STUN: my video public address = %s:%s\n", stunAddress.c_str(),
+             stunPortText.c_str());
+    }
+    if (!stopping() && present(turnHost, turnPort) && rtp_video_socket_->ConnectTURN(turnHost, turnPort) == 1) {
+        rtp_video_socket_->GetRelayAddress(&relayAddress, &relayPort);
+        ZLog(connection, "VandrelSession  TURN: my video public address = %s:%s\n", relayAddress.c_str(),
+             relayPort.c_str());
+    }
+    std::lock_guard<ZMutex> lock(mutex_);
+    VandrelMYCandidate& video = *my_video_candidate_;
+    video.stun_address = stunAddress;
+    video.stun_port = stunPortText;
+    video.relay_address = relayAddress;
+    video.relay_port = relayPort;
+    // Google's web client is reached through the relay only. Without a relayed address the candidate stays
+    // where it is rather than announcing an empty address.
+    if (std::strstr(peer_jid_.c_str(), "/gmail") != nullptr && relayAddress.length > 0) {
+        video.c_address = relayAddress;
+        video.c_port = relayPort;
+        video.stun_address = relayAddress;
+        video.stun_port = relayPort;
+        video.relay_address = "";
+    }
+}
+
+bool VandrelSession::stopping() {
+    std::lock_guard<std::mutex> lock(stopMutex_);
+    return stop_;
+}
+
+bool VandrelSession::sleepOrStop() {
+    std::unique_lock<std::mutex> lock(stopMutex_);
+    stopWake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stop_; });
+    return !stop_;
+}
+
+void VandrelSession::Main() {
+    if (stopping()) {
+        return;
+    }
+    bool stunAdded = false;
+    bool relayAdded = false;
+    bool announce = true;
+    bool gathered = false;
+    bool running = true;
+    do {
+        if (running && state_.load() != kStateEnded) {
+            running = pass(&stunAdded, &relayAdded, &announce);
+            // The first announcement (local addresses) goes out before the servers are asked; the media
+            // socket has a single reader, so the receive thread waits for the end of gathering.
+            if (running && !gathered) {
+                gathered = true;
+                gather();
+                continue;
+            }
+        }
+        if (!gathered) {
+            gathered = true;
+            gatheringDone_ = true;
+        }
+        ++passes_;
+    } while (sleepOrStop());
+    ZLog(context_.Connection(), "VandrelSession::Main   Thread terminated!\n");
+}
+
+void VandrelSession::endWith(int reason) {
+    Terminate(reason, false);
+}
+
+bool VandrelSession::pass(bool* stunAdded, bool* relayAdded, bool* announce) {
+    ZConnection* connection = context_.Connection();
+    if (media_->PlayDeviceFailed()) {
+        endWith(EndedByPlayAudioError);
+        return false;
+    }
+    if (media_->RecordDeviceFailed()) {
+        endWith(EndedByRecordAudioError);
+        return false;
+    }
+    const uint64_t now = context_.Clock().Now();
+    const int state = state_.load();
+    if (now - start_time_ >= kAnswerLimit) {
+        if (state == kStateOutgoing) {
+            ZLog(connection, "Remote did not answer!\n");
+            endWith(EndedByRemoteNoAnswer);
+            return false;
+        }
+        if (state == kStateNew || state == kStateIncoming) {
+            ZLog(connection, "Local did not answer!\n");
+            endWith(EndedByLocalNoAnswer);
+            return false;
+        }
+    }
+    const uint64_t lastAnswer = last_rtp_received_.load();
+    if (inCall(state) && now - lastAnswer >= kSilenceLimit) {
+        ZLog(connection,
+             "No pingable candidates for too long! state = %d, curtime = %llu, last_rtp_received = %llu, d = %llu, "
+             "def = %llu\n",
+             state, static_cast<unsigned long long>(now), static_cast<unsigned long long>(lastAnswer),
+             static_cast<unsigned long long>(now - lastAnswer), static_cast<unsigned long long>(kSilenceLimit));
+        endWith(EndedByTransportFail);
+        return false;
+    }
+    const uint64_t accepted = accept_time_.load();
+    if (!*stunAdded && accepted != 0 && now - accepted >= kStunDelay && inCall(state)) {
+        ZLog(connection, "VandrelSession::Main() ADD STUN CANDIDATE\n");
+        *stunAdded = true;
+        *announce = true;
+    }
+    if (!*relayAdded && accepted != 0 && now - accepted >= kRelayDelay && inCall(state)) {
+        ZLog(connection, "VandrelSession::Main() ADD TURN CANDIDATE\n");
+        *relayAdded = true;
+        *announce = true;
+    }
+    if (inCall(state)) {
+        switchCandidate(my_video_candidate_.get(), now, "video");
+        if (is_video_) {
+            switchCandidate(my_candidate_.get(), now, "audio");
+        }
+    }
+    if (*announce) {
+        *announce = false;
+        if (my_candidate_ != nullptr && (my_candidate_->last_sent_time == 0 ||
+                                         now - my_candidate_->last_sent_time >= kAudioSpacing)) {
+            announceAudio(*stunAdded, *relayAdded);
+            my_candidate_->last_sent_time = now;
+        }
+    }
+    if (my_video_candidate_ != nullptr) {
+        const bool established = state == kStateIncomingEstablished || state == kStateOutgoingEstablished;
+        const uint64_t spacing = established ? kEstablishedVideoSpacing : kVideoSpacing;
+        if (my_video_candidate_->last_sent_time == 0 || now - my_video_candidate_->last_sent_time >= spacing) {
+            ZLog(connection, "VandrelSession::Main() sending my VIDEO candidate, state = %d\n", state);
+            my_video_candidate_->last_sent_time = now;
+            announceVideo();
+        }
+    }
+    return state_.load() != kStateEnded;
+}
+
+bool VandrelSession::switchCandidate(VandrelMYCandidate* candidate, uint64_t now, const char* kind) {
+    if (candidate == nullptr) {
+        return false;
+    }
+    bool moved = false;
+    std::lock_guard<ZMutex> lock(mutex_);
+    if (now - start_time_ >= kStunDelay && candidate->stun_address.length >= 2) {
+        ZLog(context_.Connection(), "VandrelSession::Main() Switching %s LOCAL->STUN: %s:%s\n", kind,
+             candidate->stun_address.c_str(), candidate->stun_port.c_str());
+        candidate->c_address = candidate->stun_address;
+        candidate->c_port = candidate->stun_port;
+        candidate->c_type = "stun";
+        candidate->c_generation += 1;
+        candidate->stun_address = "";
+        moved = true;
+    }
+    if (now - start_time_ >= kRelayDelay && candidate->relay_address.length >= 2) {
+        ZLog(context_.Connection(), "VandrelSession::Main() Switching %s STUN->TURN: %s:%s\n", kind,
+             candidate->relay_address.c_str(), candidate->relay_port.c_str());
+        candidate->c_address = candidate->relay_address;
+        candidate->c_port = candidate->relay_port;
+        candidate->c_type = "relay";
+        candidate->c_generation += 1;
+        candidate->relay_address = "";
+        moved = true;
+    }
+    return moved;
+}
+
+VandrelStanzas::Candidate VandrelSession::stanzaValues(const VandrelMYCandidate& candidate, bool redact) const {
+    VandrelStanzas::Candidate values;
+    values.protocol = candidate.c_protocol;
+    values.preference = candidate.c_preference;
+    values.username = redact ? redacted(candidate.c_username) : candidate.c_username;
+    values.password = redact ? redacted(candidate.c_password) : candidate.c_password;
+    values.type = candidate.c_type;
+    values.network = candidate.c_network;
+    values.generation = candidate.c_generation;
+    values.address = candidate.c_address;
+    values.port = candidate.c_port;
+    return values;
+}
+
+void VandrelSession::send(const ZString& stanza) {
+    callback_->DoIqSendSet(peer_jid_, stanza);
+}
+
+void VandrelSession::announceAudio(bool stunAdded, bool relayAdded) {
+    ZConnection* connection = context_.Connection();
+    ZLog(connection, "VandrelSession::Main() sending my AUDIO candidate, state = %d\n", state_.load());
+    ZString stanza;
+    ZString logged;
+    if (is_video_) {
+        VandrelStanzas::Candidate values;
+        VandrelStanzas::Candidate shown;
+        {
+            std::lock_guard<ZMutex> lock(mutex_);
+            values = stanzaValues(*my_candidate_, false);
+            shown = stanzaValues(*my_candidate_, true);
+        }
+        stanza = VandrelStanzas::PrefixedCandidate("rtp", session_id_, initiator_, values);
+        ZLog(connection, "VandrelSession::Main() XXX My AUDIO candidate: %s\n",
+             VandrelStanzas::PrefixedCandidate("rtp", session_id_, initiator_, shown).c_str());
+        send(stanza);
+        stanza = VandrelStanzas::PrefixedCandidate("rtcp", session_id_, initiator_, values);
+        logged = VandrelStanzas::PrefixedCandidate("rtcp", session_id_, initiator_, shown);
+        ZLog(connection, "VandrelSession::Main() XXX My AUDIO RTCP candidate: %s\n", logged.c_str());
+        send(stanza);
+    } else {
+        std::vector<VandrelStanzas::Address> addresses;
+        ZString username;
+        ZString password;
+        {
+            std::lock_guard<ZMutex> lock(mutex_);
+            const VandrelMYCandidate& own = *my_candidate_;
+            username = own.c_username;
+            password = own.c_password;
+            if (own.local_port.length > 0) {
+                for (const std::string& address : own.local_addresses) {
+                    addresses.push_back({"local", address.c_str(), own.local_port});
+                }
+            }
+            if (stunAdded && own.stun_address.length > 0) {
+                addresses.push_back({"stun", own.stun_address, own.stun_port});
+            }
+            if (relayAdded && own.relay_address.length > 0) {
+                addresses.push_back({"relay", own.relay_address, own.relay_port});
+            }
+        }
+        stanza = VandrelStanzas::PlainCandidates(session_id_, initiator_, username, password, addresses);
+        logged = VandrelStanzas::PlainCandidates(session_id_, initiator_, redacted(username), redacted(password),
+                                                 addresses);
+    }
+    ZLog(connection, "VandrelSession::Main() My AUDIO candidate[%d]: %s\n", 0, logged.c_str());
+    send(stanza);
+}
+
+void VandrelSession::announceVideo() {
+    ZConnection* connection = context_.Connection();
+    VandrelStanzas::Candidate values;
+    VandrelStanzas::Candidate shown;
+    {
+        std::lock_guard<ZMutex> lock(mutex_);
+        values = stanzaValues(*my_video_candidate_, false);
+        shown = stanzaValues(*my_video_candidate_, true);
+    }
+    ZLog(connection, "c_username = %s\n", shown.username.c_str());
+    ZLog(connection, "c_password = %s\n", shown.password.c_str());
+    ZLog(connection, "c_type = %s\n", values.type.c_str());
+    ZLog(connection, "c_network = %s\n", values.network.c_str());
+    ZLog(connection, "c_generation = %d\n", values.generation);
+    ZLog(connection, "c_address = %s\n", values.address.c_str());
+    ZLog(connection, "c_port = %s\n", values.port.c_str());
+    ZLog(connection, "VandrelSession::Main() My VIDEO candidate: %s\n",
+         VandrelStanzas::PrefixedCandidate("video_rtp", session_id_, initiator_, shown).c_str());
+    send(VandrelStanzas::PrefixedCandidate("video_rtp", session_id_, initiator_, values));
+    ZLog(connection, "VandrelSession::Main() My VIDEO RTCP candidate: %s\n",
+         VandrelStanzas::PrefixedCandidate("video_rtcp", session_id_, initiator_, shown).c_str());
+    send(VandrelStanzas::PrefixedCandidate("video_rtcp", session_id_, initiator_, values));
+}
+
+int VandrelSession::Terminate(int reason, bool skipStanza) {
+    if (ended_.exchange(true)) {
+        return 0;
+    }
+    // Whoever sees the release sees the ended state.
+    state_ = kStateEnded;
+    ZConnection* connection = context_.Connection();
+    const uint64_t now = context_.Clock().Now();
+    const uint64_t established = established_time_.load();
+    const int duration = established != 0 ? static_cast<int>((now - established) / 1000000) : 0;
+    if (skipStanza) {
+        ZLog(connection, "VandrelSession::Terminate Terminate stanza not sent (skipped)\n");
+    } else {
+        ZLog(connection, "VandrelSession::Terminate Terminate stanza sent.\n");
+        send(VandrelStanzas::Terminate(is_video_, session_id_, initiator_));
+    }
+    callback_->OnReleasedCall(session_id_, peer_jid_, reason, duration);
+    ZLog(connection, "VandrelSession::Terminate Session state = Terminated\n");
+    stopWake_.notify_all();
+    return 1;
+}
+
+void VandrelSession::SetState(int state) {
+    int current = state_.load();
+    while (current != kStateEnded && !state_.compare_exchange_weak(current, state)) {
+    }
+}
+
+bool VandrelSession::PeerAccepted() {
+    const uint64_t now = context_.Clock().Now();
+    last_rtp_received_ = now;
+    last_video_rtp_received_ = now;
+    accept_time_ = now;
+    int expected = kStateOutgoing;
+    return state_.compare_exchange_strong(expected, kStateAcceptedByPeer);
+}
+
+bool VandrelSession::Established() {
+    int expected = kStateAcceptedHere;
+    int next = kStateIncomingEstablished;
+    if (state_.load() == kStateAcceptedByPeer) {
+        expected = kStateAcceptedByPeer;
+        next = kStateOutgoingEstablished;
+    }
+    if (!state_.compare_exchange_strong(expected, next)) {
+        return false;
+    }
+    established_time_ = context_.Clock().Now();
+    return true;
+}
+
+void VandrelSession::MarkRtpReceived() {
+    last_rtp_received_ = context_.Clock().Now();
+}
+
+void VandrelSession::MarkVideoRtpReceived() {
+    last_video_rtp_received_ = context_.Clock().Now();
+}
+
+VandrelCallOptions VandrelSession::Options() {
+    std::lock_guard<ZMutex> lock(mediaMutex_);
+    return options_;
+}
+
+void VandrelSession::LowerOptions(const VandrelCallOptions& peer) {
+    std::lock_guard<ZMutex> lock(mediaMutex_);
+    options_.StunScramblingMode = std::min(options_.StunScramblingMode, peer.StunScramblingMode);
+    options_.MediaEncryptionMode = std::min(options_.MediaEncryptionMode, peer.MediaEncryptionMode);
+    options_.SilenceMode = std::min(options_.SilenceMode, peer.SilenceMode);
+}
+
+int VandrelSession::StartMediaStreams() {
+    std::lock_guard<ZMutex> lock(mediaMutex_);
+    return startMediaLocked();
+}
+
+int VandrelSession::startMediaLocked() {
+    if (mediaStarted_) {
+        return 1;
+    }
+    if (media_ == nullptr) {
+        return 0;
+    }
+    ZConnection* connection = context_.Connection();
+    const VandrelPayload* best = nullptr;
+    const VandrelVideoPayload* bestVideo = nullptr;
+    {
+        std::lock_guard<ZMutex> lock(mutex_);
+        best = payloads_.FindBestCodec(pref_codec_);
+        if (is_video_) {
+            bestVideo = payloads_.FindBestVideoCodec();
+        }
+    }
+    if (best == nullptr) {
+        ZLog(connection, "StartMediaStreams() FindBestCodec() returned NULL pointer!\n");
+        return 0;
+    }
+    if (!media_->StartAudio(*best)) {
+        ZLog(connection, "StartMediaStreams() Cannot allocate Player: %s(%s)\n", best->name.c_str(),
+             best->id.c_str());
+        return 0;
+    }
+    ZLog(connection, "StartMediaStreams() Audio Streams started, codec: %s(%s)\n", best->name.c_str(),
+         best->id.c_str());
+    mediaStarted_ = true;
+    if (is_video_) {
+        if (bestVideo == nullptr || !media_->StartVideo(*bestVideo)) {
+            ZLog(connection, "StartMediaStreams() Cannot allocate VPlayer.\n");
+            return 0;
+        }
+        ZLog(connection, "StartMediaStreams() Video Streams started, VandrelVideoCodec: %d\n", videoCodec_.load());
+    }
+    if (microphoneMute_ >= 0) {
+        media_->MuteMicrophone(microphoneMute_ != 0);
+    }
+    if (speakerMute_ >= 0) {
+        media_->MuteSpeaker(speakerMute_ != 0);
+    }
+    return 1;
+}
+
+int VandrelSession::Accept(const ZString& codec) {
+    return acceptCall(codec, nullptr);
+}
+
+int VandrelSession::VAccept(const ZString& audioCodec, const ZString& videoCodec) {
+    return acceptCall(audioCodec, &videoCodec);
+}
+
+int VandrelSession::acceptCall(const ZString& codec, const ZString* videoCodec) {
+    ZConnection* connection = context_.Connection();
+    const char* who = videoCodec != nullptr ? "VandrelSession::VAccept" : "VandrelSession::Accept";
+    std::lock_guard<ZMutex> lock(mediaMutex_);
+    if (state_.load() != kStateIncoming || ended_.load()) {
+        ZLog(connection, "%s not in the incoming state (%d), ignored\n", who, state_.load());
+        return 0;
+    }
+    callback_->OnIncomingAccepted(session_id_, peer_jid_);
+    pref_codec_ = codec;
+    options_ = context_.CallOptions();
+    ZString audioId;
+    ZString audioName;
+    ZString videoId;
+    ZString videoName;
+    {
+        std::lock_guard<ZMutex> tables(mutex_);
+        VandrelPayload* best = payloads_.FindBestCodec(pref_codec_);
+        if (best != nullptr) {
+            audioId = best->id;
+            audioName = best->name;
+        }
+        if (videoCodec != nullptr) {
+            VandrelVideoPayload* video = payloads_.FindBestVideoCodec();
+            if (video != nullptr) {
+                videoId = video->id;
+                videoName = video->name;
+                videoCodec_ = videoName.EqualsNoCase("H264") ? 1 : 0;
+            }
+        }
+    }
+    if (startMediaLocked() == 0) {
+        ZLog(connection, "%s  Cannot start media!\n", who);
+        Terminate(EndedByCannotStartRTP, false);
+        return 0;
+    }
+    const uint64_t now = context_.Clock().Now();
+    last_rtp_received_ = now;
+    last_video_rtp_received_ = now;
+    const ZString stanza =
+        videoCodec != nullptr
+            ? VandrelStanzas::VideoAccept(session_id_, initiator_, audioId, audioName, videoId, videoName)
+            : VandrelStanzas::AudioAccept(session_id_, initiator_, audioId, audioName);
+    accept_time_ = now;
+    int expected = kStateIncoming;
+    if (!state_.compare_exchange_strong(expected, kStateAcceptedHere)) {
+        // Ended while the media started: the terminate has gone out, an accept must not follow it.
+        return 0;
+    }
+    send(stanza);
+    if (videoCodec != nullptr) {
+        ZLog(connection, "VandrelSession::VAccept accepted. XML: %s\n", stanza.c_str());
+    } else {
+        ZLog(connection, "VandrelSession::Accept accepted.\n");
+    }
+    return 1;
+}
+
+void VandrelSession::MuteMicrophone(bool mute) {
+    std::lock_guard<ZMutex> lock(mediaMutex_);
+    microphoneMute_ = mute ? 1 : 0;
+    if (mediaStarted_) {
+        ZLog(context_.Connection(), "VandrelSession::MuteMicrophone() mute = %d\n", mute ? 1 : 0);
+        media_->MuteMicrophone(mute);
+    }
+}
+
+void VandrelSession::MuteSpeaker(bool mute) {
+    std::lock_guard<ZMutex> lock(mediaMutex_);
+    speakerMute_ = mute ? 1 : 0;
+    if (mediaStarted_) {
+        ZLog(context_.Connection(), "VandrelSession::MuteSpeaker() mute = %d\n", mute ? 1 : 0);
+        media_->MuteSpeaker(mute);
+    }
+}

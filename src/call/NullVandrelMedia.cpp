@@ -8,7 +8,3 @@ void NullVandrelMedia::GetLevels(int* input, int* output) {
         *output = 0;
     }
 }
-
-std::unique_ptr<VandrelMedia> NullVandrelMediaFactory::CreateMedia(VandrelSession&) {
-    return std::make_unique<NullVandrelMedia>();
-}

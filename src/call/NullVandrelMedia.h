@@ -15,9 +15,3 @@ public:
     bool PlayDeviceFailed() override { return false; }
     bool RecordDeviceFailed() override { return false; }
 };
-
-/// Makes a `NullVandrelMedia` for every session.
-class NullVandrelMediaFactory : public VandrelMediaFactory {
-public:
-    std::unique_ptr<VandrelMedia> CreateMedia(VandrelSession& session) override;
-};

@@ -1,6 +1,6 @@
 #include "VandrelContext.h"
 
-#include "NullVandrelMedia.h"
+#include "NullVandrelMediaFactory.h"
 
 #include <cstring>
 

@@ -333,6 +333,10 @@ bool VandrelSession::pass(bool* stunAdded, bool* relayAdded, bool* announce) {
             switchCandidate(my_candidate_.get(), now, "audio");
         }
     }
+    // A hang-up on another thread may have ended the call during this pass: nothing follows its terminate.
+    if (state_.load() == kStateEnded) {
+        return false;
+    }
     if (*announce) {
         *announce = false;
         if (my_candidate_ != nullptr && (my_candidate_->last_sent_time == 0 ||

@@ -260,3 +260,38 @@ TEST_F(VandrelSessionTest, SilentServersDelayNeitherConstructionNorTheLocalAnnou
         close(fd);
     }
 }
+
+TEST_F(VandrelSessionTest, VideoAcceptNamesTheChosenPayloadsWithThePeersIds) {
+    make(VandrelSession::kStateIncoming, true);
+    offer("97", "speex", "8000");
+    {
+        ZString id("99");
+        ZString name("H264");
+        ZString size("176");
+        std::lock_guard<ZMutex> lock(session->Mutex());
+        session->Payloads().AddVideoPayload(std::make_unique<VandrelVideoPayload>(&id, &name, &size, &size, &size));
+    }
+    ASSERT_EQ(session->VAccept("", "H263"), 1);
+    EXPECT_EQ(session->VideoCodec(), 1);
+    const std::vector<std::string> sent = callback.sent();
+    auto accept = std::find_if(sent.begin(), sent.end(), [](const std::string& s) { return has(s, "type='accept'"); });
+    ASSERT_NE(accept, sent.end());
+    EXPECT_TRUE(has(*accept, "<vid:payload-type id='99' name='H264' width='176' height='144' framerate='15'/>"
+                             "<pho:payload-type id='97' name='speex' bitrate='8000' clockrate='8000'"))
+        << *accept;
+    EXPECT_EQ(media.shared.log(), (std::vector<std::string>{"key 81", "audio speex 97", "video"}));
+}
+
+TEST_F(VandrelSessionTest, ModesAreCopiedWhenMadeAndAtAcceptAndOnlyLoweredByThePeer) {
+    context.SetCallOptions({1, 1, 0});
+    make(VandrelSession::kStateIncoming);
+    context.SetCallOptions({2, 0, 1});
+    VandrelCallOptions options = session->Options();
+    EXPECT_EQ(std::vector<int>({options.StunScramblingMode, options.MediaEncryptionMode, options.SilenceMode}),
+              std::vector<int>({1, 1, 0}));
+    ASSERT_EQ(session->Accept(""), 1);
+    session->LowerOptions({1, 2, 2});
+    options = session->Options();
+    EXPECT_EQ(std::vector<int>({options.StunScramblingMode, options.MediaEncryptionMode, options.SilenceMode}),
+              std::vector<int>({1, 0, 1}));
+}

@@ -361,26 +361,24 @@ bool VandrelSession::switchCandidate(VandrelMYCandidate* candidate, uint64_t now
     if (candidate == nullptr) {
         return false;
     }
+    // The announced address moves on to the next one learnt, which is then used up.
+    auto move = [&](ZString& address, const ZString& port, const char* type, const char* step) {
+        ZLog(context_.Connection(), "VandrelSession::Main() Switching %s %s: %s:%s\n", kind, step, address.c_str(),
+             port.c_str());
+        candidate->c_address = address;
+        candidate->c_port = port;
+        candidate->c_type = type;
+        candidate->c_generation += 1;
+        address = "";
+    };
     bool moved = false;
     std::lock_guard<ZMutex> lock(mutex_);
     if (now - start_time_ >= kStunDelay && candidate->stun_address.length >= 2) {
-        ZLog(context_.Connection(), "VandrelSession::Main() Switching %s LOCAL->STUN: %s:%s\n", kind,
-             candidate->stun_address.c_str(), candidate->stun_port.c_str());
-        candidate->c_address = candidate->stun_address;
-        candidate->c_port = candidate->stun_port;
-        candidate->c_type = "stun";
-        candidate->c_generation += 1;
-        candidate->stun_address = "";
+        move(candidate->stun_address, candidate->stun_port, "stun", "LOCAL->STUN");
         moved = true;
     }
     if (now - start_time_ >= kRelayDelay && candidate->relay_address.length >= 2) {
-        ZLog(context_.Connection(), "VandrelSession::Main() Switching %s STUN->TURN: %s:%s\n", kind,
-             candidate->relay_address.c_str(), candidate->relay_port.c_str());
-        candidate->c_address = candidate->relay_address;
-        candidate->c_port = candidate->relay_port;
-        candidate->c_type = "relay";
-        candidate->c_generation += 1;
-        candidate->relay_address = "";
+        move(candidate->relay_address, candidate->relay_port, "relay", "STUN->TURN");
         moved = true;
     }
     return moved;

@@ -100,8 +100,8 @@ VandrelSession::~VandrelSession() {
 void VandrelSession::makeAudioCandidate() {
     ZConnection* connection = context_.Connection();
     ZLog(connection, "VandrelSession  Creating STUN socket[%d]\n", 0);
-    my_candidate_ = std::make_unique<VandrelMYCandidate>("", "", "udp", "1", "local", "0", "0",
-                                                         context_.Clock().Now());
+    my_candidate_ =
+        std::make_unique<VandrelMYCandidate>("", "", "udp", "1", "local", "0", "0", context_.Clock().Now());
     my_candidate_->last_sent_time = 0;
     my_candidate_->c_username = VandrelMYCandidate::MakeOwnName("AUDI");
     rtp_socket_ = std::make_unique<UDPSTUNSocket>(connection, context_.BindAddress().c_str());
@@ -141,7 +141,8 @@ bool VandrelSession::makeVideoCandidate() {
     if (std::strcmp(address.c_str(), "0.0.0.0") == 0 && !my_candidate_->local_addresses.empty()) {
         address = my_candidate_->local_addresses.front().c_str();
     }
-    ZLog(connection, "VandrelSession  LOCAL: my video local address = %s:%s\n", address.c_str(), port.c_str());
+    ZLog(connection, "VandrelSession  LOCAL: my video local address = %s:%s\n", address.c_str(),
+         port.c_str());
     my_video_candidate_ = std::make_unique<VandrelMYCandidate>(address, port, "udp", "1", "local", "0", "0",
                                                                context_.Clock().Now());
     my_video_candidate_->last_sent_time = 0;
@@ -216,7 +217,8 @@ void VandrelSession::gatherVideo(int stunServer, const ZString* stunHost, const 
         ZLog(connection, "VandrelSession  STUN: my video public address = %s:%s\n", stunAddress.c_str(),
              stunPortText.c_str());
     }
-    if (!stopping() && present(turnHost, turnPort) && rtp_video_socket_->ConnectTURN(turnHost, turnPort) == 1) {
+    if (!stopping() && present(turnHost, turnPort) &&
+        rtp_video_socket_->ConnectTURN(turnHost, turnPort) == 1) {
         rtp_video_socket_->GetRelayAddress(&relayAddress, &relayPort);
         ZLog(connection, "VandrelSession  TURN: my video public address = %s:%s\n", relayAddress.c_str(),
              relayPort.c_str());
@@ -309,10 +311,12 @@ bool VandrelSession::pass(bool* stunAdded, bool* relayAdded, bool* announce) {
     const uint64_t lastAnswer = last_rtp_received_.load();
     if (inCall(state) && now - lastAnswer >= kSilenceLimit) {
         ZLog(connection,
-             "No pingable candidates for too long! state = %d, curtime = %llu, last_rtp_received = %llu, d = %llu, "
+             "No pingable candidates for too long! state = %d, curtime = %llu, last_rtp_received = %llu, d = "
+             "%llu, "
              "def = %llu\n",
              state, static_cast<unsigned long long>(now), static_cast<unsigned long long>(lastAnswer),
-             static_cast<unsigned long long>(now - lastAnswer), static_cast<unsigned long long>(kSilenceLimit));
+             static_cast<unsigned long long>(now - lastAnswer),
+             static_cast<unsigned long long>(kSilenceLimit));
         endWith(EndedByTransportFail);
         return false;
     }
@@ -339,8 +343,8 @@ bool VandrelSession::pass(bool* stunAdded, bool* relayAdded, bool* announce) {
     }
     if (*announce) {
         *announce = false;
-        if (my_candidate_ != nullptr && (my_candidate_->last_sent_time == 0 ||
-                                         now - my_candidate_->last_sent_time >= kAudioSpacing)) {
+        if (my_candidate_ != nullptr &&
+            (my_candidate_->last_sent_time == 0 || now - my_candidate_->last_sent_time >= kAudioSpacing)) {
             announceAudio(*stunAdded, *relayAdded);
             my_candidate_->last_sent_time = now;
         }
@@ -348,7 +352,8 @@ bool VandrelSession::pass(bool* stunAdded, bool* relayAdded, bool* announce) {
     if (my_video_candidate_ != nullptr) {
         const bool established = state == kStateIncomingEstablished || state == kStateOutgoingEstablished;
         const uint64_t spacing = established ? kEstablishedVideoSpacing : kVideoSpacing;
-        if (my_video_candidate_->last_sent_time == 0 || now - my_video_candidate_->last_sent_time >= spacing) {
+        if (my_video_candidate_->last_sent_time == 0 ||
+            now - my_video_candidate_->last_sent_time >= spacing) {
             ZLog(connection, "VandrelSession::Main() sending my VIDEO candidate, state = %d\n", state);
             my_video_candidate_->last_sent_time = now;
             announceVideo();
@@ -363,8 +368,8 @@ bool VandrelSession::switchCandidate(VandrelMYCandidate* candidate, uint64_t now
     }
     // The announced address moves on to the next one learnt, which is then used up.
     auto move = [&](ZString& address, const ZString& port, const char* type, const char* step) {
-        ZLog(context_.Connection(), "VandrelSession::Main() Switching %s %s: %s:%s\n", kind, step, address.c_str(),
-             port.c_str());
+        ZLog(context_.Connection(), "VandrelSession::Main() Switching %s %s: %s:%s\n", kind, step,
+             address.c_str(), port.c_str());
         candidate->c_address = address;
         candidate->c_port = port;
         candidate->c_type = type;
@@ -384,7 +389,8 @@ bool VandrelSession::switchCandidate(VandrelMYCandidate* candidate, uint64_t now
     return moved;
 }
 
-VandrelStanzas::Candidate VandrelSession::stanzaValues(const VandrelMYCandidate& candidate, bool redact) const {
+VandrelStanzas::Candidate VandrelSession::stanzaValues(const VandrelMYCandidate& candidate,
+                                                       bool redact) const {
     VandrelStanzas::Candidate values;
     values.protocol = candidate.c_protocol;
     values.preference = candidate.c_preference;
@@ -445,8 +451,8 @@ void VandrelSession::announceAudio(bool stunAdded, bool relayAdded) {
             }
         }
         stanza = VandrelStanzas::PlainCandidates(session_id_, initiator_, username, password, addresses);
-        logged = VandrelStanzas::PlainCandidates(session_id_, initiator_, redacted(username), redacted(password),
-                                                 addresses);
+        logged = VandrelStanzas::PlainCandidates(session_id_, initiator_, redacted(username),
+                                                 redacted(password), addresses);
     }
     ZLog(connection, "VandrelSession::Main() My AUDIO candidate[%d]: %s\n", 0, logged.c_str());
     send(stanza);
@@ -586,7 +592,8 @@ int VandrelSession::startMediaLocked() {
             ZLog(connection, "StartMediaStreams() Cannot allocate VPlayer.\n");
             return 0;
         }
-        ZLog(connection, "StartMediaStreams() Video Streams started, VandrelVideoCodec: %d\n", videoCodec_.load());
+        ZLog(connection, "StartMediaStreams() Video Streams started, VandrelVideoCodec: %d\n",
+             videoCodec_.load());
     }
     if (microphoneMute_ >= 0) {
         media_->MuteMicrophone(microphoneMute_ != 0);

@@ -37,7 +37,8 @@ std::string pho(const std::string& attributes) {
 
 /// CN and telephone-event, which follow the chosen audio payload of a video offer or accept.
 std::string prefixedAudioTail() {
-    return pho("name='CN' id='13' clockrate='8000'") + pho("id='106' name='telephone-event' clockrate='8000'");
+    return pho("name='CN' id='13' clockrate='8000'") +
+           pho("id='106' name='telephone-event' clockrate='8000'");
 }
 
 std::string sessionHead(const ZString& sessionId, const ZString& initiator, const char* type) {
@@ -47,8 +48,8 @@ std::string sessionHead(const ZString& sessionId, const ZString& initiator, cons
 
 std::string prefixedHead(const ZString& sessionId, const ZString& initiator, const char* type) {
     return "<ses:session id='" + VandrelStanzas::Escaped(sessionId) + "' type='" + type + "' initiator='" +
-           VandrelStanzas::Escaped(initiator) + "' xmlns:ses='" + kSession + "'><vid:description xmlns:vid='" +
-           kVideo + "'>";
+           VandrelStanzas::Escaped(initiator) + "' xmlns:ses='" + kSession +
+           "'><vid:description xmlns:vid='" + kVideo + "'>";
 }
 
 constexpr char kPrefixedTail[] = "</vid:description></ses:session>";
@@ -80,8 +81,8 @@ ZString VandrelStanzas::AudioInitiate(const ZString& sessionId, const ZString& i
     if (!IsGiven(codec)) {
         description = defaultPlainDescription();
     } else {
-        description = std::string("<description xmlns='") + kPhone + "'><payload-type name='" + Escaped(codec) +
-                      "' id='" + number(PayloadId(codec)) + "'";
+        description = std::string("<description xmlns='") + kPhone + "'><payload-type name='" +
+                      Escaped(codec) + "' id='" + number(PayloadId(codec)) + "'";
         if (!IsGoogleClient(peer)) {
             description += " bitrate='" + number(PayloadBitrate(codec)) + "'";
         }
@@ -94,21 +95,23 @@ ZString VandrelStanzas::VideoInitiate(const ZString& sessionId, const ZString& i
                                       const ZString& audioCodec, const ZString& videoCodec) {
     std::string video = "<vid:payload-type name='H263' id='34'";
     if (IsGiven(videoCodec)) {
-        video = "<vid:payload-type name='" + Escaped(videoCodec) + "' id='" + number(PayloadId(videoCodec)) + "'";
+        video =
+            "<vid:payload-type name='" + Escaped(videoCodec) + "' id='" + number(PayloadId(videoCodec)) + "'";
     }
     video += " width='176' height='144' framerate='15'/>";
     std::string audio;
     if (!IsGiven(audioCodec)) {
         audio = pho("name='speex' bitrate='11000' id='98' clockrate='8000'") +
-                pho("name='speex' bitrate='8000' id='98' clockrate='8000'") + pho("name='CN' id='13' clockrate='8000'") +
+                pho("name='speex' bitrate='8000' id='98' clockrate='8000'") +
+                pho("name='CN' id='13' clockrate='8000'") +
                 pho("id='106' name='telephone-event' clockrate='8000'") +
                 pho("name='PCMU' bitrate='64000' id='0' clockrate='8000'");
     } else if (IsGoogleClient(peer)) {
         audio = pho("name='" + Escaped(audioCodec) + "' id='" + number(PayloadId(audioCodec)) + "'") +
                 prefixedAudioTail();
     } else {
-        audio = pho("name='" + Escaped(audioCodec) + "' bitrate='" + number(PayloadBitrate(audioCodec)) + "' id='" +
-                    number(PayloadId(audioCodec)) + "' clockrate='8000'") +
+        audio = pho("name='" + Escaped(audioCodec) + "' bitrate='" + number(PayloadBitrate(audioCodec)) +
+                    "' id='" + number(PayloadId(audioCodec)) + "' clockrate='8000'") +
                 prefixedAudioTail();
     }
     return toZ(prefixedHead(sessionId, initiator, "initiate") + video + audio + kPrefixedTail);
@@ -127,24 +130,25 @@ ZString VandrelStanzas::AudioAccept(const ZString& sessionId, const ZString& ini
     return toZ(sessionHead(sessionId, initiator, "accept") + description + "</session>");
 }
 
-ZString VandrelStanzas::VideoAccept(const ZString& sessionId, const ZString& initiator, const ZString& audioId,
-                                    const ZString& audioName, const ZString& videoId, const ZString& videoName) {
+ZString VandrelStanzas::VideoAccept(const ZString& sessionId, const ZString& initiator,
+                                    const ZString& audioId, const ZString& audioName, const ZString& videoId,
+                                    const ZString& videoName) {
     const std::string video = "<vid:payload-type id='" + Escaped(videoId) + "' name='" + Escaped(videoName) +
                               "' width='176' height='144' framerate='15'/>";
-    const std::string audio = pho("id='" + Escaped(audioId) + "' name='" + Escaped(audioName) + "' bitrate='" +
-                                  number(PayloadBitrate(audioName)) + "' clockrate='8000'") +
+    const std::string audio = pho("id='" + Escaped(audioId) + "' name='" + Escaped(audioName) +
+                                  "' bitrate='" + number(PayloadBitrate(audioName)) + "' clockrate='8000'") +
                               prefixedAudioTail();
     return toZ(prefixedHead(sessionId, initiator, "accept") + video + audio + kPrefixedTail);
 }
 
-ZString VandrelStanzas::PrefixedCandidate(const char* name, const ZString& sessionId, const ZString& initiator,
-                                          const Candidate& candidate) {
+ZString VandrelStanzas::PrefixedCandidate(const char* name, const ZString& sessionId,
+                                          const ZString& initiator, const Candidate& candidate) {
     return toZ(candidatesHead(true, sessionId, initiator) + "<ses:candidate name='" + name + "' protocol='" +
-               Escaped(candidate.protocol) + "' preference='" + Escaped(candidate.preference) + "' username='" +
-               Escaped(candidate.username) + "' password='" + Escaped(candidate.password) + "' type='" +
-               Escaped(candidate.type) + "' network='" + Escaped(candidate.network) + "' generation='" +
-               number(candidate.generation) + "' address='" + Escaped(candidate.address) + "' port='" +
-               Escaped(candidate.port) + "'/></ses:session>");
+               Escaped(candidate.protocol) + "' preference='" + Escaped(candidate.preference) +
+               "' username='" + Escaped(candidate.username) + "' password='" + Escaped(candidate.password) +
+               "' type='" + Escaped(candidate.type) + "' network='" + Escaped(candidate.network) +
+               "' generation='" + number(candidate.generation) + "' address='" + Escaped(candidate.address) +
+               "' port='" + Escaped(candidate.port) + "'/></ses:session>");
 }
 
 ZString VandrelStanzas::PlainCandidates(const ZString& sessionId, const ZString& initiator,
@@ -165,6 +169,6 @@ ZString VandrelStanzas::Terminate(bool isVideo, const ZString& sessionId, const 
         return toZ(std::string("<ses:session xmlns:ses='") + kSession + "' type='terminate' id='" +
                    Escaped(sessionId) + "' initiator='" + Escaped(initiator) + "'/>");
     }
-    return toZ("<session type='terminate' id='" + Escaped(sessionId) + "' xmlns='" + kSession + "' initiator='" +
-               Escaped(initiator) + "'/>");
+    return toZ("<session type='terminate' id='" + Escaped(sessionId) + "' xmlns='" + kSession +
+               "' initiator='" + Escaped(initiator) + "'/>");
 }

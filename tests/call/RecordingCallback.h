@@ -19,7 +19,9 @@ public:
 
     void OnIncomingCall(const ZString&, const ZString&) override {}
     void OnIncomingVideoCall(const ZString&, const ZString&) override {}
-    void OnIncomingAccepted(const ZString&, const ZString&) override { note([this] { ++accepted; }); }
+    void OnIncomingAccepted(const ZString&, const ZString&) override {
+        note([this] { ++accepted; });
+    }
     void OnOutgoingAccepted(const ZString&, const ZString&) override {}
     void OnOutgoingCall(const ZString&, const ZString&) override {}
     void OnOutgoingVideoCall(const ZString&, const ZString&) override {}

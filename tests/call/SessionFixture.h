@@ -31,7 +31,8 @@ protected:
 
     std::shared_ptr<VandrelSession> make(int state, bool video = false,
                                          const char* peer = "bob@example.org/desk") {
-        const ZString initiator = state == VandrelSession::kStateOutgoing ? ZString("me@example.org/res") : peer;
+        const ZString initiator =
+            state == VandrelSession::kStateOutgoing ? ZString("me@example.org/res") : peer;
         session = VandrelSession::Make(context, &callback, initiator, peer, "88800001234", video);
         session->SetState(state);
         return session;
@@ -78,7 +79,9 @@ protected:
         return out;
     }
 
-    static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+    static bool has(const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    }
 
     ZConnection connection{false};
     ManualVandrelClock clock;

@@ -1,5 +1,4 @@
 #include "SessionFixture.h"
-
 #include "support/TestSupport.h"
 
 #include "net/Scrambler.h"
@@ -24,10 +23,11 @@ protected:
     /// The service's relay stand-in on 127.0.0.4 as both STUN and relay server.
     void startStandin() {
         const std::string port = std::to_string(testsupport::freeUdpPort());
-        ASSERT_TRUE(server.start({RELAY_STANDIN, "--listen", "127.0.0.4", "--port", port, "--key",
-                                  std::to_string(kKey)},
-                                 dir.file("standin.log")));
-        ASSERT_TRUE(testsupport::waitForOutput(server, "listening on", std::chrono::seconds(5))) << server.log();
+        ASSERT_TRUE(server.start(
+            {RELAY_STANDIN, "--listen", "127.0.0.4", "--port", port, "--key", std::to_string(kKey)},
+            dir.file("standin.log")));
+        ASSERT_TRUE(testsupport::waitForOutput(server, "listening on", std::chrono::seconds(5)))
+            << server.log();
         connection.SetSTUNServer("127.0.0.4", port.c_str());
         connection.SetTURNServer("127.0.0.4", port.c_str());
     }
@@ -56,7 +56,8 @@ TEST_F(SessionGatheringTest, RelayStandinGivesStunAndRelayAddresses) {
     ASSERT_TRUE(callback.waitUntil([this] { return callback.stanzas.size() >= 3; })) << server.log();
     const std::string last = candidates().back();
     EXPECT_TRUE(has(last, "type='stun' network='0' generation='0' address='127.0.0.2'")) << last;
-    EXPECT_TRUE(has(last, "type='relay' network='0' generation='0' address='127.0.0.4' port='" + relayPort + "'"));
+    EXPECT_TRUE(
+        has(last, "type='relay' network='0' generation='0' address='127.0.0.4' port='" + relayPort + "'"));
 }
 
 TEST_F(SessionGatheringTest, VideoCandidateOfAGmailPeerStartsOnTheRelay) {
@@ -84,7 +85,8 @@ TEST_F(SessionGatheringTest, CoturnGivesThePlainStunAddress) {
                               "--no-tls", "--no-dtls", "--no-cli", "--simple-log", "--log-file", "stdout",
                               "--userdb", dir.file("turndb"), "--pidfile", dir.file("turnserver.pid")},
                              dir.file("turnserver.log")));
-    ASSERT_TRUE(testsupport::waitForTcpPort("127.0.0.5", std::stoi(port), std::chrono::seconds(10))) << server.log();
+    ASSERT_TRUE(testsupport::waitForTcpPort("127.0.0.5", std::stoi(port), std::chrono::seconds(10)))
+        << server.log();
     connection.SetSTUNServer("127.0.0.5", port.c_str());
     context.SetScrambledServers(false);
     make(VandrelSession::kStateIncoming);

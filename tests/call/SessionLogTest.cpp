@@ -1,5 +1,4 @@
 #include "SessionFixture.h"
-
 #include "UdpTestPeer.h"
 
 #include <chrono>
@@ -34,7 +33,8 @@ TEST(SessionLog, OwnUserNamesAndPasswordsAreRedacted) {
         bool logged = false;
         while (!logged && std::chrono::steady_clock::now() < end) {
             for (const std::string& line : logHost.requests()) {
-                logged |= line.find(marker) != std::string::npos && line.find("********") != std::string::npos;
+                logged |=
+                    line.find(marker) != std::string::npos && line.find("********") != std::string::npos;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -167,9 +167,11 @@ TEST_F(VandrelSessionTest, SecondTerminateSendsAndReportsNothing) {
     ASSERT_EQ(callback.released().size(), 1u);
     EXPECT_EQ(callback.released()[0].reason, EndedByLocalUser);
     std::vector<std::string> sent = callback.sent();
-    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& s) { return has(s, kTerminate); }), 1);
-    EXPECT_EQ(sent.back(), "<session type='terminate' id='88800001234' xmlns='http://www.google.com/session' "
-                           "initiator='me@example.org/res'/>");
+    EXPECT_EQ(
+        std::count_if(sent.begin(), sent.end(), [](const std::string& s) { return has(s, kTerminate); }), 1);
+    EXPECT_EQ(sent.back(),
+              "<session type='terminate' id='88800001234' xmlns='http://www.google.com/session' "
+              "initiator='me@example.org/res'/>");
 }
 
 TEST_F(VandrelSessionTest, AcceptWorksOnceAndOnlyOnIncomingCalls) {
@@ -202,7 +204,8 @@ TEST_F(VandrelSessionTest, FailedMediaStartEndsTheCallWithATerminate) {
     EXPECT_EQ(callback.released()[0].reason, EndedByCannotStartRTP);
     std::vector<std::string> sent = callback.sent();
     EXPECT_TRUE(has(sent.back(), kTerminate));
-    EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const std::string& s) { return has(s, "type='accept'"); }));
+    EXPECT_TRUE(
+        std::none_of(sent.begin(), sent.end(), [](const std::string& s) { return has(s, "type='accept'"); }));
 }
 
 TEST_F(VandrelSessionTest, MuteBeforeMediaIsAppliedWhenItStarts) {
@@ -250,7 +253,8 @@ TEST_F(VandrelSessionTest, SilentServersDelayNeitherConstructionNorTheLocalAnnou
     const auto before = std::chrono::steady_clock::now();
     make(VandrelSession::kStateIncoming);
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000));
-    ASSERT_TRUE(callback.waitUntil([this] { return !callback.stanzas.empty(); }, std::chrono::milliseconds(1000)));
+    ASSERT_TRUE(
+        callback.waitUntil([this] { return !callback.stanzas.empty(); }, std::chrono::milliseconds(1000)));
     EXPECT_TRUE(has(callback.sent()[0], "type='local'"));
     EXPECT_FALSE(session->GatheringDone());
     EXPECT_EQ(session->Accept(""), 1);  // the call goes on with its local candidate
@@ -269,15 +273,18 @@ TEST_F(VandrelSessionTest, VideoAcceptNamesTheChosenPayloadsWithThePeersIds) {
         ZString name("H264");
         ZString size("176");
         std::lock_guard<ZMutex> lock(session->Mutex());
-        session->Payloads().AddVideoPayload(std::make_unique<VandrelVideoPayload>(&id, &name, &size, &size, &size));
+        session->Payloads().AddVideoPayload(
+            std::make_unique<VandrelVideoPayload>(&id, &name, &size, &size, &size));
     }
     ASSERT_EQ(session->VAccept("", "H263"), 1);
     EXPECT_EQ(session->VideoCodec(), 1);
     const std::vector<std::string> sent = callback.sent();
-    auto accept = std::find_if(sent.begin(), sent.end(), [](const std::string& s) { return has(s, "type='accept'"); });
+    auto accept =
+        std::find_if(sent.begin(), sent.end(), [](const std::string& s) { return has(s, "type='accept'"); });
     ASSERT_NE(accept, sent.end());
-    EXPECT_TRUE(has(*accept, "<vid:payload-type id='99' name='H264' width='176' height='144' framerate='15'/>"
-                             "<pho:payload-type id='97' name='speex' bitrate='8000' clockrate='8000'"))
+    EXPECT_TRUE(has(*accept,
+                    "<vid:payload-type id='99' name='H264' width='176' height='144' framerate='15'/>"
+                    "<pho:payload-type id='97' name='speex' bitrate='8000' clockrate='8000'"))
         << *accept;
     EXPECT_EQ(media.shared.log(), (std::vector<std::string>{"key 81", "audio speex 97", "video"}));
 }
@@ -287,11 +294,13 @@ TEST_F(VandrelSessionTest, ModesAreCopiedWhenMadeAndAtAcceptAndOnlyLoweredByTheP
     make(VandrelSession::kStateIncoming);
     context.SetCallOptions({2, 0, 1});
     VandrelCallOptions options = session->Options();
-    EXPECT_EQ(std::vector<int>({options.StunScramblingMode, options.MediaEncryptionMode, options.SilenceMode}),
-              std::vector<int>({1, 1, 0}));
+    EXPECT_EQ(
+        std::vector<int>({options.StunScramblingMode, options.MediaEncryptionMode, options.SilenceMode}),
+        std::vector<int>({1, 1, 0}));
     ASSERT_EQ(session->Accept(""), 1);
     session->LowerOptions({1, 2, 2});
     options = session->Options();
-    EXPECT_EQ(std::vector<int>({options.StunScramblingMode, options.MediaEncryptionMode, options.SilenceMode}),
-              std::vector<int>({1, 0, 1}));
+    EXPECT_EQ(
+        std::vector<int>({options.StunScramblingMode, options.MediaEncryptionMode, options.SilenceMode}),
+        std::vector<int>({1, 0, 1}));
 }

@@ -36,7 +36,8 @@ TEST(VandrelStanzas, AudioInitiateOffersTheNamedCodecOrTheDefaults) {
         {"bob@example.org/desk", "s", kDefaultPlain},  // one character is no codec
         {"bob@example.org/desk", "PCMY",
          "<description xmlns='" + P +
-             "'><payload-type name='PCMY' id='89' bitrate='160000'/><payload-type name='CN' id='13'/></description>"},
+             "'><payload-type name='PCMY' id='89' bitrate='160000'/><payload-type name='CN' "
+             "id='13'/></description>"},
         {"bob@gmail.com/gmail.ABC", "PCMY",
          "<description xmlns='" + P +
              "'><payload-type name='PCMY' id='89'/><payload-type name='CN' id='13'/></description>"},
@@ -45,10 +46,11 @@ TEST(VandrelStanzas, AudioInitiateOffersTheNamedCodecOrTheDefaults) {
              "'><payload-type name='speex' id='98'/><payload-type name='CN' id='13'/></description>"},
     };
     for (const InitiateCase& c : cases) {
-        EXPECT_EQ(std::string(VandrelStanzas::AudioInitiate("88800001234", "me@example.org/res", c.peer, c.codec)
-                                  .c_str()),
-                  "<session id='88800001234' type='initiate' initiator='me@example.org/res' xmlns='" + S + "'>" +
-                      c.description + "</session>")
+        EXPECT_EQ(
+            std::string(
+                VandrelStanzas::AudioInitiate("88800001234", "me@example.org/res", c.peer, c.codec).c_str()),
+            "<session id='88800001234' type='initiate' initiator='me@example.org/res' xmlns='" + S + "'>" +
+                c.description + "</session>")
             << c.peer << " " << c.codec;
     }
 }
@@ -69,7 +71,8 @@ TEST(VandrelStanzas, VideoInitiatePutsVideoFirst) {
         {"bob@x/r", "", "",
          "<vid:payload-type name='H263' id='34' width='176' height='144' framerate='15'/>" +
              pho("name='speex' bitrate='11000' id='98' clockrate='8000'") +
-             pho("name='speex' bitrate='8000' id='98' clockrate='8000'") + pho("name='CN' id='13' clockrate='8000'") +
+             pho("name='speex' bitrate='8000' id='98' clockrate='8000'") +
+             pho("name='CN' id='13' clockrate='8000'") +
              pho("id='106' name='telephone-event' clockrate='8000'") +
              pho("name='PCMU' bitrate='64000' id='0' clockrate='8000'")},
         {"bob@x/gmail1", "speex", "H264",
@@ -86,12 +89,15 @@ TEST(VandrelStanzas, VideoInitiatePutsVideoFirst) {
 TEST(VandrelStanzas, AcceptsNameTheChosenPayloadWithThePeersId) {
     // A peer that offers speex as 97 gets 97 back: the id is the peer's.
     EXPECT_EQ(std::string(VandrelStanzas::AudioAccept("s1", "bob@x/desk", "97", "speex").c_str()),
-              "<session id='s1' type='accept' initiator='bob@x/desk' xmlns='" + S + "'><description xmlns='" + P +
+              "<session id='s1' type='accept' initiator='bob@x/desk' xmlns='" + S + "'><description xmlns='" +
+                  P +
                   "'><payload-type id='97' name='speex' clockrate='8000' bitrate='8000' />"
                   "<payload-type name='CN' id='13'/></description></session>");
-    EXPECT_EQ(std::string(VandrelStanzas::AudioAccept("s1", "bob@x/Talk.abc", "0", "PCMU").c_str()),
-              "<session id='s1' type='accept' initiator='bob@x/Talk.abc' xmlns='" + S + "'><description xmlns='" +
-                  P + "'><payload-type id='0' name='PCMU'/><payload-type name='CN' id='13'/></description></session>");
+    EXPECT_EQ(
+        std::string(VandrelStanzas::AudioAccept("s1", "bob@x/Talk.abc", "0", "PCMU").c_str()),
+        "<session id='s1' type='accept' initiator='bob@x/Talk.abc' xmlns='" + S + "'><description xmlns='" +
+            P +
+            "'><payload-type id='0' name='PCMU'/><payload-type name='CN' id='13'/></description></session>");
     // "/gmail" is not exempt at accept time: the bitrate stays.
     EXPECT_NE(std::string(VandrelStanzas::AudioAccept("s1", "bob@x/gmail9", "89", "PCMY").c_str())
                   .find("bitrate='160000'"),
@@ -105,22 +111,25 @@ TEST(VandrelStanzas, AcceptsNameTheChosenPayloadWithThePeersId) {
 }
 
 TEST(VandrelStanzas, CandidatesInBothStyles) {
-    VandrelStanzas::Candidate c{"udp", "1", "VIDE0000000000AB", "PASS0000000000CD", "stun", "0", 2,
+    VandrelStanzas::Candidate c{"udp",         "1",    "VIDE0000000000AB", "PASS0000000000CD", "stun", "0", 2,
                                 "203.0.113.5", "40000"};
-    EXPECT_EQ(std::string(VandrelStanzas::PrefixedCandidate("video_rtcp", "s", "i@x/r", c).c_str()),
-              "<ses:session xmlns:ses='" + S +
-                  "' id='s' type='candidates' initiator='i@x/r'><ses:candidate name='video_rtcp' protocol='udp' "
-                  "preference='1' username='VIDE0000000000AB' password='PASS0000000000CD' type='stun' network='0' "
-                  "generation='2' address='203.0.113.5' port='40000'/></ses:session>");
+    EXPECT_EQ(
+        std::string(VandrelStanzas::PrefixedCandidate("video_rtcp", "s", "i@x/r", c).c_str()),
+        "<ses:session xmlns:ses='" + S +
+            "' id='s' type='candidates' initiator='i@x/r'><ses:candidate name='video_rtcp' protocol='udp' "
+            "preference='1' username='VIDE0000000000AB' password='PASS0000000000CD' type='stun' network='0' "
+            "generation='2' address='203.0.113.5' port='40000'/></ses:session>");
     const std::string local =
-        "<candidate name='rtp' protocol='udp' preference='1' username='U' password='P' type='local' network='0' "
+        "<candidate name='rtp' protocol='udp' preference='1' username='U' password='P' type='local' "
+        "network='0' "
         "generation='0' address='10.0.0.2' port='5000'/>";
     const std::string relay =
-        "<candidate name='rtp' protocol='udp' preference='1' username='U' password='P' type='relay' network='0' "
+        "<candidate name='rtp' protocol='udp' preference='1' username='U' password='P' type='relay' "
+        "network='0' "
         "generation='0' address='198.51.100.1' port='6000'/>";
-    EXPECT_EQ(std::string(VandrelStanzas::PlainCandidates("s", "i@x/r", "U", "P",
-                                                          {{"local", "10.0.0.2", "5000"},
-                                                           {"relay", "198.51.100.1", "6000"}})
+    EXPECT_EQ(std::string(VandrelStanzas::PlainCandidates(
+                              "s", "i@x/r", "U", "P",
+                              {{"local", "10.0.0.2", "5000"}, {"relay", "198.51.100.1", "6000"}})
                               .c_str()),
               "<session xmlns='" + S + "' id='s' type='candidates' initiator='i@x/r'>" + local + relay +
                   "</session>");

@@ -2,6 +2,7 @@
 
 #include "VandrelCallback.h"
 #include "VandrelContext.h"
+#include "VandrelGathering.h"
 #include "VandrelMedia.h"
 #include "VandrelReleaseReason.h"
 
@@ -26,10 +27,6 @@ constexpr int kSocketReadTimeout = 1000000;
 
 bool inCall(int state) {
     return state >= VandrelSession::kStateAcceptedHere && state <= VandrelSession::kStateOutgoingEstablished;
-}
-
-bool present(const ZString& host, const ZString& port) {
-    return host.length > 0 && port.length > 0;
 }
 
 /// User names and passwords are what binds a check to the call; log lines leave the machine, so they show
@@ -151,93 +148,34 @@ bool VandrelSession::makeVideoCandidate() {
 }
 
 void VandrelSession::gather() {
-    ZConnection* connection = context_.Connection();
-    ZString stunHost[2];
-    ZString stunPort[2];
-    ZString turnHost[2];
-    ZString turnPort[2];
-    if (connection != nullptr) {
-        connection->GetSTUNServer(&stunHost[0], &stunPort[0]);
-        connection->GetSTUNServer2(&stunHost[1], &stunPort[1]);
-        connection->GetTURNServer(&turnHost[0], &turnPort[0]);
-        connection->GetTURNServer2(&turnHost[1], &turnPort[1]);
-    }
-    int stunServer = -1;
-    for (int i = 0; i < 2 && stunServer < 0 && !stopping(); ++i) {
-        if (present(stunHost[i], stunPort[i]) && rtp_socket_->STUNBind(stunHost[i], stunPort[i]) == 1) {
-            stunServer = i;
-        } else {
-            ZLog(connection, "VandrelSession STUNBind error[%d] for %s:%s\n", 0, stunHost[i].c_str(),
-                 stunPort[i].c_str());
-        }
-    }
-    if (stunServer >= 0) {
-        ZString address;
-        ZString port;
-        rtp_socket_->GetPublicAddress(&address, &port);
-        ZLog(connection, "VandrelSession  STUN[%d]: my public address = %s:%s\n", 0, address.c_str(),
-             port.c_str());
+    VandrelGathering gathering(context_.Connection(), [this] { return stopping(); });
+    const VandrelGathering::Addresses audio = gathering.GatherAudio(*rtp_socket_);
+    {
         std::lock_guard<ZMutex> lock(mutex_);
-        my_candidate_->stun_address = address;
-        my_candidate_->stun_port = port;
+        my_candidate_->stun_address = audio.stun_address;
+        my_candidate_->stun_port = audio.stun_port;
+        my_candidate_->relay_address = audio.relay_address;
+        my_candidate_->relay_port = audio.relay_port;
     }
-    bool relayed = false;
-    for (int i = 0; i < 2 && !relayed && !stopping(); ++i) {
-        if (present(turnHost[i], turnPort[i]) && rtp_socket_->ConnectTURN(turnHost[i], turnPort[i]) == 1) {
-            relayed = true;
-            ZString address;
-            ZString port;
-            rtp_socket_->GetRelayAddress(&address, &port);
-            ZLog(connection, "VandrelSession  TURN[%d]: my public address = %s:%s\n", 0, address.c_str(),
-                 port.c_str());
-            std::lock_guard<ZMutex> lock(mutex_);
-            my_candidate_->relay_address = address;
-            my_candidate_->relay_port = port;
-        } else {
-            ZLog(connection, "VandrelSession ConnectTURN error[%d] for %s:%s\n", 0, turnHost[i].c_str(),
-                 turnPort[i].c_str());
+    if (my_video_candidate_ != nullptr) {
+        const VandrelGathering::Addresses video = gathering.GatherVideo(*rtp_video_socket_);
+        std::lock_guard<ZMutex> lock(mutex_);
+        VandrelMYCandidate& own = *my_video_candidate_;
+        own.stun_address = video.stun_address;
+        own.stun_port = video.stun_port;
+        own.relay_address = video.relay_address;
+        own.relay_port = video.relay_port;
+        // Google's web client is reached through the relay only. Without a relayed address the candidate
+        // stays where it is rather than announcing an empty address.
+        if (std::strstr(peer_jid_.c_str(), "/gmail") != nullptr && video.relay_address.length > 0) {
+            own.c_address = video.relay_address;
+            own.c_port = video.relay_port;
+            own.stun_address = video.relay_address;
+            own.stun_port = video.relay_port;
+            own.relay_address = "";
         }
-    }
-    if (my_video_candidate_ != nullptr && !stopping()) {
-        gatherVideo(stunServer < 0 ? 1 : stunServer, stunHost, stunPort, turnHost[0], turnPort[0]);
     }
     gatheringDone_ = true;
-}
-
-void VandrelSession::gatherVideo(int stunServer, const ZString* stunHost, const ZString* stunPort,
-                                 const ZString& turnHost, const ZString& turnPort) {
-    ZConnection* connection = context_.Connection();
-    ZString stunAddress;
-    ZString stunPortText;
-    ZString relayAddress;
-    ZString relayPort;
-    if (present(stunHost[stunServer], stunPort[stunServer]) &&
-        rtp_video_socket_->STUNBind(stunHost[stunServer], stunPort[stunServer]) == 1) {
-        rtp_video_socket_->GetPublicAddress(&stunAddress, &stunPortText);
-        ZLog(connection, "VandrelSession  STUN: my video public address = %s:%s\n", stunAddress.c_str(),
-             stunPortText.c_str());
-    }
-    if (!stopping() && present(turnHost, turnPort) &&
-        rtp_video_socket_->ConnectTURN(turnHost, turnPort) == 1) {
-        rtp_video_socket_->GetRelayAddress(&relayAddress, &relayPort);
-        ZLog(connection, "VandrelSession  TURN: my video public address = %s:%s\n", relayAddress.c_str(),
-             relayPort.c_str());
-    }
-    std::lock_guard<ZMutex> lock(mutex_);
-    VandrelMYCandidate& video = *my_video_candidate_;
-    video.stun_address = stunAddress;
-    video.stun_port = stunPortText;
-    video.relay_address = relayAddress;
-    video.relay_port = relayPort;
-    // Google's web client is reached through the relay only. Without a relayed address the candidate stays
-    // where it is rather than announcing an empty address.
-    if (std::strstr(peer_jid_.c_str(), "/gmail") != nullptr && relayAddress.length > 0) {
-        video.c_address = relayAddress;
-        video.c_port = relayPort;
-        video.stun_address = relayAddress;
-        video.stun_port = relayPort;
-        video.relay_address = "";
-    }
 }
 
 bool VandrelSession::stopping() {

@@ -120,8 +120,6 @@ private:
     bool makeVideoCandidate();
     /// Asks the STUN and relay servers for the sockets' public and relayed addresses.
     void gather();
-    void gatherVideo(int stunServer, const ZString* stunHost, const ZString* stunPort,
-                     const ZString& turnHost, const ZString& turnPort);
     bool stopping();
     int acceptCall(const ZString& codec, const ZString* videoCodec);
     /// One pass of the thread: false once the call is ended.

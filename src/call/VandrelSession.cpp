@@ -1,10 +1,12 @@
 #include "VandrelSession.h"
 
+#include "VandrelAnnouncement.h"
 #include "VandrelCallback.h"
 #include "VandrelContext.h"
 #include "VandrelGathering.h"
 #include "VandrelMedia.h"
 #include "VandrelReleaseReason.h"
+#include "VandrelStanzas.h"
 
 #include "net/UDPSTUNSocket.h"
 #include "net/ZConnection.h"
@@ -27,14 +29,6 @@ constexpr int kSocketReadTimeout = 1000000;
 
 bool inCall(int state) {
     return state >= VandrelSession::kStateAcceptedHere && state <= VandrelSession::kStateOutgoingEstablished;
-}
-
-/// User names and passwords are what binds a check to the call; log lines leave the machine, so they show
-/// only the four-letter prefix.
-ZString redacted(const ZString& value) {
-    ZString text(32);
-    text.Format("%.4s********", value.c_str());
-    return text;
 }
 
 }  // namespace
@@ -327,97 +321,47 @@ bool VandrelSession::switchCandidate(VandrelMYCandidate* candidate, uint64_t now
     return moved;
 }
 
-VandrelStanzas::Candidate VandrelSession::stanzaValues(const VandrelMYCandidate& candidate,
-                                                       bool redact) const {
-    VandrelStanzas::Candidate values;
-    values.protocol = candidate.c_protocol;
-    values.preference = candidate.c_preference;
-    values.username = redact ? redacted(candidate.c_username) : candidate.c_username;
-    values.password = redact ? redacted(candidate.c_password) : candidate.c_password;
-    values.type = candidate.c_type;
-    values.network = candidate.c_network;
-    values.generation = candidate.c_generation;
-    values.address = candidate.c_address;
-    values.port = candidate.c_port;
-    return values;
-}
-
 void VandrelSession::send(const ZString& stanza) {
     callback_->DoIqSendSet(peer_jid_, stanza);
 }
 
-void VandrelSession::announceAudio(bool stunAdded, bool relayAdded) {
-    ZConnection* connection = context_.Connection();
-    ZLog(connection, "VandrelSession::Main() sending my AUDIO candidate, state = %d\n", state_.load());
-    ZString stanza;
-    ZString logged;
-    if (is_video_) {
-        VandrelStanzas::Candidate values;
-        VandrelStanzas::Candidate shown;
-        {
-            std::lock_guard<ZMutex> lock(mutex_);
-            values = stanzaValues(*my_candidate_, false);
-            shown = stanzaValues(*my_candidate_, true);
-        }
-        stanza = VandrelStanzas::PrefixedCandidate("rtp", session_id_, initiator_, values);
-        ZLog(connection, "VandrelSession::Main() XXX My AUDIO candidate: %s\n",
-             VandrelStanzas::PrefixedCandidate("rtp", session_id_, initiator_, shown).c_str());
-        send(stanza);
-        stanza = VandrelStanzas::PrefixedCandidate("rtcp", session_id_, initiator_, values);
-        logged = VandrelStanzas::PrefixedCandidate("rtcp", session_id_, initiator_, shown);
-        ZLog(connection, "VandrelSession::Main() XXX My AUDIO RTCP candidate: %s\n", logged.c_str());
-        send(stanza);
-    } else {
-        std::vector<VandrelStanzas::Address> addresses;
-        ZString username;
-        ZString password;
-        {
-            std::lock_guard<ZMutex> lock(mutex_);
-            const VandrelMYCandidate& own = *my_candidate_;
-            username = own.c_username;
-            password = own.c_password;
-            if (own.local_port.length > 0) {
-                for (const std::string& address : own.local_addresses) {
-                    addresses.push_back({"local", address.c_str(), own.local_port});
-                }
-            }
-            if (stunAdded && own.stun_address.length > 0) {
-                addresses.push_back({"stun", own.stun_address, own.stun_port});
-            }
-            if (relayAdded && own.relay_address.length > 0) {
-                addresses.push_back({"relay", own.relay_address, own.relay_port});
-            }
-        }
-        stanza = VandrelStanzas::PlainCandidates(session_id_, initiator_, username, password, addresses);
-        logged = VandrelStanzas::PlainCandidates(session_id_, initiator_, redacted(username),
-                                                 redacted(password), addresses);
+void VandrelSession::announce(const std::vector<VandrelAnnouncement::Stanza>& stanzas) {
+    for (const VandrelAnnouncement::Stanza& stanza : stanzas) {
+        ZLog(context_.Connection(), "VandrelSession::Main() %s: %s\n", stanza.label, stanza.logged.c_str());
+        send(stanza.text);
     }
-    ZLog(connection, "VandrelSession::Main() My AUDIO candidate[%d]: %s\n", 0, logged.c_str());
-    send(stanza);
+}
+
+void VandrelSession::announceAudio(bool stunAdded, bool relayAdded) {
+    ZLog(context_.Connection(), "VandrelSession::Main() sending my AUDIO candidate, state = %d\n",
+         state_.load());
+    std::vector<VandrelAnnouncement::Stanza> stanzas;
+    {
+        std::lock_guard<ZMutex> lock(mutex_);
+        stanzas = VandrelAnnouncement::Audio(session_id_, initiator_, *my_candidate_, is_video_, stunAdded,
+                                             relayAdded);
+    }
+    announce(stanzas);
 }
 
 void VandrelSession::announceVideo() {
     ZConnection* connection = context_.Connection();
-    VandrelStanzas::Candidate values;
-    VandrelStanzas::Candidate shown;
+    std::vector<VandrelAnnouncement::Stanza> stanzas;
+    std::unique_ptr<VandrelMYCandidate> copy;
     {
         std::lock_guard<ZMutex> lock(mutex_);
-        values = stanzaValues(*my_video_candidate_, false);
-        shown = stanzaValues(*my_video_candidate_, true);
+        stanzas = VandrelAnnouncement::Video(session_id_, initiator_, *my_video_candidate_);
+        copy = std::make_unique<VandrelMYCandidate>(*my_video_candidate_);
     }
-    ZLog(connection, "c_username = %s\n", shown.username.c_str());
-    ZLog(connection, "c_password = %s\n", shown.password.c_str());
-    ZLog(connection, "c_type = %s\n", values.type.c_str());
-    ZLog(connection, "c_network = %s\n", values.network.c_str());
-    ZLog(connection, "c_generation = %d\n", values.generation);
-    ZLog(connection, "c_address = %s\n", values.address.c_str());
-    ZLog(connection, "c_port = %s\n", values.port.c_str());
-    ZLog(connection, "VandrelSession::Main() My VIDEO candidate: %s\n",
-         VandrelStanzas::PrefixedCandidate("video_rtp", session_id_, initiator_, shown).c_str());
-    send(VandrelStanzas::PrefixedCandidate("video_rtp", session_id_, initiator_, values));
-    ZLog(connection, "VandrelSession::Main() My VIDEO RTCP candidate: %s\n",
-         VandrelStanzas::PrefixedCandidate("video_rtcp", session_id_, initiator_, shown).c_str());
-    send(VandrelStanzas::PrefixedCandidate("video_rtcp", session_id_, initiator_, values));
+    const VandrelMYCandidate& own = *copy;
+    ZLog(connection, "c_username = %s\n", VandrelAnnouncement::Redacted(own.c_username).c_str());
+    ZLog(connection, "c_password = %s\n", VandrelAnnouncement::Redacted(own.c_password).c_str());
+    ZLog(connection, "c_type = %s\n", own.c_type.c_str());
+    ZLog(connection, "c_network = %s\n", own.c_network.c_str());
+    ZLog(connection, "c_generation = %d\n", own.c_generation);
+    ZLog(connection, "c_address = %s\n", own.c_address.c_str());
+    ZLog(connection, "c_port = %s\n", own.c_port.c_str());
+    announce(stanzas);
 }
 
 int VandrelSession::Terminate(int reason, bool skipStanza) {

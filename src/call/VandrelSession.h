@@ -1,10 +1,10 @@
 #pragma once
 
+#include "VandrelAnnouncement.h"
 #include "VandrelCallOptions.h"
 #include "VandrelCandidateTables.h"
 #include "VandrelMYCandidate.h"
 #include "VandrelPayloadTables.h"
-#include "VandrelStanzas.h"
 #include "ZThread.h"
 
 #include "base/ZMutex.h"
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class UDPSTUNSocket;
 class VandrelCallback;
@@ -129,7 +130,7 @@ private:
     bool switchCandidate(VandrelMYCandidate* candidate, uint64_t now, const char* kind);
     void announceAudio(bool stunAdded, bool relayAdded);
     void announceVideo();
-    VandrelStanzas::Candidate stanzaValues(const VandrelMYCandidate& candidate, bool redacted) const;
+    void announce(const std::vector<VandrelAnnouncement::Stanza>& stanzas);
     void send(const ZString& stanza);
     bool sleepOrStop();
     /// Media start with the media lock held.

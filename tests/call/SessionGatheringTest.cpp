@@ -1,4 +1,5 @@
 #include "SessionFixture.h"
+#include "support/CoturnServer.h"
 #include "support/TestSupport.h"
 
 #include "net/Scrambler.h"
@@ -81,12 +82,7 @@ TEST_F(SessionGatheringTest, VideoCandidateOfAGmailPeerStartsOnTheRelay) {
 
 TEST_F(SessionGatheringTest, CoturnGivesThePlainStunAddress) {
     const std::string port = std::to_string(testsupport::freeUdpPort());
-    ASSERT_TRUE(server.start({"turnserver", "-n", "--no-auth", "-L", "127.0.0.5", "--listening-port", port,
-                              "--no-tls", "--no-dtls", "--no-cli", "--simple-log", "--log-file", "stdout",
-                              "--userdb", dir.file("turndb"), "--pidfile", dir.file("turnserver.pid")},
-                             dir.file("turnserver.log")));
-    ASSERT_TRUE(testsupport::waitForTcpPort("127.0.0.5", std::stoi(port), std::chrono::seconds(10)))
-        << server.log();
+    ASSERT_TRUE(testsupport::startCoturn(server, dir, "127.0.0.5", std::stoi(port))) << server.log();
     connection.SetSTUNServer("127.0.0.5", port.c_str());
     context.SetScrambledServers(false);
     make(VandrelSession::kStateIncoming);

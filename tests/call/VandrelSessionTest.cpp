@@ -304,3 +304,27 @@ TEST_F(VandrelSessionTest, ModesAreCopiedWhenMadeAndAtAcceptAndOnlyLoweredByTheP
         std::vector<int>({options.StunScramblingMode, options.MediaEncryptionMode, options.SilenceMode}),
         std::vector<int>({1, 0, 1}));
 }
+
+// Two engines in one process keep apart: each binds and announces its own address, and only an engine
+// bound to loopback sends to loopback peers.
+TEST_F(VandrelSessionTest, TwoEnginesAnnounceTheirOwnAddresses) {
+    VandrelContext other(&connection);
+    other.SetClock(&clock);
+    other.SetBindAddress("127.0.0.3");
+    other.SetAddressSource([] { return std::vector<std::string>{"127.0.0.3"}; });
+    RecordingCallback otherCallback;
+    make(VandrelSession::kStateIncoming);
+    auto otherSession = VandrelSession::Make(other, &otherCallback, "me@x/r", "bob@x/r", "s2", false);
+    ASSERT_TRUE(callback.waitUntil([this] { return !callback.stanzas.empty(); }));
+    ASSERT_TRUE(otherCallback.waitUntil([&] { return !otherCallback.stanzas.empty(); }));
+    const std::string own = callback.sent()[0];
+    const std::string theirs = otherCallback.sent()[0];
+    EXPECT_TRUE(
+        has(own, "address='127.0.0.2' port='" + std::string(session->MyCandidate()->local_port.c_str())))
+        << own;
+    EXPECT_TRUE(has(
+        theirs, "address='127.0.0.3' port='" + std::string(otherSession->MyCandidate()->local_port.c_str())))
+        << theirs;
+    EXPECT_TRUE(other.AllowLoopbackPeers());
+    EXPECT_FALSE(VandrelContext(&connection).AllowLoopbackPeers());  // bound to 0.0.0.0
+}

@@ -6,9 +6,9 @@ namespace testsupport {
 
 bool startCoturn(TestProcess& server, const TempDir& dir, const std::string& address, int port) {
     const std::string portText = std::to_string(port);
-    if (!server.start({"turnserver", "-n", "--no-auth", "-L", address, "--listening-port", portText, "--no-tls",
-                       "--no-dtls", "--no-cli", "--simple-log", "--log-file", "stdout", "--userdb",
-                       dir.file("turndb"), "--pidfile", dir.file("turnserver.pid")},
+    if (!server.start({"turnserver", "-n", "--no-auth", "-L", address, "--listening-port", portText,
+                       "--no-tls", "--no-dtls", "--no-cli", "--simple-log", "--log-file", "stdout",
+                       "--userdb", dir.file("turndb"), "--pidfile", dir.file("turnserver.pid")},
                       dir.file("turnserver.log"))) {
         return false;
     }

@@ -11,7 +11,9 @@ QSize OwnerDrawnMenuStyle::sizeFromContents(ContentsType type, const QStyleOptio
     const auto* menu = dynamic_cast<const OwnerDrawnMenu*>(widget);
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     if (type == CT_MenuItem && menu != nullptr && item != nullptr) {
-        return menu->measure(*item);
+        // The desktop's menus give every owner-drawn entry a check mark's width more than it asked for, which
+        // keeps labels off the right edge.
+        return menu->measure(*item) + QSize(menu->checkWidth(), 0);
     }
     if (type == CT_Menu) {
         return size;

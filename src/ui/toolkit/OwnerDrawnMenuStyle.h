@@ -5,8 +5,8 @@
 namespace quorvalen {
 
 /// The style of an `OwnerDrawnMenu`: the application's style, except that the menu's entries take the size
-/// the menu measures, the items reach the one-pixel frame on either side, and title and disabled entries are
-/// never highlighted or reached with the arrow keys.
+/// the menu measures (plus a check mark's width of room on the right), the entries reach the one-pixel frame
+/// on either side, and title and disabled entries are never highlighted or reached with the arrow keys.
 ///
 /// Thread: UI thread. Ownership: the menu owns it; the application style stays the application's.
 class OwnerDrawnMenuStyle : public QProxyStyle {

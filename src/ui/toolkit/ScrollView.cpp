@@ -287,6 +287,10 @@ void ScrollView::mousePressEvent(QMouseEvent* event) {
     itemMouseMove(point.x(), y);
 }
 
+void ScrollView::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
+
 void ScrollView::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     const int y = point.y() + scrollPosition();

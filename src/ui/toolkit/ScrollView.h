@@ -109,6 +109,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    /// The second press of a double click is a press like the first, so each click reports its command.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     virtual void mouseLeft();
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;

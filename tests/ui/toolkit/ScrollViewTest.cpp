@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -48,7 +49,8 @@ protected:
     RecordingItem* row(int index) const { return static_cast<RecordingItem*>(view->itemAt(index)); }
 
     void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::NoButton) {
-        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+        const bool down = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+        const Qt::MouseButtons held = down ? Qt::MouseButtons(button) : Qt::NoButton;
         QMouseEvent event(type, at, viewport()->mapToGlobal(at), button, held, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport(), &event);
     }
@@ -282,6 +284,24 @@ TEST_F(ScrollViewTest, ClickOnAButtonReportsItsCommand) {
         }
     }
     EXPECT_EQ(commands, (Events{"command 1 11", "command 4 42", "command 4 0", "command 5 0"}));
+}
+
+TEST_F(ScrollViewTest, EachClickOfADoubleClickReportsItsCommand) {
+    const QPoint onChat = buttonPoint(2, 1);
+    click(onChat, onChat);
+    mouse(QEvent::MouseButtonDblClick, onChat, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, onChat, Qt::LeftButton);
+    EXPECT_EQ(listener.events, (Events{"selection 2", "command 2 22", "command 2 22"}));
+}
+
+TEST_F(ScrollViewTest, PointerIsAHandOverRows) {
+    move(QPoint(20, 40));
+    EXPECT_EQ(viewport()->cursor().shape(), Qt::PointingHandCursor);
+    view->clear(false, true);
+    view->addItem(new RecordingItem(0, 40, &log), false);
+    view->relayout();
+    move(QPoint(20, 60));  // below the last row
+    EXPECT_EQ(viewport()->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(ScrollViewTest, PressOnOneRowAndReleaseOnAnotherReportsNothing) {

@@ -295,8 +295,17 @@ void BM_ListViewEnd(benchmark::State& state) {
     reportRows(state, before);
 }
 
+/// What the paint at the last page spends on finding its first row: the heights of all rows, summed.
+void BM_ScrollViewSumOfHeights(benchmark::State& state) {
+    ScrollView& view = lists().scrollView;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(view.heightOfFirst(kRows));
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ScrollViewSumOfHeights)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollViewPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListViewPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollViewMouseMove)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

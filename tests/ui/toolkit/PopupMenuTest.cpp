@@ -2,6 +2,8 @@
 // private X server, where the menu is a real override-redirect window that grabs the pointer.
 #include "ui/toolkit/PopupMenu.h"
 
+#include "support/EventLoopSupport.h"
+
 #include "app/CallOwner.h"
 #include "app/CallQueue.h"
 #include "platform/Image.h"
@@ -165,6 +167,12 @@ TEST_F(PopupMenuTest, DismissingReturnsMinusOne) {
             << ownerDraw;
         EXPECT_EQ(run(items, ownerDraw, false, [](QMenu& menu) { QTest::keyClick(&menu, Qt::Key_Escape); }), -1);
     }
+}
+
+TEST_F(PopupMenuTest, QuittingTheProgramClosesTheMenu) {
+    EXPECT_EQ(run({entry("One"), entry("Two")}, true, false, [](QMenu&) { QCoreApplication::exit(0); }), -1);
+    EXPECT_EQ(openMenu(), nullptr);
+    testsupport::clearQuit();
 }
 
 TEST_F(PopupMenuTest, TitleAndDisabledRowsCannotBeChosen) {

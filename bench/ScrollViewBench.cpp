@@ -21,6 +21,7 @@
 #include <QStyledItemDelegate>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,12 +171,10 @@ void sendMove(QWidget* viewport, int y) {
     QCoreApplication::sendEvent(viewport, &event);
 }
 
-/// Puts the list at the top or the bottom: arg 0 the top, 1 the last page (every row above is summed).
-void placeScrollView(ScrollView& view, int where) {
+/// Puts a list at the top (0) or on its last page (1), where the list sums every row above.
+void place(QAbstractScrollArea& view, int64_t where) {
     view.verticalScrollBar()->setValue(where == 0 ? 0 : view.verticalScrollBar()->maximum());
-}
-void placeListView(QListView& view, int where) {
-    view.verticalScrollBar()->setValue(where == 0 ? 0 : view.verticalScrollBar()->maximum());
+    settle();
 }
 
 void reportRows(benchmark::State& state, int64_t before) {
@@ -183,10 +182,8 @@ void reportRows(benchmark::State& state, int64_t before) {
         benchmark::Counter(static_cast<double>(rowsPainted - before), benchmark::Counter::kAvgIterations);
 }
 
-void BM_ScrollViewPaint(benchmark::State& state) {
-    ScrollView& view = lists().scrollView;
-    placeScrollView(view, static_cast<int>(state.range(0)));
-    settle();
+void benchPaint(benchmark::State& state, QAbstractScrollArea& view) {
+    place(view, state.range(0));
     const int64_t before = rowsPainted;
     for (auto _ : state) {
         view.viewport()->repaint();
@@ -194,105 +191,78 @@ void BM_ScrollViewPaint(benchmark::State& state) {
     reportRows(state, before);
 }
 
-void BM_ListViewPaint(benchmark::State& state) {
-    QListView& view = lists().listView;
-    placeListView(view, static_cast<int>(state.range(0)));
-    settle();
+/// The pointer moves between two rows; each move selects the row under it and repaints.
+void benchMouseMove(benchmark::State& state, QAbstractScrollArea& view) {
+    place(view, state.range(0));
     const int64_t before = rowsPainted;
+    int turn = 0;
     for (auto _ : state) {
-        view.viewport()->repaint();
+        sendMove(view.viewport(), (turn++ % 2) == 0 ? 100 : 300);
+        settle();
     }
     reportRows(state, before);
+}
+
+/// The key and its repaint, each time from the state `reset` makes (not timed).
+void benchKey(benchmark::State& state, QWidget& view, int key, const std::function<void()>& reset) {
+    const int64_t before = rowsPainted;
+    for (auto _ : state) {
+        state.PauseTiming();
+        reset();
+        settle();
+        state.ResumeTiming();
+        sendKey(&view, key);
+        settle();
+    }
+    reportRows(state, before);
+}
+
+void BM_ScrollViewPaint(benchmark::State& state) {
+    benchPaint(state, lists().scrollView);
+}
+void BM_ListViewPaint(benchmark::State& state) {
+    benchPaint(state, lists().listView);
 }
 
 void BM_ScrollViewMouseMove(benchmark::State& state) {
-    ScrollView& view = lists().scrollView;
-    placeScrollView(view, static_cast<int>(state.range(0)));
-    settle();
-    const int64_t before = rowsPainted;
-    int turn = 0;
-    for (auto _ : state) {
-        sendMove(view.viewport(), (turn++ % 2) == 0 ? 100 : 300);
-        settle();
-    }
-    reportRows(state, before);
+    benchMouseMove(state, lists().scrollView);
 }
-
 void BM_ListViewMouseMove(benchmark::State& state) {
-    QListView& view = lists().listView;
-    placeListView(view, static_cast<int>(state.range(0)));
-    settle();
-    const int64_t before = rowsPainted;
-    int turn = 0;
-    for (auto _ : state) {
-        sendMove(view.viewport(), (turn++ % 2) == 0 ? 100 : 300);
-        settle();
-    }
-    reportRows(state, before);
+    benchMouseMove(state, lists().listView);
 }
 
-/// Page Down from row 5,000 at the top of the window.
+/// Page Down from row 5,000 selected at the top of the window.
 void BM_ScrollViewPageDown(benchmark::State& state) {
     ScrollView& view = lists().scrollView;
-    const int64_t before = rowsPainted;
-    for (auto _ : state) {
-        state.PauseTiming();
+    benchKey(state, view, Qt::Key_PageDown, [&] {
         view.setSelection(kRows / 2);
         view.verticalScrollBar()->setValue(view.heightOfFirst(kRows / 2));
-        settle();
-        state.ResumeTiming();
-        sendKey(&view, Qt::Key_PageDown);
-        settle();
-    }
-    reportRows(state, before);
+    });
 }
-
 void BM_ListViewPageDown(benchmark::State& state) {
     QListView& view = lists().listView;
     const QModelIndex start = lists().model.index(kRows / 2, 0);
-    const int64_t before = rowsPainted;
-    for (auto _ : state) {
-        state.PauseTiming();
+    benchKey(state, view, Qt::Key_PageDown, [&] {
         view.selectionModel()->setCurrentIndex(start, QItemSelectionModel::ClearAndSelect);
         view.scrollTo(start, QAbstractItemView::PositionAtTop);
-        settle();
-        state.ResumeTiming();
-        sendKey(&view, Qt::Key_PageDown);
-        settle();
-    }
-    reportRows(state, before);
+    });
 }
 
-/// End from the first row at the top.
+/// End from the first row selected at the top.
 void BM_ScrollViewEnd(benchmark::State& state) {
     ScrollView& view = lists().scrollView;
-    const int64_t before = rowsPainted;
-    for (auto _ : state) {
-        state.PauseTiming();
+    benchKey(state, view, Qt::Key_End, [&] {
         view.setSelection(0);
         view.verticalScrollBar()->setValue(0);
-        settle();
-        state.ResumeTiming();
-        sendKey(&view, Qt::Key_End);
-        settle();
-    }
-    reportRows(state, before);
+    });
 }
-
 void BM_ListViewEnd(benchmark::State& state) {
     QListView& view = lists().listView;
     const QModelIndex first = lists().model.index(0, 0);
-    const int64_t before = rowsPainted;
-    for (auto _ : state) {
-        state.PauseTiming();
+    benchKey(state, view, Qt::Key_End, [&] {
         view.selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
         view.verticalScrollBar()->setValue(0);
-        settle();
-        state.ResumeTiming();
-        sendKey(&view, Qt::Key_End);
-        settle();
-    }
-    reportRows(state, before);
+    });
 }
 
 /// What the paint at the last page spends on finding its first row: the heights of all rows, summed.

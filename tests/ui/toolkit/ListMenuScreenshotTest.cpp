@@ -5,6 +5,7 @@
 #include "support/Screenshots.h"
 
 #include "data/ImageTable.h"
+#include "ui/toolkit/DarkPalette.h"
 #include "ui/toolkit/PopupMenu.h"
 #include "ui/toolkit/RecordingItem.h"
 #include "ui/toolkit/ScrollView.h"
@@ -105,15 +106,7 @@ TEST(ListMenuScreenshotTest, OwnerDrawnMenuLightAndDark) {
     saveMenu(statusMenu(), true, false, 5, QStringLiteral("toolkit-menu-owner-drawn-no-check-column"));
 
     const QPalette light = QApplication::palette();
-    QPalette dark = light;
-    dark.setColor(QPalette::Base, QColor(0x202226));
-    dark.setColor(QPalette::Window, QColor(0x2D2F36));
-    dark.setColor(QPalette::WindowText, QColor(0xE6E6E6));
-    dark.setColor(QPalette::Highlight, QColor(0x3D5A80));
-    dark.setColor(QPalette::HighlightedText, QColor(0xFFFFFF));
-    dark.setColor(QPalette::Dark, QColor(0x55585F));
-    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x8A8D93));
-    QApplication::setPalette(dark);
+    QApplication::setPalette(darkPalette());
     saveMenu(statusMenu(), true, true, 2, QStringLiteral("toolkit-menu-owner-drawn-dark"));
     QApplication::setPalette(light);
 }

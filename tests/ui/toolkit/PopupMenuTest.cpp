@@ -11,6 +11,7 @@
 #include "ui/toolkit/CommonTimer.h"
 #include "ui/toolkit/CommonTimerListener.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
+#include "ui/toolkit/DarkPalette.h"
 #include "ui/toolkit/OwnerDrawnMenu.h"
 #include "ui/toolkit/QtTimerSource.h"
 
@@ -268,21 +269,15 @@ class OwnerDrawnPaintTest : public PopupMenuTest, public ::testing::WithParamInt
 
 TEST_P(OwnerDrawnPaintTest, RowsUseTheMenuColoursAndTheirLayout) {
     if (GetParam().dark) {
-        QPalette dark = QApplication::palette();
-        dark.setColor(QPalette::Base, QColor(0x202226));
-        dark.setColor(QPalette::Window, QColor(0x2D2F36));
-        dark.setColor(QPalette::WindowText, QColor(0xE6E6E6));
-        dark.setColor(QPalette::Highlight, QColor(0x3D5A80));
-        dark.setColor(QPalette::HighlightedText, QColor(0xFFFFFF));
-        dark.setColor(QPalette::Dark, QColor(0x55585F));
-        dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x8A8D93));
-        QApplication::setPalette(dark);
+        QApplication::setPalette(darkPalette());
     }
     const OwnerDrawnMenu::Colors colours = OwnerDrawnMenu::colors();
     if (GetParam().dark) {
-        EXPECT_EQ(colours.background, 0x2D2F36u);
-        EXPECT_EQ(colours.highlight, 0x3D5A80u);
-        EXPECT_EQ(colours.text, 0xE6E6E6u);
+        // The desktop's menu colours: the palette's window, highlight and window-text roles.
+        const QPalette dark = darkPalette();
+        EXPECT_EQ(colours.background, dark.color(QPalette::Window).rgb() & 0xFFFFFF);
+        EXPECT_EQ(colours.highlight, dark.color(QPalette::Highlight).rgb() & 0xFFFFFF);
+        EXPECT_EQ(colours.text, dark.color(QPalette::WindowText).rgb() & 0xFFFFFF);
     } else {
         EXPECT_EQ(colours.background, 0xFFFFFFu);
         EXPECT_EQ(colours.highlight, 0xD6D9E7u);

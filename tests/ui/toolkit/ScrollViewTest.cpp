@@ -389,6 +389,20 @@ TEST_F(ScrollViewTest, PaintDrawsTheVisibleRowsAtTheirPlaces) {
     EXPECT_EQ(picture.pixel(5, 98) & 0xFFFFFF, RecordingItem::bandColour(6));   // 248
 }
 
+TEST_F(ScrollViewTest, ScrollingRepaintsOnlyWhatItUncovers) {
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !log.draws.empty(); }));
+    QCoreApplication::processEvents();
+    log.draws.clear();
+    bar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);  // 0 -> 20: the bottom 20 pixels are new
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return !log.draws.empty(); }));
+    QCoreApplication::processEvents();
+    std::vector<int> drawn;
+    for (const RowLog::Draw& d : log.draws) {
+        drawn.push_back(d.index);
+    }
+    EXPECT_EQ(drawn, (std::vector<int>{2}));  // content 100..120 lies in row 2 alone
+}
+
 TEST_F(ScrollViewTest, RowsAreDeletedUnlessReleased) {
     std::unique_ptr<DrawableItem> released(view->itemAt(2));
     view->removeItem(2, true, false);  // handed back to the caller

@@ -49,7 +49,9 @@ OwnerDrawnMenu::OwnerDrawnMenu(const Vector<MenuItem>& items, bool checkColumn)
             iconWidth_ = std::max(iconWidth_, item.icon->width());
             iconHeight_ = std::max(iconHeight_, item.icon->height());
         }
-        QAction* action = item.separator ? addSeparator() : addAction(toQString(item.text));
+        // The label is painted here, not by the menu, so "&" marks no keyboard shortcut.
+        QAction* action =
+            item.separator ? addSeparator() : addAction(toQString(item.text).replace(u'&', QStringLiteral("&&")));
         action->setData(i);
         action->setEnabled(!item.disabled && !item.title);
     }

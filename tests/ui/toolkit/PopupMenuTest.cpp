@@ -170,6 +170,18 @@ TEST_F(PopupMenuTest, DismissingReturnsMinusOne) {
     }
 }
 
+TEST_F(PopupMenuTest, AmpersandsMarkShortcutsInPlainMenusOnly) {
+    const Vector<MenuItem> items = {entry("Open"), entry("&Save")};
+    const auto pressS = [](QMenu& menu) {
+        QTest::keyClick(&menu, Qt::Key_S);
+        if (menu.isVisible()) {
+            QTest::keyClick(&menu, Qt::Key_Escape);
+        }
+    };
+    EXPECT_EQ(run(items, false, false, pressS), 1);
+    EXPECT_EQ(run(items, true, false, pressS), -1);
+}
+
 TEST_F(PopupMenuTest, QuittingTheProgramClosesTheMenu) {
     EXPECT_EQ(run({entry("One"), entry("Two")}, true, false, [](QMenu&) { QCoreApplication::exit(0); }), -1);
     EXPECT_EQ(openMenu(), nullptr);

@@ -106,7 +106,8 @@ public:
 /// Paints the row of the list's own rows through a canvas over the view's painter.
 class RowDelegate : public QStyledItemDelegate {
 public:
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         Canvas canvas(*painter, option.rect);
         canvas.setOrigin(option.rect.x(), option.rect.y());
         canvas.setClip(option.rect);

@@ -21,15 +21,15 @@ struct MenuItem {
     /// A default entry that is a separator row.
     static MenuItem makeSeparator();
 
-    int32_t value = 0;      ///< the caller's value for the entry, commonly a command number
-    String text;            ///< label
+    int32_t value = 0;            ///< the caller's value for the entry, commonly a command number
+    String text;                  ///< label
     const Image* icon = nullptr;  ///< drawn only in owner-drawn menus
-    bool checked = false;   ///< shows a check mark
-    bool disabled = false;  ///< grey and not selectable
-    String data;            ///< a second text for the caller's own use; not shown
-    FontRef font;           ///< the label's font; title rows are drawn in the default bold font instead
-    bool separator = false; ///< a separator row
-    bool title = false;     ///< a heading row: bold, centred, grey, not selectable
+    bool checked = false;         ///< shows a check mark
+    bool disabled = false;        ///< grey and not selectable
+    String data;                  ///< a second text for the caller's own use; not shown
+    FontRef font;                 ///< the label's font; title rows are drawn in the default bold font instead
+    bool separator = false;       ///< a separator row
+    bool title = false;           ///< a heading row: bold, centred, grey, not selectable
 };
 
 }  // namespace quorvalen

@@ -27,9 +27,9 @@ OwnerDrawnMenu::Colors OwnerDrawnMenu::colors() {
     if (sysColorRgb(SystemColor::Window) == 0xFFFFFF) {
         return {0xFFFFFF, 0xD6D9E7, 0xC0C0C0, 0x808080, 0x000000, 0x000000};
     }
-    return {sysColorRgb(SystemColor::Menu),       sysColorRgb(SystemColor::MenuHighlight),
+    return {sysColorRgb(SystemColor::Menu),         sysColorRgb(SystemColor::MenuHighlight),
             sysColorRgb(SystemColor::ButtonShadow), sysColorRgb(SystemColor::GrayText),
-            sysColorRgb(SystemColor::MenuText),    sysColorRgb(SystemColor::HighlightText)};
+            sysColorRgb(SystemColor::MenuText),     sysColorRgb(SystemColor::HighlightText)};
 }
 
 OwnerDrawnMenu::OwnerDrawnMenu(const Vector<MenuItem>& items, bool checkColumn)
@@ -50,14 +50,14 @@ OwnerDrawnMenu::OwnerDrawnMenu(const Vector<MenuItem>& items, bool checkColumn)
             iconHeight_ = std::max(iconHeight_, item.icon->height());
         }
         // The label is painted here, not by the menu, so "&" marks no keyboard shortcut.
-        QAction* action =
-            item.separator ? addSeparator() : addAction(toQString(item.text).replace(u'&', QStringLiteral("&&")));
+        QAction* action = item.separator
+                              ? addSeparator()
+                              : addAction(toQString(item.text).replace(u'&', QStringLiteral("&&")));
         action->setData(i);
         action->setEnabled(!item.disabled && !item.title);
     }
-    const bool anyIcon = std::any_of(items_.begin(), items_.end(), [](const MenuItem& item) {
-        return item.icon != nullptr;
-    });
+    const bool anyIcon =
+        std::any_of(items_.begin(), items_.end(), [](const MenuItem& item) { return item.icon != nullptr; });
     iconColumn_ = anyIcon ? iconWidth_ + kIconGap + (checkColumn_ ? 0 : kIconGap) : 0;
 }
 
@@ -108,13 +108,15 @@ void OwnerDrawnMenu::drawItem(Canvas& canvas, int index, int width, int height, 
         // Without a check column the mark sits at the right of the icon column.
         const int markX = !checkColumn_ && iconColumn_ > checkWidth_ ? iconColumn_ - checkWidth_ : 0;
         const QPoint origin = canvas.origin();
-        const QRect mark(origin.x() + markX, origin.y() + (height - checkHeight_) / 2, checkWidth_, checkHeight_);
+        const QRect mark(origin.x() + markX, origin.y() + (height - checkHeight_) / 2, checkWidth_,
+                         checkHeight_);
         drawMenuCheckMark(mark, canvas.painter(), QBrush(QColor::fromRgb(textColor)));
     }
     int x = checkColumn_ ? checkWidth_ : 0;
     if (item.icon != nullptr) {
         const int iconX = checkColumn_ ? x : x + kIconGap;
-        canvas.drawImage(item.icon, iconX, (height - item.icon->height()) / 2, Canvas::AnchorTop | Canvas::AnchorLeft);
+        canvas.drawImage(item.icon, iconX, (height - item.icon->height()) / 2,
+                         Canvas::AnchorTop | Canvas::AnchorLeft);
     }
     x += std::max(checkWidth_, iconColumn_);
     if (!item.text.isEmpty()) {

@@ -45,10 +45,10 @@ public:
     /// of the label's line, the check mark and the largest icon plus 2 down.
     QSize measure(const QStyleOptionMenuItem& option) const;
     /// Paints entry `index` over width x height at the canvas's origin.
-    void drawItem(Canvas& canvas, int index, int width, int height, bool selected, const Colors& colors) const;
+    void drawItem(Canvas& canvas, int index, int width, int height, bool selected,
+                  const Colors& colors) const;
 
     int checkWidth() const { return checkWidth_; }
-    int iconColumn() const { return iconColumn_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

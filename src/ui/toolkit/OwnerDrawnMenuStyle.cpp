@@ -21,7 +21,8 @@ QSize OwnerDrawnMenuStyle::sizeFromContents(ContentsType type, const QStyleOptio
     return QProxyStyle::sizeFromContents(type, option, size, widget);
 }
 
-int OwnerDrawnMenuStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+int OwnerDrawnMenuStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                                     const QWidget* widget) const {
     switch (metric) {
         case PM_MenuPanelWidth:
             return 1;

@@ -44,7 +44,8 @@ QPoint popupMenuTopLeft(const QSize& size, int x, int y, int alignFlags) {
     return QPoint(x, y);
 }
 
-int showPopupMenu(const Vector<MenuItem>& items, int x, int y, bool ownerDraw, bool checkColumn, int alignFlags) {
+int showPopupMenu(const Vector<MenuItem>& items, int x, int y, bool ownerDraw, bool checkColumn,
+                  int alignFlags) {
     if (items.empty()) {
         return -1;
     }

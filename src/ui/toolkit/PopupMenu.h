@@ -31,7 +31,8 @@ enum PopupMenuAlign : int {
 /// Thread: UI thread. The wait is a nested event loop that delivers every event, so timers fire, the call
 /// queue drains and windows repaint while the menu is open; the caller must expect any of its handlers to
 /// run before this returns. Ownership: the entries are copied; icons are borrowed for the call.
-int showPopupMenu(const Vector<MenuItem>& items, int x, int y, bool ownerDraw, bool checkColumn, int alignFlags);
+int showPopupMenu(const Vector<MenuItem>& items, int x, int y, bool ownerDraw, bool checkColumn,
+                  int alignFlags);
 
 /// Where a menu of that size goes so that the point the flags name lies on (x, y) (before the menu is kept
 /// on the screen).

@@ -55,8 +55,8 @@ TEST(ListMenuScreenshotTest, ScrolledListWithASelectedRowAndAHoveredButton) {
     // The pointer on row 9's "Chat" button selects the row and lights the button.
     const int row = view.indexAtY(300 + 150);
     const QPoint onChat = RecordingItem::buttonRect(1).center() + QPoint(0, view.heightOfFirst(row) - 300);
-    QMouseEvent move(QEvent::MouseMove, onChat, view.viewport()->mapToGlobal(onChat), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, onChat, view.viewport()->mapToGlobal(onChat), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view.viewport(), &move);
     ASSERT_EQ(view.selection(), row);
     ASSERT_EQ(static_cast<RecordingItem*>(view.itemAt(row))->hovered(), 1);
@@ -64,7 +64,8 @@ TEST(ListMenuScreenshotTest, ScrolledListWithASelectedRowAndAHoveredButton) {
 }
 
 /// Opens the menu, lights entry `active`, saves it and closes it.
-void saveMenu(const Vector<MenuItem>& items, bool ownerDraw, bool checkColumn, int active, const QString& name) {
+void saveMenu(const Vector<MenuItem>& items, bool ownerDraw, bool checkColumn, int active,
+              const QString& name) {
     bool saved = false;
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());

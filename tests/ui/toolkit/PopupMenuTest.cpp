@@ -1,7 +1,5 @@
 // Popup menus, driven with QTest while they are open. Built twice: on Qt's offscreen platform and on a
 // private X server, where the menu is a real override-redirect window that grabs the pointer.
-#include "ui/toolkit/PopupMenu.h"
-
 #include "support/EventLoopSupport.h"
 
 #include "app/CallOwner.h"
@@ -13,6 +11,7 @@
 #include "ui/toolkit/CommonTimerRegistry.h"
 #include "ui/toolkit/DarkPalette.h"
 #include "ui/toolkit/OwnerDrawnMenu.h"
+#include "ui/toolkit/PopupMenu.h"
 #include "ui/toolkit/QtTimerSource.h"
 
 #include <gtest/gtest.h>
@@ -141,7 +140,8 @@ TEST_F(PopupMenuTest, AnEmptyListReturnsAtOnceWithoutAMenu) {
 }
 
 TEST_F(PopupMenuTest, ChoosingAnEntryReturnsItsIndex) {
-    const Vector<MenuItem> items = {entry("First"), MenuItem::makeSeparator(), entry("Third"), entry("Fourth")};
+    const Vector<MenuItem> items = {entry("First"), MenuItem::makeSeparator(), entry("Third"),
+                                    entry("Fourth")};
     for (bool ownerDraw : {true, false}) {
         EXPECT_EQ(run(items, ownerDraw, false, [](QMenu& menu) { clickEntry(menu, 2); }), 2) << ownerDraw;
         // The keyboard passes over the separator.
@@ -166,7 +166,8 @@ TEST_F(PopupMenuTest, DismissingReturnsMinusOne) {
                       }),
                   -1)
             << ownerDraw;
-        EXPECT_EQ(run(items, ownerDraw, false, [](QMenu& menu) { QTest::keyClick(&menu, Qt::Key_Escape); }), -1);
+        EXPECT_EQ(run(items, ownerDraw, false, [](QMenu& menu) { QTest::keyClick(&menu, Qt::Key_Escape); }),
+                  -1);
     }
 }
 
@@ -258,7 +259,8 @@ TEST_F(PopupMenuTest, AlignmentFlagsNameThePointOnTheMenu) {
     }
     // Live: a right-aligned menu ends at the point.
     QRect shown;
-    run({entry("Right aligned"), entry("Two")}, true, false,
+    run(
+        {entry("Right aligned"), entry("Two")}, true, false,
         [&](QMenu& menu) {
             shown = menu.geometry();
             menu.close();
@@ -314,7 +316,8 @@ TEST_P(OwnerDrawnPaintTest, RowsUseTheMenuColoursAndTheirLayout) {
     const int textHeight = defaultFont().height();
 
     // Heights: the tallest of the line, the check mark and the icon plus 2; a separator is 7.
-    const int rowHeight = std::max({textHeight, QApplication::style()->pixelMetric(QStyle::PM_IndicatorHeight), 18});
+    const int rowHeight =
+        std::max({textHeight, QApplication::style()->pixelMetric(QStyle::PM_IndicatorHeight), 18});
     EXPECT_EQ(rows[1].height(), rowHeight);
     EXPECT_EQ(rows[3].height(), 7);
     // The rows fill the menu inside its one-pixel frame.
@@ -322,7 +325,9 @@ TEST_P(OwnerDrawnPaintTest, RowsUseTheMenuColoursAndTheirLayout) {
     EXPECT_EQ(rows[1].width(), picture.width() - 2);
 
     // Fill: the background, the highlight on the active row, the line across the separator.
-    const auto at = [&](const QRect& row, int dx, int dy) { return picture.pixel(row.x() + dx, row.y() + dy) & 0xFFFFFF; };
+    const auto at = [&](const QRect& row, int dx, int dy) {
+        return picture.pixel(row.x() + dx, row.y() + dy) & 0xFFFFFF;
+    };
     EXPECT_EQ(at(rows[1], rows[1].width() - 2, 1), colours.background);
     EXPECT_EQ(at(rows[2], rows[2].width() - 2, 1), colours.highlight);
     EXPECT_EQ(at(rows[3], rows[3].width() / 2, 3), colours.line);
@@ -332,9 +337,11 @@ TEST_P(OwnerDrawnPaintTest, RowsUseTheMenuColoursAndTheirLayout) {
     const QRect iconPixels = pixelsOf(picture, rows[2], 0x00A000);
     EXPECT_EQ(iconPixels, QRect(rows[2].x() + checkWidth, rows[2].y() + (rowHeight - 16) / 2, 16, 16));
     // The check mark is drawn in the text colour inside the check column, only on the checked row.
-    EXPECT_FALSE(pixelsOf(picture, QRect(rows[1].topLeft(), QSize(checkWidth, rowHeight)), colours.text).isEmpty());
-    EXPECT_TRUE(pixelsOf(picture, QRect(rows[2].topLeft(), QSize(checkWidth, rowHeight)), colours.highlightText)
-                    .isEmpty());
+    EXPECT_FALSE(
+        pixelsOf(picture, QRect(rows[1].topLeft(), QSize(checkWidth, rowHeight)), colours.text).isEmpty());
+    EXPECT_TRUE(
+        pixelsOf(picture, QRect(rows[2].topLeft(), QSize(checkWidth, rowHeight)), colours.highlightText)
+            .isEmpty());
 
     // Labels: the normal one in the text colour from right of the icon column, the title and the disabled
     // one in grey with nothing darker; the title centred.
@@ -387,7 +394,8 @@ TEST_F(PopupMenuTest, WithoutACheckColumnIconsAndMarksShareTheIconColumn) {
     const int iconColumn = 16 + 5 + 5;
     EXPECT_EQ(pixelsOf(picture, rows[0], 0x00A000).left(), rows[0].x() + 5);
     // The mark sits at the right of the icon column, right of where a check column would be.
-    const QRect mark = pixelsOf(picture, QRect(rows[1].x(), rows[1].y(), iconColumn, rows[1].height()), 0x000000);
+    const QRect mark =
+        pixelsOf(picture, QRect(rows[1].x(), rows[1].y(), iconColumn, rows[1].height()), 0x000000);
     ASSERT_FALSE(mark.isEmpty());
     EXPECT_GE(mark.left(), rows[1].x() + iconColumn - checkWidth);
 }

@@ -38,7 +38,9 @@ class RecordingItem : public quorvalen::DrawableItem {
 public:
     static constexpr int kButtonTop = 6;
     static constexpr int kButtonHeight = 18;
-    static QRect buttonRect(int button) { return QRect(button == 0 ? 150 : 200, kButtonTop, 44, kButtonHeight); }
+    static QRect buttonRect(int button) {
+        return QRect(button == 0 ? 150 : 200, kButtonTop, 44, kButtonHeight);
+    }
     static int commandOf(int index, int button) { return index * 10 + button + 1; }
     /// The colour a row paints its band in when it is not selected.
     static uint32_t bandColour(int index) { return index % 2 == 0 ? 0xF4F6FA : 0xFFFFFF; }

@@ -1,9 +1,8 @@
-#include "ui/toolkit/ScrollView.h"
-
 #include "support/EventLoopSupport.h"
 
 #include "ui/toolkit/DrawableItem.h"
 #include "ui/toolkit/RecordingItem.h"
+#include "ui/toolkit/ScrollView.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +24,8 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-/// Row tops: 0 30 80 120 180 200 245 280 335 360, total 400; in a 100-pixel viewport the last position is 300.
+/// Row tops: 0 30 80 120 180 200 245 280 335 360, total 400; in a 100-pixel viewport the last position is
+/// 300.
 const std::vector<int> kHeights = {30, 50, 40, 60, 20, 45, 35, 55, 25, 40};
 constexpr int kViewHeight = 100;
 
@@ -117,9 +117,17 @@ TEST_F(ScrollViewTest, IndexAtYAndHeightOfFirst) {
         int y;
         int index;
     };
-    for (const Case& c : std::vector<Case>{
-             {-5, 0}, {0, 0}, {29, 0}, {30, 1}, {79, 1}, {80, 2}, {359, 8}, {360, 9}, {399, 9}, {400, 10},
-             {5000, 10}}) {
+    for (const Case& c : std::vector<Case>{{-5, 0},
+                                           {0, 0},
+                                           {29, 0},
+                                           {30, 1},
+                                           {79, 1},
+                                           {80, 2},
+                                           {359, 8},
+                                           {360, 9},
+                                           {399, 9},
+                                           {400, 10},
+                                           {5000, 10}}) {
         EXPECT_EQ(view->indexAtY(c.y), c.index) << "y " << c.y;
     }
     EXPECT_EQ(view->heightOfFirst(-1), 0);
@@ -230,13 +238,13 @@ TEST_F(ScrollViewTest, WheelScrollsByRowsAndAddsUpSmallDeltas) {
         int newPosition;
     };
     const std::vector<Case> cases = {
-        {0, {-120}, 100},     // 3 rows down: row 2 was cut, so rows 2..4 come in (bottom of row 4)
-        {0, {-40}, 20},       // 1 row
-        {0, {-240}, 235},     // 6 rows: bottom of row 7
-        {20, {-120}, 120},    // row 3 starts at the bottom edge: down by rows 4..6
-        {200, {120}, 80},     // 3 rows up from the aligned row 5
-        {150, {40}, 120},     // row 3 cut at the top: aligned
-        {0, {-15, -15}, 0},   // 30 units: not a row yet
+        {0, {-120}, 100},    // 3 rows down: row 2 was cut, so rows 2..4 come in (bottom of row 4)
+        {0, {-40}, 20},      // 1 row
+        {0, {-240}, 235},    // 6 rows: bottom of row 7
+        {20, {-120}, 120},   // row 3 starts at the bottom edge: down by rows 4..6
+        {200, {120}, 80},    // 3 rows up from the aligned row 5
+        {150, {40}, 120},    // row 3 cut at the top: aligned
+        {0, {-15, -15}, 0},  // 30 units: not a row yet
         {0, {-15, -15, -15}, 20},
         {0, {-20, 20, -20}, 0},  // a turn drops what the other direction had gathered
         {0, {-100, -20}, 125},   // 2 rows (to 80), then the 20 left and 20 more make a third: row 4 starts
@@ -250,7 +258,8 @@ TEST_F(ScrollViewTest, WheelScrollsByRowsAndAddsUpSmallDeltas) {
         for (int delta : c.deltas) {
             wheel(delta);
         }
-        EXPECT_EQ(view->scrollPosition(), c.newPosition) << "from " << c.position << " first delta " << c.deltas[0];
+        EXPECT_EQ(view->scrollPosition(), c.newPosition)
+            << "from " << c.position << " first delta " << c.deltas[0];
     }
 }
 
@@ -383,10 +392,10 @@ TEST_F(ScrollViewTest, PaintDrawsTheVisibleRowsAtTheirPlaces) {
     }
     EXPECT_EQ(drawn, (std::vector<int>{3, 4, 5, 6}));
     // The pixels show each row's band where the row is, the selected one in its own colour.
-    EXPECT_EQ(picture.pixel(5, 2) & 0xFFFFFF, RecordingItem::bandColour(3));    // content y 152
+    EXPECT_EQ(picture.pixel(5, 2) & 0xFFFFFF, RecordingItem::bandColour(3));     // content y 152
     EXPECT_EQ(picture.pixel(5, 40) & 0xFFFFFF, RecordingItem::kSelectedColour);  // 190: row 4
-    EXPECT_EQ(picture.pixel(5, 60) & 0xFFFFFF, RecordingItem::bandColour(5));   // 210
-    EXPECT_EQ(picture.pixel(5, 98) & 0xFFFFFF, RecordingItem::bandColour(6));   // 248
+    EXPECT_EQ(picture.pixel(5, 60) & 0xFFFFFF, RecordingItem::bandColour(5));    // 210
+    EXPECT_EQ(picture.pixel(5, 98) & 0xFFFFFF, RecordingItem::bandColour(6));    // 248
 }
 
 TEST_F(ScrollViewTest, ScrollingRepaintsOnlyWhatItUncovers) {

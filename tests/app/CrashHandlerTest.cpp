@@ -1,0 +1,128 @@
+// The crash handler in real processes: the start-up probe crashes on purpose once its window is up, with
+// AddressSanitizer's own handlers for those signals off so that the program's handler runs.
+#include "app/StartupSandbox.h"
+
+#include "app/CrashHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <string>
+#include <vector>
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kSanitizerOptions =
+    "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0:handle_abort=0:detect_leaks=0";
+
+std::string restartsEntry(const std::vector<long long>& agesInSeconds) {
+    std::string entry = std::string(quorvalen::kCrashRestartsVariable) + "=";
+    const long long now = std::time(nullptr);
+    for (std::size_t i = 0; i < agesInSeconds.size(); ++i) {
+        entry += (i == 0 ? "" : ",") + std::to_string(now - agesInSeconds[i]);
+    }
+    return entry;
+}
+
+std::vector<std::string> reports(const StartupSandbox& sandbox) {
+    std::vector<std::string> names;
+    for (const std::string& name : filesIn(sandbox.crashesFolder())) {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dmp") == 0) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+int count(const std::string& text, const std::string& part) {
+    int found = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++found;
+    }
+    return found;
+}
+
+struct CrashCase {
+    const char* name;
+    const char* crash;
+    int startAge;               // seconds since the process started when it crashes
+    std::vector<long long> earlierRestarts;  // ages of earlier crash restarts, in seconds
+    int signal;
+    bool restarts;
+};
+
+class CrashHandlerTest : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(CrashHandlerTest, WritesAReportAndRestartsOnlyOutsideTheLimits) {
+    const CrashCase& c = GetParam();
+    StartupSandbox sandbox;
+    const std::string marker = sandbox.file("restarted");
+    std::vector<std::string> extra = {kSanitizerOptions, std::string("PROBE_CRASH=") + c.crash,
+                                      "PROBE_START_AGE=" + std::to_string(c.startAge), "PROBE_MARKER=" + marker};
+    if (!c.earlierRestarts.empty()) {
+        extra.push_back(restartsEntry(c.earlierRestarts));
+    }
+    const ProbeResult run = runProbe({}, sandbox.environment(extra), sandbox.logPath("crash"));
+    ASSERT_TRUE(run.ended) << run.output;
+    EXPECT_EQ(run.signal, c.signal) << "the process must end by its signal\n" << run.output;
+
+    const std::vector<std::string> names = reports(sandbox);
+    ASSERT_EQ(names.size(), 1u) << run.output;
+    EXPECT_EQ(names[0].rfind("quorvalen_1.0.0_", 0), 0u) << names[0];
+    const std::string report = readFile(sandbox.crashesFolder() + names[0]);
+    EXPECT_NE(report.find("signal: " + std::to_string(c.signal) + " (SIG"), std::string::npos) << report;
+    EXPECT_NE(report.find("probeCrashHere"), std::string::npos) << "the backtrace names the crashing function\n"
+                                                                  << report;
+    EXPECT_NE(report.find("startup_probe"), std::string::npos) << "the executable's mapping is listed\n" << report;
+    EXPECT_NE(report.find("end of report"), std::string::npos) << report;
+
+    EXPECT_EQ(run.output.find("; restarting") != std::string::npos, c.restarts) << run.output;
+    if (c.restarts) {
+        ASSERT_TRUE(waitForFileLine(marker, 30s)) << "no \"/restart\" process wrote its marker";
+        const pid_t restarted = std::stoi(readFile(marker));
+        EXPECT_NE(restarted, 0);
+    } else {
+        EXPECT_TRUE(readFile(marker).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crashes, CrashHandlerTest,
+    ::testing::Values(CrashCase{"SegvSoonAfterStart", "segv", 29, {}, SIGSEGV, false},
+                      CrashCase{"SegvLaterRestarts", "segv", 31, {}, SIGSEGV, true},
+                      CrashCase{"AbortRestarts", "abort", 31, {}, SIGABRT, true},
+                      CrashCase{"TerminateSoonAfterStart", "terminate", 0, {}, SIGABRT, false},
+                      CrashCase{"FourthCrashInTenMinutes", "segv", 100, {500, 300, 100}, SIGSEGV, false},
+                      CrashCase{"OldRestartsDoNotCount", "segv", 100, {700, 650, 100}, SIGSEGV, true}),
+    [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
+
+TEST(CrashHandlerThreads, TwoThreadsCrashingAtOnceGetTwoCompleteReportsInTurn) {
+    StartupSandbox sandbox;
+    const std::string marker = sandbox.file("restarted");
+    const ProbeResult run =
+        runProbe({}, sandbox.environment({kSanitizerOptions, "PROBE_CRASH=two-threads", "PROBE_START_AGE=31",
+                                          "PROBE_MARKER=" + marker}),
+                 sandbox.logPath("crash"));
+    ASSERT_TRUE(run.ended) << run.output;
+    EXPECT_EQ(run.signal, SIGSEGV) << run.output;
+    // Both threads reported, under the same name when they crashed in the same second (the later report
+    // replaces the earlier); only one of them starts the program again.
+    EXPECT_EQ(count(run.output, "Quorvalen crashed (SIGSEGV in thread"), 2) << run.output;
+    EXPECT_EQ(count(run.output, "; restarting"), 1) << run.output;
+    const std::vector<std::string> names = reports(sandbox);
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        const std::string report = readFile(sandbox.crashesFolder() + name);
+        // Written whole by one thread: one head, one end, nothing interleaved.
+        EXPECT_EQ(count(report, "Quorvalen crash report"), 1) << report;
+        EXPECT_EQ(count(report, "thread: "), 1) << report;
+        EXPECT_EQ(report.rfind("end of report\n"), report.size() - 14) << report;
+    }
+    EXPECT_TRUE(waitForFileLine(marker, 30s));
+}
+
+}  // namespace

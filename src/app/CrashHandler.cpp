@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -278,10 +279,19 @@ void onCrashSignal(int signal, siginfo_t* info, void*) {
     path.add(reportPrefix);
     path.add(now + localOffset);
     path.add(".dmp");
-    const int report = open(path.text(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Written aside and renamed into place, so a report cut short (another thread ended the process) never
+    // replaces a complete one of the same second, and the upload worker never sees half a report.
+    SafeText partPath;
+    partPath.add(path.text());
+    partPath.add(".part");
+    int report = open(partPath.text(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (report >= 0) {
         writeReport(report, signal, info, thread, now);
         close(report);
+        if (rename(partPath.text(), path.text()) != 0) {
+            unlink(partPath.text());
+            report = -1;
+        }
     }
     SafeText notice;
     notice.add("Quorvalen crashed (");

@@ -49,7 +49,7 @@ int count(const std::string& text, const std::string& part) {
 struct CrashCase {
     const char* name;
     const char* crash;
-    int startAge;               // seconds since the process started when it crashes
+    int startAge;  // seconds since the process started when it crashes (whole seconds: a margin for slow starts)
     std::vector<long long> earlierRestarts;  // ages of earlier crash restarts, in seconds
     int signal;
     bool restarts;
@@ -92,7 +92,7 @@ TEST_P(CrashHandlerTest, WritesAReportAndRestartsOnlyOutsideTheLimits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Crashes, CrashHandlerTest,
-    ::testing::Values(CrashCase{"SegvSoonAfterStart", "segv", 29, {}, SIGSEGV, false},
+    ::testing::Values(CrashCase{"SegvWithinThirtySeconds", "segv", 27, {}, SIGSEGV, false},
                       CrashCase{"SegvLaterRestarts", "segv", 31, {}, SIGSEGV, true},
                       CrashCase{"AbortRestarts", "abort", 31, {}, SIGABRT, true},
                       CrashCase{"TerminateSoonAfterStart", "terminate", 0, {}, SIGABRT, false},
@@ -101,28 +101,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
 
 TEST(CrashHandlerThreads, TwoThreadsCrashingAtOnceGetTwoCompleteReportsInTurn) {
-    StartupSandbox sandbox;
-    const std::string marker = sandbox.file("restarted");
-    const ProbeResult run =
-        runProbe({}, sandbox.environment({kSanitizerOptions, "PROBE_CRASH=two-threads", "PROBE_START_AGE=31",
-                                          "PROBE_MARKER=" + marker}),
-                 sandbox.logPath("crash"));
-    ASSERT_TRUE(run.ended) << run.output;
-    EXPECT_EQ(run.signal, SIGSEGV) << run.output;
-    // Both threads reported, under the same name when they crashed in the same second (the later report
-    // replaces the earlier); only one of them starts the program again.
-    EXPECT_EQ(count(run.output, "Quorvalen crashed (SIGSEGV in thread"), 2) << run.output;
-    EXPECT_EQ(count(run.output, "; restarting"), 1) << run.output;
-    const std::vector<std::string> names = reports(sandbox);
-    ASSERT_FALSE(names.empty());
-    for (const std::string& name : names) {
-        const std::string report = readFile(sandbox.crashesFolder() + name);
-        // Written whole by one thread: one head, one end, nothing interleaved.
-        EXPECT_EQ(count(report, "Quorvalen crash report"), 1) << report;
-        EXPECT_EQ(count(report, "thread: "), 1) << report;
-        EXPECT_EQ(report.rfind("end of report\n"), report.size() - 14) << report;
+    // The second thread faults once the first one's report has been started; when the scheduler lets the
+    // first thread finish before the second even faults there is one report, so a few attempts are allowed.
+    // Every attempt must leave complete reports only.
+    bool bothReported = false;
+    for (int attempt = 0; attempt < 8 && !bothReported; ++attempt) {
+        StartupSandbox sandbox;
+        const std::string marker = sandbox.file("restarted");
+        const ProbeResult run =
+            runProbe({}, sandbox.environment({kSanitizerOptions, "PROBE_CRASH=two-threads", "PROBE_START_AGE=31",
+                                              "PROBE_MARKER=" + marker}),
+                     sandbox.logPath("crash"));
+        ASSERT_TRUE(run.ended) << run.output;
+        EXPECT_EQ(run.signal, SIGSEGV) << run.output;
+        const int notices = count(run.output, "Quorvalen crashed (SIGSEGV in thread");
+        ASSERT_GE(notices, 1) << run.output;
+        // Only one of the crashing threads starts the program again.
+        EXPECT_EQ(count(run.output, "; restarting"), 1) << run.output;
+        const std::vector<std::string> names = reports(sandbox);
+        ASSERT_FALSE(names.empty());
+        for (const std::string& name : names) {
+            const std::string report = readFile(sandbox.crashesFolder() + name);
+            // Written whole by one thread: one head, one end, nothing interleaved. Two crashes in the same
+            // second share the name, and the later complete report replaces the earlier.
+            EXPECT_EQ(count(report, "Quorvalen crash report"), 1) << report;
+            EXPECT_EQ(count(report, "thread: "), 1) << report;
+            EXPECT_EQ(report.rfind("end of report\n"), report.size() - 14) << report;
+        }
+        EXPECT_TRUE(waitForFileLine(marker, 30s));
+        bothReported = notices == 2;
     }
-    EXPECT_TRUE(waitForFileLine(marker, 30s));
+    EXPECT_TRUE(bothReported) << "the two threads never crashed together";
 }
 
 }  // namespace

@@ -209,7 +209,8 @@ TEST_F(SingleInstanceTest, RequestsFromAnotherUserAreIgnored) {
             if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
                 result = 'c';
             } else {
-                (void)!write(fd, "show\n", 5);
+                // The server may already have closed it: no SIGPIPE for that.
+                (void)!send(fd, "show\n", 5, MSG_NOSIGNAL);
                 timeval limit{20, 0};
                 setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
                 char buffer[16];

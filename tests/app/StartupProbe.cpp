@@ -9,6 +9,7 @@
 //   PROBE_SCREENSHOT=<name> the shown window or the error box is saved as a screenshot of that name
 #include "app/MainFormControl.h"
 #include "app/ProgramStart.h"
+#include "base/DataFolders.h"
 #include "support/Screenshots.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -59,9 +61,21 @@ namespace {
 
 void crash(const std::string& kind) {
     if (kind == "two-threads") {
-        // Both threads fault at nearly the same moment; the handler must finish one report before the next.
+        // The second thread faults as soon as the first one's report has been started, so both threads are
+        // in the handler together: one must finish its report before the next one writes.
+        const std::string crashes = quorvalen::crashesFolder().toUtf8();
+        struct stat before {};
+        stat(crashes.c_str(), &before);
+        std::thread second([crashes, before] {
+            for (;;) {
+                struct stat now {};
+                if (stat(crashes.c_str(), &now) == 0 && (now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+                                                          now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)) {
+                    probeCrashHere(0);
+                }
+            }
+        });
         std::thread first([] { probeCrashHere(0); });
-        std::thread second([] { probeCrashHere(0); });
         first.join();
         second.join();
         return;

@@ -109,18 +109,18 @@ private:
 
 const char* signalName(int signal) {
     switch (signal) {
-    case SIGSEGV:
-        return "SIGSEGV";
-    case SIGBUS:
-        return "SIGBUS";
-    case SIGILL:
-        return "SIGILL";
-    case SIGFPE:
-        return "SIGFPE";
-    case SIGABRT:
-        return "SIGABRT";
-    default:
-        return "signal";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGILL:
+            return "SIGILL";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGABRT:
+            return "SIGABRT";
+        default:
+            return "signal";
     }
 }
 
@@ -273,8 +273,8 @@ void onCrashSignal(int signal, siginfo_t* info, void*) {
     takeReportOwnership(thread);
 
     const int64_t now = utcNow();
-    const bool restart = now - startTime >= kRestartGraceSeconds && recentRestarts(now) < kMaxRestartsInWindow &&
-                         !restartStarted.load();
+    const bool restart = now - startTime >= kRestartGraceSeconds &&
+                         recentRestarts(now) < kMaxRestartsInWindow && !restartStarted.load();
     SafeText path;
     path.add(reportPrefix);
     path.add(now + localOffset);

@@ -45,11 +45,21 @@ String makerFolder(const String& userData) {
 
 int writeDefaultImages() {
     static const DefaultFile pictures[] = {
-        {"avatar_small_blue.png", 5049},   {"avatar_small_green.png", 5050},  {"avatar_small_red.png", 5051},
-        {"avatar_small_yellow.png", 5052}, {"avatar_medium_blue.png", 5063},  {"avatar_medium_green.png", 5064},
-        {"avatar_medium_red.png", 5065},   {"avatar_medium_yellow.png", 5066}, {"avatar_large_blue.png", 5059},
-        {"avatar_large_green.png", 5060},  {"avatar_large_red.png", 5061},    {"avatar_large_yellow.png", 5062},
-        {"online.png", 5005},              {"away.png", 5004},                {"busy.png", 5002},
+        {"avatar_small_blue.png", 5049},
+        {"avatar_small_green.png", 5050},
+        {"avatar_small_red.png", 5051},
+        {"avatar_small_yellow.png", 5052},
+        {"avatar_medium_blue.png", 5063},
+        {"avatar_medium_green.png", 5064},
+        {"avatar_medium_red.png", 5065},
+        {"avatar_medium_yellow.png", 5066},
+        {"avatar_large_blue.png", 5059},
+        {"avatar_large_green.png", 5060},
+        {"avatar_large_red.png", 5061},
+        {"avatar_large_yellow.png", 5062},
+        {"online.png", 5005},
+        {"away.png", 5004},
+        {"busy.png", 5002},
         {"offline.png", 5003},
     };
     const String folder = imagesFolder();
@@ -75,14 +85,14 @@ int writeDefaultSounds() {
             // The resource is read whole before the file is made, so the "could not copy" step cannot
             // fail on its own here.
             switch (saveResourceToFile(sound.resource, path, "WAVE")) {
-            case 0:
-                break;
-            case -1:
-                return codeBase - 1;
-            case -2:
-                return codeBase - 3;
-            default:
-                return codeBase - 4;
+                case 0:
+                    break;
+                case -1:
+                    return codeBase - 1;
+                case -2:
+                    return codeBase - 3;
+                default:
+                    return codeBase - 4;
             }
         }
         codeBase -= 4;

@@ -12,8 +12,8 @@ void collectDiagnosticLog() {
     if (log.isEmpty() || fileSize(log) <= 0) {
         return;
     }
-    const String moved = crashesFolder() + "quorvalen_diagnostic_" + programVersion() + "_" + machineId() + "_" +
-                         String::number(currentLocalTime()) + ".log";
+    const String moved = crashesFolder() + "quorvalen_diagnostic_" + programVersion() + "_" + machineId() +
+                         "_" + String::number(currentLocalTime()) + ".log";
     if (copyFile(moved, log) == 0) {
         deleteFile(log);
     }

@@ -125,7 +125,8 @@ int InstanceLock::takeListener() {
     return fd;
 }
 
-bool sendInstanceRequest(const std::string& socketPath, const char* request, std::chrono::milliseconds timeout) {
+bool sendInstanceRequest(const std::string& socketPath, const char* request,
+                         std::chrono::milliseconds timeout) {
     sockaddr_un address{};
     if (!fillAddress(socketPath, address)) {
         return false;
@@ -147,7 +148,8 @@ bool sendInstanceRequest(const std::string& socketPath, const char* request, std
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     char answer[64];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             break;
         }

@@ -47,7 +47,8 @@ private:
 /// `timeout` for its answer: the instance answers once it has handled the request, so after "exit" the
 /// other instance has run its Exit command. A socket served by another user is not spoken to. True when
 /// the request was delivered (answered, or the instance ended meanwhile); false when nobody listens.
-bool sendInstanceRequest(const std::string& socketPath, const char* request, std::chrono::milliseconds timeout);
+bool sendInstanceRequest(const std::string& socketPath, const char* request,
+                         std::chrono::milliseconds timeout);
 
 /// Asks every running instance to run its Exit command, one after another (an instance that got "exit"
 /// stops listening), until none answers; at most `maxInstances` rounds.

@@ -15,8 +15,8 @@ constexpr qint64 kMaxRequestLength = 64;
 bool fromThisUser(QLocalSocket* connection) {
     ucred peer{};
     socklen_t length = sizeof peer;
-    return getsockopt(static_cast<int>(connection->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) ==
-               0 &&
+    return getsockopt(static_cast<int>(connection->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer,
+                      &length) == 0 &&
            peer.uid == getuid();
 }
 

@@ -6,7 +6,6 @@
 #include "app/InstanceLock.h"
 #include "app/InstanceServer.h"
 #include "app/Switches.h"
-
 #include "base/FileSystem.h"
 #include "base/ProgramInfo.h"
 #include "base/TextUtils.h"
@@ -134,7 +133,8 @@ int runProgram(const std::vector<std::string>& arguments, const StartupHooks& ho
     std::string reason;
     if (const int code = checkGuiPlatform(reason); code != 0) {
         std::fprintf(stderr, "Quorvalen cannot start: %s\n", reason.c_str());
-        reportToStandardError(fillTextPlaceholders("GdiplusStartup failed.\nError code: 1001/%TEXT%", String::number(code)));
+        reportToStandardError(
+            fillTextPlaceholders("GdiplusStartup failed.\nError code: 1001/%TEXT%", String::number(code)));
         return kFailureStatus;
     }
     // The web-page window shares OpenGL contexts, which must be asked for before the application exists.
@@ -147,9 +147,10 @@ int runProgram(const std::vector<std::string>& arguments, const StartupHooks& ho
     }
 
     if (const int code = prepareDataFolder(); code != 0) {
-        return failStartup(hooks, fillTextPlaceholders("Couldn't find needed folders/files or there is no access to "
-                                                       "them.\nError code: 1003/%TEXT%",
-                                                       String::number(code)));
+        return failStartup(hooks,
+                           fillTextPlaceholders("Couldn't find needed folders/files or there is no access to "
+                                                "them.\nError code: 1003/%TEXT%",
+                                                String::number(code)));
     }
     installCrashHandler(startUtc);
     collectDiagnosticLog();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/MainFormControl.h"
-
 #include "base/String.h"
 
 #include <QCoreApplication>

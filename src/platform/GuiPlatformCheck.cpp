@@ -3,11 +3,10 @@
 #include <QLibraryInfo>
 #include <QString>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <xcb/xcb.h>
 
 namespace quorvalen {
 

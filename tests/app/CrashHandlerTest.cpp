@@ -1,8 +1,7 @@
 // The crash handler in real processes: the start-up probe crashes on purpose once its window is up, with
 // AddressSanitizer's own handlers for those signals off so that the program's handler runs.
-#include "app/StartupSandbox.h"
-
 #include "app/CrashHandler.h"
+#include "app/StartupSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string kSanitizerOptions =
-    "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0:handle_abort=0:detect_leaks=0";
+    "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0:handle_abort=0:detect_leaks="
+    "0";
 
 std::string restartsEntry(const std::vector<long long>& agesInSeconds) {
     std::string entry = std::string(quorvalen::kCrashRestartsVariable) + "=";
@@ -38,18 +38,11 @@ std::vector<std::string> reports(const StartupSandbox& sandbox) {
     return names;
 }
 
-int count(const std::string& text, const std::string& part) {
-    int found = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++found;
-    }
-    return found;
-}
-
 struct CrashCase {
     const char* name;
     const char* crash;
-    int startAge;  // seconds since the process started when it crashes (whole seconds: a margin for slow starts)
+    int startAge;  // seconds since the process started when it crashes (whole seconds: a margin for slow
+                   // starts)
     std::vector<long long> earlierRestarts;  // ages of earlier crash restarts, in seconds
     int signal;
     bool restarts;
@@ -62,7 +55,8 @@ TEST_P(CrashHandlerTest, WritesAReportAndRestartsOnlyOutsideTheLimits) {
     StartupSandbox sandbox;
     const std::string marker = sandbox.file("restarted");
     std::vector<std::string> extra = {kSanitizerOptions, std::string("PROBE_CRASH=") + c.crash,
-                                      "PROBE_START_AGE=" + std::to_string(c.startAge), "PROBE_MARKER=" + marker};
+                                      "PROBE_START_AGE=" + std::to_string(c.startAge),
+                                      "PROBE_MARKER=" + marker};
     if (!c.earlierRestarts.empty()) {
         extra.push_back(restartsEntry(c.earlierRestarts));
     }
@@ -75,9 +69,11 @@ TEST_P(CrashHandlerTest, WritesAReportAndRestartsOnlyOutsideTheLimits) {
     EXPECT_EQ(names[0].rfind("quorvalen_1.0.0_", 0), 0u) << names[0];
     const std::string report = readFile(sandbox.crashesFolder() + names[0]);
     EXPECT_NE(report.find("signal: " + std::to_string(c.signal) + " (SIG"), std::string::npos) << report;
-    EXPECT_NE(report.find("probeCrashHere"), std::string::npos) << "the backtrace names the crashing function\n"
-                                                                  << report;
-    EXPECT_NE(report.find("startup_probe"), std::string::npos) << "the executable's mapping is listed\n" << report;
+    EXPECT_NE(report.find("probeCrashHere"), std::string::npos)
+        << "the backtrace names the crashing function\n"
+        << report;
+    EXPECT_NE(report.find("startup_probe"), std::string::npos) << "the executable's mapping is listed\n"
+                                                               << report;
     EXPECT_NE(report.find("end of report"), std::string::npos) << report;
 
     EXPECT_EQ(run.output.find("; restarting") != std::string::npos, c.restarts) << run.output;
@@ -109,23 +105,24 @@ TEST(CrashHandlerThreads, TwoThreadsCrashingAtOnceGetTwoCompleteReportsInTurn) {
         StartupSandbox sandbox;
         const std::string marker = sandbox.file("restarted");
         const ProbeResult run =
-            runProbe({}, sandbox.environment({kSanitizerOptions, "PROBE_CRASH=two-threads", "PROBE_START_AGE=31",
-                                              "PROBE_MARKER=" + marker}),
+            runProbe({},
+                     sandbox.environment({kSanitizerOptions, "PROBE_CRASH=two-threads", "PROBE_START_AGE=31",
+                                          "PROBE_MARKER=" + marker}),
                      sandbox.logPath("crash"));
         ASSERT_TRUE(run.ended) << run.output;
         EXPECT_EQ(run.signal, SIGSEGV) << run.output;
-        const int notices = count(run.output, "Quorvalen crashed (SIGSEGV in thread");
+        const int notices = countOf(run.output, "Quorvalen crashed (SIGSEGV in thread");
         ASSERT_GE(notices, 1) << run.output;
         // Only one of the crashing threads starts the program again.
-        EXPECT_EQ(count(run.output, "; restarting"), 1) << run.output;
+        EXPECT_EQ(countOf(run.output, "; restarting"), 1) << run.output;
         const std::vector<std::string> names = reports(sandbox);
         ASSERT_FALSE(names.empty());
         for (const std::string& name : names) {
             const std::string report = readFile(sandbox.crashesFolder() + name);
             // Written whole by one thread: one head, one end, nothing interleaved. Two crashes in the same
             // second share the name, and the later complete report replaces the earlier.
-            EXPECT_EQ(count(report, "Quorvalen crash report"), 1) << report;
-            EXPECT_EQ(count(report, "thread: "), 1) << report;
+            EXPECT_EQ(countOf(report, "Quorvalen crash report"), 1) << report;
+            EXPECT_EQ(countOf(report, "thread: "), 1) << report;
             EXPECT_EQ(report.rfind("end of report\n"), report.size() - 14) << report;
         }
         EXPECT_TRUE(waitForFileLine(marker, 30s));

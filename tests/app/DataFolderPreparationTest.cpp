@@ -1,9 +1,9 @@
+#include "support/TestSupport.h"
+
 #include "app/DataFolderPreparation.h"
 #include "app/DiagnosticLog.h"
-
 #include "base/DataFolders.h"
 #include "platform/Resources.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +21,32 @@ using namespace testsupport;
 namespace {
 
 const char* const kDefaultFiles[] = {
-    "images/avatar_small_blue.png",  "images/avatar_small_green.png",  "images/avatar_small_red.png",
-    "images/avatar_small_yellow.png", "images/avatar_medium_blue.png", "images/avatar_medium_green.png",
-    "images/avatar_medium_red.png",  "images/avatar_medium_yellow.png", "images/avatar_large_blue.png",
-    "images/avatar_large_green.png", "images/avatar_large_red.png",    "images/avatar_large_yellow.png",
-    "images/online.png",             "images/away.png",                "images/busy.png",
-    "images/offline.png",            "sounds/incoming_call.wav",       "sounds/message.wav",
-    "sounds/ringing_tones.wav",      "config/conferences.txt",         "config/dest.txt",
-    "config/sip.txt",                "config/url.txt",                 "config/ip.txt",
-    "smiles/smiles.txt",             "smiles/smiles.png",
+    "images/avatar_small_blue.png",
+    "images/avatar_small_green.png",
+    "images/avatar_small_red.png",
+    "images/avatar_small_yellow.png",
+    "images/avatar_medium_blue.png",
+    "images/avatar_medium_green.png",
+    "images/avatar_medium_red.png",
+    "images/avatar_medium_yellow.png",
+    "images/avatar_large_blue.png",
+    "images/avatar_large_green.png",
+    "images/avatar_large_red.png",
+    "images/avatar_large_yellow.png",
+    "images/online.png",
+    "images/away.png",
+    "images/busy.png",
+    "images/offline.png",
+    "sounds/incoming_call.wav",
+    "sounds/message.wav",
+    "sounds/ringing_tones.wav",
+    "config/conferences.txt",
+    "config/dest.txt",
+    "config/sip.txt",
+    "config/url.txt",
+    "config/ip.txt",
+    "smiles/smiles.txt",
+    "smiles/smiles.png",
 };
 
 std::string resourceBytes(const char* type, int id) {
@@ -40,7 +57,9 @@ std::string resourceBytes(const char* type, int id) {
 
 class DataFolderPreparationTest : public ::testing::Test {
 protected:
-    std::string path(const std::string& name) const { return folder_.path() + "/Halvermoss/Quorvalen/" + name; }
+    std::string path(const std::string& name) const {
+        return folder_.path() + "/Halvermoss/Quorvalen/" + name;
+    }
 
     TempDir folder_;
     ScopedEnv dataHome_{"XDG_DATA_HOME", folder_.path().c_str()};
@@ -97,7 +116,8 @@ struct BlockedCase {
     const char* writtenBefore;  // a default file the failing step leaves behind, "" for none
 };
 
-class BlockedDataFolderTest : public DataFolderPreparationTest, public ::testing::WithParamInterface<BlockedCase> {};
+class BlockedDataFolderTest : public DataFolderPreparationTest,
+                              public ::testing::WithParamInterface<BlockedCase> {};
 
 TEST_P(BlockedDataFolderTest, StopsAtTheFirstFailureWithItsCode) {
     const BlockedCase& c = GetParam();
@@ -116,14 +136,15 @@ TEST_P(BlockedDataFolderTest, StopsAtTheFirstFailureWithItsCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, BlockedDataFolderTest,
-    ::testing::Values(BlockedCase{"ConfigFolder", "config", true, -104, ""},
-                      BlockedCase{"CrashesFolder", "crashes", true, -112, ""},
-                      BlockedCase{"FirstPicture", "images/avatar_small_blue.png", false, -202, ""},
-                      BlockedCase{"OnlinePicture", "images/online.png", false, -226, "images/avatar_large_yellow.png"},
-                      BlockedCase{"MessageSound", "sounds/message.wav", false, -408, "sounds/incoming_call.wav"},
-                      BlockedCase{"UrlList", "config/url.txt", false, -504, "config/sip.txt"},
-                      BlockedCase{"SmileyList", "smiles/smiles.txt", false, -601, "config/ip.txt"},
-                      BlockedCase{"SmileyPicture", "smiles/smiles.png", false, -603, "smiles/smiles.txt"}),
+    ::testing::Values(
+        BlockedCase{"ConfigFolder", "config", true, -104, ""},
+        BlockedCase{"CrashesFolder", "crashes", true, -112, ""},
+        BlockedCase{"FirstPicture", "images/avatar_small_blue.png", false, -202, ""},
+        BlockedCase{"OnlinePicture", "images/online.png", false, -226, "images/avatar_large_yellow.png"},
+        BlockedCase{"MessageSound", "sounds/message.wav", false, -408, "sounds/incoming_call.wav"},
+        BlockedCase{"UrlList", "config/url.txt", false, -504, "config/sip.txt"},
+        BlockedCase{"SmileyList", "smiles/smiles.txt", false, -601, "config/ip.txt"},
+        BlockedCase{"SmileyPicture", "smiles/smiles.png", false, -603, "smiles/smiles.txt"}),
     [](const ::testing::TestParamInfo<BlockedCase>& info) { return std::string(info.param.name); });
 
 struct DiagnosticLogCase {
@@ -132,7 +153,8 @@ struct DiagnosticLogCase {
     bool moved;
 };
 
-class DiagnosticLogTest : public DataFolderPreparationTest, public ::testing::WithParamInterface<DiagnosticLogCase> {};
+class DiagnosticLogTest : public DataFolderPreparationTest,
+                          public ::testing::WithParamInterface<DiagnosticLogCase> {};
 
 TEST_P(DiagnosticLogTest, OnlyALogWithContentMovesToTheCrashesFolder) {
     ASSERT_EQ(prepareDataFolder(), 0);

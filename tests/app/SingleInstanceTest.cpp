@@ -1,8 +1,7 @@
 // One running instance per data folder, in real processes: a first probe owns the instance, later starts
 // hand over to it or, with their switches, close it or run beside it.
-#include "app/StartupSandbox.h"
-
 #include "app/InstanceLock.h"
+#include "app/StartupSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +21,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int count(const std::string& text, const std::string& part) {
-    int found = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++found;
-    }
-    return found;
-}
-
 class SingleInstanceTest : public ::testing::Test {
 protected:
     /// Starts the probe in the background and waits until its window is up.
     void startFirst(TestProcess& process, const std::vector<std::string>& arguments = {},
                     const std::vector<std::string>& extra = {}, const std::string& name = "first") {
-        ASSERT_TRUE(process.start(probeCommand(arguments), sandbox_.logPath(name), sandbox_.environment(extra)));
+        ASSERT_TRUE(
+            process.start(probeCommand(arguments), sandbox_.logPath(name), sandbox_.environment(extra)));
         ASSERT_TRUE(waitForOutput(process, "probe: started", 30s)) << process.log();
     }
     std::string socketPath() {
@@ -43,7 +35,8 @@ protected:
         ScopedEnv runtime("XDG_RUNTIME_DIR", sandbox_.runtimeFolder().c_str());
         return quorvalen::InstanceLock(sandbox_.dataFolder()).socketPath();
     }
-    ProbeResult runSecond(const std::vector<std::string>& arguments, const std::vector<std::string>& extra = {}) {
+    ProbeResult runSecond(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& extra = {}) {
         return runProbe(arguments, sandbox_.environment(extra), sandbox_.logPath("second"));
     }
 
@@ -73,12 +66,13 @@ TEST_P(SecondStartTest, ShowsTheFirstInstanceAndExitsWithZero) {
     EXPECT_EQ(second.output.find("probe: started"), std::string::npos) << "the second start made a window\n"
                                                                        << second.output;
     // The request is answered only after the first instance handled it.
-    EXPECT_EQ(count(first.log(), "probe: front visible=1"), 1) << first.log();
+    EXPECT_EQ(countOf(first.log(), "probe: front visible=1"), 1) << first.log();
     EXPECT_TRUE(first.running());
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, SecondStartTest,
-                         ::testing::Values(SecondStartCase{"Visible", "0", ""}, SecondStartCase{"HiddenInTray", "1", ""},
+                         ::testing::Values(SecondStartCase{"Visible", "0", ""},
+                                           SecondStartCase{"HiddenInTray", "1", ""},
                                            SecondStartCase{"SwitchInAnotherCase", "0", "/RESTART"},
                                            SecondStartCase{"Autorun", "1", "/autorun"}),
                          [](const ::testing::TestParamInfo<SecondStartCase>& info) {
@@ -96,7 +90,7 @@ TEST_F(SingleInstanceTest, CloneRunsBesideTheFirstInstance) {
     // The clone does not own the instance: a third start still goes to the first.
     const ProbeResult third = runSecond({});
     EXPECT_EQ(third.exitStatus, 0) << third.output;
-    EXPECT_EQ(count(first.log(), "probe: front"), 1) << first.log();
+    EXPECT_EQ(countOf(first.log(), "probe: front"), 1) << first.log();
     EXPECT_EQ(clone.log().find("probe: front"), std::string::npos) << clone.log();
 }
 
@@ -104,7 +98,8 @@ TEST_F(SingleInstanceTest, InstallClosesTheRunningInstanceBeforeStarting) {
     TestProcess first;
     startFirst(first);
     TestProcess installer;
-    ASSERT_TRUE(installer.start(probeCommand({"/install"}), sandbox_.logPath("install"), sandbox_.environment()));
+    ASSERT_TRUE(
+        installer.start(probeCommand({"/install"}), sandbox_.logPath("install"), sandbox_.environment()));
     ASSERT_TRUE(waitForOutput(installer, "probe: started", 30s)) << installer.log();
     // Its Exit command ran before the new instance made its window, and it ended.
     EXPECT_NE(first.log().find("probe: exit command"), std::string::npos) << first.log();
@@ -115,7 +110,7 @@ TEST_F(SingleInstanceTest, InstallClosesTheRunningInstanceBeforeStarting) {
     // The new instance owns the socket now.
     const ProbeResult again = runSecond({});
     EXPECT_EQ(again.exitStatus, 0) << again.output;
-    EXPECT_EQ(count(installer.log(), "probe: front"), 1) << installer.log();
+    EXPECT_EQ(countOf(installer.log(), "probe: front"), 1) << installer.log();
 }
 
 struct UninstallCase {
@@ -156,7 +151,8 @@ TEST_P(UninstallTest, ClosesTheInstanceAndDeletesTheDataFolderWithoutADisplay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MakerFolder, UninstallTest,
-                         ::testing::Values(UninstallCase{"LeftEmpty", false}, UninstallCase{"KeptByAnother", true}),
+                         ::testing::Values(UninstallCase{"LeftEmpty", false},
+                                           UninstallCase{"KeptByAnother", true}),
                          [](const ::testing::TestParamInfo<UninstallCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -178,7 +174,7 @@ TEST_F(SingleInstanceTest, ASocketLeftByAKilledInstanceIsTakenOver) {
     startFirst(next, {}, {}, "next");
     const ProbeResult third = runSecond({});
     EXPECT_EQ(third.exitStatus, 0) << third.output;
-    EXPECT_EQ(count(next.log(), "probe: front"), 1) << next.log();
+    EXPECT_EQ(countOf(next.log(), "probe: front"), 1) << next.log();
 }
 
 TEST_F(SingleInstanceTest, RequestsFromAnotherUserAreIgnored) {
@@ -234,7 +230,7 @@ TEST_F(SingleInstanceTest, RequestsFromAnotherUserAreIgnored) {
 
     // The owner's own request still works, and only it brought the window forward.
     EXPECT_TRUE(quorvalen::sendInstanceRequest(socket, "show", 20s));
-    EXPECT_EQ(count(first.log(), "probe: front"), 1) << first.log();
+    EXPECT_EQ(countOf(first.log(), "probe: front"), 1) << first.log();
 }
 
 }  // namespace

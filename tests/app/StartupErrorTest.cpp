@@ -13,8 +13,8 @@ namespace {
 struct StartupErrorCase {
     const char* name;
     std::vector<std::string> environment;
-    bool configIsAFile;       // a file stands where the "config" folder belongs
-    const char* firstLine;    // "" when the message is the first line
+    bool configIsAFile;     // a file stands where the "config" folder belongs
+    const char* firstLine;  // "" when the message is the first line
     const char* message;
     bool shownInABox;
 };
@@ -42,20 +42,37 @@ TEST_P(StartupErrorTest, ReportsTheErrorAndExitsWithOne) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, StartupErrorTest,
     ::testing::Values(
-        StartupErrorCase{"NoDisplay", {"QT_QPA_PLATFORM=", "DISPLAY="}, false,
+        StartupErrorCase{"NoDisplay",
+                         {"QT_QPA_PLATFORM=", "DISPLAY="},
+                         false,
                          "Quorvalen cannot start: no X display: DISPLAY is not set\n",
-                         "GdiplusStartup failed.\nError code: 1001/1\n", false},
-        StartupErrorCase{"DisplayNotThere", {"QT_QPA_PLATFORM=xcb", "DISPLAY=:9999"}, false,
+                         "GdiplusStartup failed.\nError code: 1001/1\n",
+                         false},
+        StartupErrorCase{"DisplayNotThere",
+                         {"QT_QPA_PLATFORM=xcb", "DISPLAY=:9999"},
+                         false,
                          "Quorvalen cannot start: no X display: cannot connect to :9999\n",
-                         "GdiplusStartup failed.\nError code: 1001/2\n", false},
-        StartupErrorCase{"NoSuchPlatform", {"QT_QPA_PLATFORM=nosuchplatform"}, false,
+                         "GdiplusStartup failed.\nError code: 1001/2\n",
+                         false},
+        StartupErrorCase{"NoSuchPlatform",
+                         {"QT_QPA_PLATFORM=nosuchplatform"},
+                         false,
                          "Quorvalen cannot start: no Qt platform plugin \"nosuchplatform\" is installed\n",
-                         "GdiplusStartup failed.\nError code: 1001/3\n", false},
+                         "GdiplusStartup failed.\nError code: 1001/3\n",
+                         false},
         // The sub-code -104 loses its sign in the text, as every filled-in number does.
-        StartupErrorCase{"ConfigCannotBeMade", {}, true, "",
-                         "Couldn't find needed folders/files or there is no access to them.\nError code: 1003/104\n",
-                         true},
-        StartupErrorCase{"NoMainWindow", {"PROBE_NO_WINDOW=1"}, false, "", "Create main window failed.\nError code: 1004\n",
+        StartupErrorCase{
+            "ConfigCannotBeMade",
+            {},
+            true,
+            "",
+            "Couldn't find needed folders/files or there is no access to them.\nError code: 1003/104\n",
+            true},
+        StartupErrorCase{"NoMainWindow",
+                         {"PROBE_NO_WINDOW=1"},
+                         false,
+                         "",
+                         "Create main window failed.\nError code: 1004\n",
                          true}),
     [](const ::testing::TestParamInfo<StartupErrorCase>& info) { return std::string(info.param.name); });
 

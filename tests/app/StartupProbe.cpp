@@ -7,10 +7,11 @@
 //   PROBE_START_AGE=<s>     the process counts as started that many seconds ago
 //   PROBE_MARKER=<path>     a process started with "/restart" writes its pid there and ends
 //   PROBE_SCREENSHOT=<name> the shown window or the error box is saved as a screenshot of that name
+#include "support/Screenshots.h"
+
 #include "app/MainFormControl.h"
 #include "app/ProgramStart.h"
 #include "base/DataFolders.h"
-#include "support/Screenshots.h"
 
 #include <QApplication>
 #include <QFont>
@@ -26,8 +27,8 @@
 #include <ctime>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -70,7 +71,7 @@ void crash(const std::string& kind) {
             for (;;) {
                 struct stat now {};
                 if (stat(crashes.c_str(), &now) == 0 && (now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
-                                                          now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)) {
+                                                         now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)) {
                     probeCrashHere(0);
                 }
             }
@@ -105,7 +106,8 @@ public:
         }
         say(std::string("started visible=") + (window_->isVisible() ? "1" : "0"));
         if (!environment("PROBE_SCREENSHOT").empty() && window_->isVisible()) {
-            testsupport::saveScreenshot(window_.get(), QString::fromStdString(environment("PROBE_SCREENSHOT")));
+            testsupport::saveScreenshot(window_.get(),
+                                        QString::fromStdString(environment("PROBE_SCREENSHOT")));
         }
         if (restarted_ && !environment("PROBE_MARKER").empty()) {
             std::ofstream(environment("PROBE_MARKER")) << getpid() << "\n";

@@ -92,6 +92,14 @@ bool waitForFileLine(const std::string& path, std::chrono::milliseconds timeout)
     return false;
 }
 
+int countOf(const std::string& text, const std::string& part) {
+    int found = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++found;
+    }
+    return found;
+}
+
 std::vector<std::string> filesIn(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code error;

@@ -30,21 +30,25 @@ private:
 
 /// How a probe run ended.
 struct ProbeResult {
-    bool ended = false;  ///< false: it ran past the time-out and was killed
-    int exitStatus = -1; ///< the exit status when it exited
-    int signal = 0;      ///< the signal that ended it, 0 when it exited
-    std::string output;  ///< standard output and error
+    bool ended = false;   ///< false: it ran past the time-out and was killed
+    int exitStatus = -1;  ///< the exit status when it exited
+    int signal = 0;       ///< the signal that ended it, 0 when it exited
+    std::string output;   ///< standard output and error
 };
 
 /// Runs the probe with the arguments (after the program path) and environment to its end.
 ProbeResult runProbe(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                     const std::string& logPath, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+                     const std::string& logPath,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 /// The probe's argument vector: its path, then the arguments.
 std::vector<std::string> probeCommand(const std::vector<std::string>& arguments = {});
 
 /// Waits until the file exists and holds a line; false when the time-out passes.
 bool waitForFileLine(const std::string& path, std::chrono::milliseconds timeout);
+
+/// How often the part occurs in the text.
+int countOf(const std::string& text, const std::string& part);
 
 /// Names in a folder ("" entries and subfolders left out), sorted.
 std::vector<std::string> filesIn(const std::string& folder);

@@ -127,7 +127,7 @@ int runProgram(const std::vector<std::string>& arguments, const StartupHooks& ho
     }
 
     // The window system: checked first, because Qt ends the process when its platform cannot start.
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform == nullptr || platform[0] == '\0') {
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
     std::string reason;
@@ -141,6 +141,10 @@ int runProgram(const std::vector<std::string>& arguments, const StartupHooks& ho
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ArgumentVector argv(arguments);
     std::unique_ptr<QCoreApplication> application = hooks.makeApplication(argv.count, argv.pointers.data());
+    if (!application) {
+        std::fprintf(stderr, "Quorvalen cannot start: no application object\n");
+        return kFailureStatus;
+    }
     // Hiding the main window in the notification area must not end the program.
     if (auto* gui = qobject_cast<QGuiApplication*>(application.get())) {
         gui->setQuitOnLastWindowClosed(false);

@@ -233,4 +233,21 @@ TEST_F(SingleInstanceTest, RequestsFromAnotherUserAreIgnored) {
     EXPECT_EQ(countOf(first.log(), "probe: front"), 1) << first.log();
 }
 
+TEST_F(SingleInstanceTest, OnAnXServerTheDefaultPlatformIsUsedAndTheSecondStartShowsTheFirst) {
+    XvfbServer server;
+    ASSERT_TRUE(server.start()) << "Xvfb did not start";
+    // No platform named: start-up picks xcb. libxkbcommon trips ASan's strict string checks (see
+    // tests/platform), and Qt's D-Bus connection keeps buffers LeakSanitizer would report.
+    const std::vector<std::string> x11 = {"QT_QPA_PLATFORM=", "DISPLAY=" + server.display(),
+                                          "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=0"};
+    std::vector<std::string> firstEnvironment = x11;
+    firstEnvironment.push_back("PROBE_SCREENSHOT=startup_probe_x11");
+    TestProcess first;
+    startFirst(first, {}, firstEnvironment);
+    EXPECT_NE(first.log().find("probe: started visible=1"), std::string::npos) << first.log();
+    const ProbeResult second = runSecond({}, x11);
+    EXPECT_EQ(second.exitStatus, 0) << second.output;
+    EXPECT_EQ(countOf(first.log(), "probe: front visible=1"), 1) << first.log();
+}
+
 }  // namespace

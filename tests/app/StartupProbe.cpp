@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdint>
 #include <cstdio>
@@ -106,8 +107,7 @@ public:
         }
         say(std::string("started visible=") + (window_->isVisible() ? "1" : "0"));
         if (!environment("PROBE_SCREENSHOT").empty() && window_->isVisible()) {
-            testsupport::saveScreenshot(window_.get(),
-                                        QString::fromStdString(environment("PROBE_SCREENSHOT")));
+            saveScreenshotOnceExposed(0);
         }
         if (restarted_ && !environment("PROBE_MARKER").empty()) {
             std::ofstream(environment("PROBE_MARKER")) << getpid() << "\n";
@@ -131,6 +131,17 @@ public:
     }
 
 private:
+    /// On an X server the window is taken from the screen, so it must have been mapped and painted first.
+    void saveScreenshotOnceExposed(int attempt) {
+        QWindow* handle = window_->windowHandle();
+        if ((handle == nullptr || !handle->isExposed()) && attempt < 250) {
+            QTimer::singleShot(20, [this, attempt] { saveScreenshotOnceExposed(attempt + 1); });
+            return;
+        }
+        window_->repaint();
+        testsupport::saveScreenshot(window_.get(), QString::fromStdString(environment("PROBE_SCREENSHOT")));
+    }
+
     bool restarted_;
     std::unique_ptr<QWidget> window_;
 };

@@ -26,7 +26,13 @@ std::vector<std::string> StartupSandbox::environment(const std::vector<std::stri
         "QT_QPA_PLATFORM=offscreen",
         "QT_FONT_DPI=96",
     };
-    entries.insert(entries.end(), extra.begin(), extra.end());
+    for (const std::string& entry : extra) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&name](const std::string& kept) { return kept.rfind(name, 0) == 0; }),
+                      entries.end());
+        entries.push_back(entry);
+    }
     return entries;
 }
 

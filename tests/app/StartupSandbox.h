@@ -13,7 +13,9 @@ namespace testsupport {
 class StartupSandbox {
 public:
     StartupSandbox();
-    /// The environment entries for a probe, followed by `extra` (later entries win).
+    /// The environment entries for a probe, with `extra` added or replacing the entry of the same name. For
+    /// `runProbe` an entry "NAME=" removes the variable; TestProcess sets it empty, which the probe reads
+    /// the same way.
     std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const;
     std::string dataHome() const { return folder_.file("data"); }
     std::string dataFolder() const { return folder_.file("data") + "/Halvermoss/Quorvalen/"; }

@@ -177,6 +177,20 @@ TEST_F(SingleInstanceTest, ASocketLeftByAKilledInstanceIsTakenOver) {
     EXPECT_EQ(countOf(next.log(), "probe: front"), 1) << next.log();
 }
 
+TEST_F(SingleInstanceTest, RestartTakesTheSocketOverOnceTheEndingInstanceLetsGo) {
+    TestProcess first;
+    startFirst(first);
+    TestProcess restarted;
+    ASSERT_TRUE(
+        restarted.start(probeCommand({"/restart"}), sandbox_.logPath("restarted"), sandbox_.environment()));
+    // The instance it replaces ends now (an update or a crash would end it the same way).
+    first.stop();
+    ASSERT_TRUE(waitForOutput(restarted, "probe: started", 30s)) << restarted.log();
+    const ProbeResult third = runSecond({});
+    EXPECT_EQ(third.exitStatus, 0) << third.output;
+    EXPECT_EQ(countOf(restarted.log(), "probe: front"), 1) << restarted.log();
+}
+
 TEST_F(SingleInstanceTest, RequestsFromAnotherUserAreIgnored) {
     if (getuid() != 0) {
         GTEST_SKIP() << "needs root to connect as another user";

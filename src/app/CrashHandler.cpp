@@ -5,6 +5,7 @@
 #include "base/ProgramInfo.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,8 @@ int64_t startTime = 0;
 int64_t localOffset = 0;
 int64_t earlierRestarts[kMaxRestartsInWindow];
 int earlierRestartCount = 0;
-alignas(16) char alternateStack[64 * 1024];
+// Room for the report buffers below and the unwinder, with sanitizer redzones.
+alignas(16) char alternateStack[256 * 1024];
 
 // The crash mutex: the id of the thread that writes its report, 0 when none does.
 std::atomic<pid_t> reportOwner{0};

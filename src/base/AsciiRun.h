@@ -14,7 +14,9 @@
 // and mixed text has short runs.
 //
 // Each copies the ASCII run at the front of src (at most n units) to out and returns its length. out must
-// have room for n units: past the run they may write units that the caller then overwrites.
+// have room for n units: past the run they may write units that the caller then overwrites. The UTF-16
+// forms also set mixedEnd to where the caller had better look for the next run: behind the last non-ASCII
+// unit among the sixteen (or eight) the run ended in, else just behind the unit that ended it, or n.
 
 namespace quorvalen {
 
@@ -24,6 +26,21 @@ constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
 inline int firstSetBit(unsigned mask) {
     return __builtin_ctz(mask);
+}
+
+inline int lastSetBit(unsigned mask) {
+    return 31 - __builtin_clz(mask);
+}
+
+// The scalar end of a run: from i on, at most n.
+template <typename Unit, typename Out>
+size_t finishRun(const Unit* src, size_t i, size_t n, Out* out, size_t& mixedEnd) {
+    while (i < n && src[i] < 0x80) {
+        out[i] = static_cast<Out>(src[i]);
+        ++i;
+    }
+    mixedEnd = i < n ? i + 1 : n;
+    return i;
 }
 
 }  // namespace ascii_run_detail
@@ -77,7 +94,7 @@ inline size_t widenAsciiRun(const unsigned char* src, size_t n, char16_t* out) {
 
 /// UTF-16 units below U+0080 copied as they are (for byte strings, whose units carry one byte each, these
 /// are the ASCII bytes).
-inline size_t copyAsciiRun(const char16_t* src, size_t n, char16_t* out) {
+inline size_t copyAsciiRun(const char16_t* src, size_t n, char16_t* out, size_t& mixedEnd) {
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
@@ -88,6 +105,7 @@ inline size_t copyAsciiRun(const char16_t* src, size_t n, char16_t* out) {
         const unsigned ascii =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, high), zero)));
         if (ascii != 0xFFFF) {
+            mixedEnd = i + static_cast<size_t>(ascii_run_detail::lastSetBit(~ascii & 0xFFFF) / 2) + 1;
             return i + static_cast<size_t>(ascii_run_detail::firstSetBit(~ascii) / 2);
         }
         i += 8;
@@ -103,15 +121,11 @@ inline size_t copyAsciiRun(const char16_t* src, size_t n, char16_t* out) {
         i += 4;
     }
 #endif
-    while (i < n && src[i] < 0x80) {
-        out[i] = src[i];
-        ++i;
-    }
-    return i;
+    return ascii_run_detail::finishRun(src, i, n, out, mixedEnd);
 }
 
 /// UTF-16 units below U+0080 to bytes.
-inline size_t narrowAsciiRun(const char16_t* src, size_t n, char* out) {
+inline size_t narrowAsciiRun(const char16_t* src, size_t n, char* out, size_t& mixedEnd) {
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
@@ -119,12 +133,17 @@ inline size_t narrowAsciiRun(const char16_t* src, size_t n, char* out) {
     while (n - i >= 16) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
-        const __m128i outside = _mm_and_si128(_mm_or_si128(low, upper), high);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, zero)) != 0xFFFF) {
-            break;  // the loop below finds where in these sixteen the run ends
-        }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, upper));
-        i += 16;
+        const __m128i outside = _mm_and_si128(_mm_or_si128(low, upper), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, zero)) == 0xFFFF) {
+            i += 16;
+            continue;
+        }
+        const __m128i lowAscii = _mm_cmpeq_epi16(_mm_and_si128(low, high), zero);
+        const __m128i upperAscii = _mm_cmpeq_epi16(_mm_and_si128(upper, high), zero);
+        const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lowAscii, upperAscii)));
+        mixedEnd = i + static_cast<size_t>(ascii_run_detail::lastSetBit(~ascii & 0xFFFF)) + 1;
+        return i + static_cast<size_t>(ascii_run_detail::firstSetBit(~ascii));
     }
 #else
     while (n - i >= 4) {
@@ -139,11 +158,7 @@ inline size_t narrowAsciiRun(const char16_t* src, size_t n, char* out) {
         i += 4;
     }
 #endif
-    while (i < n && src[i] < 0x80) {
-        out[i] = static_cast<char>(src[i]);
-        ++i;
-    }
-    return i;
+    return ascii_run_detail::finishRun(src, i, n, out, mixedEnd);
 }
 
 }  // namespace quorvalen

@@ -27,11 +27,16 @@ size_t asciiRun(const unsigned char* src, size_t n, char16_t* out) {
 }
 
 size_t asciiRun(const char16_t* src, size_t n, char16_t* out) {
-    return copyAsciiRun(src, n, out);
+    size_t mixedEnd;
+    return copyAsciiRun(src, n, out, mixedEnd);
 }
 
-size_t asciiRun(const char16_t* src, size_t n, char* out) {
-    return narrowAsciiRun(src, n, out);
+size_t asciiRun(const char16_t* src, size_t n, char16_t* out, size_t& mixedEnd) {
+    return copyAsciiRun(src, n, out, mixedEnd);
+}
+
+size_t asciiRun(const char16_t* src, size_t n, char* out, size_t& mixedEnd) {
+    return narrowAsciiRun(src, n, out, mixedEnd);
 }
 
 bool inRange(unsigned char b, unsigned char low, unsigned char high) {
@@ -48,20 +53,24 @@ Out outByte(unsigned value) {
     }
 }
 
-// Writes one code point (at most U+10FFFF) and returns the position behind it.
+// Write the 2-, 3- and 4-byte forms of a code point and return the position behind them.
 template <typename Out>
-Out* putCodePoint(Out* out, char32_t cp) {
-    if (cp < 0x800) {
-        out[0] = outByte<Out>(0xC0 | (cp >> 6));
-        out[1] = outByte<Out>(0x80 | (cp & 0x3F));
-        return out + 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = outByte<Out>(0xE0 | (cp >> 12));
-        out[1] = outByte<Out>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = outByte<Out>(0x80 | (cp & 0x3F));
-        return out + 3;
-    }
+Out* putTwo(Out* out, char32_t cp) {
+    out[0] = outByte<Out>(0xC0 | (cp >> 6));
+    out[1] = outByte<Out>(0x80 | (cp & 0x3F));
+    return out + 2;
+}
+
+template <typename Out>
+Out* putThree(Out* out, char32_t cp) {
+    out[0] = outByte<Out>(0xE0 | (cp >> 12));
+    out[1] = outByte<Out>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = outByte<Out>(0x80 | (cp & 0x3F));
+    return out + 3;
+}
+
+template <typename Out>
+Out* putFour(Out* out, char32_t cp) {
     out[0] = outByte<Out>(0xF0 | (cp >> 18));
     out[1] = outByte<Out>(0x80 | ((cp >> 12) & 0x3F));
     out[2] = outByte<Out>(0x80 | ((cp >> 6) & 0x3F));
@@ -198,10 +207,11 @@ Utf8Char decodeNonAscii(const Unit* src, size_t i, size_t n, bool final) {
     return decodeOne(src, i, n, final);
 }
 
-// Decodes src[i, n) into out, advancing i, until the input ends or fewer units than a character can give
+// Decodes src[position, n) into out, advancing position, until the input ends or fewer units than a character can give
 // are left of room (at least 2); returns how many units it wrote.
 template <typename Unit>
-size_t decodeSome(const Unit* src, size_t& i, size_t n, char16_t* out, size_t room) {
+size_t decodeSome(const Unit* src, size_t& position, size_t n, char16_t* out, size_t room) {
+    size_t i = position;  // a local, which stores through out cannot alias
     char16_t* dst = out;
     char16_t* const stop = out + room - 1;
     while (i < n && dst < stop) {
@@ -228,37 +238,45 @@ size_t decodeSome(const Unit* src, size_t& i, size_t n, char16_t* out, size_t ro
             i += static_cast<size_t>(c.consumed);
         }
     }
+    position = i;
     return static_cast<size_t>(dst - out);
 }
 
-// Encodes src[i, n) into out, advancing i, until the input ends or fewer units than a character can give
-// are left of room (at least 4); returns how many units it wrote.
+// Encodes src[position, n) into out, advancing position, until the input ends or fewer units than a
+// character can give are left of room (at least 4); returns how many units it wrote.
 template <typename Out>
-size_t encodeSome(const char16_t* src, size_t& i, size_t n, Out* out, size_t room) {
+size_t encodeSome(const char16_t* src, size_t& position, size_t n, Out* out, size_t room) {
+    const char16_t* p = src + position;  // locals, which stores through out cannot alias
+    const char16_t* const end = src + n;
     Out* dst = out;
     Out* const stop = out + room - 3;
-    while (i < n && dst < stop) {
-        const size_t run = asciiRun(src + i, std::min(n - i, static_cast<size_t>(stop - dst)), dst);
-        i += run;
+    while (p < end && dst < stop) {
+        size_t mixedEnd;
+        const size_t run = asciiRun(p, std::min(static_cast<size_t>(end - p), static_cast<size_t>(stop - dst)), dst, mixedEnd);
+        p += run;
         dst += run;
-        // Other scripts come as runs of non-ASCII characters with single spaces and punctuation between.
-        while (i < n && dst < stop) {
-            const char16_t u = src[i++];
+        // Up to the last non-ASCII unit of the sixteen the run ended in, one unit at a time, as many as fit
+        // (a unit gives at most 3 bytes, a pair one more than that; 3 units are left behind stop, and at
+        // least one unit always fits).
+        const size_t fit = (static_cast<size_t>(stop - dst) + 2) / 3;
+        const char16_t* const limit = p + std::min(mixedEnd - run, fit);
+        while (p < limit) {
+            const char32_t u = *p++;
             if (u < 0x80) {
                 *dst++ = static_cast<Out>(u);
-                if (i < n && src[i] < 0x80) {
-                    break;  // a run of ASCII
-                }
-            } else if (u < 0xD800 || u > 0xDFFF) {
-                dst = putCodePoint(dst, u);
-            } else if (u <= 0xDBFF && i < n && src[i] >= 0xDC00 && src[i] <= 0xDFFF) {
-                dst = putCodePoint(dst, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (src[i] - 0xDC00));
-                ++i;
+            } else if (u < 0x800) {
+                dst = putTwo(dst, u);
+            } else if ((u & 0xF800) != 0xD800) {
+                dst = putThree(dst, u);
+            } else if (u <= 0xDBFF && p < end && (*p & 0xFC00) == 0xDC00) {
+                dst = putFour(dst, 0x10000 + ((u - 0xD800) << 10) + (*p - 0xDC00));
+                ++p;
             } else {
-                dst = putCodePoint(dst, kReplacement);
+                dst = putThree(dst, kReplacement);  // a lone surrogate
             }
         }
     }
+    position = static_cast<size_t>(p - src);
     return static_cast<size_t>(dst - out);
 }
 

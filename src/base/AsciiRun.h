@@ -24,6 +24,13 @@ namespace ascii_run_detail {
 
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
+// True when the four UTF-16 units at src are all below U+0080.
+inline bool fourAscii(const char16_t* src) {
+    uint64_t word;
+    std::memcpy(&word, src, 8);
+    return (word & 0xFF80FF80FF80FF80ull) == 0;
+}
+
 inline int firstSetBit(unsigned mask) {
     return __builtin_ctz(mask);
 }
@@ -31,6 +38,14 @@ inline int firstSetBit(unsigned mask) {
 inline int lastSetBit(unsigned mask) {
     return 31 - __builtin_clz(mask);
 }
+
+#if defined(__SSE2__)
+// Bit pairs set for the units of block below U+0080.
+inline unsigned asciiUnits(__m128i block) {
+    const __m128i outside = _mm_and_si128(block, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(outside, _mm_setzero_si128())));
+}
+#endif
 
 // The scalar end of a run: from i on, at most n.
 template <typename Unit, typename Out>
@@ -97,13 +112,10 @@ inline size_t widenAsciiRun(const unsigned char* src, size_t n, char16_t* out) {
 inline size_t copyAsciiRun(const char16_t* src, size_t n, char16_t* out, size_t& mixedEnd) {
     size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
     while (n - i >= 8) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
-        const unsigned ascii =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, high), zero)));
+        const unsigned ascii = ascii_run_detail::asciiUnits(block);
         if (ascii != 0xFFFF) {
             mixedEnd = i + static_cast<size_t>(ascii_run_detail::lastSetBit(~ascii & 0xFFFF) / 2) + 1;
             return i + static_cast<size_t>(ascii_run_detail::firstSetBit(~ascii) / 2);
@@ -111,13 +123,8 @@ inline size_t copyAsciiRun(const char16_t* src, size_t n, char16_t* out, size_t&
         i += 8;
     }
 #else
-    while (n - i >= 4) {
-        uint64_t word;
-        std::memcpy(&word, src + i, 8);
-        if ((word & 0xFF80FF80FF80FF80ull) != 0) {
-            break;
-        }
-        std::memcpy(out + i, &word, 8);
+    while (n - i >= 4 && ascii_run_detail::fourAscii(src + i)) {
+        std::memcpy(out + i, src + i, 8);
         i += 4;
     }
 #endif
@@ -134,8 +141,7 @@ inline size_t narrowAsciiRun(const char16_t* src, size_t n, char* out, size_t& m
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, upper));
-        const __m128i outside = _mm_and_si128(_mm_or_si128(low, upper), high);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, zero)) == 0xFFFF) {
+        if (ascii_run_detail::asciiUnits(_mm_or_si128(low, upper)) == 0xFFFF) {
             i += 16;
             continue;
         }
@@ -146,12 +152,7 @@ inline size_t narrowAsciiRun(const char16_t* src, size_t n, char* out, size_t& m
         return i + static_cast<size_t>(ascii_run_detail::firstSetBit(~ascii));
     }
 #else
-    while (n - i >= 4) {
-        uint64_t word;
-        std::memcpy(&word, src + i, 8);
-        if ((word & 0xFF80FF80FF80FF80ull) != 0) {
-            break;
-        }
+    while (n - i >= 4 && ascii_run_detail::fourAscii(src + i)) {
         for (int k = 0; k < 4; ++k) {
             out[i + k] = static_cast<char>(src[i + k]);
         }

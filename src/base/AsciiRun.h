@@ -147,7 +147,8 @@ inline size_t narrowAsciiRun(const char16_t* src, size_t n, char* out, size_t& m
         }
         const __m128i lowAscii = _mm_cmpeq_epi16(_mm_and_si128(low, high), zero);
         const __m128i upperAscii = _mm_cmpeq_epi16(_mm_and_si128(upper, high), zero);
-        const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lowAscii, upperAscii)));
+        const unsigned ascii =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lowAscii, upperAscii)));
         mixedEnd = i + static_cast<size_t>(ascii_run_detail::lastSetBit(~ascii & 0xFFFF)) + 1;
         return i + static_cast<size_t>(ascii_run_detail::firstSetBit(~ascii));
     }

@@ -207,8 +207,8 @@ Utf8Char decodeNonAscii(const Unit* src, size_t i, size_t n, bool final) {
     return decodeOne(src, i, n, final);
 }
 
-// Decodes src[position, n) into out, advancing position, until the input ends or fewer units than a character can give
-// are left of room (at least 2); returns how many units it wrote.
+// Decodes src[position, n) into out, advancing position, until the input ends or fewer units than a character
+// can give are left of room (at least 2); returns how many units it wrote.
 template <typename Unit>
 size_t decodeSome(const Unit* src, size_t& position, size_t n, char16_t* out, size_t room) {
     size_t i = position;  // a local, which stores through out cannot alias
@@ -252,7 +252,8 @@ size_t encodeSome(const char16_t* src, size_t& position, size_t n, Out* out, siz
     Out* const stop = out + room - 3;
     while (p < end && dst < stop) {
         size_t mixedEnd;
-        const size_t run = asciiRun(p, std::min(static_cast<size_t>(end - p), static_cast<size_t>(stop - dst)), dst, mixedEnd);
+        const size_t run = asciiRun(
+            p, std::min(static_cast<size_t>(end - p), static_cast<size_t>(stop - dst)), dst, mixedEnd);
         p += run;
         dst += run;
         // Up to the last non-ASCII unit of the sixteen the run ended in, one unit at a time, as many as fit

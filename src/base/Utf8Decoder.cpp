@@ -39,10 +39,9 @@ int Utf8Decoder::decode(char16_t* out, int first, int room) {
         const unsigned char* bytes = bytes_.get();
         while (dst < stop && position_ < size_) {
             // Stanzas and list files are mostly ASCII: widen runs of it without the general decoder.
-            const size_t run = widenAsciiRun(bytes + position_,
-                                             std::min(static_cast<size_t>(stop - dst),
-                                                      static_cast<size_t>(size_ - position_)),
-                                             dst);
+            const size_t run = widenAsciiRun(
+                bytes + position_,
+                std::min(static_cast<size_t>(stop - dst), static_cast<size_t>(size_ - position_)), dst);
             dst += run;
             position_ += static_cast<int>(run);
             if (dst == stop || position_ == size_) {

@@ -86,8 +86,9 @@ TEST(Utf8Test, LongTextsConvertAsTheirPiecesAtEveryAlignment) {
     const std::string piece =
         "ab\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xC0\xBC\xED\xA0\xBD\xED\xB8\x80"
         "0123456789abcdefghij\xE2\x82x\xD0\x9F \xD0\xB8 \xE4\xBD\xA0\xE5\xA5\xBD\xF4\x90\x80\x80";
-    const std::u16string pieceText = u"ab\u00e9\u20ac\xd83d\xde00\ufffd\ufffd\xd83d\xde00"
-                                     u"0123456789abcdefghij\ufffdx\u041f \u0438 \u4f60\u597d\ufffd\ufffd\ufffd\ufffd";
+    const std::u16string pieceText =
+        u"ab\u00e9\u20ac\xd83d\xde00\ufffd\ufffd\xd83d\xde00"
+        u"0123456789abcdefghij\ufffdx\u041f \u0438 \u4f60\u597d\ufffd\ufffd\ufffd\ufffd";
     // Text to encode: a lone surrogate and well-formed characters, and the bytes expected of it.
     const std::u16string encodePiece = u"ab\u00e9\u20ac\xd83d\xde00\xdc00 0123456789abcdefghij\u041f\u4f60";
     const std::string encodeBytes =

@@ -15,6 +15,8 @@ MPlayer::MPlayer(const WaveDeviceContext& context)
     if (context_.devices != nullptr) {
         device_ = context_.devices->CreateAudioDevice(AudioDirection::Playback);
     }
+    // Without its thread the call would go on without sound in this direction.
+    audioError_ = State() != 1;
     ResumeThread();
 }
 

@@ -14,6 +14,8 @@ MRecorder::MRecorder(const WaveDeviceContext& context)
     if (context_.devices != nullptr) {
         device_ = context_.devices->CreateAudioDevice(AudioDirection::Capture);
     }
+    // Without its thread the call would go on without sound in this direction.
+    audioError_ = State() != 1;
     ResumeThread();
 }
 

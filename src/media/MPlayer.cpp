@@ -1,31 +1,17 @@
 #include "MPlayer.h"
 
-#include "AudioLevel.h"
 #include "ComfortNoise.h"
 #include "EchoCanceller.h"
 
 #include "base/ZString.h"
 #include "net/ZLogger.h"
-#include "platform/devices/AudioDeviceFactory.h"
 
-#include <cerrno>
-
-MPlayer::MPlayer(const WaveDeviceContext& context)
-    : ZThread(kPriorityTimeCritical, "ZThread"), context_(context) {
-    if (context_.devices != nullptr) {
-        device_ = context_.devices->CreateAudioDevice(AudioDirection::Playback);
-    }
-    // Without its thread the call would go on without sound in this direction.
-    audioError_ = State() != 1;
+MPlayer::MPlayer(const WaveDeviceContext& context) : WaveDeviceThread(context, AudioDirection::Playback) {
     ResumeThread();
 }
 
 MPlayer::~MPlayer() {
-    terminate_ = true;
-    if (device_ != nullptr) {
-        device_->Abort();
-    }
-    JoinThread();
+    Stop();
     ZLog(context_.connection, "~MPlayer() destructed\n");
 }
 
@@ -50,10 +36,9 @@ void MPlayer::fillBlock() {
 }
 
 void MPlayer::MainOld() {
-    int err = device_ != nullptr ? device_->Open(kCallAudioFormat) : -ENODEV;
+    int err = OpenDevice();
     if (err < 0) {
         ZLog(context_.connection, "MPlayer::MainOld() Cannot open wave output: %d", err);
-        audioError_ = !terminate_;
         return;
     }
     ZLog(context_.connection, "MPlayer::MainOld() audio device: %s\n", device_->Description().c_str());
@@ -62,17 +47,13 @@ void MPlayer::MainOld() {
         err = device_->Write(block_.data(), kBlockBytes);
     }
     ZLog(context_.connection, "MPlayer::MainOld() Rotary buffers submited!\n");
-    while (err == 0 && !terminate_) {
+    while (err == 0 && !Terminating()) {
         fillBlock();
         context_.aec->AddFarEnd(block_.data(), kBlockBytes / 2);
-        level_.store((level_.load(std::memory_order_relaxed) + MeanLevel(kBlockBytes, block_.data())) >> 1,
-                     std::memory_order_relaxed);
+        AddToLevel(kBlockBytes);
         err = device_->Write(block_.data(), kBlockBytes);
     }
-    if (err < 0 && !terminate_) {
-        audioError_ = true;
-    }
-    device_->Close();
+    CloseDevice(err);
     ZLog(context_.connection, "MPlayer::MainOld() loop terminated, terminate = %d, err = %d\n",
-         terminate_ ? 1 : 0, err);
+         Terminating() ? 1 : 0, err);
 }

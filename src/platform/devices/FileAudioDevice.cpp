@@ -26,7 +26,7 @@ std::unique_ptr<FileAudioDevice> FileAudioDevice::Playback(std::shared_ptr<Audio
 }
 
 FileAudioDevice::FileAudioDevice(AudioDirection direction)
-    : direction_(direction), format_(kCallAudioFormat), pacer_(direction == AudioDirection::Capture) {}
+    : direction_(direction), pacer_(direction == AudioDirection::Capture) {}
 
 FileAudioDevice::~FileAudioDevice() {
     Close();
@@ -39,7 +39,6 @@ int FileAudioDevice::Open(const AudioFormat& format) {
     if (pacer_.Aborted()) {
         return kAborted;
     }
-    format_ = format;
     work_.assign(static_cast<size_t>(format.blockBytes / 2), 0);
     int result = 0;
     if (direction_ == AudioDirection::Capture && !generator_) {
@@ -55,7 +54,9 @@ int FileAudioDevice::Open(const AudioFormat& format) {
 }
 
 int FileAudioDevice::Write(const void* block, int bytes) {
-    if (direction_ != AudioDirection::Playback || bytes != format_.blockBytes) {
+    // The work block is made by Open, so a call before it is refused here too.
+    if (direction_ != AudioDirection::Playback || bytes <= 0 ||
+        static_cast<size_t>(bytes) != 2 * work_.size()) {
         return -EINVAL;
     }
     if (!pacer_.WaitNext()) {
@@ -71,7 +72,8 @@ int FileAudioDevice::Write(const void* block, int bytes) {
 }
 
 int FileAudioDevice::Read(void* block, int bytes) {
-    if (direction_ != AudioDirection::Capture || bytes != format_.blockBytes) {
+    if (direction_ != AudioDirection::Capture || bytes <= 0 ||
+        static_cast<size_t>(bytes) != 2 * work_.size()) {
         return -EINVAL;
     }
     if (!pacer_.WaitNext()) {

@@ -47,7 +47,6 @@ private:
     explicit FileAudioDevice(AudioDirection direction);
 
     AudioDirection direction_;
-    AudioFormat format_;
     BlockPacer pacer_;
     std::string path_;
     Generator generator_;

@@ -95,6 +95,11 @@ TEST(FileAudioDeviceTest, OpenAndUseErrors) {
     unwritable.SetPlaybackFile(dir.file("no/folder/out.wav"));
     EXPECT_EQ(unwritable.CreateAudioDevice(AudioDirection::Playback)->Open(kCallAudioFormat), -ENOENT);
 
+    // Not opened yet: no block size to take.
+    int16_t early[kBlockSamples] = {};
+    EXPECT_EQ(FileAudioDevice::Playback(std::make_shared<AudioRecording>())->Write(early, kBlockBytes),
+              -EINVAL);
+
     NullAudioDevice null(AudioDirection::Capture);
     EXPECT_EQ(null.Open(AudioFormat{8000, 1, 3}), -EINVAL);  // half a sample per block
     EXPECT_EQ(null.Open(AudioFormat{0, 1, 320}), -EINVAL);

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextFrameFormat>
 #include <QUrl>
@@ -31,6 +32,39 @@ const QRegularExpression& styleElement() {
                                             QRegularExpression::CaseInsensitiveOption |
                                                 QRegularExpression::DotMatchesEverythingOption);
     return pattern;
+}
+
+/// The style sheet with its element names in lower case. HTML element names are case-blind and a style
+/// element in a page matches them so, but a document's default style sheet compares them exactly against
+/// the parser's lower-case names ("DIV.info" would never match). Class names, ids and everything inside
+/// the rules' braces keep their case.
+QString withLowerCaseElementNames(const QString& css) {
+    QString result = css;
+    int depth = 0;
+    QChar previous = QLatin1Char(' ');
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        const QChar c = result.at(i);
+        if (c == QLatin1Char('/') && i + 1 < result.size() && result.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype close = result.indexOf(QStringLiteral("*/"), i + 2);
+            i = close < 0 ? result.size() : close + 1;
+            continue;
+        }
+        if (c == QLatin1Char('{')) {
+            ++depth;
+        } else if (c == QLatin1Char('}')) {
+            depth = depth > 0 ? depth - 1 : 0;
+        } else if (depth == 0 && c.isLetter() && QStringLiteral(" \t\r\n,>+~};").contains(previous)) {
+            // An element name starts a compound selector: lower it up to the end of the name.
+            qsizetype end = i;
+            while (end < result.size() && (result.at(end).isLetterOrNumber() || result.at(end) == QLatin1Char('-'))) {
+                result[end] = result.at(end).toLower();
+                ++end;
+            }
+            i = end - 1;
+        }
+        previous = result.at(i);
+    }
+    return result;
 }
 
 }  // namespace
@@ -77,6 +111,7 @@ HtmlResult HtmlView::navigate(const String& url, bool wait) {
 
 void HtmlView::clear() {
     pageStyle_.clear();
+    scratch_.setDefaultStyleSheet(QString());
     document()->clear();
     setTopMargin(static_cast<int>(document()->documentMargin()));
     verticalScrollBar()->setValue(0);
@@ -84,24 +119,32 @@ void HtmlView::clear() {
 
 void HtmlView::writeHtml(const String& html) {
     const QString fragment = toQString(html);
-    QString text;
-    // A fragment is parsed on its own, so the page's earlier style sheets go in front of it.
-    if (!pageStyle_.isEmpty()) {
-        text = QStringLiteral("<style type=\"text/css\">") + pageStyle_ + QStringLiteral("</style>");
-    }
-    text += fragment;
-    for (QRegularExpressionMatchIterator it = styleElement().globalMatch(fragment); it.hasNext();) {
-        pageStyle_ += it.next().captured(1);
-        pageStyle_ += QLatin1Char('\n');
-    }
+    // The fragment is parsed on its own page first: inserted straight after a new block, its first block
+    // would take that block's format and lose its own (margins, alignment).
+    scratch_.clear();
+    QTextCursor(&scratch_).insertHtml(fragment);
+    const QTextBlockFormat firstFormat = scratch_.begin().blockFormat();
 
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     // Without a block of its own a fragment would run on in the last line of the one before it.
-    if (!document()->isEmpty()) {
-        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    if (document()->isEmpty()) {
+        cursor.setBlockFormat(firstFormat);
+    } else {
+        cursor.insertBlock(firstFormat, QTextCharFormat());
     }
-    cursor.insertHtml(text);
+    cursor.insertFragment(QTextDocumentFragment(&scratch_));
+
+    // The fragment's style sheets apply to every later fragment, parsed once here rather than with each one.
+    bool styled = false;
+    for (QRegularExpressionMatchIterator it = styleElement().globalMatch(fragment); it.hasNext();) {
+        pageStyle_ += withLowerCaseElementNames(it.next().captured(1));
+        pageStyle_ += QLatin1Char('\n');
+        styled = true;
+    }
+    if (styled) {
+        scratch_.setDefaultStyleSheet(pageStyle_);
+    }
 }
 
 QTextCursor HtmlView::getElementById(const String& id) const {

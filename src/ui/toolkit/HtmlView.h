@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextDocument>
 
 class QMenu;
 
@@ -78,8 +79,10 @@ protected:
 private:
     static bool waitEnded(void* argument);
 
-    /// The contents of every style element written so far, put in front of each later fragment.
+    /// The contents of every style element written so far: the style sheet of later fragments.
     QString pageStyle_;
+    /// Where each fragment is parsed, with pageStyle_ as its default style sheet, before it joins the page.
+    QTextDocument scratch_;
     bool stopped_ = false;
 };
 

@@ -169,18 +169,24 @@ TEST(HtmlViewOpenUrlTest, OnlyWebAndMailAddressesReachTheDesktop) {
 }
 
 TEST_F(HtmlViewTest, FragmentsAreBlocksOfOnePageAndItsStyleSheetsCarryOn) {
-    view.writeHtml(u"<style type='text/css'>DIV.info { color: #ff0000; } SPAN.who { font-weight: bold; }</style>");
+    view.writeHtml(u"<style type='text/css'>/* page */ DIV.info { color: #ff0000; margin: 4px 0 4px 0; } "
+                   u"DIV.chat SPAN.Who { font-weight: bold; }</style>");
     view.writeHtml(u"<div class='info' id='first'>one</div>");
-    view.writeHtml(u"<div><span class='who'>Ann: </span>two</div>");
+    view.writeHtml(u"<div class='chat'><div style='margin-top: 7px'><span class='Who'>Ann: </span>two</div></div>");
+    view.writeHtml(u"<div class='chat'><span class='who'>Bob: </span>three</div>");
 
-    // Each fragment in a block of its own, none run into the one before.
-    EXPECT_EQ(plainText(view), QStringLiteral("one\nAnn: two"));
+    // Each fragment in a block of its own, none run into the one before, each keeping its own margins.
+    EXPECT_EQ(plainText(view), QStringLiteral("one\nAnn: two\nBob: three"));
     const QTextBlock first = view.getElementById(u"first").block();
     ASSERT_TRUE(first.isValid());
     EXPECT_EQ(first.text(), QStringLiteral("one"));
+    EXPECT_EQ(first.blockFormat().topMargin(), 4);
     EXPECT_EQ(first.begin().fragment().charFormat().foreground().color(), QColor(0xFF, 0, 0));
     const QTextBlock second = first.next();
+    EXPECT_EQ(second.blockFormat().topMargin(), 7);
     EXPECT_EQ(second.begin().fragment().charFormat().fontWeight(), QFont::Bold);
+    // Class names keep their case: "who" is not "Who".
+    EXPECT_EQ(second.next().begin().fragment().charFormat().fontWeight(), QFont::Normal);
     EXPECT_TRUE(view.getElementById(u"absent").isNull());
 
     view.clear();

@@ -59,7 +59,7 @@ const std::vector<String>& chatLines() {
             u"<i>Thanks</i> for the link, the one with the boat is lovely.",
         };
         const SkinSlot kinds[] = {SkinSlot::IncomingFirst, SkinSlot::IncomingNext, SkinSlot::OutgoingFirst,
-                                  SkinSlot::OutgoingNext, SkinSlot::IncomingNext, SkinSlot::InfoWithBreak};
+                                  SkinSlot::OutgoingNext,  SkinSlot::IncomingNext, SkinSlot::InfoWithBreak};
         std::vector<String> result;
         for (int i = 0; i < kLines; ++i) {
             const SkinSlot kind = kinds[i % 6];

@@ -1,9 +1,8 @@
 #include "ui/toolkit/HtmlView.h"
 
-#include "ui/toolkit/MessageLoop.h"
-
 #include "base/DebugOutput.h"
 #include "platform/QtText.h"
+#include "ui/toolkit/MessageLoop.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -28,9 +27,9 @@ namespace {
 
 /// The style elements of a fragment; the first capture is the style sheet.
 const QRegularExpression& styleElement() {
-    static const QRegularExpression pattern(QStringLiteral("<style\\b[^>]*>(.*?)</style\\s*>"),
-                                            QRegularExpression::CaseInsensitiveOption |
-                                                QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression pattern(
+        QStringLiteral("<style\\b[^>]*>(.*?)</style\\s*>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     return pattern;
 }
 
@@ -56,7 +55,8 @@ QString withLowerCaseElementNames(const QString& css) {
         } else if (depth == 0 && c.isLetter() && QStringLiteral(" \t\r\n,>+~};").contains(previous)) {
             // An element name starts a compound selector: lower it up to the end of the name.
             qsizetype end = i;
-            while (end < result.size() && (result.at(end).isLetterOrNumber() || result.at(end) == QLatin1Char('-'))) {
+            while (end < result.size() &&
+                   (result.at(end).isLetterOrNumber() || result.at(end) == QLatin1Char('-'))) {
                 result[end] = result.at(end).toLower();
                 ++end;
             }
@@ -214,7 +214,8 @@ void HtmlView::openUrl(const String& url) {
     const QString scheme = target.scheme().toLower();
     // Only addresses a browser or mail program opens safely leave the page; a file or program link in a
     // message from a contact must not start anything on this machine.
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")) {
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+        scheme == QLatin1String("mailto")) {
         QDesktopServices::openUrl(target);
         return;
     }

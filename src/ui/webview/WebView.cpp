@@ -1,11 +1,9 @@
 #include "ui/webview/WebView.h"
 
-#include "ui/webview/WebViewPage.h"
-
-#include "ui/toolkit/MessageLoop.h"
-
 #include "platform/QtText.h"
 #include "platform/Resources.h"
+#include "ui/toolkit/MessageLoop.h"
+#include "ui/webview/WebViewPage.h"
 
 #include <QAction>
 #include <QCloseEvent>

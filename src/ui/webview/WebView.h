@@ -1,8 +1,7 @@
 #pragma once
 
-#include "ui/toolkit/HtmlResult.h"
-
 #include "base/String.h"
+#include "ui/toolkit/HtmlResult.h"
 
 #include <QMainWindow>
 

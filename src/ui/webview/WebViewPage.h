@@ -4,9 +4,9 @@
 
 namespace quorvalen {
 
-/// The page of the web-page window: requests for new windows load their address in this page, JavaScript dialogs are
-/// answered silently (alerts dismissed, confirmations and prompts cancelled) and certificate errors are
-/// refused.
+/// The page of the web-page window: requests for new windows load their address in this page, JavaScript
+/// dialogs are answered silently (alerts dismissed, confirmations and prompts cancelled) and certificate
+/// errors are refused.
 ///
 /// Thread: UI thread only; owned by the window.
 class WebViewPage : public QWebEnginePage {

@@ -1,8 +1,6 @@
 // The HTML page host on a private X server: links leave the page through openUrl, the view never navigates
 // itself, fragments and their style sheets make one page, the context menu, the page metrics, and a chat
 // page written from the skin's templates, saved as a screenshot.
-#include "ui/toolkit/HtmlView.h"
-
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
@@ -11,6 +9,7 @@
 #include "data/SkinTemplates.h"
 #include "platform/QtText.h"
 #include "platform/Resources.h"
+#include "ui/toolkit/HtmlView.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +23,10 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <functional>
+#include <poll.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace quorvalen;
@@ -76,8 +74,8 @@ void clickElement(HtmlView& view, const String& id) {
     }
 }
 
-/// Opens the page menu at the view and, once it shows, hands it to inspect, which returns the action to choose
-/// (null closes the menu without a choice).
+/// Opens the page menu at the view and, once it shows, hands it to inspect, which returns the action to
+/// choose (null closes the menu without a choice).
 void withContextMenu(HtmlView& view, const std::function<QAction*(QMenu&)>& inspect) {
     bool inspected = false;
     QTimer poll;
@@ -148,15 +146,17 @@ TEST(HtmlViewWaitTest, StopEndsAWaitingNavigateWithAborted) {
 }
 
 TEST(HtmlViewOpenUrlTest, OnlyWebAndMailAddressesReachTheDesktop) {
-    const std::vector<QString> schemes = {"http", "https", "mailto", "file", "javascript", "conference", "ftp"};
+    const std::vector<QString> schemes = {"http",       "https",      "mailto", "file",
+                                          "javascript", "conference", "ftp"};
     DesktopRecorder desktop;
     for (const QString& scheme : schemes) {
         QDesktopServices::setUrlHandler(scheme, &desktop, "open");
     }
     HtmlView view;
     const std::vector<QString> links = {
-        "http://example.org/", "HTTPS://example.org/x", "mailto:ann@example.org", "file:///etc/passwd",
-        "javascript:alert(1)", "conference:room@conference.example.org", "ftp://example.org/", "relative/page.html",
+        "http://example.org/", "HTTPS://example.org/x", "mailto:ann@example.org",
+        "file:///etc/passwd",  "javascript:alert(1)",   "conference:room@conference.example.org",
+        "ftp://example.org/",  "relative/page.html",
     };
     for (const QString& link : links) {
         view.openUrl(fromQString(link));
@@ -169,10 +169,12 @@ TEST(HtmlViewOpenUrlTest, OnlyWebAndMailAddressesReachTheDesktop) {
 }
 
 TEST_F(HtmlViewTest, FragmentsAreBlocksOfOnePageAndItsStyleSheetsCarryOn) {
-    view.writeHtml(u"<style type='text/css'>/* page */ DIV.info { color: #ff0000; margin: 4px 0 4px 0; } "
-                   u"DIV.chat SPAN.Who { font-weight: bold; }</style>");
+    view.writeHtml(
+        u"<style type='text/css'>/* page */ DIV.info { color: #ff0000; margin: 4px 0 4px 0; } "
+        u"DIV.chat SPAN.Who { font-weight: bold; }</style>");
     view.writeHtml(u"<div class='info' id='first'>one</div>");
-    view.writeHtml(u"<div class='chat'><div style='margin-top: 7px'><span class='Who'>Ann: </span>two</div></div>");
+    view.writeHtml(
+        u"<div class='chat'><div style='margin-top: 7px'><span class='Who'>Ann: </span>two</div></div>");
     view.writeHtml(u"<div class='chat'><span class='who'>Bob: </span>three</div>");
 
     // Each fragment in a block of its own, none run into the one before, each keeping its own margins.
@@ -243,7 +245,8 @@ TEST_F(HtmlViewTest, PageMetricsFollowTheContentTheMarginAndScrolling) {
     }
     const int height = view.scrollHeight();
     ASSERT_GT(height, 3 * view.clientHeight());
-    // Scrolled to the bottom, top and visible height make up the page, the way the chat page keeps its bottom.
+    // Scrolled to the bottom, top and visible height make up the page, the way the chat page keeps its
+    // bottom.
     view.setScrollTop(height - view.clientHeight());
     EXPECT_EQ(view.scrollTop() + view.clientHeight(), height);
     view.setScrollTop(height * 2);
@@ -265,10 +268,11 @@ TEST_F(HtmlViewTest, PicturesComeFromLocalFilesButNeverFromTheNetwork) {
     ASSERT_TRUE(resourceData("PNG", 5049, png));
     ASSERT_TRUE(testsupport::writeFile(folder.file("avatar.png"), png.toStdString()));
 
-    view.writeHtml(fromQString(QStringLiteral("<div><img src='http://127.0.0.1:%1/x.png' width='8' height='8'>"
-                                              "<img src='%2'></div>")
-                                   .arg(port)
-                                   .arg(toQString(htmlImageUrl(avatar)))));
+    view.writeHtml(
+        fromQString(QStringLiteral("<div><img src='http://127.0.0.1:%1/x.png' width='8' height='8'>"
+                                   "<img src='%2'></div>")
+                        .arg(port)
+                        .arg(toQString(htmlImageUrl(avatar)))));
     view.grab();
     QCoreApplication::processEvents();
 
@@ -298,8 +302,9 @@ TEST_F(HtmlViewTest, ChatPageFromTheSkinTemplatesScreenshot) {
     view.resize(420, 320);
     view.writeHtml(skin.text(SkinSlot::Style));
     line(SkinSlot::InfoWithBreak, u"", u"Ann is online");
-    line(SkinSlot::IncomingFirst, u"Ann", u"Hello! Have you seen <a id='link' href='http://example.org/'>the "
-                                          u"new page</a>?");
+    line(SkinSlot::IncomingFirst, u"Ann",
+         u"Hello! Have you seen <a id='link' href='http://example.org/'>the "
+         u"new page</a>?");
     line(SkinSlot::IncomingNext, u"", u"It has the <b>pictures</b> from Saturday.");
     line(SkinSlot::OutgoingFirst, u"Me", u"Not yet, I will look tonight.");
     line(SkinSlot::OutgoingNext, u"", u"<i>Thanks</i> for the link.");

@@ -1,16 +1,14 @@
 // The web-page window on a private X server, against a page server started for each test program on
 // 127.0.0.1: navigation stays inside the window, Back and Refresh, hiding on close, stopping a waiting
 // navigation, silent script dialogs and the refusal of an untrusted certificate.
-#include "ui/webview/WebView.h"
-
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
 #include "support/TestCa.h"
 #include "support/TestSupport.h"
 
-#include "ui/webview/WebEngineSetup.h"
-
 #include "platform/QtText.h"
+#include "ui/webview/WebEngineSetup.h"
+#include "ui/webview/WebView.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +164,8 @@ TEST_F(WebViewTest, CloseHidesAndShowingAgainShowsTheLastPage) {
     EXPECT_FALSE(view->windowIcon().isNull());
     ASSERT_EQ(view->navigate(server->url("/first"), true), HtmlResult::Ok);
     runScript(*view, QStringLiteral("document.getElementById('next').click()"));
-    ASSERT_TRUE(testsupport::waitFor([&] { return view->engineView()->title() == QStringLiteral("Second"); }));
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return view->engineView()->title() == QStringLiteral("Second"); }));
     const int asked = server->requests("/second");
 
     EXPECT_FALSE(view->close());
@@ -189,8 +188,9 @@ TEST_F(WebViewTest, StopFromATimerEndsAWaitOnASlowPage) {
 
 TEST_F(WebViewTest, ScriptDialogsStaySilent) {
     ASSERT_EQ(view->navigate(server->url("/dialogs"), true), HtmlResult::Ok);
-    EXPECT_TRUE(testsupport::waitFor([&] { return view->engineView()->title() == QStringLiteral("after false"); }))
-        << view->engineView()->title().toStdString();
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        return view->engineView()->title() == QStringLiteral("after false");
+    })) << view->engineView()->title().toStdString();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         EXPECT_FALSE(qobject_cast<QDialog*>(widget) != nullptr && widget->isVisible()) << "a dialog showed";
     }

@@ -68,7 +68,9 @@ public:
 
     VandrelMediaFactory& MediaFactory() const { return *mediaFactory_; }
     void SetMediaFactory(VandrelMediaFactory* factory);
-    /// The playback and capture devices' factory the media threads use; may be null (no audio devices).
+    /// The playback and capture devices' factory (`AudioDeviceFactory` of the devices library) that the
+    /// media hands its wave-device threads; null gives those threads an audio error, which ends the call
+    /// with reason 13 or 14. The call library only passes it on.
     AudioDeviceFactory* DeviceFactory() const { return deviceFactory_; }
     void SetDeviceFactory(AudioDeviceFactory* factory) { deviceFactory_ = factory; }
 

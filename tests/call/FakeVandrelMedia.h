@@ -1,7 +1,9 @@
 #pragma once
 
+#include "call/VandrelContext.h"
 #include "call/VandrelMedia.h"
 #include "call/VandrelPayload.h"
+#include "call/VandrelSession.h"
 
 #include <atomic>
 #include <memory>
@@ -51,9 +53,12 @@ private:
 
 class FakeVandrelMediaFactory : public VandrelMediaFactory {
 public:
-    std::unique_ptr<VandrelMedia> CreateMedia(VandrelSession&) override {
+    std::unique_ptr<VandrelMedia> CreateMedia(VandrelSession& session) override {
         ++shared.made;
+        // What the real media hands its wave-device threads.
+        devices = session.Context().DeviceFactory();
         return std::make_unique<FakeVandrelMedia>(shared);
     }
     FakeVandrelMedia::Shared shared;
+    std::atomic<AudioDeviceFactory*> devices{nullptr};
 };

@@ -1,6 +1,7 @@
 #include "SessionFixture.h"
 
 #include "call/VandrelReleaseReason.h"
+#include "platform/devices/NullAudioDeviceFactory.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -327,4 +328,13 @@ TEST_F(VandrelSessionTest, TwoEnginesAnnounceTheirOwnAddresses) {
         << theirs;
     EXPECT_TRUE(other.AllowLoopbackPeers());
     EXPECT_FALSE(VandrelContext(&connection).AllowLoopbackPeers());  // bound to 0.0.0.0
+}
+
+TEST_F(VandrelSessionTest, MediaIsMadeWithTheEnginesDeviceFactory) {
+    NullAudioDeviceFactory devices;
+    context.SetDeviceFactory(&devices);
+    make(VandrelSession::kStateIncoming);
+    EXPECT_EQ(media.devices.load(), &devices);
+    session.reset();
+    context.SetDeviceFactory(nullptr);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VandrelMedia.h"
+#include "VandrelMediaFactory.h"
 
 /// Makes a `NullVandrelMedia` for every session.
 class NullVandrelMediaFactory : public VandrelMediaFactory {

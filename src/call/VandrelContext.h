@@ -52,7 +52,7 @@ public:
     /// The machine's addresses announced as local candidates. Default: the socket's interface list.
     using AddressSource = std::function<std::vector<std::string>()>;
     void SetAddressSource(AddressSource source) { addressSource_ = std::move(source); }
-    /// The source's addresses, or an empty result to say "ask the socket".
+    /// True when a source was given; otherwise sessions take the socket's interface list.
     bool HasAddressSource() const { return static_cast<bool>(addressSource_); }
     std::vector<std::string> LocalAddresses() const;
 

@@ -40,12 +40,3 @@ public:
     virtual bool PlayDeviceFailed() = 0;
     virtual bool RecordDeviceFailed() = 0;
 };
-
-/// Makes the media of each session.
-/// Threads: called from the session's constructor, on whichever thread makes the session.
-class VandrelMediaFactory {
-public:
-    virtual ~VandrelMediaFactory() = default;
-    /// The media of the session (which outlives it); never null.
-    virtual std::unique_ptr<VandrelMedia> CreateMedia(VandrelSession& session) = 0;
-};

@@ -5,6 +5,7 @@
 #include "VandrelContext.h"
 #include "VandrelGathering.h"
 #include "VandrelMedia.h"
+#include "VandrelMediaFactory.h"
 #include "VandrelReleaseReason.h"
 #include "VandrelStanzas.h"
 
@@ -567,5 +568,12 @@ void VandrelSession::MuteSpeaker(bool mute) {
     if (mediaStarted_) {
         ZLog(context_.Connection(), "VandrelSession::MuteSpeaker() mute = %d\n", mute ? 1 : 0);
         media_->MuteSpeaker(mute);
+    }
+}
+
+void VandrelSession::GetLevels(int* input, int* output) {
+    std::lock_guard<ZMutex> lock(mediaMutex_);
+    if (media_ != nullptr) {
+        media_->GetLevels(input, output);
     }
 }

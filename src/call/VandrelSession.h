@@ -71,6 +71,8 @@ public:
     /// Mute switches; asked before the media exists they are kept and applied when it starts.
     void MuteMicrophone(bool mute);
     void MuteSpeaker(bool mute);
+    /// The media's input and output levels, 0 to 100 (outs untouched without media).
+    void GetLevels(int* input, int* output);
 
     int State() const { return state_.load(); }
     /// For the manager (2 after an initiate is sent) and the parser (1 for an incoming initiate). An ended

@@ -2,6 +2,7 @@
 
 #include "call/VandrelContext.h"
 #include "call/VandrelMedia.h"
+#include "call/VandrelMediaFactory.h"
 #include "call/VandrelPayload.h"
 #include "call/VandrelSession.h"
 

@@ -117,7 +117,8 @@ inline size_t copyAsciiRun(const char16_t* src, size_t n, char16_t* out, size_t&
         for (int k = 0; k < 4; ++k) {
             blocks[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8 * k));
         }
-        const __m128i any = _mm_or_si128(_mm_or_si128(blocks[0], blocks[1]), _mm_or_si128(blocks[2], blocks[3]));
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(blocks[0], blocks[1]), _mm_or_si128(blocks[2], blocks[3]));
         if (ascii_run_detail::asciiUnits(any) != 0xFFFF) {
             break;
         }

@@ -246,6 +246,28 @@ void storeSixteen(Out* dst, __m128i low, __m128i upper) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), upper);
     }
 }
+
+// How many units of the ASCII run at src (at most n) fill whole blocks of thirty-two, stored to dst as
+// storeSixteen does: a long run (stanzas) goes on at this pace once sixteen units were ASCII.
+template <typename Out>
+size_t asciiRunOfThirtyTwos(const char16_t* src, size_t n, Out* dst) {
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    size_t i = 0;
+    while (n - i >= 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 24));
+        const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, high), _mm_setzero_si128())) != 0xFFFF) {
+            break;
+        }
+        storeSixteen(dst + i, a, b);
+        storeSixteen(dst + i + 16, c, d);
+        i += 32;
+    }
+    return i;
+}
 #endif
 
 // Encodes the units from position to chunkEnd into dst, advancing position, and returns the position behind
@@ -257,22 +279,6 @@ Out* encodeChunk(const char16_t*& position, const char16_t* chunkEnd, const char
     while (p < chunkEnd) {
         const char16_t* scalarEnd = chunkEnd;
 #if defined(__SSE2__)
-        while (chunkEnd - p >= 32) {
-            // Long ASCII runs (stanzas) thirty-two units at a time.
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24));
-            const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, _mm_set1_epi16(static_cast<short>(0xFF80))),
-                                                  _mm_setzero_si128())) != 0xFFFF) {
-                break;
-            }
-            storeSixteen(dst, a, b);
-            storeSixteen(dst + 16, c, d);
-            p += 32;
-            dst += 32;
-        }
         if (chunkEnd - p >= 16) {
             const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
@@ -283,6 +289,9 @@ Out* encodeChunk(const char16_t*& position, const char16_t* chunkEnd, const char
                 0xFFFF) {
                 p += 16;
                 dst += 16;
+                const size_t run = asciiRunOfThirtyTwos(p, static_cast<size_t>(chunkEnd - p), dst);
+                p += run;
+                dst += run;
                 continue;
             }
             // Bit k set for the units below U+0080: the ASCII units in front are already stored, and the
@@ -291,8 +300,8 @@ Out* encodeChunk(const char16_t*& position, const char16_t* chunkEnd, const char
                 _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, high), zero),
                                                   _mm_cmpeq_epi16(_mm_and_si128(upper, high), zero))));
             const unsigned other = ~ascii & 0xFFFF;
-            scalarEnd = p + (31 - __builtin_clz(other)) + 1;
-            const int run = __builtin_ctz(other);
+            scalarEnd = p + ascii_run_detail::lastSetBit(other) + 1;
+            const int run = ascii_run_detail::firstSetBit(other);
             p += run;
             dst += run;
         }

@@ -334,8 +334,8 @@ constexpr size_t kEncodeBlockBytes = 16384;
 
 // The result reserves the length of an ASCII text first and, at the first chunk that is not all ASCII, the
 // most the rest can give (3 bytes a unit), so that it is allocated at most twice and never copied while it
-// grows. Like the UTF-8 encoders of common toolkits it may hold up to three times the room it needs for a
-// while; it is meant for writing out, not for keeping.
+// grows. Counting the exact length first costs a pass over the text; the result may instead hold up to three
+// times the room it needs, which suits what it is for: writing out, not keeping.
 template <typename Out>
 std::basic_string<Out> encode(std::u16string_view text) {
     const char16_t* p = text.data();

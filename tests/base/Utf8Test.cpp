@@ -27,9 +27,9 @@ TEST(Utf8Test, WellFormedTextRoundTrips) {
         {u"\u00e9", "\xC3\xA9"},
         {u"\u20ac", "\xE2\x82\xAC"},
         {u"\u07ff\u0800\uffff", "\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
-        {u"\xd83d\xde00", "\xF0\x9F\x98\x80"},  // U+1F600
-        {u"\xdbff\xdfff", "\xF4\x8F\xBF\xBF"},  // U+10FFFF
-        {u"\xd800\xdc00", "\xF0\x90\x80\x80"},  // U+10000
+        {u"\xd83d\xde00", "\xF0\x9F\x98\x80"},     // U+1F600
+        {u"\xdbff\xdfff", "\xF4\x8F\xBF\xBF"},     // U+10FFFF
+        {u"\xd800\xdc00", "\xF0\x90\x80\x80"},     // U+10000
         {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
     };
     for (const RoundTrip& c : cases) {
@@ -57,17 +57,17 @@ TEST(Utf8Test, IllFormedInputBecomesReplacementNeverTheDisguisedCharacter) {
         std::u16string text;
     };
     const Case cases[] = {
-        {"\xC0\xBC", u"\ufffd\ufffd"},            // overlong '<'
-        {"\xE0\x80\xBC", u"\ufffd\ufffd\ufffd"},  // overlong 3-byte '<'
+        {"\xC0\xBC", u"\ufffd\ufffd"},                  // overlong '<'
+        {"\xE0\x80\xBC", u"\ufffd\ufffd\ufffd"},        // overlong 3-byte '<'
         {"\xF0\x80\x80\xBC", u"\ufffd\ufffd\ufffd\ufffd"},
-        {"\xC3\x41\xA9", u"\ufffdA\ufffd"},  // ASCII inside a sequence
-        {"\x80\x41", u"\ufffdA"},            // stray continuation
-        {"\xE2\x82", u"\ufffd"},             // cut short at the end
+        {"\xC3\x41\xA9", u"\ufffdA\ufffd"},             // ASCII inside a sequence
+        {"\x80\x41", u"\ufffdA"},                       // stray continuation
+        {"\xE2\x82", u"\ufffd"},                        // cut short at the end
         {"\xE2\x82x", u"\ufffdx"},
         {"\xFF\xFE", u"\ufffd\ufffd"},
         {"\xF4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd"},  // past U+10FFFF
-        {"\xED\xA0\xBD", u"\ufffd"},                        // lone encoded high surrogate
-        {"\xED\xB8\x80z", u"\ufffdz"},                      // lone encoded low surrogate
+        {"\xED\xA0\xBD", u"\ufffd"},                    // lone encoded high surrogate
+        {"\xED\xB8\x80z", u"\ufffdz"},                  // lone encoded low surrogate
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decode(c.utf8), c.text) << testing::PrintToString(c.utf8);

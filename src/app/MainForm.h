@@ -72,8 +72,8 @@ public:
     /// Takes the connection made for a sign-in attempt (borrowed) and becomes its listener.
     void attachConnection(XmppConnectionPort* connection);
     XmppConnectionPort* connection() const { return xmpp_; }
-    /// Detaches the controller from the connection and closes it: once this returns, nothing more arrives
-    /// from its thread. Nothing without a connection.
+    /// Detaches the controller from the connection, closes it and lets it go (the worker list deletes it):
+    /// once this returns, nothing more arrives from its thread. Nothing without a connection.
     void signOff();
 
     // Commands and instance messages.

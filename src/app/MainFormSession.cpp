@@ -33,6 +33,8 @@ void MainForm::signOff() {
     }
     xmpp_->setListener(nullptr);
     xmpp_->stop();
+    // A stopped connection is retired: the worker list deletes it once its thread has ended.
+    xmpp_ = nullptr;
     loggedOff_ = true;
     connectionState_ = -1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CallOwner.h"
+#include "app/MainFormControl.h"
 #include "app/MainFormServices.h"
 #include "app/MainWindowView.h"
 #include "base/String.h"
@@ -23,13 +24,17 @@ class XmppConnectionPort;
 ///
 /// Bases: the timer listener (ticks of its timers), the XMPP listener (every slot keeps the null body
 /// until the concern that handles it is built), the main window's listener (caption drags, moves, close
-/// requests, tray clicks).
+/// requests, tray clicks), and start-up's view of the controller (showing the window, requests of a later
+/// start of the program).
 ///
 /// Thread: UI thread for everything but the XMPP listener slots, which the connection's thread calls; they
 /// only post to the call queue. Ownership: owns the view and the call manager; the connection is borrowed
-/// (the worker list deletes it after its thread ends). Errors: a missing window leaves `hasWindow` false,
+/// (the worker list deletes it after its thread ends). Errors: a missing window leaves `hasMainWindow` false,
 /// which the entry point reports.
-class MainForm : public CommonTimerListener, public FastXmppNullListener, public MainWindowListener {
+class MainForm : public CommonTimerListener,
+                 public FastXmppNullListener,
+                 public MainWindowListener,
+                 public MainFormControl {
 public:
     /// The timer numbers of the controller, in declaration order.
     enum TimerNumber {
@@ -59,8 +64,15 @@ public:
     MainForm(const MainForm&) = delete;
     MainForm& operator=(const MainForm&) = delete;
 
-    bool hasWindow() const { return view_ != nullptr; }
     MainWindowView* view() const { return view_.get(); }
+
+    // Start-up and later starts of the program.
+    bool hasMainWindow() const override { return view_ != nullptr; }
+    void showMainWindow() override;
+    /// Shows the window raised, also when it was hidden in the notification area.
+    void bringToFront() override;
+    /// Runs Exit.
+    void runExitCommand() override;
 
     // Session state.
     /// Clears the per-session state (called at construction and at the start of every connection).
@@ -76,13 +88,10 @@ public:
     /// once this returns, nothing more arrives from its thread. Nothing without a connection.
     void signOff();
 
-    // Commands and instance messages.
+    // Commands.
     /// Runs the option or menu command of that index; 1 (Exit) signs off, destroys the window and so ends
     /// the message loop. Other indexes are ignored here.
     void runCommand(int index);
-    /// A message from a newer instance of the program: "exit" runs Exit, "show" shows the window raised.
-    /// Other texts are ignored.
-    void onInstanceMessage(const String& message);
 
     // Timers.
     void onTimer(int number) override;

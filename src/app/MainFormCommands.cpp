@@ -1,4 +1,4 @@
-// Commands and messages from newer instances of the program.
+// Commands, and what start-up and later starts of the program ask of the controller.
 #include "app/MainForm.h"
 
 namespace quorvalen {
@@ -18,12 +18,14 @@ void MainForm::runCommand(int index) {
     }
 }
 
-void MainForm::onInstanceMessage(const String& message) {
-    if (message == String(u"exit")) {
-        runCommand(kCommandExit);
-    } else if (message == String(u"show") && view_ != nullptr) {
+void MainForm::showMainWindow() {
+    if (view_ != nullptr) {
         view_->showWindow();
     }
 }
+
+void MainForm::bringToFront() { showMainWindow(); }
+
+void MainForm::runExitCommand() { runCommand(kCommandExit); }
 
 }  // namespace quorvalen

@@ -136,7 +136,7 @@ protected:
 
 TEST_F(MainFormTest, ConstructionPlacesTheHiddenWindowSetsTheOfflineTrayIconAndStartsFourTimers) {
     auto form = make();
-    ASSERT_TRUE(form->hasWindow());
+    ASSERT_TRUE(form->hasMainWindow());
     EXPECT_EQ(view->rect, (Rect{382, 159, 642, 609}));
     EXPECT_EQ(settings.mainWindowRect, (WindowRect{382, 159, 642, 609}));
     EXPECT_FALSE(view->shown);
@@ -167,7 +167,7 @@ TEST_F(MainFormTest, WithoutAWindowNothingStartsAndTeardownIsSafe) {
     MainFormServices s = services();
     s.makeMainWindow = [](MainWindowListener&) { return std::unique_ptr<MainWindowView>(); };
     auto form = std::make_unique<MainForm>(s);
-    EXPECT_FALSE(form->hasWindow());
+    EXPECT_FALSE(form->hasMainWindow());
     EXPECT_EQ(registry.size(), 0u);
     form->onTrayIconClicked(true);
     form->onMainWindowCloseRequested();
@@ -245,14 +245,15 @@ TEST_F(MainFormTest, ExitDetachesAndStopsTheConnectionBeforeTheWindowGoes) {
     EXPECT_TRUE(form->loggedOff());
 }
 
-TEST_F(MainFormTest, InstanceMessagesExitAndShow) {
+TEST_F(MainFormTest, ALaterStartShowsTheHiddenWindowOrEndsTheProgram) {
     auto form = make();
+    form->onMainWindowCloseRequested();
+    EXPECT_FALSE(view->shown);
+    form->bringToFront();
+    EXPECT_TRUE(view->shown);
     log.clear();
-    form->onInstanceMessage(String(u"show"));
-    form->onInstanceMessage(String(u"hello"));
-    EXPECT_EQ(log, (Log{"show window"}));
-    form->onInstanceMessage(String(u"exit"));
-    EXPECT_EQ(log.back(), "destroy window");
+    form->runExitCommand();
+    EXPECT_EQ(log, (Log{"remove tray icon", "destroy window"}));
 }
 
 TEST_F(MainFormTest, CaptionDragsSnapAndMoveTheWindowThemselves) {

@@ -7,12 +7,13 @@
 #include "app/MainLayout.h"
 #include "data/ImageTable.h"
 #include "platform/Image.h"
-#include "platform/QtText.h"
 #include "platform/SystemColors.h"
 #include "platform/TrayIcon.h"
 #include "platform/WindowHelpers.h"
 #include "ui/toolkit/ButtonsPanel.h"
 #include "ui/toolkit/Caption.h"
+#include "ui/toolkit/MenuItem.h"
+#include "ui/toolkit/PopupMenu.h"
 #include "ui/toolkit/ResizeByHand.h"
 #include "ui/toolkit/WindowStack.h"
 
@@ -20,7 +21,6 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -169,19 +169,14 @@ void MainWindow::removeTrayIcon() { quorvalen::setTrayIcon(this, String(), QIcon
 bool MainWindow::isTrayIconShown() const { return isTrayIconPresent(); }
 
 int MainWindow::showTrayMenu(const Vector<TrayMenuItem>& items) {
-    raise();
-    activateWindow();
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("trayMenu"));
+    showWindow();
+    Vector<MenuItem> entries;
     for (const TrayMenuItem& item : items) {
-        if (item.command == 0) {
-            menu.addSeparator();
-        } else {
-            menu.addAction(toQString(item.text))->setData(item.command);
-        }
+        entries.push_back(item.command == 0 ? MenuItem::makeSeparator() : MenuItem(item.command, nullptr, item.text));
     }
-    const QAction* chosen = menu.exec(QCursor::pos());
-    return chosen != nullptr ? chosen->data().toInt() : 0;
+    const QPoint at = QCursor::pos();
+    const int chosen = showPopupMenu(entries, at.x(), at.y(), true, false, MenuAlignLeft | MenuAlignTop);
+    return chosen >= 0 && chosen < static_cast<int>(items.size()) ? items[chosen].command : 0;
 }
 
 void MainWindow::showWindowStacks() {

@@ -1,0 +1,184 @@
+#include "InstanceLock.h"
+
+#include <QCryptographicHash>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace quorvalen {
+
+namespace {
+
+/// A folder only this user can reach, or "" when none can be found or made: a folder that is someone
+/// else's, or open to others, could let another user plant a socket there.
+std::string privateFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat info {};
+    if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == getuid()) {
+        return runtime;
+    }
+    std::error_code error;
+    const std::string folder =
+        (std::filesystem::temp_directory_path(error) / ("quorvalen-" + std::to_string(getuid()))).string();
+    if (error) {
+        return std::string();
+    }
+    mkdir(folder.c_str(), 0700);
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+        (info.st_mode & 077) != 0) {
+        return std::string();
+    }
+    return folder;
+}
+
+bool fillAddress(const std::string& path, sockaddr_un& address) {
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path) {
+        return false;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool peerIsThisUser(int fd) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == getuid();
+}
+
+}  // namespace
+
+InstanceLock::InstanceLock(const std::string& dataFolder) {
+    const std::string folder = privateFolder();
+    if (folder.empty()) {
+        error_ = "no private folder for the instance socket";
+        return;
+    }
+    const QByteArray hash =
+        QCryptographicHash::hash(QByteArray::fromStdString(dataFolder), QCryptographicHash::Sha256).toHex();
+    const std::string name = folder + "/quorvalen-" + hash.left(16).toStdString();
+    socketPath_ = name + ".socket";
+    lockPath_ = name + ".lock";
+}
+
+InstanceLock::~InstanceLock() {
+    if (listenFd_ >= 0) {
+        close(listenFd_);
+    }
+    if (lockFd_ >= 0) {
+        close(lockFd_);
+    }
+}
+
+bool InstanceLock::tryTake() {
+    if (lockFd_ >= 0) {
+        return true;
+    }
+    if (socketPath_.empty()) {
+        return false;
+    }
+    const int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error_ = "cannot open " + lockPath_ + ": " + std::strerror(errno);
+        return false;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    sockaddr_un address{};
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool listening = fillAddress(socketPath_, address) && listener >= 0;
+    if (listening) {
+        // Whoever held the lock before is gone, so a socket file left here is stale.
+        unlink(socketPath_.c_str());
+        listening = bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                    chmod(socketPath_.c_str(), 0600) == 0 && listen(listener, 16) == 0;
+    }
+    if (!listening) {
+        error_ = "cannot listen on " + socketPath_ + ": " + std::strerror(errno);
+        if (listener >= 0) {
+            close(listener);
+        }
+        close(fd);
+        return false;
+    }
+    lockFd_ = fd;
+    listenFd_ = listener;
+    return true;
+}
+
+int InstanceLock::takeListener() {
+    const int fd = listenFd_;
+    listenFd_ = -1;
+    return fd;
+}
+
+bool sendInstanceRequest(const std::string& socketPath, const char* request,
+                         std::chrono::milliseconds timeout) {
+    sockaddr_un address{};
+    if (!fillAddress(socketPath, address)) {
+        return false;
+    }
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !peerIsThisUser(fd)) {
+        close(fd);
+        return false;
+    }
+    const std::string line = std::string(request) + "\n";
+    if (send(fd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
+        close(fd);
+        return false;
+    }
+    // The answer (or the end of the connection) says the request was handled.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    char answer[64];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        pollfd wait{fd, POLLIN, 0};
+        const int ready = poll(&wait, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            break;
+        }
+        const ssize_t got = recv(fd, answer, sizeof answer, 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0 || std::memchr(answer, '\n', static_cast<std::size_t>(got)) != nullptr) {
+            break;
+        }
+    }
+    close(fd);
+    return true;
+}
+
+void closeOtherInstances(const std::string& socketPath, int maxInstances) {
+    for (int round = 0; round < maxInstances; ++round) {
+        if (!sendInstanceRequest(socketPath, "exit", std::chrono::seconds(30))) {
+            return;
+        }
+    }
+}
+
+}  // namespace quorvalen

@@ -1,0 +1,99 @@
+// Start-up errors and the steps around the main form, in real processes of the start-up probe.
+#include "app/StartupSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+using namespace testsupport;
+
+namespace {
+
+struct StartupErrorCase {
+    const char* name;
+    std::vector<std::string> environment;
+    bool configIsAFile;     // a file stands where the "config" folder belongs
+    const char* firstLine;  // "" when the message is the first line
+    const char* message;
+    bool shownInABox;
+};
+
+class StartupErrorTest : public ::testing::TestWithParam<StartupErrorCase> {};
+
+TEST_P(StartupErrorTest, ReportsTheErrorAndExitsWithOne) {
+    const StartupErrorCase& c = GetParam();
+    StartupSandbox sandbox;
+    if (c.configIsAFile) {
+        std::filesystem::create_directories(sandbox.dataFolder());
+        ASSERT_TRUE(writeFile(sandbox.dataFolder() + "config", "not a folder"));
+    }
+    std::vector<std::string> environment = c.environment;
+    environment.push_back(std::string("PROBE_SCREENSHOT=startup_error_") + c.name);
+    const ProbeResult run = runProbe({}, sandbox.environment(environment), sandbox.logPath("run"));
+    ASSERT_TRUE(run.ended) << run.output;
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_EQ(run.output.find("probe: started"), std::string::npos) << run.output;
+    const std::string expected = std::string(c.firstLine) + c.message;
+    EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("probe: startup error") != std::string::npos, c.shownInABox) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, StartupErrorTest,
+    ::testing::Values(
+        StartupErrorCase{"NoDisplay",
+                         {"QT_QPA_PLATFORM=", "DISPLAY="},
+                         false,
+                         "Quorvalen cannot start: no X display: DISPLAY is not set\n",
+                         "GdiplusStartup failed.\nError code: 1001/1\n",
+                         false},
+        StartupErrorCase{"DisplayNotThere",
+                         {"QT_QPA_PLATFORM=xcb", "DISPLAY=:9999"},
+                         false,
+                         "Quorvalen cannot start: no X display: cannot connect to :9999\n",
+                         "GdiplusStartup failed.\nError code: 1001/2\n",
+                         false},
+        StartupErrorCase{"NoSuchPlatform",
+                         {"QT_QPA_PLATFORM=nosuchplatform"},
+                         false,
+                         "Quorvalen cannot start: no Qt platform plugin \"nosuchplatform\" is installed\n",
+                         "GdiplusStartup failed.\nError code: 1001/3\n",
+                         false},
+        // The sub-code -104 loses its sign in the text, as every filled-in number does.
+        StartupErrorCase{
+            "ConfigCannotBeMade",
+            {},
+            true,
+            "",
+            "Couldn't find needed folders/files or there is no access to them.\nError code: 1003/104\n",
+            true},
+        StartupErrorCase{"NoMainWindow",
+                         {"PROBE_NO_WINDOW=1"},
+                         false,
+                         "",
+                         "Create main window failed.\nError code: 1004\n",
+                         true}),
+    [](const ::testing::TestParamInfo<StartupErrorCase>& info) { return std::string(info.param.name); });
+
+TEST(StartupSteps, DeletesTheReplacedProgramAndCollectsTheDiagnosticLog) {
+    StartupSandbox sandbox;
+    const std::string old = probeCommand()[0] + "_old";
+    ASSERT_TRUE(writeFile(old, "the program an update replaced"));
+    std::filesystem::create_directories(sandbox.dataFolder());
+    ASSERT_TRUE(writeFile(sandbox.dataFolder() + "quorvalen_diagnostic.log", "what happened last time\n"));
+    TestProcess probe;
+    ASSERT_TRUE(probe.start(probeCommand(), sandbox.logPath("run"), sandbox.environment()));
+    ASSERT_TRUE(waitForOutput(probe, "probe: started", std::chrono::seconds(30))) << probe.log();
+    const bool oldDeleted = !std::filesystem::exists(old);
+    std::filesystem::remove(old);
+    EXPECT_TRUE(oldDeleted);
+
+    EXPECT_FALSE(std::filesystem::exists(sandbox.dataFolder() + "quorvalen_diagnostic.log"));
+    const std::vector<std::string> crashes = filesIn(sandbox.crashesFolder());
+    ASSERT_EQ(crashes.size(), 1u);
+    EXPECT_EQ(crashes[0].rfind("quorvalen_diagnostic_1.0.0_", 0), 0u) << crashes[0];
+    EXPECT_EQ(readFile(sandbox.crashesFolder() + crashes[0]), "what happened last time\n");
+}
+
+}  // namespace

@@ -3,7 +3,6 @@
 
 #include "app/CallManagerPort.h"
 #include "app/MainWindowGeometry.h"
-#include "app/XmppConnectionPort.h"
 #include "data/Settings.h"
 
 namespace quorvalen {

@@ -2,8 +2,6 @@
 
 #include "data/Settings.h"
 
-#include <algorithm>
-
 namespace quorvalen {
 
 Rect chooseMainWindowRect(const WindowRect& saved, const Rect& savedScreenWorkArea, const Rect& primaryWorkArea) {

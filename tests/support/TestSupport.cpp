@@ -14,6 +14,7 @@
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -312,7 +313,42 @@ XvfbServer::~XvfbServer() {
     stop();
 }
 
+namespace {
+
+// Whether a client can reach the server's socket (a start that cannot be reached is tried again).
+bool acceptsClients(const std::string& number) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%s", number.c_str());
+    const bool reached = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return reached;
+}
+
+}  // namespace
+
 bool XvfbServer::start(std::chrono::milliseconds timeout) {
+    // A display number of its own, drawn at random from a wide range rather than the lowest free one: a
+    // server that another test program's server has just left can otherwise get that number while the
+    // leaving one still removes its socket file, and clients then find no server. A number in use makes the
+    // server refuse to start, and another is drawn.
+    static std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> numbers(1000, 30000);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (startOnce(std::to_string(numbers(random)), timeout) && acceptsClients(display_.substr(1))) {
+            return true;
+        }
+        stop();
+    }
+    return false;
+}
+
+bool XvfbServer::startOnce(const std::string& displayNumber, std::chrono::milliseconds timeout) {
+    const std::string display = ":" + displayNumber;
     stop();
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0) {
@@ -329,8 +365,11 @@ bool XvfbServer::start(std::chrono::milliseconds timeout) {
             dup2(quiet, STDOUT_FILENO);
             dup2(quiet, STDERR_FILENO);
         }
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+        // -noreset: an X server resets when its last client leaves, and a client connecting during that
+        // reset is refused, as happens when a test's helper (the window manager's readiness probe) leaves
+        // just as the program under test connects.
+        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
+               "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(channel[1]);

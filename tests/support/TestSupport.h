@@ -66,8 +66,9 @@ bool waitForOutput(TestProcess& process, const std::string& text, std::chrono::m
 int runCommand(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
                const std::string& outputPath = {});
 
-/// A private Xvfb server for window tests. It picks a free display itself (-displayfd), so test programs
-/// started at the same moment never collide; it is stopped by its process id when the object goes.
+/// A private Xvfb server for window tests, on a display number drawn at random (tried again when taken), so
+/// test programs started at the same moment never collide; it is stopped by its process id when the object
+/// goes.
 class XvfbServer {
 public:
     XvfbServer() = default;
@@ -82,6 +83,8 @@ public:
     const std::string& display() const { return display_; }
 
 private:
+    bool startOnce(const std::string& displayNumber, std::chrono::milliseconds timeout);
+
     pid_t pid_ = -1;
     std::string display_;
 };

@@ -81,19 +81,27 @@ void EncoderPicture::convertI420(const uint8_t* frame) {
 }
 
 void EncoderPicture::convertYuy2(const uint8_t* frame) {
+    // Sizes and plane pointers in locals: a byte store may alias any member, so the compiler would reload
+    // them at every pixel.
     const int chromaWidth = width_ / 2;
+    const int copyWidth = copyWidth_;
+    uint8_t* const lumaPlane = luma();
+    uint8_t* const uPlane = blueDifference();
+    uint8_t* const vPlane = redDifference();
     for (int y = 0; y < copyHeight_; ++y) {
-        const uint8_t* row = frame + y * frameWidth_ * 2;
-        uint8_t* lumaRow = luma() + (yOffset_ + y) * width_ + xOffset_;
-        for (int x = 0; x < copyWidth_; ++x) {
+        const uint8_t* __restrict row = frame + y * frameWidth_ * 2;
+        uint8_t* __restrict lumaRow = lumaPlane + (yOffset_ + y) * width_ + xOffset_;
+        for (int x = 0; x < copyWidth; ++x) {
             lumaRow[x] = row[2 * x];
         }
         // 4:2:2 to 4:2:0: the chroma of the even rows stands for the pair.
         if (y % 2 == 0) {
             const int at = (yOffset_ / 2 + y / 2) * chromaWidth + xOffset_ / 2;
-            for (int x = 0; x < copyWidth_ / 2; ++x) {
-                blueDifference()[at + x] = row[4 * x + 1];
-                redDifference()[at + x] = row[4 * x + 3];
+            uint8_t* __restrict uRow = uPlane + at;
+            uint8_t* __restrict vRow = vPlane + at;
+            for (int x = 0; x < copyWidth / 2; ++x) {
+                uRow[x] = row[4 * x + 1];
+                vRow[x] = row[4 * x + 3];
             }
         }
     }
@@ -101,21 +109,29 @@ void EncoderPicture::convertYuy2(const uint8_t* frame) {
 
 void EncoderPicture::convertRgb24(const uint8_t* frame) {
     const int chromaWidth = width_ / 2;
+    const int copyWidth = copyWidth_;
+    uint8_t* const lumaPlane = luma();
+    uint8_t* const uPlane = blueDifference();
+    uint8_t* const vPlane = redDifference();
     for (int y = 0; y < copyHeight_; ++y) {
-        const uint8_t* row = frame + y * frameWidth_ * 3;
-        uint8_t* lumaRow = luma() + (yOffset_ + y) * width_ + xOffset_;
-        const bool chromaRow = y % 2 == 0;
-        const int chromaAt = (yOffset_ / 2 + y / 2) * chromaWidth + xOffset_ / 2;
-        for (int x = 0; x < copyWidth_; ++x) {
+        const uint8_t* __restrict row = frame + y * frameWidth_ * 3;
+        uint8_t* __restrict lumaRow = lumaPlane + (yOffset_ + y) * width_ + xOffset_;
+        for (int x = 0; x < copyWidth; ++x) {
+            lumaRow[x] = lumaOf(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+        }
+        if (y % 2 != 0) {
+            continue;
+        }
+        // One sample of each pair of an even row gives the pair's chroma.
+        const int at = (yOffset_ / 2 + y / 2) * chromaWidth + xOffset_ / 2;
+        uint8_t* __restrict uRow = uPlane + at;
+        uint8_t* __restrict vRow = vPlane + at;
+        for (int x = 1; x < copyWidth; x += 2) {
             const int b = row[3 * x];
             const int g = row[3 * x + 1];
             const int r = row[3 * x + 2];
-            lumaRow[x] = lumaOf(r, g, b);
-            // One sample of each pair of an even row gives the pair's chroma.
-            if (chromaRow && x % 2 == 1) {
-                blueDifference()[chromaAt + x / 2] = blueDifferenceOf(r, g, b);
-                redDifference()[chromaAt + x / 2] = redDifferenceOf(r, g, b);
-            }
+            uRow[x / 2] = blueDifferenceOf(r, g, b);
+            vRow[x / 2] = redDifferenceOf(r, g, b);
         }
     }
 }

@@ -99,7 +99,8 @@ void BM_VideoSendPicture(benchmark::State& state) {
         const int encoded = pipeline.NextPicture();
         packetizer.WriteBufferL(pipeline.Encoded(), encoded, &send);
     }
-    state.counters["packets_per_picture"] = benchmark::Counter(static_cast<double>(packets) / state.iterations());
+    state.counters["packets_per_picture"] =
+        benchmark::Counter(static_cast<double>(packets) / state.iterations());
     state.counters["bytes_per_picture"] = benchmark::Counter(static_cast<double>(bytes) / state.iterations());
 }
 BENCHMARK(BM_VideoSendPicture)->Args({0, 0})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);

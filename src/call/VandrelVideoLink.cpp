@@ -35,7 +35,8 @@ VandrelCandidate* VandrelVideoLink::MatchAnswer(const STUNMessage& answer, const
         return nullptr;
     }
     for (Check& check : checks_) {
-        if (check.candidate != nullptr && std::memcmp(check.transaction, transaction, sizeof transaction) == 0 &&
+        if (check.candidate != nullptr &&
+            std::memcmp(check.transaction, transaction, sizeof transaction) == 0 &&
             inetaddress::SameEndpoint(check.destination, from)) {
             VandrelCandidate* candidate = check.candidate;
             check = Check{};

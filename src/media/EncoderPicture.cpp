@@ -51,15 +51,15 @@ bool EncoderPicture::Convert(VideoFormat format, const uint8_t* frame, int lengt
         return false;
     }
     switch (format) {
-    case VideoFormat::I420:
-        convertI420(frame);
-        return true;
-    case VideoFormat::YUY2:
-        convertYuy2(frame);
-        return true;
-    case VideoFormat::RGB24:
-        convertRgb24(frame);
-        return true;
+        case VideoFormat::I420:
+            convertI420(frame);
+            return true;
+        case VideoFormat::YUY2:
+            convertYuy2(frame);
+            return true;
+        case VideoFormat::RGB24:
+            convertRgb24(frame);
+            return true;
     }
     return false;
 }
@@ -75,7 +75,8 @@ void EncoderPicture::convertI420(const uint8_t* frame) {
     const int chromaWidth = width_ / 2;
     for (int y = 0; y < copyHeight_ / 2; ++y) {
         const int at = (yOffset_ / 2 + y) * chromaWidth + xOffset_ / 2;
-        std::memcpy(blueDifference() + at, frameU + y * frameChromaWidth, static_cast<size_t>(copyWidth_ / 2));
+        std::memcpy(blueDifference() + at, frameU + y * frameChromaWidth,
+                    static_cast<size_t>(copyWidth_ / 2));
         std::memcpy(redDifference() + at, frameV + y * frameChromaWidth, static_cast<size_t>(copyWidth_ / 2));
     }
 }

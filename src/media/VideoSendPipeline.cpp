@@ -15,12 +15,12 @@ namespace {
 
 const char* formatLogLine(VideoFormat format) {
     switch (format) {
-    case VideoFormat::I420:
-        return "XVideoRecorder::Main() Capture format set to YUV420P\n";
-    case VideoFormat::YUY2:
-        return "XVideoRecorder::Main() Capture format set to YUV422\n";
-    case VideoFormat::RGB24:
-        return "XVideoRecorder::Main() Capture format set to RGB24\n";
+        case VideoFormat::I420:
+            return "XVideoRecorder::Main() Capture format set to YUV420P\n";
+        case VideoFormat::YUY2:
+            return "XVideoRecorder::Main() Capture format set to YUV422\n";
+        case VideoFormat::RGB24:
+            return "XVideoRecorder::Main() Capture format set to RGB24\n";
     }
     return "";
 }
@@ -40,12 +40,13 @@ void VideoSendPipeline::Close() {
     }
 }
 
-VideoSendPipeline::Failure VideoSendPipeline::setUpCapture(int deviceIndex, int wantedWidth, int wantedHeight) {
+VideoSendPipeline::Failure VideoSendPipeline::setUpCapture(int deviceIndex, int wantedWidth,
+                                                           int wantedHeight) {
     for (int i = 0; i < 10; ++i) {
         const std::string name = camera_->Describe(i);
         if (!name.empty()) {
-            ZLog(connection_, "XVideoRecorder::Main() Capture device: i = %d, name = %s, ver = %s\n", i, name.c_str(),
-                 "");
+            ZLog(connection_, "XVideoRecorder::Main() Capture device: i = %d, name = %s, ver = %s\n", i,
+                 name.c_str(), "");
         }
     }
     if (!camera_->Open(deviceIndex)) {
@@ -105,7 +106,8 @@ int VideoSendPipeline::NextPicture() {
     const int grabbed = camera_->Grab(capture_.data(), kCaptureCapacity, kGrabWaitMs);
     if (grabbed > kCaptureCapacity) {
         char line[96];
-        std::snprintf(line, sizeof line, "CaptureFrameCallbackProc() Frame is too big, dwBytesUsed = %d\n", grabbed);
+        std::snprintf(line, sizeof line, "CaptureFrameCallbackProc() Frame is too big, dwBytesUsed = %d\n",
+                      grabbed);
         OutputDebugText(line);
     } else if (grabbed > 0) {
         capturedLength_ = grabbed;

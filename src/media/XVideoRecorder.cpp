@@ -73,15 +73,18 @@ void XVideoRecorder::Main() {
         {
             std::lock_guard<ZMutex> lock(*links_.mutex);
             if (!started_ && links_.link->current_video_candidate != nullptr) {
-                ZLog(links_.connection, "XVideoRecorder::Main() current_video_candidate is ready, start recording!\n");
+                ZLog(links_.connection,
+                     "XVideoRecorder::Main() current_video_candidate is ready, start recording!\n");
                 started_ = true;
             }
             sendChecks(now);
             const VandrelVideoLink& link = *links_.link;
-            if (ZTime::Microseconds() - lastPictureLoss_ > kPictureLossInterval && link.his_video_port.length > 1) {
+            if (ZTime::Microseconds() - lastPictureLoss_ > kPictureLossInterval &&
+                link.his_video_port.length > 1) {
                 pictureLossTo.sin_family = AF_INET;
-                pictureLossDue = inetaddress::ParseDottedQuad(link.his_video_address.c_str(), &pictureLossTo.sin_addr) &&
-                                 inetaddress::ParsePort(link.his_video_port.c_str(), &pictureLossTo.sin_port);
+                pictureLossDue =
+                    inetaddress::ParseDottedQuad(link.his_video_address.c_str(), &pictureLossTo.sin_addr) &&
+                    inetaddress::ParsePort(link.his_video_port.c_str(), &pictureLossTo.sin_port);
                 pictureLossAddress = link.his_video_address;
                 pictureLossPort = link.his_video_port;
             }
@@ -146,8 +149,8 @@ void XVideoRecorder::sendPictureLoss(const sockaddr_in& destination, const char*
     links_.rtp_video_socket->Write(&pictureLoss_, destination);
     const quorvalen::String hex =
         quorvalen::hexString(reinterpret_cast<const unsigned char*>(pictureLoss_.data), pictureLoss_.length);
-    ZLog(links_.connection, "XVideoRecorder::Main() Sending RTCP PLI message to %s:%s HEX: %s\n", address, port,
-         hex.c_str());
+    ZLog(links_.connection, "XVideoRecorder::Main() Sending RTCP PLI message to %s:%s HEX: %s\n", address,
+         port, hex.c_str());
     lastPictureLoss_ = ZTime::Microseconds();
 }
 
@@ -161,7 +164,9 @@ void XVideoRecorder::sendPicture(int bytes) {
     }
     H263Packetizer::Send send;
     if (haveDestination) {
-        send = [this, &destination](const RTP_Packet& packet) { links_.rtp_video_socket->Write(&packet, destination); };
+        send = [this, &destination](const RTP_Packet& packet) {
+            links_.rtp_video_socket->Write(&packet, destination);
+        };
     }
     packetizer_.WriteBufferL(pipeline_->Encoded(), bytes, &send);
     pictures_.fetch_add(1);

@@ -1,5 +1,4 @@
 #include "media/EncoderPicture.h"
-
 #include "platform/devices/PatternVideoCapture.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +24,7 @@ TEST(EncoderPicture, CameraSizesBecomeH263SizesWithCentringOffsets) {
         int width, height, encoderWidth, encoderHeight, xOffset, yOffset;
     };
     const Case cases[] = {
-        {176, 144, 176, 144, 0, 0},  {352, 288, 352, 288, 0, 0},  {160, 120, 176, 144, 8, 12},
+        {176, 144, 176, 144, 0, 0},   {352, 288, 352, 288, 0, 0},   {160, 120, 176, 144, 8, 12},
         {320, 240, 352, 288, 16, 24}, {640, 480, 704, 576, 32, 48},
     };
     for (const Case& c : cases) {

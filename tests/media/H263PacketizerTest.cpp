@@ -29,7 +29,8 @@ struct Sent {
         return (uint32_t{bytes[4]} << 24) | (uint32_t{bytes[5]} << 16) | (uint32_t{bytes[6]} << 8) | bytes[7];
     }
     uint32_t ssrc() const {
-        return (uint32_t{bytes[8]} << 24) | (uint32_t{bytes[9]} << 16) | (uint32_t{bytes[10]} << 8) | bytes[11];
+        return (uint32_t{bytes[8]} << 24) | (uint32_t{bytes[9]} << 16) | (uint32_t{bytes[10]} << 8) |
+               bytes[11];
     }
     Bytes payloadHeader() const { return Bytes(bytes.begin() + 12, bytes.begin() + 14); }
     Bytes data() const { return Bytes(bytes.begin() + 14, bytes.end()); }

@@ -1,9 +1,9 @@
+#include "support/TestSupport.h"
+
 #include "media/H263Packetizer.h"
 #include "media/VideoSendPipeline.h"
-
 #include "net/UDPSTUNSocket.h"
 #include "platform/devices/PatternVideoCapture.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -56,16 +56,18 @@ TEST(VideoFfmpegReceiver, DecodesTheSentPicturesAtTheirSize) {
     testsupport::TempDir folder;
     const int port = freeRtpPort();
     ASSERT_GT(port, 0);
-    const std::string sdp = "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=video\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
-                            "m=video " + std::to_string(port) + " RTP/AVP 98\r\na=rtpmap:98 H263-1998/90000\r\n";
+    const std::string sdp =
+        "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=video\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+        "m=video " +
+        std::to_string(port) + " RTP/AVP 98\r\na=rtpmap:98 H263-1998/90000\r\n";
     ASSERT_TRUE(testsupport::writeFile(folder.file("stream.sdp"), sdp));
     const std::string output = folder.file("pictures.gray");
     testsupport::TestProcess receiver;
-    ASSERT_TRUE(receiver.start({"ffmpeg", "-nostdin", "-hide_banner", "-protocol_whitelist", "file,udp,rtp",
-                                "-analyzeduration", "2000000", "-i", folder.file("stream.sdp"), "-frames:v",
-                                std::to_string(kFrames), "-vsync", "passthrough", "-f", "rawvideo", "-pix_fmt",
-                                "gray", "-y", output},
-                               folder.file("ffmpeg.log")));
+    ASSERT_TRUE(receiver.start(
+        {"ffmpeg", "-nostdin", "-hide_banner", "-protocol_whitelist", "file,udp,rtp", "-analyzeduration",
+         "2000000", "-i", folder.file("stream.sdp"), "-frames:v", std::to_string(kFrames), "-vsync",
+         "passthrough", "-f", "rawvideo", "-pix_fmt", "gray", "-y", output},
+        folder.file("ffmpeg.log")));
 
     PatternVideoCapture::Options options;
     options.formats = {VideoFormat::YUY2};

@@ -1,7 +1,7 @@
-#include "media/VideoSendPipeline.h"
-
 #include "H263TestDecoder.h"
+
 #include "media/VideoFrameSink.h"
+#include "media/VideoSendPipeline.h"
 #include "platform/devices/PatternVideoCapture.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,8 @@ struct RecordingFrameSink : VideoFrameSink {
 };
 
 std::unique_ptr<VideoSendPipeline> pipelineWith(Options options) {
-    return std::make_unique<VideoSendPipeline>(nullptr, std::make_unique<PatternVideoCapture>(std::move(options)));
+    return std::make_unique<VideoSendPipeline>(nullptr,
+                                               std::make_unique<PatternVideoCapture>(std::move(options)));
 }
 
 // Encodes pictures until the decoder gives one back (it may hold the first back); fails the test if none.

@@ -1,6 +1,5 @@
-#include "media/XVideoRecorder.h"
-
 #include "H263TestDecoder.h"
+
 #include "base/ZMutex.h"
 #include "base/ZTime.h"
 #include "call/VandrelCallback.h"
@@ -8,6 +7,7 @@
 #include "call/VandrelMYCandidate.h"
 #include "call/VandrelVideoLink.h"
 #include "media/VideoFrameSink.h"
+#include "media/XVideoRecorder.h"
 #include "net/STUNMessage.h"
 #include "net/UDPSTUNSocket.h"
 #include "platform/devices/PatternVideoCapture.h"
@@ -120,8 +120,8 @@ public:
     bool readUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done()) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 return false;
             }
@@ -170,10 +170,11 @@ struct CallVideo {
 
     explicit CallVideo(PatternVideoCapture::Options options = {}) : cameras(std::move(options)) {}
 
-    VandrelCandidate* addPeer(const std::string& address, const std::string& port, const char* protocol = "udp") {
-        auto candidate = std::make_unique<VandrelCandidate>(protocol, "1.0", "PEERVIDEO0123456", "PASS0123456789AB",
-                                                            "local", "0", "0", address.c_str(), port.c_str(),
-                                                            ZTime::Microseconds());
+    VandrelCandidate* addPeer(const std::string& address, const std::string& port,
+                              const char* protocol = "udp") {
+        auto candidate = std::make_unique<VandrelCandidate>(
+            protocol, "1.0", "PEERVIDEO0123456", "PASS0123456789AB", "local", "0", "0", address.c_str(),
+            port.c_str(), ZTime::Microseconds());
         VandrelCandidate* raw = candidate.get();
         std::lock_guard<ZMutex> lock(mutex);
         candidates.AddVideoCandidate(std::move(candidate));
@@ -224,7 +225,8 @@ TEST(XVideoRecorder, ChecksAndPictureLossBeforeElectionThenPicturesWithTheNegoti
     ZString username(64);
     ASSERT_EQ(check.GetUsername(&username), 1);
     EXPECT_EQ(std::string(username.c_str()), std::string("PEERVIDEO0123456") + call.mine.c_username.c_str());
-    EXPECT_EQ(peer.pictureLoss[0].bytes, (Bytes{0x81, 0xCE, 0x00, 0x02, 0xA0, 0xA9, 0x6A, 0x27, 0xA0, 0xA9, 0x6A, 0x27}));
+    EXPECT_EQ(peer.pictureLoss[0].bytes,
+              (Bytes{0x81, 0xCE, 0x00, 0x02, 0xA0, 0xA9, 0x6A, 0x27, 0xA0, 0xA9, 0x6A, 0x27}));
 
     // The check is remembered with its destination: its answer counts from there and from nowhere else.
     {

@@ -38,7 +38,8 @@ bool PatternVideoCapture::Open(int index) {
 }
 
 bool PatternVideoCapture::SetFormat(VideoFormat format, int width, int height) {
-    if (!open_ || std::find(options_.formats.begin(), options_.formats.end(), format) == options_.formats.end()) {
+    if (!open_ ||
+        std::find(options_.formats.begin(), options_.formats.end(), format) == options_.formats.end()) {
         return false;
     }
     const int w = options_.fixedWidth > 0 ? options_.fixedWidth : width;
@@ -88,7 +89,8 @@ void PatternVideoCapture::ColourAt(int x, int y, int width, int height, int coun
         // The counter: cells on a black band, half a cell in from the band's edges.
         const int row = y - bandTop;
         const int index = (x - cell / 2) / cell;
-        const bool inCell = row >= cell / 2 && row < cell / 2 + cell && x >= cell / 2 && index < kCounterCells;
+        const bool inCell =
+            row >= cell / 2 && row < cell / 2 + cell && x >= cell / 2 && index < kCounterCells;
         const bool on = inCell && ((counter >> (kCounterCells - 1 - index)) & 1) != 0;
         const uint8_t level = on ? 255 : 0;
         rgb[0] = rgb[1] = rgb[2] = level;
@@ -115,48 +117,48 @@ void PatternVideoCapture::ColourAt(int x, int y, int width, int height, int coun
 void PatternVideoCapture::Draw(VideoFormat format, int width, int height, int counter, uint8_t* out) {
     uint8_t rgb[3];
     switch (format) {
-    case VideoFormat::RGB24:
-        for (int y = 0; y < height; ++y) {
-            uint8_t* row = out + static_cast<size_t>(y) * width * 3;
-            for (int x = 0; x < width; ++x) {
-                ColourAt(x, y, width, height, counter, rgb);
-                row[3 * x] = rgb[2];
-                row[3 * x + 1] = rgb[1];
-                row[3 * x + 2] = rgb[0];
-            }
-        }
-        return;
-    case VideoFormat::I420: {
-        uint8_t* lumaPlane = out;
-        uint8_t* uPlane = out + width * height;
-        uint8_t* vPlane = uPlane + (width / 2) * (height / 2);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                ColourAt(x, y, width, height, counter, rgb);
-                lumaPlane[y * width + x] = lumaOf(rgb);
-                if (x % 2 == 0 && y % 2 == 0) {
-                    const int at = (y / 2) * (width / 2) + x / 2;
-                    uPlane[at] = blueDifferenceOf(rgb);
-                    vPlane[at] = redDifferenceOf(rgb);
+        case VideoFormat::RGB24:
+            for (int y = 0; y < height; ++y) {
+                uint8_t* row = out + static_cast<size_t>(y) * width * 3;
+                for (int x = 0; x < width; ++x) {
+                    ColourAt(x, y, width, height, counter, rgb);
+                    row[3 * x] = rgb[2];
+                    row[3 * x + 1] = rgb[1];
+                    row[3 * x + 2] = rgb[0];
                 }
             }
-        }
-        return;
-    }
-    case VideoFormat::YUY2:
-        for (int y = 0; y < height; ++y) {
-            uint8_t* row = out + static_cast<size_t>(y) * width * 2;
-            for (int x = 0; x < width; x += 2) {
-                uint8_t right[3];
-                ColourAt(x, y, width, height, counter, rgb);
-                ColourAt(x + 1, y, width, height, counter, right);
-                row[2 * x] = lumaOf(rgb);
-                row[2 * x + 1] = blueDifferenceOf(rgb);
-                row[2 * x + 2] = lumaOf(right);
-                row[2 * x + 3] = redDifferenceOf(rgb);
+            return;
+        case VideoFormat::I420: {
+            uint8_t* lumaPlane = out;
+            uint8_t* uPlane = out + width * height;
+            uint8_t* vPlane = uPlane + (width / 2) * (height / 2);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    ColourAt(x, y, width, height, counter, rgb);
+                    lumaPlane[y * width + x] = lumaOf(rgb);
+                    if (x % 2 == 0 && y % 2 == 0) {
+                        const int at = (y / 2) * (width / 2) + x / 2;
+                        uPlane[at] = blueDifferenceOf(rgb);
+                        vPlane[at] = redDifferenceOf(rgb);
+                    }
+                }
             }
+            return;
         }
-        return;
+        case VideoFormat::YUY2:
+            for (int y = 0; y < height; ++y) {
+                uint8_t* row = out + static_cast<size_t>(y) * width * 2;
+                for (int x = 0; x < width; x += 2) {
+                    uint8_t right[3];
+                    ColourAt(x, y, width, height, counter, rgb);
+                    ColourAt(x + 1, y, width, height, counter, right);
+                    row[2 * x] = lumaOf(rgb);
+                    row[2 * x + 1] = blueDifferenceOf(rgb);
+                    row[2 * x + 2] = lumaOf(right);
+                    row[2 * x + 3] = redDifferenceOf(rgb);
+                }
+            }
+            return;
     }
 }
 

@@ -76,7 +76,8 @@ private:
 class PatternVideoCaptureFactory : public VideoCaptureFactory {
 public:
     PatternVideoCaptureFactory() = default;
-    explicit PatternVideoCaptureFactory(PatternVideoCapture::Options options) : options_(std::move(options)) {}
+    explicit PatternVideoCaptureFactory(PatternVideoCapture::Options options)
+        : options_(std::move(options)) {}
     std::unique_ptr<VideoCaptureDevice> CreateCapture() override;
 
 private:

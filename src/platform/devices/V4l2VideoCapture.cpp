@@ -25,12 +25,12 @@ int xioctl(int fd, unsigned long request, void* argument) {
 
 uint32_t fourccOf(VideoFormat format) {
     switch (format) {
-    case VideoFormat::I420:
-        return V4L2_PIX_FMT_YUV420;
-    case VideoFormat::YUY2:
-        return V4L2_PIX_FMT_YUYV;
-    case VideoFormat::RGB24:
-        return V4L2_PIX_FMT_BGR24;
+        case VideoFormat::I420:
+            return V4L2_PIX_FMT_YUV420;
+        case VideoFormat::YUY2:
+            return V4L2_PIX_FMT_YUYV;
+        case VideoFormat::RGB24:
+            return V4L2_PIX_FMT_BGR24;
     }
     return 0;
 }
@@ -135,7 +135,8 @@ bool V4l2VideoCapture::startStreaming() {
             stopStreaming();
             return false;
         }
-        void* start = v4l2_mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, buffer.m.offset);
+        void* start =
+            v4l2_mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, buffer.m.offset);
         if (start == MAP_FAILED) {
             stopStreaming();
             return false;

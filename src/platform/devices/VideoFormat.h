@@ -19,12 +19,12 @@ inline int VideoFrameBytes(VideoFormat format, int width, int height) {
         return 0;
     }
     switch (format) {
-    case VideoFormat::I420:
-        return width * height * 3 / 2;
-    case VideoFormat::YUY2:
-        return width * height * 2;
-    case VideoFormat::RGB24:
-        return width * height * 3;
+        case VideoFormat::I420:
+            return width * height * 3 / 2;
+        case VideoFormat::YUY2:
+            return width * height * 2;
+        case VideoFormat::RGB24:
+            return width * height * 3;
     }
     return 0;
 }

@@ -13,19 +13,20 @@ std::vector<uint8_t> lumaOf(VideoFormat format, const std::vector<uint8_t>& fram
     std::vector<uint8_t> luma(static_cast<size_t>(width * height));
     for (int i = 0; i < width * height; ++i) {
         switch (format) {
-        case VideoFormat::I420:
-            luma[static_cast<size_t>(i)] = frame[static_cast<size_t>(i)];
-            break;
-        case VideoFormat::YUY2:
-            luma[static_cast<size_t>(i)] = frame[static_cast<size_t>(2 * i)];
-            break;
-        case VideoFormat::RGB24: {
-            const int b = frame[static_cast<size_t>(3 * i)];
-            const int g = frame[static_cast<size_t>(3 * i + 1)];
-            const int r = frame[static_cast<size_t>(3 * i + 2)];
-            luma[static_cast<size_t>(i)] = static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-            break;
-        }
+            case VideoFormat::I420:
+                luma[static_cast<size_t>(i)] = frame[static_cast<size_t>(i)];
+                break;
+            case VideoFormat::YUY2:
+                luma[static_cast<size_t>(i)] = frame[static_cast<size_t>(2 * i)];
+                break;
+            case VideoFormat::RGB24: {
+                const int b = frame[static_cast<size_t>(3 * i)];
+                const int g = frame[static_cast<size_t>(3 * i + 1)];
+                const int r = frame[static_cast<size_t>(3 * i + 2)];
+                luma[static_cast<size_t>(i)] =
+                    static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+                break;
+            }
         }
     }
     return luma;

@@ -1,6 +1,6 @@
-#include "platform/devices/V4l2VideoCapture.h"
-
 #include "support/TestSupport.h"
+
+#include "platform/devices/V4l2VideoCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -247,15 +247,14 @@ TEST(ConnectTurn, DamagedAllocationIsDroppedAndTheNextOneUsed) {
 }
 
 TEST_F(StunBindTest, LostRequestIsSentAgain) {
-    server.serve([](const std::string& request, const sockaddr_in&) {
-        static int seen = 0;
+    server.serve([seen = 0](const std::string& request, const sockaddr_in&) mutable {
         if (++seen == 1) {
             return std::vector<Reply>{};
         }
         return std::vector<Reply>{answer(request, AnswerShape{})};
     });
     EXPECT_EQ(socket.STUNBind("127.0.0.1", std::to_string(server.port()).c_str()), 1);
-    EXPECT_EQ(server.requests().size(), 2u);
+    ASSERT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(server.requests()[0], server.requests()[1]);
 }
 

@@ -121,8 +121,11 @@ void BM_BareAvcodecEncode(benchmark::State& state) {
     const AVCodec* codec = avcodec_find_encoder_by_name("h263");
     AVCodecContext* context = avcodec_alloc_context3(codec);
     context->time_base = AVRational{1, 10};
+    context->framerate = AVRational{10, 1};
     context->width = width;
     context->height = height;
+    context->coded_width = width;
+    context->coded_height = height;
     context->pix_fmt = AV_PIX_FMT_YUV420P;
     context->qmin = 8;
     context->qmax = 8;

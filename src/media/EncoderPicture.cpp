@@ -1,5 +1,7 @@
 #include "EncoderPicture.h"
 
+#include "platform/devices/VideoColour.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,16 +9,6 @@ namespace {
 
 constexpr uint8_t kBlackLuma = 16;
 constexpr uint8_t kBlackChroma = 128;
-
-uint8_t lumaOf(int r, int g, int b) {
-    return static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-}
-uint8_t blueDifferenceOf(int r, int g, int b) {
-    return static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
-}
-uint8_t redDifferenceOf(int r, int g, int b) {
-    return static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
-}
 
 }  // namespace
 
@@ -81,7 +73,8 @@ void EncoderPicture::convertI420(const uint8_t* frame) {
     }
 }
 
-void EncoderPicture::convertYuy2(const uint8_t* frame) {
+template <typename ConvertRow>
+void EncoderPicture::forEachPackedRow(const uint8_t* frame, int bytesPerPixel, ConvertRow convertRow) {
     // Sizes and plane pointers in locals: a byte store may alias any member, so the compiler would reload
     // them at every pixel.
     const int chromaWidth = width_ / 2;
@@ -90,49 +83,50 @@ void EncoderPicture::convertYuy2(const uint8_t* frame) {
     uint8_t* const uPlane = blueDifference();
     uint8_t* const vPlane = redDifference();
     for (int y = 0; y < copyHeight_; ++y) {
-        const uint8_t* __restrict row = frame + y * frameWidth_ * 2;
-        uint8_t* __restrict lumaRow = lumaPlane + (yOffset_ + y) * width_ + xOffset_;
-        for (int x = 0; x < copyWidth; ++x) {
-            lumaRow[x] = row[2 * x];
-        }
-        // 4:2:2 to 4:2:0: the chroma of the even rows stands for the pair.
-        if (y % 2 == 0) {
-            const int at = (yOffset_ / 2 + y / 2) * chromaWidth + xOffset_ / 2;
-            uint8_t* __restrict uRow = uPlane + at;
-            uint8_t* __restrict vRow = vPlane + at;
-            for (int x = 0; x < copyWidth / 2; ++x) {
-                uRow[x] = row[4 * x + 1];
-                vRow[x] = row[4 * x + 3];
-            }
-        }
+        const uint8_t* row = frame + y * frameWidth_ * bytesPerPixel;
+        uint8_t* lumaRow = lumaPlane + (yOffset_ + y) * width_ + xOffset_;
+        // 4:2:0: the chroma of the even rows stands for the pair of rows.
+        const int chromaAt = (yOffset_ / 2 + y / 2) * chromaWidth + xOffset_ / 2;
+        const bool chromaRow = y % 2 == 0;
+        convertRow(row, lumaRow, chromaRow ? uPlane + chromaAt : nullptr,
+                   chromaRow ? vPlane + chromaAt : nullptr, copyWidth);
     }
 }
 
+void EncoderPicture::convertYuy2(const uint8_t* frame) {
+    forEachPackedRow(frame, 2,
+                     [](const uint8_t* __restrict row, uint8_t* __restrict lumaRow, uint8_t* __restrict uRow,
+                        uint8_t* __restrict vRow, int width) {
+                         for (int x = 0; x < width; ++x) {
+                             lumaRow[x] = row[2 * x];
+                         }
+                         if (uRow == nullptr) {
+                             return;
+                         }
+                         for (int x = 0; x < width / 2; ++x) {
+                             uRow[x] = row[4 * x + 1];
+                             vRow[x] = row[4 * x + 3];
+                         }
+                     });
+}
+
 void EncoderPicture::convertRgb24(const uint8_t* frame) {
-    const int chromaWidth = width_ / 2;
-    const int copyWidth = copyWidth_;
-    uint8_t* const lumaPlane = luma();
-    uint8_t* const uPlane = blueDifference();
-    uint8_t* const vPlane = redDifference();
-    for (int y = 0; y < copyHeight_; ++y) {
-        const uint8_t* __restrict row = frame + y * frameWidth_ * 3;
-        uint8_t* __restrict lumaRow = lumaPlane + (yOffset_ + y) * width_ + xOffset_;
-        for (int x = 0; x < copyWidth; ++x) {
-            lumaRow[x] = lumaOf(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-        }
-        if (y % 2 != 0) {
-            continue;
-        }
-        // One sample of each pair of an even row gives the pair's chroma.
-        const int at = (yOffset_ / 2 + y / 2) * chromaWidth + xOffset_ / 2;
-        uint8_t* __restrict uRow = uPlane + at;
-        uint8_t* __restrict vRow = vPlane + at;
-        for (int x = 1; x < copyWidth; x += 2) {
-            const int b = row[3 * x];
-            const int g = row[3 * x + 1];
-            const int r = row[3 * x + 2];
-            uRow[x / 2] = blueDifferenceOf(r, g, b);
-            vRow[x / 2] = redDifferenceOf(r, g, b);
-        }
-    }
+    forEachPackedRow(frame, 3,
+                     [](const uint8_t* __restrict row, uint8_t* __restrict lumaRow, uint8_t* __restrict uRow,
+                        uint8_t* __restrict vRow, int width) {
+                         for (int x = 0; x < width; ++x) {
+                             lumaRow[x] = LumaOf(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+                         }
+                         if (uRow == nullptr) {
+                             return;
+                         }
+                         // One sample of each pair gives the pair's chroma.
+                         for (int x = 1; x < width; x += 2) {
+                             const int b = row[3 * x];
+                             const int g = row[3 * x + 1];
+                             const int r = row[3 * x + 2];
+                             uRow[x / 2] = BlueDifferenceOf(r, g, b);
+                             vRow[x / 2] = RedDifferenceOf(r, g, b);
+                         }
+                     });
 }

@@ -48,6 +48,10 @@ private:
     uint8_t* redDifference() { return blueDifference() + (width_ / 2) * (height_ / 2); }
 
     void convertI420(const uint8_t* frame);
+    /// Calls convertRow(row, luma row, U row, V row, width) for every frame row that lands in the picture;
+    /// the chroma rows are null on odd rows.
+    template <typename ConvertRow>
+    void forEachPackedRow(const uint8_t* frame, int bytesPerPixel, ConvertRow convertRow);
     void convertYuy2(const uint8_t* frame);
     void convertRgb24(const uint8_t* frame);
 

@@ -1,5 +1,6 @@
 #include "media/EncoderPicture.h"
 #include "platform/devices/PatternVideoCapture.h"
+#include "platform/devices/VideoColour.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ std::vector<uint8_t> patternFrame(VideoFormat format, int width, int height, int
 uint8_t expectedLuma(int x, int y, int width, int height, int counter) {
     uint8_t rgb[3];
     PatternVideoCapture::ColourAt(x, y, width, height, counter, rgb);
-    return static_cast<uint8_t>(((66 * rgb[0] + 129 * rgb[1] + 25 * rgb[2] + 128) >> 8) + 16);
+    return LumaOf(rgb[0], rgb[1], rgb[2]);
 }
 
 TEST(EncoderPicture, CameraSizesBecomeH263SizesWithCentringOffsets) {

@@ -4,6 +4,7 @@
 #include "media/VideoSendPipeline.h"
 #include "net/UDPSTUNSocket.h"
 #include "platform/devices/PatternVideoCapture.h"
+#include "platform/devices/VideoColour.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ TEST(VideoFfmpegReceiver, DecodesTheSentPicturesAtTheirSize) {
         for (int x = 0; x < 320; ++x) {
             uint8_t rgb[3];
             PatternVideoCapture::ColourAt(x, y, 320, 240, counter, rgb);
-            const int luma = ((66 * rgb[0] + 129 * rgb[1] + 25 * rgb[2] + 128) >> 8) + 16;
+            const int luma = LumaOf(rgb[0], rgb[1], rgb[2]);
             error += std::abs(last[(y + 24) * kWidth + x + 16] - luma);
         }
     }

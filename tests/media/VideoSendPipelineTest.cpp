@@ -3,6 +3,7 @@
 #include "media/VideoFrameSink.h"
 #include "media/VideoSendPipeline.h"
 #include "platform/devices/PatternVideoCapture.h"
+#include "platform/devices/VideoColour.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ double lumaError(const H263TestDecoder::Picture& decoded, int xOffset, int yOffs
         for (int x = 0; x < width; ++x) {
             uint8_t rgb[3];
             PatternVideoCapture::ColourAt(x, y, width, height, counter, rgb);
-            const int luma = ((66 * rgb[0] + 129 * rgb[1] + 25 * rgb[2] + 128) >> 8) + 16;
+            const int luma = LumaOf(rgb[0], rgb[1], rgb[2]);
             sum += std::abs(decoded.LumaAt(x + xOffset, y + yOffset) - luma);
         }
     }

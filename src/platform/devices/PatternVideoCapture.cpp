@@ -1,23 +1,20 @@
 #include "PatternVideoCapture.h"
 
+#include "VideoColour.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-uint8_t clip(int value) {
-    return static_cast<uint8_t>(std::clamp(value, 0, 255));
-}
-
-// ITU-R BT.601 studio range, the integer form the engine's converters use.
 uint8_t lumaOf(const uint8_t rgb[3]) {
-    return clip(((66 * rgb[0] + 129 * rgb[1] + 25 * rgb[2] + 128) >> 8) + 16);
+    return LumaOf(rgb[0], rgb[1], rgb[2]);
 }
 uint8_t blueDifferenceOf(const uint8_t rgb[3]) {
-    return clip(((-38 * rgb[0] - 74 * rgb[1] + 112 * rgb[2] + 128) >> 8) + 128);
+    return BlueDifferenceOf(rgb[0], rgb[1], rgb[2]);
 }
 uint8_t redDifferenceOf(const uint8_t rgb[3]) {
-    return clip(((112 * rgb[0] - 94 * rgb[1] - 18 * rgb[2] + 128) >> 8) + 128);
+    return RedDifferenceOf(rgb[0], rgb[1], rgb[2]);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/devices/PatternVideoCapture.h"
+#include "platform/devices/VideoColour.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,7 @@ std::vector<uint8_t> lumaOf(VideoFormat format, const std::vector<uint8_t>& fram
                 const int b = frame[static_cast<size_t>(3 * i)];
                 const int g = frame[static_cast<size_t>(3 * i + 1)];
                 const int r = frame[static_cast<size_t>(3 * i + 2)];
-                luma[static_cast<size_t>(i)] =
-                    static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+                luma[static_cast<size_t>(i)] = LumaOf(r, g, b);
                 break;
             }
         }

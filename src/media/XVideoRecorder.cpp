@@ -45,6 +45,11 @@ XVideoRecorder::~XVideoRecorder() {
 }
 
 void XVideoRecorder::Main() {
+    if (links_.mutex == nullptr || links_.link == nullptr || links_.rtp_video_socket == nullptr) {
+        ZLog(links_.connection, "XVideoRecorder::Main() No session to send for!\n");
+        setUpDone_.store(true);
+        return;
+    }
     std::unique_ptr<VideoCaptureDevice> camera;
     if (links_.cameras != nullptr) {
         camera = links_.cameras->CreateCapture();
@@ -67,6 +72,7 @@ void XVideoRecorder::Main() {
     while (!terminate_.load()) {
         const uint64_t now = ZTime::Microseconds();
         bool pictureLossDue = false;
+        uint32_t mediaSsrc = 0;
         sockaddr_in pictureLossTo{};
         ZString pictureLossAddress;
         ZString pictureLossPort;
@@ -84,13 +90,15 @@ void XVideoRecorder::Main() {
                 pictureLossTo.sin_family = AF_INET;
                 pictureLossDue =
                     inetaddress::ParseDottedQuad(link.his_video_address.c_str(), &pictureLossTo.sin_addr) &&
-                    inetaddress::ParsePort(link.his_video_port.c_str(), &pictureLossTo.sin_port);
+                    inetaddress::ParsePort(link.his_video_port.c_str(), &pictureLossTo.sin_port) &&
+                    inetaddress::IsUnicastTarget(pictureLossTo);
+                mediaSsrc = link.video_ssrc;
                 pictureLossAddress = link.his_video_address;
                 pictureLossPort = link.his_video_port;
             }
         }
         if (pictureLossDue) {
-            sendPictureLoss(pictureLossTo, pictureLossAddress.c_str(), pictureLossPort.c_str());
+            sendPictureLoss(pictureLossTo, mediaSsrc, pictureLossAddress.c_str(), pictureLossPort.c_str());
         }
         pacer_.Wait();
         if (started_ && !terminate_.load()) {
@@ -134,17 +142,15 @@ void XVideoRecorder::sendChecks(uint64_t now) {
         ZLog(links_.connection, "XVideoRecorder::Main() Ping to: %s:%s\n", candidate->c_address.c_str(),
              candidate->c_port.c_str());
         if (askPictureLoss) {
-            sendPictureLoss(destination, candidate->c_address.c_str(), candidate->c_port.c_str());
+            sendPictureLoss(destination, links_.link->video_ssrc, candidate->c_address.c_str(),
+                            candidate->c_port.c_str());
         }
     }
     mine->last_ping_time = now;
 }
 
-void XVideoRecorder::sendPictureLoss(const sockaddr_in& destination, const char* address, const char* port) {
-    uint32_t mediaSsrc = H263Packetizer::kSsrc;
-    if (links_.link != nullptr) {
-        mediaSsrc = links_.link->video_ssrc;
-    }
+void XVideoRecorder::sendPictureLoss(const sockaddr_in& destination, uint32_t mediaSsrc, const char* address,
+                                     const char* port) {
     H263Packetizer::MakePictureLossRequest(&pictureLoss_, mediaSsrc);
     links_.rtp_video_socket->Write(&pictureLoss_, destination);
     const quorvalen::String hex =

@@ -42,7 +42,8 @@ public:
     static constexpr uint64_t kCheckInterval = 1000000;
     static constexpr uint64_t kPictureLossInterval = 500000;
 
-    /// What the recorder uses of its session and engine.
+    /// What the recorder uses of its session and engine. The mutex, the video link and the video socket are
+    /// required: without them the thread ends at once and sends nothing.
     struct Links {
         ZConnection* connection = nullptr;
         VandrelCallback* callback = nullptr;
@@ -84,7 +85,8 @@ protected:
 
 private:
     void sendChecks(uint64_t now);
-    void sendPictureLoss(const sockaddr_in& destination, const char* address, const char* port);
+    void sendPictureLoss(const sockaddr_in& destination, uint32_t mediaSsrc, const char* address,
+                         const char* port);
     void sendPicture(int bytes);
 
     Links links_;

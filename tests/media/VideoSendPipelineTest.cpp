@@ -3,6 +3,8 @@
 #include "media/VideoFrameSink.h"
 #include "media/VideoSendPipeline.h"
 #include "platform/devices/PatternVideoCapture.h"
+#include "platform/devices/V4l2VideoCapture.h"
+#include "support/TestSupport.h"
 #include "platform/devices/VideoColour.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +182,10 @@ TEST(VideoSendPipeline, SetUpFailuresCarryTheirReasonAndCode) {
         EXPECT_EQ(pipeline->NextPicture(), -1);
         EXPECT_TRUE(sink.pictures.empty());
     }
+    // A machine without a camera: the V4L2 camera finds no device.
+    testsupport::TempDir noCameras;
+    VideoSendPipeline v4l2(nullptr, std::make_unique<V4l2VideoCapture>(noCameras.path()));
+    EXPECT_EQ(v4l2.SetUp(0, 176, 144, 0), (VideoSendPipeline::Failure{11, -1}));
     VideoSendPipeline withoutCamera(nullptr, nullptr);
     EXPECT_EQ(withoutCamera.SetUp(0, 176, 144, 0), (VideoSendPipeline::Failure{11, -1}));
 }

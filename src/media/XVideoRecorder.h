@@ -16,6 +16,8 @@ class UDPSTUNSocket;
 class VandrelCallback;
 class VandrelCandidateTables;
 class VandrelMYCandidate;
+class VandrelSession;
+class VandrelVideoPayload;
 class VandrelVideoLink;
 class VideoCaptureFactory;
 class VideoFrameSink;
@@ -65,6 +67,12 @@ public:
         /// Whether loopback peer candidates may be sent to (an engine bound to loopback).
         bool allowLoopback = false;
     };
+
+    /// The links of a video session, for the payload the call chose (its id goes on the packets; an id
+    /// outside 1 to 127, as the codec choice's fallback entry has, gives the engine's own H.263 id), with the
+    /// engine's cameras and frame sink (either may be null: no camera, no preview).
+    static Links LinksOf(VandrelSession& session, const VandrelVideoPayload& payload,
+                         VideoCaptureFactory* cameras, VideoFrameSink* frameSink);
 
     /// Clears the link's `his_video_port`, sets its `video_ssrc`, enlarges the video socket's send buffer
     /// and starts the thread.

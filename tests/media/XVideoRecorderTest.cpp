@@ -4,12 +4,16 @@
 #include "base/ZTime.h"
 #include "call/VandrelCallback.h"
 #include "call/VandrelCandidateTables.h"
+#include "call/VandrelContext.h"
 #include "call/VandrelMYCandidate.h"
+#include "call/VandrelSession.h"
 #include "call/VandrelVideoLink.h"
+#include "call/VandrelVideoPayload.h"
 #include "media/VideoFrameSink.h"
 #include "media/XVideoRecorder.h"
 #include "net/STUNMessage.h"
 #include "net/UDPSTUNSocket.h"
+#include "net/ZConnection.h"
 #include "platform/devices/PatternVideoCapture.h"
 
 #include <gtest/gtest.h>
@@ -355,6 +359,80 @@ TEST(XVideoRecorder, StopsPromptlyWhileSending) {
     const auto start = std::chrono::steady_clock::now();
     recorder.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+// The recorder on a real video session of an engine bound to 127.0.0.1: its own video candidate's name in
+// the checks, the session's video socket as the sender, the session's link as the place of the election.
+TEST(XVideoRecorder, OnAVideoSessionSendsToTheCandidateTheLinkElects) {
+    ZConnection connection{false};
+    VandrelContext context{&connection};
+    context.SetBindAddress("127.0.0.1");
+    context.SetAddressSource([] { return std::vector<std::string>{"127.0.0.1"}; });
+    RecordingCallback callback;
+    auto session = VandrelSession::Make(context, &callback, "me@example.org/res", "bob@example.org/desk",
+                                        "88800001234", true);
+    ASSERT_NE(session->VideoSocket(), nullptr);
+    ASSERT_NE(session->MyVideoCandidate(), nullptr);
+    PeerSocket peer;
+    {
+        std::lock_guard<ZMutex> lock(session->Mutex());
+        auto candidate = std::make_unique<VandrelCandidate>(
+            "udp", "1.0", "PEERVIDEO0123456", "PASS0123456789AB", "local", "0", "0", "127.0.0.1",
+            peer.portText().c_str(), ZTime::Microseconds());
+        session->VideoLink().current_video_candidate = candidate.get();
+        session->Candidates().AddVideoCandidate(std::move(candidate));
+    }
+    const ZString id("34");
+    const ZString name("H263");
+    const VandrelVideoPayload payload(&id, &name, nullptr, nullptr, nullptr);
+    PatternVideoCaptureFactory cameras;
+    RecordingFrameSink sink;
+    {
+        XVideoRecorder recorder(XVideoRecorder::LinksOf(*session, payload, &cameras, &sink));
+        ASSERT_TRUE(peer.readUntil([&] { return peer.video.size() >= 2 && !peer.checks.empty(); }));
+    }
+    ZString mine;
+    {
+        std::lock_guard<ZMutex> lock(session->Mutex());
+        mine = session->MyVideoCandidate()->c_username;
+    }
+    const STUNMessage check(ZString(reinterpret_cast<const char*>(peer.checks[0].bytes.data()),
+                                    static_cast<int>(peer.checks[0].bytes.size())));
+    ZString username(64);
+    ASSERT_EQ(check.GetUsername(&username), 1);
+    EXPECT_EQ(std::string(username.c_str()), std::string("PEERVIDEO0123456") + mine.c_str());
+    ZString address;
+    ZString port;
+    ASSERT_EQ(session->VideoSocket()->GetLocalSocketAddress(&address, &port), 0);
+    for (const auto& packet : peer.video) {
+        EXPECT_EQ(packet.bytes[1] & 0x7F, 34);
+        EXPECT_EQ(ntohs(packet.from.sin_port), std::atoi(port.c_str()));
+    }
+    EXPECT_FALSE(sink.sizes().empty());
+}
+
+TEST(XVideoRecorder, PacketsCarryTheChosenPayloadIdOrTheEngineOwnForTheFallback) {
+    ZConnection connection{false};
+    VandrelContext context{&connection};
+    context.SetBindAddress("127.0.0.1");
+    context.SetAddressSource([] { return std::vector<std::string>{"127.0.0.1"}; });
+    RecordingCallback callback;
+    auto session = VandrelSession::Make(context, &callback, "me@example.org/res", "bob@example.org/desk",
+                                        "88800001234", true);
+    const struct {
+        const char* id;
+        int expected;
+    } cases[] = {{"98", 98}, {"34", 34}, {"0", 98}, {"300", 98}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const ZString id(c.id);
+        const ZString name("H263");
+        const VandrelVideoPayload payload(&id, &name, nullptr, nullptr, nullptr);
+        const XVideoRecorder::Links links = XVideoRecorder::LinksOf(*session, payload, nullptr, nullptr);
+        EXPECT_EQ(links.payloadId, c.expected);
+        EXPECT_EQ(links.rtp_video_socket, session->VideoSocket());
+        EXPECT_TRUE(links.allowLoopback);
+    }
 }
 
 }  // namespace

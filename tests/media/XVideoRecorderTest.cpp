@@ -361,16 +361,26 @@ TEST(XVideoRecorder, StopsPromptlyWhileSending) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
+// One engine bound to 127.0.0.1 with an outgoing video session (no servers: nothing leaves the machine).
+struct VideoEngine {
+    ZConnection connection{false};
+    VandrelContext context{&connection};
+    RecordingCallback callback;
+    std::shared_ptr<VandrelSession> session;
+
+    VideoEngine() {
+        context.SetBindAddress("127.0.0.1");
+        context.SetAddressSource([] { return std::vector<std::string>{"127.0.0.1"}; });
+        session = VandrelSession::Make(context, &callback, "me@example.org/res", "bob@example.org/desk",
+                                       "88800001234", true);
+    }
+};
+
 // The recorder on a real video session of an engine bound to 127.0.0.1: its own video candidate's name in
 // the checks, the session's video socket as the sender, the session's link as the place of the election.
 TEST(XVideoRecorder, OnAVideoSessionSendsToTheCandidateTheLinkElects) {
-    ZConnection connection{false};
-    VandrelContext context{&connection};
-    context.SetBindAddress("127.0.0.1");
-    context.SetAddressSource([] { return std::vector<std::string>{"127.0.0.1"}; });
-    RecordingCallback callback;
-    auto session = VandrelSession::Make(context, &callback, "me@example.org/res", "bob@example.org/desk",
-                                        "88800001234", true);
+    VideoEngine engine;
+    VandrelSession* session = engine.session.get();
     ASSERT_NE(session->VideoSocket(), nullptr);
     ASSERT_NE(session->MyVideoCandidate(), nullptr);
     PeerSocket peer;
@@ -412,13 +422,8 @@ TEST(XVideoRecorder, OnAVideoSessionSendsToTheCandidateTheLinkElects) {
 }
 
 TEST(XVideoRecorder, PacketsCarryTheChosenPayloadIdOrTheEngineOwnForTheFallback) {
-    ZConnection connection{false};
-    VandrelContext context{&connection};
-    context.SetBindAddress("127.0.0.1");
-    context.SetAddressSource([] { return std::vector<std::string>{"127.0.0.1"}; });
-    RecordingCallback callback;
-    auto session = VandrelSession::Make(context, &callback, "me@example.org/res", "bob@example.org/desk",
-                                        "88800001234", true);
+    VideoEngine engine;
+    VandrelSession* session = engine.session.get();
     const struct {
         const char* id;
         int expected;

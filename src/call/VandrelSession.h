@@ -5,6 +5,7 @@
 #include "VandrelCandidateTables.h"
 #include "VandrelMYCandidate.h"
 #include "VandrelPayloadTables.h"
+#include "VandrelVideoLink.h"
 #include "ZThread.h"
 
 #include "base/ZMutex.h"
@@ -106,6 +107,9 @@ public:
     VandrelMYCandidate* MyVideoCandidate() { return my_video_candidate_.get(); }
     UDPSTUNSocket* Socket() { return rtp_socket_.get(); }
     UDPSTUNSocket* VideoSocket() { return rtp_video_socket_.get(); }
+    /// What the video send and receive threads share about the peer (the elected video candidate, the
+    /// verified address, the SSRC, the checks sent); guarded by `Mutex`.
+    VandrelVideoLink& VideoLink() { return video_link_; }
     VandrelContext& Context() { return context_; }
     VandrelCallback* Callback() { return callback_; }
 
@@ -161,6 +165,7 @@ private:
     std::unique_ptr<VandrelMYCandidate> my_video_candidate_;
     std::unique_ptr<UDPSTUNSocket> rtp_socket_;
     std::unique_ptr<UDPSTUNSocket> rtp_video_socket_;
+    VandrelVideoLink video_link_;
 
     // Media: made once, started once; the lock orders accepts, media start and mutes.
     ZMutex mediaMutex_;

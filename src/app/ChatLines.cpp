@@ -1,0 +1,129 @@
+#include "app/ChatLines.h"
+
+#include "app/ChatPageView.h"
+#include "app/MessageHtml.h"
+#include "base/HexText.h"
+#include "base/TextUtils.h"
+#include "base/TimeFormat.h"
+#include "base/XmlEscape.h"
+#include "data/AvatarFiles.h"
+#include "data/AvatarStore.h"
+#include "data/HtmlTemplate.h"
+#include "data/LanguageTable.h"
+#include "data/SkinTemplates.h"
+#include "data/SmileyTable.h"
+
+#include <utility>
+
+namespace quorvalen {
+
+namespace {
+
+constexpr int kSmallAvatar = 0;
+
+/// Language texts of the room events, by kind.
+constexpr int kJoinedText = 200;
+
+constexpr uint32_t kJoinColor = 0x5AA05A;
+constexpr uint32_t kLeaveColor = 0xA0A05A;
+
+}  // namespace
+
+ChatLineServices ChatLineServices::program() {
+    ChatLineServices services;
+    services.skin = &SkinTemplates::instance();
+    services.smileys = &SmileyTable::instance();
+    services.avatars = &AvatarStore::instance();
+    services.texts = &LanguageTable::instance();
+    services.now = currentLocalTime;
+    return services;
+}
+
+ChatLines::ChatLines(ChatLineServices services) : services_(std::move(services)) {}
+
+String ChatLines::colorText(uint32_t color) {
+    return String(u"#") + hex32(color).substring(2);
+}
+
+String ChatLines::senderText(const String& name) {
+    return replaceAll(xmlEscape(name), String(u"&apos;"), String(u"&#39;"));
+}
+
+String ChatLines::messageHtml(const String& text) const {
+    return messageToHtml(text, *services_.smileys);
+}
+
+void ChatLines::appendIncomingMessage(const String& text, ChatPageView& page, const String& name,
+                                      const AvatarContact* contact) {
+    const String sender = senderText(firstWord(name));
+    const String avatar = services_.avatars->getContactAvatarPath(contact, true, kSmallAvatar);
+    const LastMessageInfo last = page.lastMessage();
+    const SkinSlot slot = last.kind == LastMessageInfo::Incoming && last.sender == sender ? SkinSlot::IncomingNext
+                                                                                          : SkinSlot::IncomingFirst;
+    page.appendHtml(fillTemplate(services_.skin->text(slot), {{String(u"%sender%"), sender},
+                                                              {String(u"%message%"), messageHtml(text)},
+                                                              {String(u"%avatar%"), htmlImageUrl(avatar)}}),
+                    false);
+    page.setLastMessage(sender, text, LastMessageInfo::Incoming, services_.now());
+}
+
+void ChatLines::appendOutgoingMessage(const String& text, ChatPageView& page, const String& ownName,
+                                      const String& ownBareJid, const String& ownPhotoHash) {
+    const String sender = senderText(ownName.isEmpty() ? ownBareJid : ownName);
+    String avatar = ownPhotoHash.isEmpty() ? String() : getAvatarPath(ownPhotoHash, kSmallAvatar);
+    if (avatar.isEmpty()) {
+        avatar = getDefaultAvatarPath(0, kSmallAvatar);
+    }
+    const LastMessageInfo last = page.lastMessage();
+    const SkinSlot slot = last.kind == LastMessageInfo::Outgoing && last.sender == sender ? SkinSlot::OutgoingNext
+                                                                                          : SkinSlot::OutgoingFirst;
+    page.appendHtml(fillTemplate(services_.skin->text(slot), {{String(u"%sender%"), sender},
+                                                              {String(u"%message%"), messageHtml(text)},
+                                                              {String(u"%avatar%"), htmlImageUrl(avatar)}}),
+                    true);
+    page.setLastMessage(sender, text, LastMessageInfo::Outgoing, services_.now());
+}
+
+void ChatLines::appendInfoLine(const String& text, ChatPageView& page, uint32_t color) {
+    const SkinSlot slot = page.lastMessage().kind == LastMessageInfo::Info ? SkinSlot::Info : SkinSlot::InfoWithBreak;
+    page.appendHtml(fillTemplate(services_.skin->text(slot),
+                                 {{String(u"%message%"), messageHtml(text)}, {String(u"%color%"), colorText(color)}}),
+                    false);
+    page.setLastMessage(String(), text, LastMessageInfo::Info, services_.now());
+}
+
+void ChatLines::appendRoomLine(const String& text, const String& nickname, ChatPageView& page,
+                               const String& timestamp, uint32_t timestampColor, uint32_t nicknameColor,
+                               uint32_t messageColor, bool bold) {
+    String message = messageHtml(text);
+    if (bold) {
+        message = String(u"<b>") + message + String(u"</b>");
+    }
+    page.appendHtml(fillTemplate(services_.skin->text(SkinSlot::RoomLine),
+                                 {{String(u"%timestamp%"), xmlEscape(timestamp)},
+                                  {String(u"%nickname%"), senderText(nickname)},
+                                  {String(u"%message%"), message},
+                                  {String(u"%timestampColor%"), colorText(timestampColor)},
+                                  {String(u"%nicknameColor%"), colorText(nicknameColor)},
+                                  {String(u"%messageColor%"), colorText(messageColor)}}),
+                    false);
+    page.setLastMessage(nickname, text, LastMessageInfo::Incoming, services_.now());
+}
+
+void ChatLines::appendRoomEvent(const String& nickname, int kind, ChatPageView& page, const String& extra) {
+    if (kind < Joined || kind > Banned || (kind == NickChanged && extra.isEmpty())) {
+        return;
+    }
+    String line = nickname + String(u" ") + services_.texts->getLangString(kJoinedText + kind - Joined);
+    if (kind == NickChanged) {
+        line += String(u" ") + extra;
+    } else if (kind != Left && !extra.isEmpty()) {
+        line += String(u" (") + extra + String(u") ");
+    }
+    const uint32_t color = kind == Joined || kind == NickChanged ? kJoinColor : kLeaveColor;
+    const LocalTime now = services_.now();
+    appendRoomLine(line, String(), page, String(u"[") + formatHourMinute(now) + String(u"]"), color, color, color,
+                   false);
+}
+
+}  // namespace quorvalen

@@ -58,8 +58,9 @@ void ChatLines::appendIncomingMessage(const String& text, ChatPageView& page, co
     const String sender = senderText(firstWord(name));
     const String avatar = services_.avatars->getContactAvatarPath(contact, true, kSmallAvatar);
     const LastMessageInfo last = page.lastMessage();
-    const SkinSlot slot = last.kind == LastMessageInfo::Incoming && last.sender == sender ? SkinSlot::IncomingNext
-                                                                                          : SkinSlot::IncomingFirst;
+    const SkinSlot slot = last.kind == LastMessageInfo::Incoming && last.sender == sender
+                              ? SkinSlot::IncomingNext
+                              : SkinSlot::IncomingFirst;
     page.appendHtml(fillTemplate(services_.skin->text(slot), {{String(u"%sender%"), sender},
                                                               {String(u"%message%"), messageHtml(text)},
                                                               {String(u"%avatar%"), htmlImageUrl(avatar)}}),
@@ -75,8 +76,9 @@ void ChatLines::appendOutgoingMessage(const String& text, ChatPageView& page, co
         avatar = getDefaultAvatarPath(0, kSmallAvatar);
     }
     const LastMessageInfo last = page.lastMessage();
-    const SkinSlot slot = last.kind == LastMessageInfo::Outgoing && last.sender == sender ? SkinSlot::OutgoingNext
-                                                                                          : SkinSlot::OutgoingFirst;
+    const SkinSlot slot = last.kind == LastMessageInfo::Outgoing && last.sender == sender
+                              ? SkinSlot::OutgoingNext
+                              : SkinSlot::OutgoingFirst;
     page.appendHtml(fillTemplate(services_.skin->text(slot), {{String(u"%sender%"), sender},
                                                               {String(u"%message%"), messageHtml(text)},
                                                               {String(u"%avatar%"), htmlImageUrl(avatar)}}),
@@ -85,9 +87,10 @@ void ChatLines::appendOutgoingMessage(const String& text, ChatPageView& page, co
 }
 
 void ChatLines::appendInfoLine(const String& text, ChatPageView& page, uint32_t color) {
-    const SkinSlot slot = page.lastMessage().kind == LastMessageInfo::Info ? SkinSlot::Info : SkinSlot::InfoWithBreak;
-    page.appendHtml(fillTemplate(services_.skin->text(slot),
-                                 {{String(u"%message%"), messageHtml(text)}, {String(u"%color%"), colorText(color)}}),
+    const SkinSlot slot =
+        page.lastMessage().kind == LastMessageInfo::Info ? SkinSlot::Info : SkinSlot::InfoWithBreak;
+    page.appendHtml(fillTemplate(services_.skin->text(slot), {{String(u"%message%"), messageHtml(text)},
+                                                              {String(u"%color%"), colorText(color)}}),
                     false);
     page.setLastMessage(String(), text, LastMessageInfo::Info, services_.now());
 }
@@ -122,8 +125,8 @@ void ChatLines::appendRoomEvent(const String& nickname, int kind, ChatPageView& 
     }
     const uint32_t color = kind == Joined || kind == NickChanged ? kJoinColor : kLeaveColor;
     const LocalTime now = services_.now();
-    appendRoomLine(line, String(), page, String(u"[") + formatHourMinute(now) + String(u"]"), color, color, color,
-                   false);
+    appendRoomLine(line, String(), page, String(u"[") + formatHourMinute(now) + String(u"]"), color, color,
+                   color, false);
 }
 
 }  // namespace quorvalen

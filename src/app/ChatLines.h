@@ -57,8 +57,9 @@ public:
     /// A coloured notice (0xRRGGBB); a run of notices shares one break above it.
     void appendInfoLine(const String& text, ChatPageView& page, uint32_t color);
     /// A room message: "[timestamp] nickname message" in the three colours, the message bold when asked.
-    void appendRoomLine(const String& text, const String& nickname, ChatPageView& page, const String& timestamp,
-                        uint32_t timestampColor, uint32_t nicknameColor, uint32_t messageColor, bool bold);
+    void appendRoomLine(const String& text, const String& nickname, ChatPageView& page,
+                        const String& timestamp, uint32_t timestampColor, uint32_t nicknameColor,
+                        uint32_t messageColor, bool bold);
     /// A room event as a room line stamped with the time now: kinds `RoomEvent`, extra in brackets for
     /// joined, kicked and banned, the new nickname for NickChanged (nothing at all when it is empty). Any
     /// other kind shows nothing.

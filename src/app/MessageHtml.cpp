@@ -29,7 +29,7 @@ bool isEmphasisSeparator(char16_t c) {
     }
 }
 
-/// Escaped for an attribute value in single quotes or for character data. The apostrophe is written as a
+/// Escaped for an attribute value in quotes or for character data. The apostrophe is written as a
 /// number, which every HTML reader knows, unlike "&apos;".
 String htmlText(const String& text) {
     return replaceAll(xmlEscape(text), String(u"&apos;"), String(u"&#39;"));
@@ -222,8 +222,9 @@ String messageToHtml(const String& text, SmileyTable& smileys) {
     String html;
     for (const ChatMessageElement& piece : splitLinks(text)) {
         if (!piece.link.isEmpty()) {
-            // The target is escaped as the attribute value it is, so no quote in a word can end it.
-            html += String(u"<a href='") + htmlText(piece.link) + String(u"'>") + htmlText(piece.text) +
+            // The target is escaped as the attribute value it is, so no quote in a word can end it. The value
+            // is in double quotes: the page's reader decodes entities there, not in single-quoted values.
+            html += String(u"<a href=\"") + htmlText(piece.link) + String(u"\">") + htmlText(piece.text) +
                     String(u"</a>");
             continue;
         }

@@ -1,7 +1,6 @@
 // The chat-line renderers: which template each line takes after which line, what they escape, the colours,
 // avatars and room events, against a recording page.
 #include "FakeChatPage.h"
-#include "data/SmileySetFolder.h"
 #include "support/StringPrinter.h"
 
 #include "app/ChatLines.h"
@@ -12,6 +11,7 @@
 #include "data/HtmlTemplate.h"
 #include "data/LanguageTable.h"
 #include "data/SkinTemplates.h"
+#include "data/SmileySetFolder.h"
 #include "data/SmileyTable.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +81,8 @@ TEST_F(ChatLinesTest, LinesOfOneSenderShareAHeaderUntilAnotherKindOfLineComes) {
     ASSERT_EQ(page.lines.size(), 6u);
     EXPECT_EQ(page.lines[0].html, filled(SkinSlot::IncomingFirst, "Ann", "one", avatar));
     EXPECT_EQ(page.lines[1].html, "<div class='msg Nth'>two</div>");
-    EXPECT_EQ(page.lines[2].html, "<div class='break'></div><div class='info' style='color:#777777'>Ann is away</div>");
+    EXPECT_EQ(page.lines[2].html,
+              "<div class='break'></div><div class='info' style='color:#777777'>Ann is away</div>");
     EXPECT_EQ(page.lines[3].html, "<div class='info' style='color:#c00000'>Ann is back</div>");
     EXPECT_EQ(page.lines[4].html, filled(SkinSlot::IncomingFirst, "Ann", "three", avatar));
     EXPECT_EQ(page.lines[5].html, filled(SkinSlot::IncomingFirst, "Bob", "four", avatar));
@@ -117,7 +118,8 @@ TEST_F(ChatLinesTest, PeerTextIsEscapedOnceAndPlaceholdersInItStayText) {
     chat.appendInfoLine(u"status: a < b & c", page, 0x777777);
     ASSERT_EQ(page.lines.size(), 2u);
     const std::string& message = page.lines[0].html;
-    EXPECT_TRUE(contains(message, "<span class='salutation'>&lt;i&gt;O&#39;Neil&lt;/i&gt;: </span>")) << message;
+    EXPECT_TRUE(contains(message, "<span class='salutation'>&lt;i&gt;O&#39;Neil&lt;/i&gt;: </span>"))
+        << message;
     EXPECT_TRUE(contains(message, "%avatar% &amp; &lt;b&gt;x&lt;/b&gt; <img src='")) << message;
     EXPECT_FALSE(contains(message, "<b>x"));
     EXPECT_TRUE(contains(page.lines[1].html, ">status: a &lt; b &amp; c</div>"));
@@ -162,8 +164,8 @@ TEST_F(ChatLinesTest, RoomLinesAndRoomEvents) {
         }
         ASSERT_EQ(page.lines.size(), 1u) << c.kind;
         const std::string span = "<span style=\"color:" + c.color + ";\">";
-        EXPECT_EQ(page.lines[0].html, "<div class='msg Nth'>" + span + "[9:05]</span> " + span + "</span> " + span +
-                                          c.line + "</span></div>")
+        EXPECT_EQ(page.lines[0].html, "<div class='msg Nth'>" + span + "[9:05]</span> " + span + "</span> " +
+                                          span + c.line + "</span></div>")
             << c.kind;
     }
 }

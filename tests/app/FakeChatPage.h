@@ -15,7 +15,9 @@ public:
         bool keepBottom;
     };
 
-    void appendHtml(const String& html, bool keepBottom) override { lines.push_back({html.toUtf8(), keepBottom}); }
+    void appendHtml(const String& html, bool keepBottom) override {
+        lines.push_back({html.toUtf8(), keepBottom});
+    }
     LastMessageInfo lastMessage() const override { return last; }
     void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override {
         last = {sender, text, stamp, kind};

@@ -1,9 +1,9 @@
 // Message text to chat-page HTML: links, smileys, emphasis and escaping, as golden HTML.
-#include "data/SmileySetFolder.h"
 #include "support/StringPrinter.h"
 
 #include "app/MessageHtml.h"
 #include "data/HtmlTemplate.h"
+#include "data/SmileySetFolder.h"
 #include "data/SmileyTable.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,9 @@ class MessageHtmlTest : public ::testing::Test {
 protected:
     std::string html(const std::u16string& text) { return messageToHtml(String(text), smileys).toUtf8(); }
     /// The img element of smiley n.
-    std::string image(int n) { return "<img src='" + htmlImageUrl(smileys.getSmileyPath(n)).toUtf8() + "'/>"; }
+    std::string image(int n) {
+        return "<img src='" + htmlImageUrl(smileys.getSmileyPath(n)).toUtf8() + "'/>";
+    }
 
     SmileySetFolder folder{{":-)\t:)", ":-D", ";-)"}};
     SmileyTable smileys;
@@ -30,12 +32,12 @@ TEST_F(MessageHtmlTest, LinksEmphasisAndEscapingGiveTheseFragments) {
     };
     const Case cases[] = {
         // The target loses the comma, the text keeps it, the space after stays outside the link.
-        {u"see www.example.org, now", "see <a href='http://www.example.org'>www.example.org,</a> now"},
+        {u"see www.example.org, now", "see <a href=\"http://www.example.org\">www.example.org,</a> now"},
         {u"join talk@conference.example.org.",
-         "join <a href='conference:talk@conference.example.org'>talk@conference.example.org.</a>"},
-        {u"HTTP://Example.org/A", "<a href='HTTP://Example.org/A'>HTTP://Example.org/A</a>"},
-        {u"https://a.b/c?x=1&y=2", "<a href='https://a.b/c?x=1&amp;y=2'>https://a.b/c?x=1&amp;y=2</a>"},
-        {u"a\nwww.x.org\nb", "a<br/><a href='http://www.x.org'>www.x.org</a><br/>b"},
+         "join <a href=\"conference:talk@conference.example.org\">talk@conference.example.org.</a>"},
+        {u"HTTP://Example.org/A", "<a href=\"HTTP://Example.org/A\">HTTP://Example.org/A</a>"},
+        {u"https://a.b/c?x=1&y=2", "<a href=\"https://a.b/c?x=1&amp;y=2\">https://a.b/c?x=1&amp;y=2</a>"},
+        {u"a\nwww.x.org\nb", "a<br/><a href=\"http://www.x.org\">www.x.org</a><br/>b"},
         // Words that only look like addresses are text.
         {u"xhttp://a.b ftp://a.b www", "xhttp://a.b ftp://a.b www"},
         {u"one\ntwo's", "one<br/>two&#39;s"},
@@ -50,7 +52,8 @@ TEST_F(MessageHtmlTest, LinksEmphasisAndEscapingGiveTheseFragments) {
          "&lt;script&gt;alert(&quot;1&quot;)&lt;/script&gt; &amp; &#39;q&#39;"},
         {u"\U0001F600 ok", "\xF0\x9F\x98\x80 ok"},
         // A quote in a link word cannot leave the attribute.
-        {u"http://x.org/'><script>", "<a href='http://x.org/&#39;&gt;&lt;script&gt;'>http://x.org/&#39;&gt;&lt;script&gt;</a>"},
+        {u"http://x.org/'><script>",
+         "<a href=\"http://x.org/&#39;&gt;&lt;script&gt;\">http://x.org/&#39;&gt;&lt;script&gt;</a>"},
         {u"", ""},
     };
     for (const Case& c : cases) {
@@ -61,7 +64,7 @@ TEST_F(MessageHtmlTest, LinksEmphasisAndEscapingGiveTheseFragments) {
 TEST_F(MessageHtmlTest, SmileyCodesBecomePicturesOutsideLinks) {
     EXPECT_EQ(html(u"hi :-) and :):-D"), "hi " + image(0) + " and " + image(0) + image(1));
     // The longer code wins where two start together; a code inside a link word stays part of the link.
-    EXPECT_EQ(html(u";-) www.a.org/:-)"), image(2) + " <a href='http://www.a.org/:-)'>www.a.org/:-)</a>");
+    EXPECT_EQ(html(u";-) www.a.org/:-)"), image(2) + " <a href=\"http://www.a.org/:-)\">www.a.org/:-)</a>");
     // Emphasis does not reach across a smiley.
     EXPECT_EQ(html(u"*a :-) b*"), "*a " + image(0) + " b*");
 }

@@ -15,7 +15,8 @@ class SmileySetFolder : public TempDataFolder {
 public:
     static constexpr int kCell = 16;
 
-    explicit SmileySetFolder(const std::vector<std::string>& codes) : TempDataFolder({"smiles", "image_cache"}) {
+    explicit SmileySetFolder(const std::vector<std::string>& codes)
+        : TempDataFolder({"smiles", "image_cache"}) {
         std::string text = std::to_string(kCell) + "\r\n";
         for (const std::string& line : codes) {
             text += line + "\r\n";
@@ -30,8 +31,9 @@ public:
             for (int dy = 0; dy < kCell; ++dy) {
                 for (int dx = 0; dx < kCell; ++dx) {
                     const bool face = (dx - 8) * (dx - 8) + (dy - 8) * (dy - 8) < 49;
-                    picture.setPixel(x + dx, y + dy,
-                                     face ? QColor::fromHsv(static_cast<int>(i * 37 % 360), 200, 240).rgba() : 0);
+                    picture.setPixel(
+                        x + dx, y + dy,
+                        face ? QColor::fromHsv(static_cast<int>(i * 37 % 360), 200, 240).rgba() : 0);
                 }
             }
         }

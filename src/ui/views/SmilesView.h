@@ -41,8 +41,8 @@ public:
     static constexpr int kFirstCell = 50000;
 
     SmilesView(QWidget* owner, SmilesViewListener* listener, CommonTimerRegistry& timers);
-    SmilesView(QWidget* owner, SmilesViewListener* listener, CommonTimerRegistry& timers, SmileyTable& smileys,
-               ImageTable& images);
+    SmilesView(QWidget* owner, SmilesViewListener* listener, CommonTimerRegistry& timers,
+               SmileyTable& smileys, ImageTable& images);
     ~SmilesView() override;
 
     /// The size the picker asks for: a square-ish grid (ceil(sqrt(count)) columns) inside the margins, with

@@ -97,6 +97,12 @@ protected:
         ASSERT_TRUE(testsupport::waitFor([&] { return page->isVisible() && page->clientHeight() > 200; }));
     }
 
+    void TearDown() override {
+        const QString test =
+            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_") + test);
+    }
+
     ChatLines lines() {
         ChatLineServices services = ChatLineServices::program();
         services.smileys = &smileys;
@@ -147,7 +153,6 @@ TEST_F(ChatPageTest, PeerTextGivesTheseLinksPicturesAndTexts) {
             EXPECT_EQ(image, toQString(htmlImageUrl(smileys.getSmileyPath(0))));
         }
     }
-    testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_texts"));
 }
 
 TEST_F(ChatPageTest, AShortConversationSitsAtTheBottomAndALongOneStartsAtTheTop) {
@@ -157,17 +162,20 @@ TEST_F(ChatPageTest, AShortConversationSitsAtTheBottomAndALongOneStartsAtTheTop)
     EXPECT_GT(page->topMargin(), 0);
     EXPECT_EQ(page->scrollHeight(), page->clientHeight());
     testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_short"));
+    // A taller view pushes the conversation down with it.
+    page->resize(400, 420);
+    ASSERT_TRUE(testsupport::waitFor([&] { return page->clientHeight() > 380; }));
+    EXPECT_EQ(page->scrollHeight(), page->clientHeight());
 
     for (int i = 0; i < 40; ++i) {
         chat.appendIncomingMessage(fromQString(QStringLiteral("line %1").arg(i)), *page, u"Ann", nullptr);
     }
     EXPECT_EQ(page->topMargin(), 0);
-    EXPECT_GT(page->scrollHeight(), 2 * page->clientHeight());
+    EXPECT_GT(page->scrollHeight(), page->clientHeight() + 100);
     EXPECT_TRUE(showsBottom());
     page->setScrollTop(0);
     // At the top the first line shows at the top of the view.
     EXPECT_LT(page->cursorRect(QTextCursor(page->document())).top(), 20);
-    testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_long_top"));
 }
 
 TEST_F(ChatPageTest, AReaderScrolledUpKeepsHisPlaceButOwnLinesAlwaysScroll) {

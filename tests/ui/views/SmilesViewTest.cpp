@@ -56,11 +56,20 @@ public:
           timers(std::make_unique<QtTimerSource>()),
           view(nullptr, listener, timers, smileys, ImageTable::instance()) {}
 
+    ~Picker() {
+        const QString test =
+            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        testsupport::saveScreenshot(&view, QStringLiteral("smiles_view_") + test);
+    }
+
     void show(const QPoint& at = QPoint(200, 150)) {
         const QSize size = view.measure();
         view.setGeometry(QRect(at, size));
         view.show();
         ASSERT_TRUE(testsupport::waitFor([&] { return view.isVisible() && view.size() == size; }));
+        // The pointer starts away from the picker: a test's first move must be a move, wherever an earlier
+        // test left the pointer.
+        QCursor::setPos(at - QPoint(50, 50));
     }
 
     SmileySetFolder folder;
@@ -99,6 +108,7 @@ TEST(SmilesView, PressAndReleaseInOneCellChoosesItAndClosesThePicker) {
 
     QTest::mousePress(&picker.view, Qt::LeftButton, Qt::NoModifier, centreOf(cells[3]));
     QTest::mouseMove(&picker.view, centreOf(cells[4]));
+    ASSERT_EQ(picker.view.cells()[4].state, Button::StateHover);
     QTest::mouseRelease(&picker.view, Qt::LeftButton, Qt::NoModifier, centreOf(cells[4]));
     EXPECT_TRUE(listener.choices.empty());
     EXPECT_TRUE(picker.view.isVisible());
@@ -158,7 +168,6 @@ TEST(SmilesView, OpeningAboveFlipsTheBalloonAndMovesTheHintLineUp) {
     EXPECT_FALSE(picker.view.pointsUp());
     EXPECT_EQ(picker.view.hintRect().bottom(), picker.view.height() - 15 - 1);
     QApplication::processEvents();
-    testsupport::saveScreenshot(&picker.view, QStringLiteral("smiles_view_above"));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
+#include "ui/views/PreTranslationFilter.h"
+
 #include "support/EventLoopSupport.h"
 #include "support/Screenshots.h"
 
-#include "ui/views/PreTranslationFilter.h"
 #include "ui/views/PreTranslationTargets.h"
 
 #include <gtest/gtest.h>
@@ -92,9 +93,7 @@ public:
 
     QWidget* mainWindow() const override { return const_cast<QWidget*>(&main); }
     QWidget* contactList() const override { return list; }
-    bool contactListHasSelection() const override {
-        return list->currentRow() >= 0 && list->currentRow() < list->count();
-    }
+    bool contactListHasSelection() const override { return list->currentRow() >= 0 && list->currentRow() < list->count(); }
     QWidget* searchEdit() const override { return search; }
     QWidget* renameEdit() const override { return rename; }
     QWidget* statusEdit() const override { return status; }
@@ -141,222 +140,42 @@ struct RoutingCase {
 TEST(PreTranslationFilterTest, RoutesInputOfTheMainWindow) {
     const Qt::KeyboardModifiers none = Qt::NoModifier;
     const RoutingCase cases[] = {
-        {"Enter with a selected row goes to the list",
-         "searchEdit",
-         true,
-         true,
-         false,
-         Send::Key,
-         Qt::Key_Return,
-         none,
-         nullptr,
-         {"key@contactList"},
-         "contactList",
-         false},
-        {"Enter without a selection goes to the search box",
-         "contactList",
-         false,
-         true,
-         false,
-         Send::Key,
-         Qt::Key_Enter,
-         none,
-         nullptr,
-         {"key@searchEdit"},
-         "searchEdit",
-         false},
-        {"Enter in the focused list stays there",
-         "contactList",
-         true,
-         true,
-         false,
-         Send::Key,
-         Qt::Key_Return,
-         none,
-         nullptr,
-         {"key@contactList"},
-         "contactList",
-         false},
-        {"a moving key goes to the list",
-         "searchEdit",
-         false,
-         true,
-         false,
-         Send::Key,
-         Qt::Key_Down,
-         none,
-         nullptr,
-         {"key@contactList"},
-         "contactList",
-         false},
-        {"other keys type into the search box",
-         "contactList",
-         true,
-         true,
-         false,
-         Send::Key,
-         Qt::Key_A,
-         none,
-         nullptr,
-         {"key@searchEdit"},
-         "searchEdit",
-         false},
-        {"the main window itself types into the search box",
-         "mainWindow",
-         false,
-         true,
-         false,
-         Send::Key,
-         Qt::Key_B,
-         none,
-         nullptr,
-         {"key@searchEdit"},
-         "searchEdit",
-         false},
-        {"a hidden search box takes nothing",
-         "contactList",
-         true,
-         false,
-         false,
-         Send::Key,
-         Qt::Key_A,
-         none,
-         nullptr,
-         {"key@contactList"},
-         "contactList",
-         false},
-        {"Alt keys are left alone",
-         "contactList",
-         true,
-         true,
-         false,
-         Send::Key,
-         Qt::Key_A,
-         Qt::AltModifier,
-         nullptr,
-         {"key@contactList"},
-         "contactList",
-         false},
-        {"the rename edit keeps its keys",
-         "renameEdit",
-         true,
-         true,
-         false,
-         Send::Key,
-         Qt::Key_Down,
-         none,
-         nullptr,
-         {"key@renameEdit"},
-         "renameEdit",
-         false},
-        {"the status edit keeps its keys",
-         "statusEdit",
-         false,
-         true,
-         false,
-         Send::Key,
-         Qt::Key_Return,
-         none,
-         nullptr,
-         {"key@statusEdit"},
-         "statusEdit",
-         false},
-        {"Esc hides the hover card",
-         "contactList",
-         true,
-         true,
-         true,
-         Send::Key,
-         Qt::Key_Escape,
-         none,
-         nullptr,
-         {"key@contactList"},
-         "contactList",
-         false},
-        {"keys outside the main window are left alone",
-         "inputEdit",
-         true,
-         true,
-         false,
-         Send::Key,
-         Qt::Key_A,
-         none,
-         nullptr,
-         {"key@inputEdit"},
-         "inputEdit",
-         false},
-        {"pointing with no focus anywhere focuses the main window",
-         nullptr,
-         false,
-         true,
-         false,
-         Send::MouseMove,
-         0,
-         none,
-         "contactList",
-         {},
-         "mainWindow",
-         false},
-        {"pointing leaves an existing focus alone",
-         "searchEdit",
-         false,
-         true,
-         false,
-         Send::MouseMove,
-         0,
-         none,
-         "contactList",
-         {},
-         "searchEdit",
-         false},
-        {"a click into the main window takes the focus from elsewhere",
-         "searchEdit",
-         false,
-         true,
-         false,
-         Send::LeftPress,
-         0,
-         none,
-         "contactList",
-         {},
-         "mainWindow",
-         false},
-        {"a click on the focused widget keeps it",
-         "searchEdit",
-         false,
-         true,
-         false,
-         Send::LeftPress,
-         0,
-         none,
-         "searchEdit",
-         {},
-         "searchEdit",
-         false},
-        {"a click released in a chat page is delivered, then its input is focused",
-         "chatPage",
-         false,
-         true,
-         false,
-         Send::LeftRelease,
-         0,
-         none,
-         "chatPage",
-         {"release@chatPage focus@chatPage"},
-         "inputEdit",
-         false},
-        {"a click released in the main window is only delivered",
-         "contactList",
-         false,
-         true,
-         false,
-         Send::LeftRelease,
-         0,
-         none,
-         "searchEdit",
-         {"release@searchEdit focus@contactList"},
-         "contactList",
-         false},
+        {"Enter with a selected row goes to the list", "searchEdit", true, true, false, Send::Key, Qt::Key_Return,
+         none, nullptr, {"key@contactList"}, "contactList", false},
+        {"Enter without a selection goes to the search box", "contactList", false, true, false, Send::Key,
+         Qt::Key_Enter, none, nullptr, {"key@searchEdit"}, "searchEdit", false},
+        {"Enter in the focused list stays there", "contactList", true, true, false, Send::Key, Qt::Key_Return, none,
+         nullptr, {"key@contactList"}, "contactList", false},
+        {"a moving key goes to the list", "searchEdit", false, true, false, Send::Key, Qt::Key_Down, none, nullptr,
+         {"key@contactList"}, "contactList", false},
+        {"other keys type into the search box", "contactList", true, true, false, Send::Key, Qt::Key_A, none,
+         nullptr, {"key@searchEdit"}, "searchEdit", false},
+        {"the main window itself types into the search box", "mainWindow", false, true, false, Send::Key,
+         Qt::Key_B, none, nullptr, {"key@searchEdit"}, "searchEdit", false},
+        {"a hidden search box takes nothing", "contactList", true, false, false, Send::Key, Qt::Key_A, none,
+         nullptr, {"key@contactList"}, "contactList", false},
+        {"Alt keys are left alone", "contactList", true, true, false, Send::Key, Qt::Key_A, Qt::AltModifier,
+         nullptr, {"key@contactList"}, "contactList", false},
+        {"the rename edit keeps its keys", "renameEdit", true, true, false, Send::Key, Qt::Key_Down, none, nullptr,
+         {"key@renameEdit"}, "renameEdit", false},
+        {"the status edit keeps its keys", "statusEdit", false, true, false, Send::Key, Qt::Key_Return, none,
+         nullptr, {"key@statusEdit"}, "statusEdit", false},
+        {"Esc hides the hover card", "contactList", true, true, true, Send::Key, Qt::Key_Escape, none, nullptr,
+         {"key@contactList"}, "contactList", false},
+        {"keys outside the main window are left alone", "inputEdit", true, true, false, Send::Key, Qt::Key_A, none,
+         nullptr, {"key@inputEdit"}, "inputEdit", false},
+        {"pointing with no focus anywhere focuses the main window", nullptr, false, true, false, Send::MouseMove, 0,
+         none, "contactList", {}, "mainWindow", false},
+        {"pointing leaves an existing focus alone", "searchEdit", false, true, false, Send::MouseMove, 0, none,
+         "contactList", {}, "searchEdit", false},
+        {"a click into the main window takes the focus from elsewhere", "searchEdit", false, true, false,
+         Send::LeftPress, 0, none, "contactList", {}, "mainWindow", false},
+        {"a click on the focused widget keeps it", "searchEdit", false, true, false, Send::LeftPress, 0, none,
+         "searchEdit", {}, "searchEdit", false},
+        {"a click released in a chat page is delivered, then its input is focused", "chatPage", false, true, false,
+         Send::LeftRelease, 0, none, "chatPage", {"release@chatPage focus@chatPage"}, "inputEdit", false},
+        {"a click released in the main window is only delivered", "contactList", false, true, false,
+         Send::LeftRelease, 0, none, "searchEdit", {"release@searchEdit focus@contactList"}, "contactList", false},
     };
 
     StandInWindows windows;
@@ -387,27 +206,25 @@ TEST(PreTranslationFilterTest, RoutesInputOfTheMainWindow) {
         const QPointF at(5, 5);
         const QPointF global = target->mapToGlobal(at);
         switch (c.send) {
-            case Send::Key: {
-                const QString text =
-                    c.key >= Qt::Key_A && c.key <= Qt::Key_Z ? QString(QChar(c.key).toLower()) : QString();
-                QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, text);
-                QApplication::sendEvent(target, &press);
-                break;
-            }
-            case Send::MouseMove: {
-                QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-                QApplication::sendEvent(target, &move);
-                break;
-            }
-            case Send::LeftPress:
-            case Send::LeftRelease: {
-                const QEvent::Type type =
-                    c.send == Send::LeftPress ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease;
-                QMouseEvent click(type, at, global, Qt::LeftButton,
-                                  c.send == Send::LeftPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-                QApplication::sendEvent(target, &click);
-                break;
-            }
+        case Send::Key: {
+            const QString text = c.key >= Qt::Key_A && c.key <= Qt::Key_Z ? QString(QChar(c.key).toLower()) : QString();
+            QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, text);
+            QApplication::sendEvent(target, &press);
+            break;
+        }
+        case Send::MouseMove: {
+            QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &move);
+            break;
+        }
+        case Send::LeftPress:
+        case Send::LeftRelease: {
+            const QEvent::Type type = c.send == Send::LeftPress ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease;
+            QMouseEvent click(type, at, global, Qt::LeftButton,
+                              c.send == Send::LeftPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &click);
+            break;
+        }
         }
         EXPECT_EQ(windows.log.entries, c.delivered);
         QWidget* focusAfter = QApplication::focusWidget();

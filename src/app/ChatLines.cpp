@@ -46,7 +46,7 @@ String ChatLines::colorText(uint32_t color) {
 }
 
 String ChatLines::senderText(const String& name) {
-    return replaceAll(xmlEscape(name), String(u"&apos;"), String(u"&#39;"));
+    return htmlEscape(name);
 }
 
 String ChatLines::messageHtml(const String& text) const {

@@ -29,12 +29,6 @@ bool isEmphasisSeparator(char16_t c) {
     }
 }
 
-/// Escaped for an attribute value in quotes or for character data. The apostrophe is written as a
-/// number, which every HTML reader knows, unlike "&apos;".
-String htmlText(const String& text) {
-    return replaceAll(xmlEscape(text), String(u"&apos;"), String(u"&#39;"));
-}
-
 ChatMessageElement textElement(const String& text) {
     ChatMessageElement element;
     element.text = text;
@@ -218,13 +212,18 @@ Vector<ChatMessageElement> splitEmphasis(const String& text) {
     return EmphasisSplitter(text).run();
 }
 
+String htmlEscape(const String& text) {
+    // The apostrophe as a number, which every HTML reader knows, unlike "&apos;".
+    return replaceAll(xmlEscape(text), String(u"&apos;"), String(u"&#39;"));
+}
+
 String messageToHtml(const String& text, SmileyTable& smileys) {
     String html;
     for (const ChatMessageElement& piece : splitLinks(text)) {
         if (!piece.link.isEmpty()) {
             // The target is escaped as the attribute value it is, so no quote in a word can end it. The value
             // is in double quotes: the page's reader decodes entities there, not in single-quoted values.
-            html += String(u"<a href=\"") + htmlText(piece.link) + String(u"\">") + htmlText(piece.text) +
+            html += String(u"<a href=\"") + htmlEscape(piece.link) + String(u"\">") + htmlEscape(piece.text) +
                     String(u"</a>");
             continue;
         }
@@ -234,8 +233,7 @@ String messageToHtml(const String& text, SmileyTable& smileys) {
                 continue;
             }
             for (const ChatMessageElement& run : splitEmphasis(part.text)) {
-                String h = replaceAll(xmlEscape(run.text), String(u"\n"), String(u"<br/>"));
-                h = replaceAll(h, String(u"&apos;"), String(u"&#39;"));
+                String h = replaceAll(htmlEscape(run.text), String(u"\n"), String(u"<br/>"));
                 if (run.bold) {
                     h = String(u"<b>") + h + String(u"</b>");
                 }

@@ -18,6 +18,10 @@ String messageToHtml(const String& text, SmileyTable& smileys);
 /// The text as HTML, with the program's smiley set.
 String messageToHtml(const String& text);
 
+/// The text escaped for HTML character data and quoted attribute values: `xmlEscape`, with the apostrophe
+/// as "&#39;".
+String htmlEscape(const String& text);
+
 /// Text and link pieces in text order. Words are the runs between spaces and line feeds; a word is a link
 /// when, in lower case, it starts with "http://", "https://" or "www." (target "http://" + word) or holds
 /// "@conference." (target "conference:" + word). The target loses one trailing "." or ",", the text keeps

@@ -53,37 +53,36 @@ String ChatLines::messageHtml(const String& text) const {
     return messageToHtml(text, *services_.smileys);
 }
 
-void ChatLines::appendIncomingMessage(const String& text, ChatPageView& page, const String& name,
-                                      const AvatarContact* contact) {
-    const String sender = senderText(firstWord(name));
-    const String avatar = services_.avatars->getContactAvatarPath(contact, true, kSmallAvatar);
+void ChatLines::appendMessage(const String& text, ChatPageView& page, const String& sender,
+                              const String& avatar, int kind) {
+    const bool own = kind == LastMessageInfo::Outgoing;
     const LastMessageInfo last = page.lastMessage();
-    const SkinSlot slot = last.kind == LastMessageInfo::Incoming && last.sender == sender
-                              ? SkinSlot::IncomingNext
-                              : SkinSlot::IncomingFirst;
+    const bool sameRun = last.kind == kind && last.sender == sender;
+    const SkinSlot slot = own ? (sameRun ? SkinSlot::OutgoingNext : SkinSlot::OutgoingFirst)
+                              : (sameRun ? SkinSlot::IncomingNext : SkinSlot::IncomingFirst);
     page.appendHtml(fillTemplate(services_.skin->text(slot), {{String(u"%sender%"), sender},
                                                               {String(u"%message%"), messageHtml(text)},
                                                               {String(u"%avatar%"), htmlImageUrl(avatar)}}),
-                    false);
-    page.setLastMessage(sender, text, LastMessageInfo::Incoming, services_.now());
+                    own);
+    page.setLastMessage(sender, text, kind, services_.now());
+}
+
+void ChatLines::appendIncomingMessage(const String& text, ChatPageView& page, const String& name,
+                                      const AvatarContact* contact) {
+    appendMessage(text, page, senderText(firstWord(name)),
+                  services_.avatars->getContactAvatarPath(contact, true, kSmallAvatar),
+                  LastMessageInfo::Incoming);
 }
 
 void ChatLines::appendOutgoingMessage(const String& text, ChatPageView& page, const String& ownName,
                                       const String& ownBareJid, const String& ownPhotoHash) {
-    const String sender = senderText(ownName.isEmpty() ? ownBareJid : ownName);
     String avatar = ownPhotoHash.isEmpty() ? String() : getAvatarPath(ownPhotoHash, kSmallAvatar);
     if (avatar.isEmpty()) {
         avatar = getDefaultAvatarPath(0, kSmallAvatar);
     }
-    const LastMessageInfo last = page.lastMessage();
-    const SkinSlot slot = last.kind == LastMessageInfo::Outgoing && last.sender == sender
-                              ? SkinSlot::OutgoingNext
-                              : SkinSlot::OutgoingFirst;
-    page.appendHtml(fillTemplate(services_.skin->text(slot), {{String(u"%sender%"), sender},
-                                                              {String(u"%message%"), messageHtml(text)},
-                                                              {String(u"%avatar%"), htmlImageUrl(avatar)}}),
-                    true);
-    page.setLastMessage(sender, text, LastMessageInfo::Outgoing, services_.now());
+    // Own lines always scroll to the bottom: the user has just sent this one.
+    appendMessage(text, page, senderText(ownName.isEmpty() ? ownBareJid : ownName), avatar,
+                  LastMessageInfo::Outgoing);
 }
 
 void ChatLines::appendInfoLine(const String& text, ChatPageView& page, uint32_t color) {

@@ -72,6 +72,10 @@ public:
 
 private:
     String messageHtml(const String& text) const;
+    /// A message line of the peer (kind Incoming) or the user (Outgoing), which joins the last line's run
+    /// when that was of the same kind and sender.
+    void appendMessage(const String& text, ChatPageView& page, const String& sender, const String& avatar,
+                       int kind);
 
     ChatLineServices services_;
 };

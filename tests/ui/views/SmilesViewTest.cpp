@@ -168,6 +168,11 @@ TEST(SmilesView, OpeningAboveFlipsTheBalloonAndMovesTheHintLineUp) {
     EXPECT_FALSE(picker.view.pointsUp());
     EXPECT_EQ(picker.view.hintRect().bottom(), picker.view.height() - 15 - 1);
     QApplication::processEvents();
+    testsupport::saveScreenshot(&picker.view, QStringLiteral("smiles_view_above"));
+
+    // A click elsewhere closes the picker.
+    QTest::mouseClick(&picker.view, Qt::LeftButton, Qt::NoModifier, QPoint(-20, picker.view.height() + 20));
+    EXPECT_TRUE(testsupport::waitFor([&] { return !picker.view.isVisible(); }));
 }
 
 }  // namespace

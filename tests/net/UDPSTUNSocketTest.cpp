@@ -402,3 +402,23 @@ TEST(UDPSocket, ReadsAnswerAndKeepsSender) {
     socket.SetReadTimeout(20000);
     EXPECT_EQ(socket.Read(&buffer), 0);
 }
+
+TEST(UDPSTUNSocketBind, BindsToTheGivenAddressOnly) {
+    struct Case {
+        const char* address;
+        bool ready;
+        const char* local;
+    } cases[] = {{"0.0.0.0", true, "0.0.0.0"},
+                 {"127.0.0.3", true, "127.0.0.3"},
+                 {"192.0.2.1", false, ""},  // not an address of this machine
+                 {"localhost", false, ""}};
+    for (const Case& c : cases) {
+        UDPSTUNSocket socket(nullptr, c.address);
+        EXPECT_EQ(socket.IsReady(), c.ready) << c.address;
+        ZString local;
+        ZString port;
+        socket.GetLocalSocketAddress(&local, &port);
+        EXPECT_STREQ(local.c_str(), c.local) << c.address;
+        EXPECT_EQ(std::atoi(port.c_str()) > 0, c.ready) << c.address;
+    }
+}

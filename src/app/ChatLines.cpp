@@ -1,0 +1,131 @@
+#include "app/ChatLines.h"
+
+#include "app/ChatPageView.h"
+#include "app/MessageHtml.h"
+#include "base/HexText.h"
+#include "base/TextUtils.h"
+#include "base/TimeFormat.h"
+#include "base/XmlEscape.h"
+#include "data/AvatarFiles.h"
+#include "data/AvatarStore.h"
+#include "data/HtmlTemplate.h"
+#include "data/LanguageTable.h"
+#include "data/SkinTemplates.h"
+#include "data/SmileyTable.h"
+
+#include <utility>
+
+namespace quorvalen {
+
+namespace {
+
+constexpr int kSmallAvatar = 0;
+
+/// Language texts of the room events, by kind.
+constexpr int kJoinedText = 200;
+
+constexpr uint32_t kJoinColor = 0x5AA05A;
+constexpr uint32_t kLeaveColor = 0xA0A05A;
+
+}  // namespace
+
+ChatLineServices ChatLineServices::program() {
+    ChatLineServices services;
+    services.skin = &SkinTemplates::instance();
+    services.smileys = &SmileyTable::instance();
+    services.avatars = &AvatarStore::instance();
+    services.texts = &LanguageTable::instance();
+    services.now = currentLocalTime;
+    return services;
+}
+
+ChatLines::ChatLines(ChatLineServices services) : services_(std::move(services)) {}
+
+String ChatLines::colorText(uint32_t color) {
+    return String(u"#") + hex32(color).substring(2);
+}
+
+String ChatLines::senderText(const String& name) {
+    return htmlEscape(name);
+}
+
+String ChatLines::messageHtml(const String& text) const {
+    return messageToHtml(text, *services_.smileys);
+}
+
+void ChatLines::appendMessage(const String& text, ChatPageView& page, const String& sender,
+                              const String& avatar, int kind) {
+    const bool own = kind == LastMessageInfo::Outgoing;
+    const LastMessageInfo last = page.lastMessage();
+    const bool sameRun = last.kind == kind && last.sender == sender;
+    const SkinSlot slot = own ? (sameRun ? SkinSlot::OutgoingNext : SkinSlot::OutgoingFirst)
+                              : (sameRun ? SkinSlot::IncomingNext : SkinSlot::IncomingFirst);
+    page.appendHtml(fillTemplate(services_.skin->text(slot), {{String(u"%sender%"), sender},
+                                                              {String(u"%message%"), messageHtml(text)},
+                                                              {String(u"%avatar%"), htmlImageUrl(avatar)}}),
+                    own);
+    page.setLastMessage(sender, text, kind, services_.now());
+}
+
+void ChatLines::appendIncomingMessage(const String& text, ChatPageView& page, const String& name,
+                                      const AvatarContact* contact) {
+    appendMessage(text, page, senderText(firstWord(name)),
+                  services_.avatars->getContactAvatarPath(contact, true, kSmallAvatar),
+                  LastMessageInfo::Incoming);
+}
+
+void ChatLines::appendOutgoingMessage(const String& text, ChatPageView& page, const String& ownName,
+                                      const String& ownBareJid, const String& ownPhotoHash) {
+    String avatar = ownPhotoHash.isEmpty() ? String() : getAvatarPath(ownPhotoHash, kSmallAvatar);
+    if (avatar.isEmpty()) {
+        avatar = getDefaultAvatarPath(0, kSmallAvatar);
+    }
+    // Own lines always scroll to the bottom: the user has just sent this one.
+    appendMessage(text, page, senderText(ownName.isEmpty() ? ownBareJid : ownName), avatar,
+                  LastMessageInfo::Outgoing);
+}
+
+void ChatLines::appendInfoLine(const String& text, ChatPageView& page, uint32_t color) {
+    const SkinSlot slot =
+        page.lastMessage().kind == LastMessageInfo::Info ? SkinSlot::Info : SkinSlot::InfoWithBreak;
+    page.appendHtml(fillTemplate(services_.skin->text(slot), {{String(u"%message%"), messageHtml(text)},
+                                                              {String(u"%color%"), colorText(color)}}),
+                    false);
+    page.setLastMessage(String(), text, LastMessageInfo::Info, services_.now());
+}
+
+void ChatLines::appendRoomLine(const String& text, const String& nickname, ChatPageView& page,
+                               const String& timestamp, uint32_t timestampColor, uint32_t nicknameColor,
+                               uint32_t messageColor, bool bold) {
+    String message = messageHtml(text);
+    if (bold) {
+        message = String(u"<b>") + message + String(u"</b>");
+    }
+    page.appendHtml(fillTemplate(services_.skin->text(SkinSlot::RoomLine),
+                                 {{String(u"%timestamp%"), xmlEscape(timestamp)},
+                                  {String(u"%nickname%"), senderText(nickname)},
+                                  {String(u"%message%"), message},
+                                  {String(u"%timestampColor%"), colorText(timestampColor)},
+                                  {String(u"%nicknameColor%"), colorText(nicknameColor)},
+                                  {String(u"%messageColor%"), colorText(messageColor)}}),
+                    false);
+    page.setLastMessage(nickname, text, LastMessageInfo::Incoming, services_.now());
+}
+
+void ChatLines::appendRoomEvent(const String& nickname, int kind, ChatPageView& page, const String& extra) {
+    if (kind < Joined || kind > Banned || (kind == NickChanged && extra.isEmpty())) {
+        return;
+    }
+    String line = nickname + String(u" ") + services_.texts->getLangString(kJoinedText + kind - Joined);
+    if (kind == NickChanged) {
+        line += String(u" ") + extra;
+    } else if (kind != Left && !extra.isEmpty()) {
+        line += String(u" (") + extra + String(u") ");
+    }
+    const uint32_t color = kind == Joined || kind == NickChanged ? kJoinColor : kLeaveColor;
+    const LocalTime now = services_.now();
+    appendRoomLine(line, String(), page, String(u"[") + formatHourMinute(now) + String(u"]"), color, color,
+                   color, false);
+}
+
+}  // namespace quorvalen

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "base/LocalTime.h"
+#include "base/String.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace quorvalen {
+
+class AvatarContact;
+class AvatarStore;
+class ChatPageView;
+class LanguageTable;
+class SkinTemplates;
+class SmileyTable;
+
+/// What the chat-line renderers read: the skin's templates, the smiley set, the avatar store, the texts and
+/// the clock. `ChatLineServices::program()` gives the program's.
+struct ChatLineServices {
+    SkinTemplates* skin = nullptr;
+    SmileyTable* smileys = nullptr;
+    AvatarStore* avatars = nullptr;
+    LanguageTable* texts = nullptr;
+    std::function<LocalTime()> now;
+
+    static ChatLineServices program();
+};
+
+/// The renderers of every line a chat page shows: messages of the peer and of the user, information lines
+/// and the lines of a room. Each fills one template of the current skin, appends it to the page and records
+/// it as the page's last line, so that consecutive lines of one sender share a header.
+///
+/// Texts passed in are plain text: message and information texts go through `messageToHtml`, senders and
+/// nicknames are escaped; nothing reaches the page unescaped. Picture paths are written as file URLs.
+///
+/// Thread: UI thread only. Ownership: borrows the services and the pages.
+class ChatLines {
+public:
+    /// Kinds of room event.
+    enum RoomEvent : int { Joined = 1, Left = 2, NickChanged = 3, Kicked = 4, Banned = 5 };
+
+    static constexpr uint32_t kErrorColor = 0xC00000;
+    static constexpr uint32_t kBotCommandColor = 0x1E00FF;
+
+    explicit ChatLines(ChatLineServices services);
+
+    /// A message of the peer. The sender shown is the first word of name; the avatar is the contact's
+    /// 40-pixel picture, or its built-in one. Keeps the bottom in view only when it was there.
+    void appendIncomingMessage(const String& text, ChatPageView& page, const String& name,
+                               const AvatarContact* contact);
+    /// The user's own message, after it was sent: sender is ownName, or the bare JID when that is empty;
+    /// the avatar is the picture of ownPhotoHash, or the small blue built-in one. Always scrolls to the
+    /// bottom.
+    void appendOutgoingMessage(const String& text, ChatPageView& page, const String& ownName,
+                               const String& ownBareJid, const String& ownPhotoHash);
+    /// A coloured notice (0xRRGGBB); a run of notices shares one break above it.
+    void appendInfoLine(const String& text, ChatPageView& page, uint32_t color);
+    /// A room message: "[timestamp] nickname message" in the three colours, the message bold when asked.
+    void appendRoomLine(const String& text, const String& nickname, ChatPageView& page,
+                        const String& timestamp, uint32_t timestampColor, uint32_t nicknameColor,
+                        uint32_t messageColor, bool bold);
+    /// A room event as a room line stamped with the time now: kinds `RoomEvent`, extra in brackets for
+    /// joined, kicked and banned, the new nickname for NickChanged (nothing at all when it is empty). Any
+    /// other kind shows nothing.
+    void appendRoomEvent(const String& nickname, int kind, ChatPageView& page, const String& extra);
+
+    /// "#" and the six lower-case hex digits of 0xRRGGBB.
+    static String colorText(uint32_t color);
+    /// A sender or nickname as page text: escaped, the apostrophe as "&#39;".
+    static String senderText(const String& name);
+
+private:
+    String messageHtml(const String& text) const;
+    /// A message line of the peer (kind Incoming) or the user (Outgoing), which joins the last line's run
+    /// when that was of the same kind and sender.
+    void appendMessage(const String& text, ChatPageView& page, const String& sender, const String& avatar,
+                       int kind);
+
+    ChatLineServices services_;
+};
+
+}  // namespace quorvalen

@@ -1,0 +1,254 @@
+#include "app/MessageHtml.h"
+
+#include "base/TextUtils.h"
+#include "base/XmlEscape.h"
+#include "data/HtmlTemplate.h"
+#include "data/SmileyTable.h"
+
+#include <algorithm>
+
+namespace quorvalen {
+
+namespace {
+
+constexpr int kMaxSmileysPerPiece = 20;
+
+bool isEmphasisSeparator(char16_t c) {
+    switch (c) {
+        case u' ':
+        case u'\n':
+        case u'?':
+        case u'!':
+        case u'.':
+        case u',':
+        case u';':
+        case u':':
+            return true;
+        default:
+            return false;
+    }
+}
+
+ChatMessageElement textElement(const String& text) {
+    ChatMessageElement element;
+    element.text = text;
+    return element;
+}
+
+/// The state of one pass of `splitEmphasis`.
+class EmphasisSplitter {
+public:
+    explicit EmphasisSplitter(const String& text) : text_(text), n_(text.length()) {}
+
+    Vector<ChatMessageElement> run() {
+        for (int f = 0; f < n_; ++f) {
+            const char16_t c = text_.charAt(f);
+            if (c == u'_') {
+                underscore(f);
+            } else if (c == u'*') {
+                asterisk(f);
+            }
+        }
+        if (start_ < n_) {
+            emit(start_, n_, false, false);
+        }
+        return std::move(out_);
+    }
+
+private:
+    bool closesAt(int f) const { return f == n_ - 1 || isEmphasisSeparator(text_.charAt(f + 1)); }
+    bool opensAt(int f) const { return f == 0 || isEmphasisSeparator(text_.charAt(f - 1)); }
+
+    int emit(int from, int to, bool bold, bool italic) {
+        ChatMessageElement element = textElement(text_.substring(from, std::max(from, to)));
+        element.bold = bold;
+        element.italic = italic;
+        out_.push_back(std::move(element));
+        return out_.count() - 1;
+    }
+    /// The plain text before a marker at m, when it has not been emitted yet.
+    void emitPlainBefore(int m) {
+        if (start_ <= m) {
+            emit(start_, m, false, false);
+        }
+    }
+
+    void underscore(int f) {
+        if (0 <= b_ && b_ < u_ && u_ < f) {
+            // A "_" pair inside an open "*": the text so far waits for the "*" to close.
+            if (closesAt(f)) {
+                emitPlainBefore(b_ - 1);
+                pendingBold_.push_back(emit(b_, u_ - 1, false, false));
+                pendingBold_.push_back(emit(u_, f, false, true));
+                b_ = f + 1;
+                start_ = f + 1;
+                u_ = -1;
+            }
+        } else if (u_ == -1) {
+            if (opensAt(f)) {
+                u_ = f + 1;
+            }
+        } else if (u_ < f && closesAt(f)) {
+            emitPlainBefore(u_ - 1);
+            emit(u_, f, false, true);
+            for (int i : pendingItalic_) {
+                out_[static_cast<std::size_t>(i)].italic = true;
+            }
+            closePair();
+            start_ = f + 1;
+        }
+    }
+
+    void asterisk(int f) {
+        if (0 <= u_ && u_ < b_ && b_ < f) {
+            if (closesAt(f)) {
+                emitPlainBefore(u_ - 1);
+                pendingItalic_.push_back(emit(u_, b_ - 1, false, false));
+                pendingItalic_.push_back(emit(b_, f, true, false));
+                u_ = f + 1;
+                start_ = f + 1;
+                b_ = -1;
+            }
+        } else if (b_ == -1) {
+            if (opensAt(f)) {
+                b_ = f + 1;
+            }
+        } else if (b_ < f && closesAt(f)) {
+            emitPlainBefore(b_ - 1);
+            emit(b_, f, true, false);
+            for (int i : pendingBold_) {
+                out_[static_cast<std::size_t>(i)].bold = true;
+            }
+            closePair();
+            start_ = f + 1;
+        }
+    }
+
+    void closePair() {
+        pendingBold_.clear();
+        pendingItalic_.clear();
+        b_ = -1;
+        u_ = -1;
+    }
+
+    const String& text_;
+    const int n_;
+    int b_ = -1;  // the position after an open "*"
+    int u_ = -1;  // the position after an open "_"
+    int start_ = 0;
+    Vector<int> pendingBold_;
+    Vector<int> pendingItalic_;
+    Vector<ChatMessageElement> out_;
+};
+
+}  // namespace
+
+Vector<ChatMessageElement> splitLinks(const String& text) {
+    Vector<ChatMessageElement> out;
+    const int n = text.length();
+    int rest = 0;  // the end of the last link word
+    for (int at = 0; at < n;) {
+        const char16_t c = text.charAt(at);
+        if (c == u' ' || c == u'\n') {
+            ++at;
+            continue;
+        }
+        int end = at;
+        while (end < n && text.charAt(end) != u' ' && text.charAt(end) != u'\n') {
+            ++end;
+        }
+        const String word = text.substring(at, end);
+        const String lower = word.toLowerCase();
+        const bool web = lower.startsWith(String(u"http://")) || lower.startsWith(String(u"https://"));
+        const bool room = lower.indexOf(String(u"@conference.")) >= 0;
+        if (web || room || lower.startsWith(String(u"www."))) {
+            if (at > rest) {
+                out.push_back(textElement(text.substring(rest, at)));
+            }
+            ChatMessageElement link = textElement(word);
+            link.link = word;
+            if (word.endsWith(String(u".")) || word.endsWith(String(u","))) {
+                link.link = word.substring(0, word.length() - 1);
+            }
+            if (!web) {
+                link.link = (room ? String(u"conference:") : String(u"http://")) + link.link;
+            }
+            out.push_back(std::move(link));
+            rest = end;
+        }
+        at = end;
+    }
+    if (rest < n) {
+        out.push_back(textElement(text.substring(rest)));
+    }
+    return out;
+}
+
+Vector<ChatMessageElement> splitSmileys(const ChatMessageElement& element, SmileyTable& smileys) {
+    Vector<ChatMessageElement> out;
+    String rest = element.text;
+    for (int found = 0; found < kMaxSmileysPerPiece; ++found) {
+        int index = -1;
+        String code;
+        const int at = smileys.findFirstSmiley(rest, index, code);
+        if (at < 0 || code.isEmpty()) {
+            break;
+        }
+        if (at > 0) {
+            out.push_back(textElement(rest.substring(0, at)));
+        }
+        ChatMessageElement smiley = textElement(code);
+        smiley.smileyPath = smileys.getSmileyPath(index);
+        out.push_back(std::move(smiley));
+        rest = rest.substring(at + code.length());
+    }
+    if (!rest.isEmpty()) {
+        out.push_back(textElement(rest));
+    }
+    return out;
+}
+
+Vector<ChatMessageElement> splitEmphasis(const String& text) {
+    return EmphasisSplitter(text).run();
+}
+
+String htmlEscape(const String& text) {
+    // The apostrophe as a number, which every HTML reader knows, unlike "&apos;".
+    return replaceAll(xmlEscape(text), String(u"&apos;"), String(u"&#39;"));
+}
+
+String messageToHtml(const String& text, SmileyTable& smileys) {
+    String html;
+    for (const ChatMessageElement& piece : splitLinks(text)) {
+        if (!piece.link.isEmpty()) {
+            // The target is escaped as the attribute value it is, so no quote in a word can end it. The value
+            // is in double quotes: the page's reader decodes entities there, not in single-quoted values.
+            html += String(u"<a href=\"") + htmlEscape(piece.link) + String(u"\">") + htmlEscape(piece.text) +
+                    String(u"</a>");
+            continue;
+        }
+        for (const ChatMessageElement& part : splitSmileys(piece, smileys)) {
+            if (!part.smileyPath.isEmpty()) {
+                html += String(u"<img src='") + htmlImageUrl(part.smileyPath) + String(u"'/>");
+                continue;
+            }
+            for (const ChatMessageElement& run : splitEmphasis(part.text)) {
+                String h = replaceAll(htmlEscape(run.text), String(u"\n"), String(u"<br/>"));
+                if (run.bold) {
+                    h = String(u"<b>") + h + String(u"</b>");
+                }
+                if (run.italic) {
+                    h = String(u"<i>") + h + String(u"</i>");
+                }
+                html += h;
+            }
+        }
+    }
+    return html;
+}
+
+String messageToHtml(const String& text) {
+    return messageToHtml(text, SmileyTable::instance());
+}
+
+}  // namespace quorvalen

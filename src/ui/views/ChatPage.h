@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/ChatPageView.h"
+#include "ui/toolkit/HtmlView.h"
+
+namespace quorvalen {
+
+class ChatPageListener;
+
+/// The conversation of a chat view: an HTML page that grows by one fragment per chat line and is never
+/// re-rendered. A short conversation sits at the bottom of the view (the page's top margin fills the space
+/// above it); a reader at the bottom stays there as lines arrive, one scrolled up more than 40 pixels keeps
+/// his place. The page starts with the chat skin's style and one empty line, and `clear` returns to that.
+///
+/// Thread: UI thread only. Ownership: the listener is borrowed and may be null (clicks then go nowhere).
+class ChatPage : public HtmlView, public ChatPageView {
+public:
+    /// Context-menu command; also the `objectName` of its action.
+    static constexpr int kClearCommand = 55403;
+    /// How close to the bottom, in pixels, a reader still counts as being at the bottom.
+    static constexpr int kBottomSlack = 40;
+
+    explicit ChatPage(ChatPageListener* listener = nullptr, QWidget* parent = nullptr);
+    ~ChatPage() override;
+
+    void setListener(ChatPageListener* listener) { listener_ = listener; }
+
+    /// The chat page's conversion of message and status text to HTML (see `MessageHtml.h`).
+    static String messageToHtml(const String& text);
+
+    void appendHtml(const String& html, bool keepBottom) override;
+    LastMessageInfo lastMessage() const override { return last_; }
+    void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override;
+
+    /// Fits the page to the view after a write or a resize: the top margin pushes a short conversation to
+    /// the bottom (0 once the page is longer than the view), and the distance from the bottom is kept.
+    void fitPage();
+
+    /// Back to the start page: the style and one empty line.
+    void clear() override;
+    /// "Clear", a separator, "Copy" (greyed without a selection) and "Select All".
+    void showContextMenu(const QPoint& globalPos) override;
+    /// Hands a clicked link to the listener.
+    void openUrl(const String& url) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void writeStartPage();
+    void fitPageKeeping(int distanceFromBottom);
+
+    ChatPageListener* listener_;
+    LastMessageInfo last_;
+};
+
+}  // namespace quorvalen

@@ -1,0 +1,174 @@
+// The chat-line renderers: which template each line takes after which line, what they escape, the colours,
+// avatars and room events, against a recording page.
+#include "FakeChatPage.h"
+#include "support/StringPrinter.h"
+
+#include "app/ChatLines.h"
+#include "base/LocalTime.h"
+#include "data/AvatarContact.h"
+#include "data/AvatarFiles.h"
+#include "data/AvatarStore.h"
+#include "data/HtmlTemplate.h"
+#include "data/LanguageTable.h"
+#include "data/SkinTemplates.h"
+#include "data/SmileySetFolder.h"
+#include "data/SmileyTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quorvalen {
+namespace {
+
+class Contact : public AvatarContact {
+public:
+    String avatarJid() const override { return u"ann@example.org"; }
+    String avatarPhotoHash() const override { return String(); }
+    int avatarColorIndex() const override { return 2; }
+};
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class ChatLinesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        skin.selectSkin(u"classic");
+        texts.selectLanguage(u"en");
+    }
+
+    ChatLines lines() {
+        ChatLineServices services;
+        services.skin = &skin;
+        services.smileys = &smileys;
+        services.avatars = &avatars;
+        services.texts = &texts;
+        services.now = [] { return makeLocalTime(2026, 12, 14, 9, 5, 0); };
+        return ChatLines(services);
+    }
+    /// The classic template of the slot with its placeholders filled.
+    std::string filled(SkinSlot slot, const std::string& sender, const std::string& message,
+                       const std::string& avatar = std::string(), const std::string& color = std::string()) {
+        return fillTemplate(skin.text(slot), {{u"%sender%", String::fromUtf8(sender)},
+                                              {u"%message%", String::fromUtf8(message)},
+                                              {u"%avatar%", String::fromUtf8(avatar)},
+                                              {u"%color%", String::fromUtf8(color)}})
+            .toUtf8();
+    }
+
+    SmileySetFolder folder{{":-)"}};
+    SkinTemplates skin;
+    SmileyTable smileys;
+    AvatarStore avatars;
+    LanguageTable texts;
+    FakeChatPage page;
+    Contact ann;
+};
+
+TEST_F(ChatLinesTest, LinesOfOneSenderShareAHeaderUntilAnotherKindOfLineComes) {
+    ChatLines chat = lines();
+    const std::string avatar = htmlImageUrl(getDefaultAvatarPath(2, 0)).toUtf8();
+    ASSERT_FALSE(avatar.empty());
+    chat.appendIncomingMessage(u"one", page, u"Ann Smith", &ann);
+    chat.appendIncomingMessage(u"two", page, u"Ann Smith", &ann);
+    chat.appendInfoLine(u"Ann is away", page, 0x777777);
+    chat.appendInfoLine(u"Ann is back", page, 0xC00000);
+    chat.appendIncomingMessage(u"three", page, u"Ann Smith", &ann);
+    chat.appendIncomingMessage(u"four", page, u"Bob", &ann);
+
+    ASSERT_EQ(page.lines.size(), 6u);
+    EXPECT_EQ(page.lines[0].html, filled(SkinSlot::IncomingFirst, "Ann", "one", avatar));
+    EXPECT_EQ(page.lines[1].html, "<div class='msg Nth'>two</div>");
+    EXPECT_EQ(page.lines[2].html,
+              "<div class='break'></div><div class='info' style='color:#777777'>Ann is away</div>");
+    EXPECT_EQ(page.lines[3].html, "<div class='info' style='color:#c00000'>Ann is back</div>");
+    EXPECT_EQ(page.lines[4].html, filled(SkinSlot::IncomingFirst, "Ann", "three", avatar));
+    EXPECT_EQ(page.lines[5].html, filled(SkinSlot::IncomingFirst, "Bob", "four", avatar));
+    for (const FakeChatPage::Line& line : page.lines) {
+        EXPECT_FALSE(line.keepBottom) << line.html;
+    }
+    EXPECT_EQ(page.last.sender, String(u"Bob"));
+    EXPECT_EQ(page.last.text, String(u"four"));
+    EXPECT_EQ(page.last.kind, LastMessageInfo::Incoming);
+    EXPECT_EQ(page.last.stamp, makeLocalTime(2026, 12, 14, 9, 5, 0));
+}
+
+TEST_F(ChatLinesTest, OwnLinesAlwaysScrollAndFallBackToTheJidAndTheBlueAvatar) {
+    ChatLines chat = lines();
+    const std::string blue = htmlImageUrl(getDefaultAvatarPath(0, 0)).toUtf8();
+    ASSERT_NE(blue, htmlImageUrl(getDefaultAvatarPath(2, 0)).toUtf8());
+    chat.appendOutgoingMessage(u"hello", page, String(), u"me@example.org", String());
+    chat.appendOutgoingMessage(u"again", page, String(), u"me@example.org", String());
+    chat.appendIncomingMessage(u"hi", page, u"Ann", &ann);
+    chat.appendOutgoingMessage(u"third", page, u"Me", u"me@example.org", u"not-a-hash");
+
+    ASSERT_EQ(page.lines.size(), 4u);
+    EXPECT_EQ(page.lines[0].html, filled(SkinSlot::OutgoingFirst, "me@example.org", "hello", blue));
+    EXPECT_EQ(page.lines[1].html, "<div class='msg Nth'>again</div>");
+    EXPECT_EQ(page.lines[3].html, filled(SkinSlot::OutgoingFirst, "Me", "third", blue));
+    EXPECT_TRUE(page.lines[0].keepBottom && page.lines[1].keepBottom && page.lines[3].keepBottom);
+    EXPECT_EQ(page.last.kind, LastMessageInfo::Outgoing);
+}
+
+TEST_F(ChatLinesTest, PeerTextIsEscapedOnceAndPlaceholdersInItStayText) {
+    ChatLines chat = lines();
+    chat.appendIncomingMessage(u"%avatar% & <b>x</b> :-)", page, u"<i>O'Neil</i> Jr", &ann);
+    chat.appendInfoLine(u"status: a < b & c", page, 0x777777);
+    ASSERT_EQ(page.lines.size(), 2u);
+    const std::string& message = page.lines[0].html;
+    EXPECT_TRUE(contains(message, "<span class='salutation'>&lt;i&gt;O&#39;Neil&lt;/i&gt;: </span>"))
+        << message;
+    EXPECT_TRUE(contains(message, "%avatar% &amp; &lt;b&gt;x&lt;/b&gt; <img src='")) << message;
+    EXPECT_FALSE(contains(message, "<b>x"));
+    EXPECT_TRUE(contains(page.lines[1].html, ">status: a &lt; b &amp; c</div>"));
+    // The record keeps the plain text; the sender as it was written, so runs compare like with like.
+    EXPECT_EQ(page.last.text, String(u"status: a < b & c"));
+}
+
+TEST_F(ChatLinesTest, RoomLinesAndRoomEvents) {
+    ChatLines chat = lines();
+    chat.appendRoomLine(u"*hi* all", u"<Ann>", page, u"[9:04]", 0x808080, 0x0000FF, 0x000000, true);
+    ASSERT_EQ(page.lines.size(), 1u);
+    EXPECT_EQ(page.lines[0].html,
+              "<div class='msg Nth'><span style=\"color:#808080;\">[9:04]</span> <span "
+              "style=\"color:#0000ff;\">&lt;Ann&gt;</span> <span style=\"color:#000000;\"><b><b>hi</b> "
+              "all</b></span></div>");
+    EXPECT_EQ(page.last.sender, String(u"<Ann>"));
+    EXPECT_EQ(page.last.kind, LastMessageInfo::Incoming);
+
+    struct Case {
+        int kind;
+        std::u16string extra;
+        std::string line;  // empty: nothing is shown
+        std::string color;
+    };
+    const Case cases[] = {
+        {1, u"moderator", "Ann has joined (moderator) ", "#5aa05a"},
+        {1, u"", "Ann has joined", "#5aa05a"},
+        {2, u"gone", "Ann has left", "#a0a05a"},
+        {3, u"Annie", "Ann is now known as Annie", "#5aa05a"},
+        {3, u"", "", ""},
+        {4, u"spam", "Ann has been kicked off (spam) ", "#a0a05a"},
+        {5, u"", "Ann has been banned", "#a0a05a"},
+        {0, u"x", "", ""},
+        {6, u"x", "", ""},
+    };
+    for (const Case& c : cases) {
+        page.lines.clear();
+        chat.appendRoomEvent(u"Ann", c.kind, page, String(c.extra));
+        if (c.line.empty()) {
+            EXPECT_TRUE(page.lines.empty()) << c.kind;
+            continue;
+        }
+        ASSERT_EQ(page.lines.size(), 1u) << c.kind;
+        const std::string span = "<span style=\"color:" + c.color + ";\">";
+        EXPECT_EQ(page.lines[0].html, "<div class='msg Nth'>" + span + "[9:05]</span> " + span + "</span> " +
+                                          span + c.line + "</span></div>")
+            << c.kind;
+    }
+}
+
+}  // namespace
+}  // namespace quorvalen

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/ChatPageView.h"
+
+#include <string>
+#include <vector>
+
+namespace quorvalen {
+
+/// A chat page that records what the renderers append.
+class FakeChatPage : public ChatPageView {
+public:
+    struct Line {
+        std::string html;
+        bool keepBottom;
+    };
+
+    void appendHtml(const String& html, bool keepBottom) override {
+        lines.push_back({html.toUtf8(), keepBottom});
+    }
+    LastMessageInfo lastMessage() const override { return last; }
+    void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override {
+        last = {sender, text, stamp, kind};
+    }
+
+    std::vector<Line> lines;
+    LastMessageInfo last;
+};
+
+}  // namespace quorvalen

@@ -1,0 +1,102 @@
+// Message text to chat-page HTML: links, smileys, emphasis and escaping, as golden HTML.
+#include "support/StringPrinter.h"
+
+#include "app/MessageHtml.h"
+#include "data/HtmlTemplate.h"
+#include "data/SmileySetFolder.h"
+#include "data/SmileyTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quorvalen {
+namespace {
+
+class MessageHtmlTest : public ::testing::Test {
+protected:
+    std::string html(const std::u16string& text) { return messageToHtml(String(text), smileys).toUtf8(); }
+    /// The img element of smiley n.
+    std::string image(int n) {
+        return "<img src='" + htmlImageUrl(smileys.getSmileyPath(n)).toUtf8() + "'/>";
+    }
+
+    SmileySetFolder folder{{":-)\t:)", ":-D", ";-)"}};
+    SmileyTable smileys;
+};
+
+TEST_F(MessageHtmlTest, LinksEmphasisAndEscapingGiveTheseFragments) {
+    struct Case {
+        std::u16string text;
+        std::string html;
+    };
+    const Case cases[] = {
+        // The target loses the comma, the text keeps it, the space after stays outside the link.
+        {u"see www.example.org, now", "see <a href=\"http://www.example.org\">www.example.org,</a> now"},
+        {u"join talk@conference.example.org.",
+         "join <a href=\"conference:talk@conference.example.org\">talk@conference.example.org.</a>"},
+        {u"HTTP://Example.org/A", "<a href=\"HTTP://Example.org/A\">HTTP://Example.org/A</a>"},
+        {u"https://a.b/c?x=1&y=2", "<a href=\"https://a.b/c?x=1&amp;y=2\">https://a.b/c?x=1&amp;y=2</a>"},
+        {u"a\nwww.x.org\nb", "a<br/><a href=\"http://www.x.org\">www.x.org</a><br/>b"},
+        // Words that only look like addresses are text.
+        {u"xhttp://a.b ftp://a.b www", "xhttp://a.b ftp://a.b www"},
+        {u"one\ntwo's", "one<br/>two&#39;s"},
+        {u"*bold* and _it_", "<b>bold</b> and <i>it</i>"},
+        {u"*a _b_ c*", "<b>a </b><i><b>b</b></i><b> c</b>"},
+        {u"_a *b* c_", "<i>a </i><i><b>b</b></i><i> c</i>"},
+        {u"2*3*4", "2*3*4"},
+        {u"a * b *", "a <b> b </b>"},
+        {u"**, __ and *open", "**, __ and *open"},
+        {u"(*x*) no, *x*! yes", "(*x*) no, <b>x</b>! yes"},
+        {u"<script>alert(\"1\")</script> & 'q'",
+         "&lt;script&gt;alert(&quot;1&quot;)&lt;/script&gt; &amp; &#39;q&#39;"},
+        {u"\U0001F600 ok", "\xF0\x9F\x98\x80 ok"},
+        // A quote in a link word cannot leave the attribute.
+        {u"http://x.org/'><script>",
+         "<a href=\"http://x.org/&#39;&gt;&lt;script&gt;\">http://x.org/&#39;&gt;&lt;script&gt;</a>"},
+        {u"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(html(c.text), c.html) << String(c.text).toUtf8();
+    }
+}
+
+TEST_F(MessageHtmlTest, SmileyCodesBecomePicturesOutsideLinks) {
+    EXPECT_EQ(html(u"hi :-) and :):-D"), "hi " + image(0) + " and " + image(0) + image(1));
+    // The longer code wins where two start together; a code inside a link word stays part of the link.
+    EXPECT_EQ(html(u";-) www.a.org/:-)"), image(2) + " <a href=\"http://www.a.org/:-)\">www.a.org/:-)</a>");
+    // Emphasis does not reach across a smiley.
+    EXPECT_EQ(html(u"*a :-) b*"), "*a " + image(0) + " b*");
+}
+
+TEST_F(MessageHtmlTest, TwentySmileysOfOnePieceArePicturesAndTheRestStaysText) {
+    std::u16string text;
+    for (int i = 0; i < 25; ++i) {
+        text += u":-)";
+    }
+    std::string expected;
+    for (int i = 0; i < 20; ++i) {
+        expected += image(0);
+    }
+    EXPECT_EQ(html(text), expected + ":-):-):-):-):-)");
+}
+
+TEST_F(MessageHtmlTest, SplitLinksKeepsTheTextAroundLinksInItsOwnPieces) {
+    const Vector<ChatMessageElement> pieces = splitLinks(u"see www.example.org, now");
+    ASSERT_EQ(pieces.count(), 3);
+    EXPECT_EQ(pieces[0].text, String(u"see "));
+    EXPECT_TRUE(pieces[0].link.isEmpty());
+    EXPECT_EQ(pieces[1].text, String(u"www.example.org,"));
+    EXPECT_EQ(pieces[1].link, String(u"http://www.example.org"));
+    EXPECT_EQ(pieces[2].text, String(u" now"));
+    EXPECT_TRUE(pieces[2].link.isEmpty());
+}
+
+TEST(MessageHtmlEmptySet, WithoutSmileysCodesStayText) {
+    SmileySetFolder folder{std::vector<std::string>{}};
+    SmileyTable smileys;
+    EXPECT_EQ(messageToHtml(u"hi :-)", smileys), String(u"hi :-)"));
+}
+
+}  // namespace
+}  // namespace quorvalen

@@ -1,0 +1,263 @@
+// The chat page on Qt's offscreen platform: the document that message HTML gives, where a short and a
+// long conversation sit, following the bottom, clearing, the page menu and clicked links.
+#include "support/QtWait.h"
+#include "support/Screenshots.h"
+
+#include "app/ChatLines.h"
+#include "app/MessageHtml.h"
+#include "data/AvatarStore.h"
+#include "data/HtmlTemplate.h"
+#include "data/LanguageTable.h"
+#include "data/SkinTemplates.h"
+#include "data/SmileySetFolder.h"
+#include "data/SmileyTable.h"
+#include "platform/QtText.h"
+#include "ui/views/ChatPage.h"
+#include "ui/views/ChatPageListener.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTextBlock>
+#include <QTextFragment>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorvalen {
+namespace {
+
+class LinkRecorder : public ChatPageListener {
+public:
+    void onChatLinkClicked(ChatPage* page, const String& url) override {
+        pages.push_back(page);
+        urls.push_back(url.toUtf8());
+    }
+    std::vector<ChatPage*> pages;
+    std::vector<std::string> urls;
+};
+
+/// What a block of the page holds: its text, link targets and pictures.
+struct BlockContent {
+    QString text;
+    std::vector<QString> hrefs;
+    std::vector<QString> images;
+};
+
+BlockContent contentOf(const QTextBlock& block) {
+    BlockContent content{block.text(), {}, {}};
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat format = it.fragment().charFormat();
+        if (format.isImageFormat()) {
+            content.images.push_back(format.toImageFormat().name());
+        } else if (!format.anchorHref().isEmpty()) {
+            content.hrefs.push_back(format.anchorHref());
+        }
+    }
+    return content;
+}
+
+/// Clicks the page in the middle of the first fragment that links to href.
+void clickLink(ChatPage& page, const QString& href) {
+    for (QTextBlock block = page.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().anchorHref() != href) {
+                continue;
+            }
+            QTextCursor cursor(page.document());
+            cursor.setPosition(it.fragment().position() + 1);
+            const QRect caret = page.cursorRect(cursor);
+            const QPoint point(caret.left(), caret.center().y());
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, point, page.viewport()->mapToGlobal(point), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(page.viewport(), &event);
+            }
+            return;
+        }
+    }
+    ADD_FAILURE() << "no link to " << href.toStdString();
+}
+
+class ChatPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        selectSkin(u"classic");
+        texts.selectLanguage(u"en");
+        page = std::make_unique<ChatPage>(&links);
+        page->resize(400, 300);
+        page->show();
+        ASSERT_TRUE(testsupport::waitFor([&] { return page->isVisible() && page->clientHeight() > 200; }));
+    }
+
+    void TearDown() override {
+        const QString test =
+            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_") + test);
+    }
+
+    ChatLines lines() {
+        ChatLineServices services = ChatLineServices::program();
+        services.smileys = &smileys;
+        services.texts = &texts;
+        return ChatLines(services);
+    }
+    /// The bottom of the page's last line lies at the bottom of the view.
+    bool showsBottom() const { return page->scrollTop() == page->scrollHeight() - page->clientHeight(); }
+
+    SmileySetFolder folder{{":-)"}};
+    SmileyTable smileys;
+    LanguageTable texts;
+    LinkRecorder links;
+    std::unique_ptr<ChatPage> page;
+};
+
+TEST_F(ChatPageTest, PeerTextGivesTheseLinksPicturesAndTexts) {
+    struct Case {
+        std::u16string text;
+        QString plain;
+        std::vector<QString> hrefs;
+        int images;
+    };
+    const Case cases[] = {
+        {u"see www.example.org, now", "see www.example.org, now", {"http://www.example.org"}, 0},
+        {u"join talk@conference.example.org",
+         "join talk@conference.example.org",
+         {"conference:talk@conference.example.org"},
+         0},
+        {u"https://a.b/c?x=1&y=2", "https://a.b/c?x=1&y=2", {"https://a.b/c?x=1&y=2"}, 0},
+        {u"HTTP://Example.org/A", "HTTP://Example.org/A", {"HTTP://Example.org/A"}, 0},
+        {u"x http://a.org/'b\"c<d>", "x http://a.org/'b\"c<d>", {"http://a.org/'b\"c<d>"}, 0},
+        {u"<script>alert(1)</script> & \"q\" \U0001F600",
+         "<script>alert(1)</script> & \"q\" \U0001F600",
+         {},
+         0},
+        {u"*bold* and _it_ :-) :-)", "bold and it \uFFFC \uFFFC", {}, 2},
+        {u"it's\nnew", "it's\u2028new", {}, 0},
+    };
+    for (const Case& c : cases) {
+        page->appendHtml(String(u"<div>") + messageToHtml(String(c.text), smileys) + String(u"</div>"),
+                         false);
+        const BlockContent content = contentOf(page->document()->lastBlock());
+        EXPECT_EQ(content.text, c.plain) << String(c.text).toUtf8();
+        EXPECT_EQ(content.hrefs, c.hrefs) << String(c.text).toUtf8();
+        EXPECT_EQ(static_cast<int>(content.images.size()), c.images) << String(c.text).toUtf8();
+        for (const QString& image : content.images) {
+            EXPECT_EQ(image, toQString(htmlImageUrl(smileys.getSmileyPath(0))));
+        }
+    }
+}
+
+TEST_F(ChatPageTest, AShortConversationSitsAtTheBottomAndALongOneStartsAtTheTop) {
+    ChatLines chat = lines();
+    chat.appendInfoLine(u"Ann is online", *page, 0x777777);
+    chat.appendIncomingMessage(u"Hello *there*, see www.example.org :-)", *page, u"Ann", nullptr);
+    EXPECT_GT(page->topMargin(), 0);
+    EXPECT_EQ(page->scrollHeight(), page->clientHeight());
+    testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_short"));
+    // A taller view pushes the conversation down with it.
+    page->resize(400, 420);
+    ASSERT_TRUE(testsupport::waitFor([&] { return page->clientHeight() > 380; }));
+    EXPECT_EQ(page->scrollHeight(), page->clientHeight());
+
+    for (int i = 0; i < 40; ++i) {
+        chat.appendIncomingMessage(fromQString(QStringLiteral("line %1").arg(i)), *page, u"Ann", nullptr);
+    }
+    EXPECT_EQ(page->topMargin(), 0);
+    EXPECT_GT(page->scrollHeight(), page->clientHeight() + 100);
+    EXPECT_TRUE(showsBottom());
+    page->setScrollTop(0);
+    // At the top the first line shows at the top of the view.
+    EXPECT_LT(page->cursorRect(QTextCursor(page->document())).top(), 20);
+}
+
+TEST_F(ChatPageTest, AReaderScrolledUpKeepsHisPlaceButOwnLinesAlwaysScroll) {
+    ChatLines chat = lines();
+    for (int i = 0; i < 40; ++i) {
+        chat.appendIncomingMessage(fromQString(QStringLiteral("line %1").arg(i)), *page, u"Ann", nullptr);
+    }
+    ASSERT_TRUE(showsBottom());
+
+    // Within 40 pixels of the bottom the reader still follows new lines.
+    page->setScrollTop(page->scrollHeight() - page->clientHeight() - 30);
+    chat.appendIncomingMessage(u"near the bottom", *page, u"Ann", nullptr);
+    EXPECT_TRUE(showsBottom());
+
+    const int up = page->scrollHeight() - page->clientHeight() - 60;
+    page->setScrollTop(up);
+    chat.appendIncomingMessage(u"while reading", *page, u"Ann", nullptr);
+    chat.appendInfoLine(u"Ann is away", *page, 0x777777);
+    EXPECT_EQ(page->scrollTop(), up);
+
+    chat.appendOutgoingMessage(u"my own", *page, u"Me", u"me@example.org", String());
+    EXPECT_TRUE(showsBottom());
+}
+
+TEST_F(ChatPageTest, ClearFromThePageMenuGivesTheStartPageBack) {
+    const QString start = page->toHtml();
+    const int startMargin = page->topMargin();
+    ChatLines chat = lines();
+    for (int i = 0; i < 30; ++i) {
+        chat.appendInfoLine(fromQString(QStringLiteral("notice %1").arg(i)), *page, 0xC00000);
+    }
+    page->textCursor().select(QTextCursor::Document);
+
+    std::vector<QString> entries;
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || shown) {
+            return;
+        }
+        shown = true;
+        for (QAction* action : menu->actions()) {
+            entries.push_back(action->isSeparator() ? QStringLiteral("-")
+                                                    : action->objectName() + " " + action->text());
+        }
+        if (QAction* clear = menu->findChild<QAction*>(QStringLiteral("55403"))) {
+            clear->trigger();
+        }
+        menu->close();
+    });
+    poll.start(10);
+    QTimer::singleShot(10000, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
+    });
+    page->showContextMenu(page->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(entries, (std::vector<QString>{"55403 Clear", "-", "55401 Copy", "55402 Select All"}));
+    EXPECT_EQ(page->toHtml(), start);
+    EXPECT_EQ(page->topMargin(), startMargin);
+    EXPECT_EQ(page->scrollTop(), 0);
+}
+
+TEST_F(ChatPageTest, ClickedLinksGoToTheListener) {
+    page->appendHtml(
+        String(u"<div>") +
+            messageToHtml(u"go to talk@conference.example.org or http://example.org/x", smileys) +
+            String(u"</div>"),
+        false);
+    clickLink(*page, QStringLiteral("conference:talk@conference.example.org"));
+    clickLink(*page, QStringLiteral("http://example.org/x"));
+    EXPECT_EQ(links.urls,
+              (std::vector<std::string>{"conference:talk@conference.example.org", "http://example.org/x"}));
+    EXPECT_EQ(links.pages, (std::vector<ChatPage*>{page.get(), page.get()}));
+
+    // Without a listener a click goes nowhere, not even to the desktop.
+    page->setListener(nullptr);
+    clickLink(*page, QStringLiteral("http://example.org/x"));
+    EXPECT_EQ(links.urls.size(), 2u);
+}
+
+}  // namespace
+}  // namespace quorvalen

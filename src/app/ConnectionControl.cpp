@@ -63,8 +63,8 @@ void ConnectionControl::resetSession() {
     connectionState_ = kOffline;
     connectAttempts_ = 0;
     reconnectDelay_ = 0;
-    reconnectStart_ = {};
-    readySince_ = {};
+    reconnectStart_.reset();
+    readySince_.reset();
     uncountedFailure_ = false;
     rosterLoaded = false;
     host_.resetSession();
@@ -99,7 +99,7 @@ void ConnectionControl::startConnection() {
 void ConnectionControl::connect() {
     const Settings& settings = *services_.settings;
     setLogContext(settings.username, settings.account.substring(0, settings.account.isEmpty() ? 0 : 1).toLowerCase());
-    reconnectStart_ = {};
+    reconnectStart_.reset();
     host_.updateStatusPanel();
     if (settings.account == kQuorvalen && currentHost_.isEmpty()) {
         if (getIpList().empty()) {
@@ -165,7 +165,7 @@ void ConnectionControl::createConnection() {
     if (xmpp_ != nullptr) {
         retire();
     }
-    readySince_ = {};
+    readySince_.reset();
     // The roster is asked for on every connection: a server sends roster pushes only to a session that
     // asked for the roster.
     xmpp_ = services_.connector->connect(&listener_, encryption, false, connectionSettings());
@@ -193,12 +193,12 @@ void ConnectionControl::post(const char* name, std::function<void()> handler) {
 
 void ConnectionControl::logOff() {
     reconnectTimer_.stop();
-    reconnectStart_ = {};
+    reconnectStart_.reset();
     host_.endAllCalls();
     connectionState_ = kOffline;
     host_.updateStatusPanel();
     loggedOff_ = true;
-    readySince_ = {};
+    readySince_.reset();
     if (xmpp_ != nullptr) {
         retire();
     }
@@ -342,9 +342,8 @@ void ConnectionControl::rpcOnXmppError(int code) {
     }
     connectionState_ = kConnecting;
     host_.updateStatusPanel();
-    const bool stayedReady =
-        readySince_ != std::chrono::steady_clock::time_point{} && now() - readySince_ >= kStableSession;
-    readySince_ = {};
+    const bool stayedReady = readySince_ && now() - *readySince_ >= kStableSession;
+    readySince_.reset();
     if (stayedReady) {
         connectAttempts_ = 0;
     } else if (!uncountedFailure_) {
@@ -385,10 +384,10 @@ void ConnectionControl::askToTrustCertificate(const String& fingerprint) {
 }
 
 int ConnectionControl::reconnectSecondsLeft() const {
-    if (!reconnectTimer_.isRunning() || reconnectStart_ == std::chrono::steady_clock::time_point{}) {
+    if (!reconnectTimer_.isRunning() || !reconnectStart_) {
         return 0;
     }
-    const auto end = reconnectStart_ + std::chrono::seconds(reconnectDelay_);
+    const auto end = *reconnectStart_ + std::chrono::seconds(reconnectDelay_);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now()).count();
     return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace quorvalen {
 
@@ -174,9 +175,9 @@ private:
     bool googleTalk_ = false;
     int connectAttempts_ = 0;
     int reconnectDelay_ = 0;
-    std::chrono::steady_clock::time_point reconnectStart_{};
+    std::optional<std::chrono::steady_clock::time_point> reconnectStart_;
     /// When the current connection became ready; empty while it is not.
-    std::chrono::steady_clock::time_point readySince_{};
+    std::optional<std::chrono::steady_clock::time_point> readySince_;
     /// The last socket-open failure left other own-service addresses to try.
     bool uncountedFailure_ = false;
     String currentHost_;

@@ -36,7 +36,10 @@ int ConnectionControl::reconnectDelayFor(int attempts) {
 
 ConnectionControl::ConnectionControl(const ConnectionServices& services, ConnectionHost& host,
                                      ContactMap& contacts, FastXmppListener& listener)
-    : services_(services), host_(host), contacts_(contacts), listener_(listener),
+    : services_(services),
+      host_(host),
+      contacts_(contacts),
+      listener_(listener),
       reconnectTimer_(*services.timers) {}
 
 ConnectionControl::~ConnectionControl() {
@@ -98,7 +101,8 @@ void ConnectionControl::startConnection() {
 
 void ConnectionControl::connect() {
     const Settings& settings = *services_.settings;
-    setLogContext(settings.username, settings.account.substring(0, settings.account.isEmpty() ? 0 : 1).toLowerCase());
+    setLogContext(settings.username,
+                  settings.account.substring(0, settings.account.isEmpty() ? 0 : 1).toLowerCase());
     reconnectStart_.reset();
     host_.updateStatusPanel();
     if (settings.account == kQuorvalen && currentHost_.isEmpty()) {
@@ -159,7 +163,8 @@ XmppConnectionSettings ConnectionControl::connectionSettings() const {
 void ConnectionControl::createConnection() {
     const Settings& settings = *services_.settings;
     String encryption = settings.encryption;
-    if (settings.account == kQuorvalen || settings.account == kRegisterQuorvalen || settings.account == kGoogleTalk) {
+    if (settings.account == kQuorvalen || settings.account == kRegisterQuorvalen ||
+        settings.account == kGoogleTalk) {
         encryption = u"ssl_always";
     }
     if (xmpp_ != nullptr) {
@@ -329,7 +334,9 @@ void ConnectionControl::rpcOnXmppCaptchaRequired() {
     }
 }
 
-void ConnectionControl::rpcOnXmppErrorUserCancel() { logOff(); }
+void ConnectionControl::rpcOnXmppErrorUserCancel() {
+    logOff();
+}
 
 void ConnectionControl::rpcOnXmppError(int code) {
     if (loggedOff_) {
@@ -369,9 +376,9 @@ void ConnectionControl::askToTrustCertificate(const String& fingerprint) {
         }
         return;
     }
-    const String question = String(u"The server's certificate could not be verified.\n\nSHA-256 fingerprint:\n") +
-                            fingerprint +
-                            u"\n\nTrust this certificate for this account and sign in?";
+    const String question =
+        String(u"The server's certificate could not be verified.\n\nSHA-256 fingerprint:\n") + fingerprint +
+        u"\n\nTrust this certificate for this account and sign in?";
     if (!services_.dialogs->askYesNo(question, title)) {
         if (loginPanel_ != nullptr) {
             loginPanel_->showMessage(u"The server's certificate could not be verified.");

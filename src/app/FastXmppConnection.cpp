@@ -9,16 +9,36 @@ FastXmppConnection::FastXmppConnection(std::unique_ptr<FastXmpp> xmpp) : xmpp_(s
 // FastXmpp's destructor stops the connection and waits for its thread, should it still run.
 FastXmppConnection::~FastXmppConnection() = default;
 
-bool FastXmppConnection::isFinished() const { return xmpp_->isFinished(); }
-void FastXmppConnection::setListener(FastXmppListener* listener) { xmpp_->setListener(listener); }
-void FastXmppConnection::stop() { xmpp_->stop(); }
-String FastXmppConnection::getFullJid() const { return xmpp_->getFullJid(); }
-String FastXmppConnection::getBareJid() const { return xmpp_->getBareJid(); }
-String FastXmppConnection::getPeerFingerprint() const { return xmpp_->getPeerFingerprint(); }
-int FastXmppConnection::getShow() const { return xmpp_->getShow(); }
-int FastXmppConnection::getPriority() const { return xmpp_->getPriority(); }
-String FastXmppConnection::getStatusText() const { return xmpp_->getStatusText(); }
-String FastXmppConnection::nextId() { return xmpp_->nextId(); }
+bool FastXmppConnection::isFinished() const {
+    return xmpp_->isFinished();
+}
+void FastXmppConnection::setListener(FastXmppListener* listener) {
+    xmpp_->setListener(listener);
+}
+void FastXmppConnection::stop() {
+    xmpp_->stop();
+}
+String FastXmppConnection::getFullJid() const {
+    return xmpp_->getFullJid();
+}
+String FastXmppConnection::getBareJid() const {
+    return xmpp_->getBareJid();
+}
+String FastXmppConnection::getPeerFingerprint() const {
+    return xmpp_->getPeerFingerprint();
+}
+int FastXmppConnection::getShow() const {
+    return xmpp_->getShow();
+}
+int FastXmppConnection::getPriority() const {
+    return xmpp_->getPriority();
+}
+String FastXmppConnection::getStatusText() const {
+    return xmpp_->getStatusText();
+}
+String FastXmppConnection::nextId() {
+    return xmpp_->nextId();
+}
 
 bool FastXmppConnection::sendInitialPresence(const String& statusText) {
     return xmpp_->sendInitialPresence(statusText);
@@ -32,11 +52,16 @@ bool FastXmppConnection::sendChatMessage(const String& jid, const String& body) 
     return xmpp_->sendChatMessage(jid, body);
 }
 
-bool FastXmppConnection::joinRoomWithPassword(const String& room, const String& nick, const String& password) {
+bool FastXmppConnection::joinRoomWithPassword(const String& room, const String& nick,
+                                              const String& password) {
     return xmpp_->joinRoomWithPassword(room, nick, password);
 }
 
-bool FastXmppConnection::requestVCard(const String& jid) { return xmpp_->requestVCard(jid); }
-bool FastXmppConnection::requestOwnVCard() { return xmpp_->requestOwnVCard(); }
+bool FastXmppConnection::requestVCard(const String& jid) {
+    return xmpp_->requestVCard(jid);
+}
+bool FastXmppConnection::requestOwnVCard() {
+    return xmpp_->requestOwnVCard();
+}
 
 }  // namespace quorvalen

@@ -12,14 +12,14 @@ namespace quorvalen {
 
 /// The presence of one online resource of a contact. A plain value, copied freely.
 struct StatusInfo {
-    String jid;  ///< full JID of the resource (its key in `RosterElement::resources`)
+    String jid;    ///< full JID of the resource (its key in `RosterElement::resources`)
     int show = 0;  ///< 0 offline, 1 available, 2 do not disturb, 3 away, 4 free for chat, 5 extended away
     String statusText;
     LocalTime seenAt = 0;  ///< when the entry was last stored
     int priority = 0;
     bool voice = false;  ///< the resource advertised "voice-v1"
     bool video = false;  ///< the resource can take a video call
-    int order = 0;  ///< position in the map while a list is sorted; 0 otherwise
+    int order = 0;       ///< position in the map while a list is sorted; 0 otherwise
 };
 
 /// The resource order: priority x 1000 plus a bonus by show (chat 900, available 800, dnd 700, away 600,
@@ -43,7 +43,7 @@ public:
     String name;
     String group;
     int network = -1;  ///< `jidNetwork`'s code, 1 a room, 11 an occupant
-    String fullJid;  ///< the best resource's full JID while one is known, else the JID it was made with
+    String fullJid;    ///< the best resource's full JID while one is known, else the JID it was made with
     int show = 0;
     String statusText;
     bool voice = false;

@@ -16,8 +16,8 @@ struct ServiceEndpoints {
     String gizmoDomain = u"chat.gizmoproject.com";
     String stunHost = u"stun.quorvalen.example";  ///< used with port "19302"
     String turnHost = u"turn.quorvalen.example";  ///< used with port "19222"
-    String relayScrambleKey = u"90";  ///< decimal byte of the relay protocol's scrambling
-    String mediaKey;  ///< the media key, hex; empty for none
+    String relayScrambleKey = u"90";              ///< decimal byte of the relay protocol's scrambling
+    String mediaKey;                              ///< the media key, hex; empty for none
     String logHost = u"log.quorvalen.example";
     String siteBase = u"https://www.quorvalen.example/";
     String paymentTransport = u"payment.quorvalen.example";

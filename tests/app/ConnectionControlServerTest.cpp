@@ -1,18 +1,17 @@
 // Connection control with the real engine against a real Prosody and a second client: signing in, a
 // refused password, a server that goes away and comes back, and a certificate from an unknown CA.
-#include "app/ConnectionControl.h"
-
-#include "app/CallQueue.h"
-#include "app/ConnectionFakes.h"
-#include "app/FastXmppConnection.h"
-#include "app/FastXmppConnector.h"
-#include "data/TempConfigFolder.h"
 #include "servers/ProsodyServer.h"
 #include "servers/SlixmppPeer.h"
 #include "support/EventLoopSupport.h"
 #include "support/StringPrinter.h"
 
+#include "app/CallQueue.h"
+#include "app/ConnectionControl.h"
+#include "app/ConnectionFakes.h"
+#include "app/FastXmppConnection.h"
+#include "app/FastXmppConnector.h"
 #include "data/Settings.h"
+#include "data/TempConfigFolder.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
 #include "ui/toolkit/QtTimerSource.h"
 #include "xmpp/FastXmpp.h"
@@ -72,7 +71,9 @@ protected:
         services.queue = &queue_;
         services.timers = &timers_;
         services.settings = &settings_;
-        services.langString = [](int n) { return n == 212 ? String(u"Wrong password or username!") : String(); };
+        services.langString = [](int n) {
+            return n == 212 ? String(u"Wrong password or username!") : String();
+        };
         services.connector = &connector_;
         services.dialogs = &dialogs_;
         services.saveSettings = [] { return 0; };
@@ -136,7 +137,8 @@ TEST_F(ConnectionControlServerTest, ComesBackAfterTheServerRestarts) {
     ASSERT_TRUE(waitForState(ConnectionControl::kReady)) << server_->log();
     ASSERT_TRUE(server_->restart()) << server_->log();
     // The failed attempts in between wait 0, then 10 seconds.
-    ASSERT_TRUE(testsupport::processEventsUntil([&] { return control_->connectionState() != ConnectionControl::kReady; }, 20s));
+    ASSERT_TRUE(testsupport::processEventsUntil(
+        [&] { return control_->connectionState() != ConnectionControl::kReady; }, 20s));
     ASSERT_TRUE(waitForState(ConnectionControl::kReady, 40s)) << server_->log();
     EXPECT_TRUE(panel_.message.isEmpty());
     // Retired connections go once their threads have ended.

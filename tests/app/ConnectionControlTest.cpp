@@ -1,14 +1,13 @@
-#include "app/ConnectionControl.h"
+#include "support/StringPrinter.h"
 
 #include "app/CallQueue.h"
+#include "app/ConnectionControl.h"
 #include "app/ConnectionFakes.h"
-#include "data/TempConfigFolder.h"
-#include "support/StringPrinter.h"
-#include "ui/toolkit/ManualTimerSource.h"
-
 #include "data/ServerAddressList.h"
 #include "data/Settings.h"
+#include "data/TempConfigFolder.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
+#include "ui/toolkit/ManualTimerSource.h"
 #include "xmpp/FastXmpp.h"
 #include "xmpp/FastXmppNullListener.h"
 
@@ -44,7 +43,9 @@ protected:
             return found == texts.end() ? String() : String(found->second);
         };
         services.randomBelow = [this](uint32_t bound) { return pick_ < bound ? pick_ : 0; };
-        services.clock = [this] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(clock_->now())); };
+        services.clock = [this] {
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(clock_->now()));
+        };
         services.connector = &connector_;
         services.dialogs = &dialogs_;
         services.saveSettings = [this] { return ++saves_, 0; };

@@ -29,7 +29,8 @@ public:
     bool sendInitialPresence(const quorvalen::String&) override { return log("initialPresence"); }
     bool setPresence(const quorvalen::String&, int, int) override { return log("presence"); }
     bool sendChatMessage(const quorvalen::String&, const quorvalen::String&) override { return log("chat"); }
-    bool joinRoomWithPassword(const quorvalen::String&, const quorvalen::String&, const quorvalen::String&) override {
+    bool joinRoomWithPassword(const quorvalen::String&, const quorvalen::String&,
+                              const quorvalen::String&) override {
         return log("join");
     }
     bool requestVCard(const quorvalen::String&) override { return log("vcard"); }
@@ -66,8 +67,8 @@ public:
         lastSyslog = syslog;
         stunHost = stun;
     }
-    quorvalen::XmppConnectionPort* connect(quorvalen::FastXmppListener* listener, const quorvalen::String& encryption,
-                                           bool rosterLoaded,
+    quorvalen::XmppConnectionPort* connect(quorvalen::FastXmppListener* listener,
+                                           const quorvalen::String& encryption, bool rosterLoaded,
                                            const quorvalen::XmppConnectionSettings& settings) override {
         connections.push_back(std::make_unique<FakeConnection>());
         connections.back()->listener = listener;

@@ -1,6 +1,6 @@
-#include "app/LoginRules.h"
-
 #include "support/StringPrinter.h"
+
+#include "app/LoginRules.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,8 @@ TEST(LoginRulesTest, CompletingTheUsername) {
     };
     for (const Case& c : cases) {
         const UsernameCompletion done = completeUsername(c.typed, c.account, kEndpoints);
-        EXPECT_EQ(done.text, String(c.text)) << String(c.account).toUtf8() << " / " << String(c.typed).toUtf8();
+        EXPECT_EQ(done.text, String(c.text))
+            << String(c.account).toUtf8() << " / " << String(c.typed).toUtf8();
         EXPECT_EQ(done.hint, c.hint) << String(c.account).toUtf8() << " / " << String(c.typed).toUtf8();
     }
 }

@@ -1,7 +1,7 @@
+#include "support/StringPrinter.h"
+
 #include "app/Contacts.h"
 #include "app/RosterElement.h"
-
-#include "support/StringPrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +41,11 @@ TEST(RosterElementTest, BestResourceByPriorityShowTimeAndName) {
     const Case cases[] = {
         {"priority beats show: 5 away is 5600, 0 chat is 900", resource(u"b@x/away", 5, 3),
          resource(u"b@x/chat", 0, 4), u"b@x/away"},
-        {"same key: stored later wins", resource(u"b@x/z", 1, 1, 200), resource(u"b@x/a", 1, 1, 300), u"b@x/a"},
+        {"same key: stored later wins", resource(u"b@x/z", 1, 1, 200), resource(u"b@x/a", 1, 1, 300),
+         u"b@x/a"},
         {"same key and time: later name wins", resource(u"b@x/a", 1, 1), resource(u"b@x/b", 1, 1), u"b@x/b"},
-        {"negative priority loses to 0", resource(u"b@x/neg", -1, 1), resource(u"b@x/zero", 0, 0), u"b@x/zero"},
+        {"negative priority loses to 0", resource(u"b@x/neg", -1, 1), resource(u"b@x/zero", 0, 0),
+         u"b@x/zero"},
         {"show order: dnd over away", resource(u"b@x/dnd", 0, 2), resource(u"b@x/away", 0, 3), u"b@x/dnd"},
         {"xa over unknown show", resource(u"b@x/xa", 0, 5), resource(u"b@x/odd", 0, 9), u"b@x/xa"},
     };
@@ -71,9 +73,9 @@ TEST(RosterElementTest, CallTargetsPickTheBestCapableResource) {
     EXPECT_TRUE(videoJid(bare.get()).isEmpty());
 
     // The best resource cannot take calls: the next best that can.
-    RosterElementContainer bob = contactWith({resource(u"b@x/desk", 10, 1, 100, false),
-                                              resource(u"b@x/laptop", 5, 1, 100, true),
-                                              resource(u"b@x/old", 1, 1, 100, true)});
+    RosterElementContainer bob =
+        contactWith({resource(u"b@x/desk", 10, 1, 100, false), resource(u"b@x/laptop", 5, 1, 100, true),
+                     resource(u"b@x/old", 1, 1, 100, true)});
     EXPECT_EQ(voiceJid(bob.get()), String(u"b@x/laptop"));
     EXPECT_EQ(videoJid(bob.get()), String(u"b@x/laptop"));
     // Resources known, none can: empty, even with the element's own flag set.

@@ -1,7 +1,7 @@
-#include "app/ServiceEndpoints.h"
-
-#include "data/TempConfigFolder.h"
 #include "support/StringPrinter.h"
+
+#include "app/ServiceEndpoints.h"
+#include "data/TempConfigFolder.h"
 
 #include <gtest/gtest.h>
 

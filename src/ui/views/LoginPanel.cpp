@@ -33,55 +33,44 @@ QString linkHtml(const String& text) {
 LoginPanel::LoginPanel(QWidget* parent, Settings& settings, const ServiceEndpoints& endpoints,
                        std::function<String(int n)> langString, LoginPanelListener& listener,
                        std::function<int()> saveSettings)
-    : QWidget(parent), settings_(settings), endpoints_(endpoints), langString_(std::move(langString)),
-      listener_(listener), saveSettings_(std::move(saveSettings)) {
+    : QWidget(parent),
+      settings_(settings),
+      endpoints_(endpoints),
+      langString_(std::move(langString)),
+      listener_(listener),
+      saveSettings_(std::move(saveSettings)) {
     setObjectName(QStringLiteral("loginPanel"));
     setFont(DialogUnits::dialogFont(9));
     setAutoFillBackground(true);
     const DialogUnits units(font());
     resize(units.toPixels(106, 157));
 
-    accountLink_ = makeLink("accountLink");
-    accountLink_->setGeometry(units.toPixels(0, 4, 80, 9));
-    usernameLabel_ = new QLabel(this);
-    usernameLabel_->setObjectName(QStringLiteral("usernameLabel"));
-    usernameLabel_->setGeometry(units.toPixels(0, 15, 106, 8));
-    usernameEdit_ = new QLineEdit(this);
-    usernameEdit_->setObjectName(QStringLiteral("usernameEdit"));
-    usernameEdit_->setGeometry(units.toPixels(0, 24, 106, 12));
-    passwordLabel_ = new QLabel(this);
-    passwordLabel_->setObjectName(QStringLiteral("passwordLabel"));
-    passwordLabel_->setGeometry(units.toPixels(0, 38, 106, 8));
-    passwordEdit_ = new QLineEdit(this);
-    passwordEdit_->setObjectName(QStringLiteral("passwordEdit"));
+    const auto place = [this, &units](auto* control, const char* name, int x, int y, int w, int h) {
+        control->setParent(this);
+        control->setObjectName(QString::fromLatin1(name));
+        control->setGeometry(units.toPixels(x, y, w, h));
+        return control;
+    };
+    accountLink_ = place(makeLink(), "accountLink", 0, 4, 80, 9);
+    usernameLabel_ = place(new QLabel, "usernameLabel", 0, 15, 106, 8);
+    usernameEdit_ = place(new QLineEdit, "usernameEdit", 0, 24, 106, 12);
+    passwordLabel_ = place(new QLabel, "passwordLabel", 0, 38, 106, 8);
+    passwordEdit_ = place(new QLineEdit, "passwordEdit", 0, 48, 106, 12);
     passwordEdit_->setEchoMode(QLineEdit::Password);
-    passwordEdit_->setGeometry(units.toPixels(0, 48, 106, 12));
-    rememberPassword_ = new QCheckBox(this);
-    rememberPassword_->setObjectName(QStringLiteral("rememberPassword"));
-    rememberPassword_->setGeometry(units.toPixels(0, 61, 106, 10));
-    message_ = new QLabel(this);
-    message_->setObjectName(QStringLiteral("loginMessage"));
+    rememberPassword_ = place(new QCheckBox, "rememberPassword", 0, 61, 106, 10);
+    message_ = place(new QLabel, "loginMessage", 0, 72, 106, 18);
     message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     message_->setWordWrap(true);
     message_->setTextFormat(Qt::PlainText);
     QPalette red = message_->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     message_->setPalette(red);
-    message_->setGeometry(units.toPixels(0, 72, 106, 18));
-    signIn_ = new QPushButton(this);
-    signIn_->setObjectName(QStringLiteral("signInButton"));
+    signIn_ = place(new QPushButton, "signInButton", 9, 90, 82, 15);
     signIn_->setDefault(true);
-    signIn_->setGeometry(units.toPixels(9, 90, 82, 15));
-    registerLink_ = makeLink("registerLink");
-    registerLink_->setGeometry(units.toPixels(0, 108, 80, 9));
-    forgotLink_ = makeLink("forgotPasswordLink");
-    forgotLink_->setGeometry(units.toPixels(0, 122, 80, 9));
-    autostart_ = new QCheckBox(this);
-    autostart_->setObjectName(QStringLiteral("autostartBox"));
-    autostart_->setGeometry(units.toPixels(0, 134, 106, 9));
-    debug_ = new QCheckBox(this);
-    debug_->setObjectName(QStringLiteral("debugBox"));
-    debug_->setGeometry(units.toPixels(0, 145, 106, 9));
+    registerLink_ = place(makeLink(), "registerLink", 0, 108, 80, 9);
+    forgotLink_ = place(makeLink(), "forgotPasswordLink", 0, 122, 80, 9);
+    autostart_ = place(new QCheckBox, "autostartBox", 0, 134, 106, 9);
+    debug_ = place(new QCheckBox, "debugBox", 0, 145, 106, 9);
 
     EditKeyFilter::install(usernameEdit_);
     EditKeyFilter::install(passwordEdit_);
@@ -106,7 +95,8 @@ LoginPanel::LoginPanel(QWidget* parent, Settings& settings, const ServiceEndpoin
     QObject::connect(passwordEdit_, &QLineEdit::returnPressed, this, [this] { signIn(); });
     QObject::connect(signIn_, &QPushButton::clicked, this, [this] { signIn(); });
     QObject::connect(accountLink_, &QLabel::linkActivated, this, [this] { openAccountMenu(); });
-    QObject::connect(registerLink_, &QLabel::linkActivated, this, [this] { listener_.onRegistrationRequested(); });
+    QObject::connect(registerLink_, &QLabel::linkActivated, this,
+                     [this] { listener_.onRegistrationRequested(); });
     QObject::connect(forgotLink_, &QLabel::linkActivated, this,
                      [this] { listener_.onPasswordRecoveryRequested(); });
     QObject::connect(rememberPassword_, &QCheckBox::clicked, this, [this](bool checked) {
@@ -120,16 +110,17 @@ LoginPanel::LoginPanel(QWidget* parent, Settings& settings, const ServiceEndpoin
     QObject::connect(autostart_, &QCheckBox::clicked, this, [this](bool checked) { setAutostart(checked); });
 }
 
-QLabel* LoginPanel::makeLink(const char* name) {
-    auto* link = new QLabel(this);
-    link->setObjectName(QString::fromLatin1(name));
+QLabel* LoginPanel::makeLink() {
+    auto* link = new QLabel;
     link->setTextFormat(Qt::RichText);
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     link->setFocusPolicy(Qt::TabFocus);
     return link;
 }
 
-String LoginPanel::lang(int n) const { return langString_ ? langString_(n) : String(); }
+String LoginPanel::lang(int n) const {
+    return langString_ ? langString_(n) : String();
+}
 
 void LoginPanel::setControlsEnabled(bool enabled) {
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -145,8 +136,12 @@ void LoginPanel::showMessage(const String& text) {
     message_->show();
 }
 
-void LoginPanel::showPanel() { show(); }
-void LoginPanel::hidePanel() { hide(); }
+void LoginPanel::showPanel() {
+    show();
+}
+void LoginPanel::hidePanel() {
+    hide();
+}
 
 void LoginPanel::updateLoginTexts() {
     const int label = usernameLabelTextNumber(settings_.account);
@@ -199,8 +194,9 @@ Vector<MenuItem> LoginPanel::accountMenuItems() const {
 void LoginPanel::openAccountMenu() {
     const QPoint at = accountLink_->mapToGlobal(QPoint(0, accountLink_->height()));
     const Vector<MenuItem> items = accountMenuItems();
-    const int chosen = menuRunner_ ? menuRunner_(items, at)
-                                   : showPopupMenu(items, at.x(), at.y(), true, true, MenuAlignLeft | MenuAlignTop);
+    const int chosen = menuRunner_
+                           ? menuRunner_(items, at)
+                           : showPopupMenu(items, at.x(), at.y(), true, true, MenuAlignLeft | MenuAlignTop);
     chooseAccount(chosen);
 }
 
@@ -215,7 +211,8 @@ void LoginPanel::chooseAccount(int index) {
 }
 
 void LoginPanel::completeUsername() {
-    const UsernameCompletion done = quorvalen::completeUsername(fromQString(usernameEdit_->text()), settings_.account, endpoints_);
+    const UsernameCompletion done =
+        quorvalen::completeUsername(fromQString(usernameEdit_->text()), settings_.account, endpoints_);
     if (toQString(done.text) != usernameEdit_->text()) {
         usernameEdit_->setText(toQString(done.text));
     }
@@ -241,7 +238,9 @@ void LoginPanel::signIn() {
     listener_.onSignInRequested();
 }
 
-void LoginPanel::setDebugBoxShown(bool shown) { debug_->setVisible(shown); }
+void LoginPanel::setDebugBoxShown(bool shown) {
+    debug_->setVisible(shown);
+}
 
 void LoginPanel::setAutostart(bool on) {
     if (on == isAutostartEnabled(kAutostartName)) {

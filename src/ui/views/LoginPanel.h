@@ -72,7 +72,7 @@ private:
     void updateSignInButton();
     void setAutostart(bool on);
     String lang(int n) const;
-    QLabel* makeLink(const char* name);
+    static QLabel* makeLink();
 
     Settings& settings_;
     ServiceEndpoints endpoints_;

@@ -1,5 +1,3 @@
-#include "ui/views/LoginPanel.h"
-
 #include "support/Screenshots.h"
 #include "support/StringPrinter.h"
 #include "support/TestSupport.h"
@@ -7,6 +5,7 @@
 #include "data/Settings.h"
 #include "platform/Autostart.h"
 #include "platform/QtText.h"
+#include "ui/views/LoginPanel.h"
 
 #include <gtest/gtest.h>
 

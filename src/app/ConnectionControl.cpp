@@ -35,12 +35,13 @@ int ConnectionControl::reconnectDelayFor(int attempts) {
 }
 
 ConnectionControl::ConnectionControl(const ConnectionServices& services, ConnectionHost& host,
-                                     ContactMap& contacts, FastXmppListener& listener)
+                                     ContactMap& contacts, FastXmppListener& listener,
+                                     CommonTimer& reconnectTimer)
     : services_(services),
       host_(host),
       contacts_(contacts),
       listener_(listener),
-      reconnectTimer_(*services.timers) {}
+      reconnectTimer_(reconnectTimer) {}
 
 ConnectionControl::~ConnectionControl() {
     reconnectTimer_.stop();

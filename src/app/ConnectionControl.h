@@ -76,9 +76,10 @@ public:
     /// Seconds to wait before the next attempt after `attempts` counted failures.
     static int reconnectDelayFor(int attempts);
 
-    /// `listener` is what every new connection reports to (the controller, which forwards its slots here).
+    /// `listener` is what every new connection reports to (the controller, which forwards its slots here);
+    /// `reconnectTimer` is the controller's timer record 127, whose ticks this object takes.
     ConnectionControl(const ConnectionServices& services, ConnectionHost& host, ContactMap& contacts,
-                      FastXmppListener& listener);
+                      FastXmppListener& listener, CommonTimer& reconnectTimer);
     ~ConnectionControl() override;
     ConnectionControl(const ConnectionControl&) = delete;
     ConnectionControl& operator=(const ConnectionControl&) = delete;
@@ -184,7 +185,7 @@ private:
     String currentPort_;
     String ownFullJid_;
     String ownBareJid_;
-    CommonTimer reconnectTimer_;
+    CommonTimer& reconnectTimer_;
 };
 
 }  // namespace quorvalen

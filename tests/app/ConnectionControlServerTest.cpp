@@ -79,7 +79,8 @@ protected:
         services.saveSettings = [] { return 0; };
         services.programVersion = u"1.0.0";
         services.machineId = u"0a1b2c3d4e5f";
-        control_ = std::make_unique<ConnectionControl>(services, host_, contacts_, forwarder_);
+        control_ =
+            std::make_unique<ConnectionControl>(services, host_, contacts_, forwarder_, reconnectTimer_);
         forwarder_.control = control_.get();
         control_->setLoginPanel(&panel_);
     }
@@ -97,6 +98,7 @@ protected:
     TempConfigFolder folder_;
     CallQueue queue_;
     CommonTimerRegistry timers_{std::make_unique<QtTimerSource>()};
+    CommonTimer reconnectTimer_{timers_};
     Settings settings_;
     FastXmppConnector connector_;
     RecordingHost host_;

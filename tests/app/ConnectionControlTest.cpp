@@ -28,6 +28,7 @@ protected:
         auto source = std::make_unique<ManualTimerSource>();
         clock_ = source.get();
         timers_ = std::make_unique<CommonTimerRegistry>(std::move(source));
+        reconnectTimer_ = std::make_unique<CommonTimer>(*timers_);
         settings_.account = u"Jabber";
         settings_.username = u"alice@example.test";
         settings_.password = u"secret";
@@ -53,7 +54,8 @@ protected:
             ++fetches_;
             return fetchStarts_;
         };
-        control_ = std::make_unique<ConnectionControl>(services, host_, contacts_, listener_);
+        control_ =
+            std::make_unique<ConnectionControl>(services, host_, contacts_, listener_, *reconnectTimer_);
         control_->setLoginPanel(&panel_);
     }
     ~ConnectionControlTest() override { control_.reset(); }
@@ -77,6 +79,7 @@ protected:
     CallQueue queue_;
     ManualTimerSource* clock_ = nullptr;
     std::unique_ptr<CommonTimerRegistry> timers_;
+    std::unique_ptr<CommonTimer> reconnectTimer_;
     Settings settings_;
     FakeConnector connector_;
     RecordingHost host_;

@@ -50,7 +50,7 @@ TEST(SettingsTest, WithoutAFileEverySettingHasItsDefaultAndTheDefaultsAreWritten
             programVersion().toUtf8() +
             "' lastCheckForUpdate='0' showOffline='1' sortStatus='1' showAvatars='1' showOnePage='0' "
             "codec2='PCMX' historyMessages='20' historyWeeks='4' historyEnable='1' autoAwayEnable='1' "
-            "autoAwayTimeSec='300' autoAwayMessage='' areaCode='' registrationDomain='quorvalen.example' >"
+            "autoAwayTimeSec='300' autoAwayMessage='' areaCode='' registrationDomain='quorvalen.example' trustedFingerprint='' >"
             "<mainWindowRect left='0' top='0' width='0' height='0'/>"
             "<chatWindowRect left='0' top='0' width='0' height='0'/>"
             "<chatRoomsWindowRect left='0' top='0' width='0' height='0'/>"
@@ -90,6 +90,7 @@ TEST(SettingsTest, EveryFieldSurvivesASaveAndALoad) {
     values.autoAwayMessage = awkward;
     values.areaCode = u"1242";
     values.registrationDomain = u"example.net";
+    values.trustedFingerprint = u"0A:1B:2C";
     values.mainWindowRect = {-100, -50, 700, 550};
     values.chatWindowRect = {10, 20, 310, 420};
     values.chatRoomsWindowRect = {1, 2, 3, 4};

@@ -284,6 +284,7 @@ TEST(SettingsTest, AFailedWriteLeavesTheOldFile) {
 
 TEST(SettingsTest, AWriterKilledAtAnyPointLeavesACompleteFile) {
     TempConfigFolder folder;
+    settings() = Settings();  // the process's settings may hold another test's servers
     // Big enough that a write takes a while, so kills land in every step of it.
     for (int i = 0; i < 2000; ++i) {
         settings().discoServers.push_back(String(u"server-") + i + ".example.org");

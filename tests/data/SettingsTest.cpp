@@ -198,6 +198,7 @@ TEST(SettingsTest, PasswordIsWrittenOnlyWhileRemembered) {
 
 TEST(SettingsTest, SecretsSealedUnderAnotherKeyOrTamperedWithStayEmpty) {
     TempConfigFolder folder;
+    settings() = Settings();  // remembering the password, whatever ran before
     settings().username = u"alice@example.org";
     settings().password = u"secret";
     settings().autoAwayMessage = u"away";

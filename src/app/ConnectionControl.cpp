@@ -43,10 +43,16 @@ ConnectionControl::ConnectionControl(const ConnectionServices& services, Connect
       listener_(listener),
       reconnectTimer_(reconnectTimer) {}
 
-ConnectionControl::~ConnectionControl() {
+ConnectionControl::~ConnectionControl() { shutDown(); }
+
+void ConnectionControl::shutDown() {
     reconnectTimer_.stop();
+    reconnectStart_.reset();
+    loggedOff_ = true;
+    connectionState_ = kOffline;
     if (xmpp_ != nullptr) {
         retire();
+        xmpp_ = nullptr;
     }
 }
 

@@ -96,6 +96,9 @@ public:
     void createConnection();
     /// Ends the session and returns to the login panel.
     void logOff();
+    /// The program is ending: stops the reconnect wait and detaches and closes the connection, touching no
+    /// view (they may be going already). Nothing arrives from the connection afterwards.
+    void shutDown();
     /// The Sign In of the login panel: leaves registration and recovery modes, then `startConnection`.
     void signIn();
 

@@ -255,6 +255,22 @@ TEST_F(ConnectionControlTest, LogOffDuringAPendingReconnectStopsIt) {
     EXPECT_EQ(host_.calls.back(), "loggedOff");
 }
 
+TEST_F(ConnectionControlTest, ShutDownClosesTheConnectionWithoutTouchingViews) {
+    control_->startConnection();
+    signInFully();
+    const std::size_t hostCalls = host_.calls.size();
+    FakeConnection& current = connector_.last();
+    control_->onXmppError(-1);  // queued before the end
+    control_->shutDown();
+    run();
+    clock_->advance(3600 * 1000);
+    EXPECT_TRUE(current.stopped);
+    EXPECT_EQ(current.listener, nullptr);
+    EXPECT_EQ(control_->connection(), nullptr);
+    EXPECT_EQ(host_.calls.size(), hostCalls);
+    EXPECT_EQ(attempts(), 1u);
+}
+
 // Records an old connection queued before it was replaced must not act on the new one.
 TEST_F(ConnectionControlTest, QueuedEventsOfARetiredConnectionAreDropped) {
     control_->startConnection();

@@ -1,13 +1,11 @@
 #include "Utf8Decoder.h"
 
+#include "AsciiRun.h"
 #include "InputStream.h"
 #include "Utf8.h"
 
+#include <algorithm>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace quorvalen {
 
@@ -40,24 +38,12 @@ int Utf8Decoder::decode(char16_t* out, int first, int room) {
     for (;;) {
         const unsigned char* bytes = bytes_.get();
         while (dst < stop && position_ < size_) {
-            // Stanzas and list files are mostly ASCII: widen runs of it without the general decoder, sixteen
-            // bytes at a time where the processor allows.
-#if defined(__SSE2__)
-            const __m128i zero = _mm_setzero_si128();
-            while (stop - dst >= 16 && size_ - position_ >= 16) {
-                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + position_));
-                if (_mm_movemask_epi8(block) != 0) {
-                    break;
-                }
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(block, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(block, zero));
-                dst += 16;
-                position_ += 16;
-            }
-#endif
-            while (dst < stop && position_ < size_ && bytes[position_] < 0x80) {
-                *dst++ = bytes[position_++];
-            }
+            // Stanzas and list files are mostly ASCII: widen runs of it without the general decoder.
+            const size_t run = widenAsciiRun(
+                bytes + position_,
+                std::min(static_cast<size_t>(stop - dst), static_cast<size_t>(size_ - position_)), dst);
+            dst += run;
+            position_ += static_cast<int>(run);
             if (dst == stop || position_ == size_) {
                 break;
             }

@@ -49,7 +49,7 @@ unsigned addressByte(const sockaddr_in& address, int index) {
 
 }  // namespace
 
-UDPSTUNSocket::UDPSTUNSocket(ZConnection* connection) : connection_(connection) {
+UDPSTUNSocket::UDPSTUNSocket(ZConnection* connection, const char* bindAddress) : connection_(connection) {
     connection_ = ZConnection::UseOrMake(
         connection, &ownConnection_, "UDPSTUNSocket() NetworkConnection is null, creating new Connection!");
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -65,6 +65,12 @@ UDPSTUNSocket::UDPSTUNSocket(ZConnection* connection) : connection_(connection) 
     setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in any{};
     any.sin_family = AF_INET;
+    if (!inetaddress::ParseDottedQuad(bindAddress != nullptr ? bindAddress : "", &any.sin_addr)) {
+        ZLog(connection_, "UDPSTUNSocket() bad bind address\n");
+        close(fd_);
+        fd_ = -1;
+        return;
+    }
     if (bind(fd_, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
         ZLog(connection_, "UDPSTUNSocket() bind() error = %d\n", errno);
         close(fd_);

@@ -12,7 +12,8 @@ class STUNMessage;
 
 /// The media socket of a call: learns its public address from a STUN server (`STUNBind`), optionally
 /// obtains a relayed address from a relay (`ConnectTURN`), then carries RTP and connectivity checks.
-/// Non-blocking, bound to 0.0.0.0:0 when made (so its local port is known at once), never broadcast.
+/// Non-blocking, bound to port 0 of its bind address (0.0.0.0 unless given) when made, so its local port is
+/// known at once; never broadcast.
 ///
 /// Answers to STUNBind and ConnectTURN count only when they come from the server asked, are well formed
 /// (their attributes tile the datagram exactly), carry the matching response type and repeat the request's
@@ -23,7 +24,9 @@ class STUNMessage;
 class UDPSTUNSocket {
 public:
     /// A null context is replaced by a private one without a logger; a context not yet started is started.
-    explicit UDPSTUNSocket(ZConnection* connection);
+    /// bindAddress: a dotted quad of this machine; any other text, or an address the machine does not have,
+    /// leaves the socket not ready.
+    explicit UDPSTUNSocket(ZConnection* connection, const char* bindAddress = "0.0.0.0");
     ~UDPSTUNSocket();
     UDPSTUNSocket(const UDPSTUNSocket&) = delete;
     UDPSTUNSocket& operator=(const UDPSTUNSocket&) = delete;

@@ -78,16 +78,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StartupSteps, DeletesTheReplacedProgramAndCollectsTheDiagnosticLog) {
     StartupSandbox sandbox;
-    const std::string old = probeCommand()[0] + "_old";
+    // A copy of the probe of its own, so that no other run of this test beside it (flake-hunt runs two
+    // suites at once from one build) writes or deletes the same "_old" file.
+    const std::string program = sandbox.file("startup_probe");
+    std::filesystem::copy_file(probeCommand()[0], program);
+    const std::string old = program + "_old";
     ASSERT_TRUE(writeFile(old, "the program an update replaced"));
     std::filesystem::create_directories(sandbox.dataFolder());
     ASSERT_TRUE(writeFile(sandbox.dataFolder() + "quorvalen_diagnostic.log", "what happened last time\n"));
     TestProcess probe;
-    ASSERT_TRUE(probe.start(probeCommand(), sandbox.logPath("run"), sandbox.environment()));
+    ASSERT_TRUE(probe.start({program}, sandbox.logPath("run"), sandbox.environment()));
     ASSERT_TRUE(waitForOutput(probe, "probe: started", std::chrono::seconds(30))) << probe.log();
-    const bool oldDeleted = !std::filesystem::exists(old);
-    std::filesystem::remove(old);
-    EXPECT_TRUE(oldDeleted);
+    EXPECT_FALSE(std::filesystem::exists(old));
 
     EXPECT_FALSE(std::filesystem::exists(sandbox.dataFolder() + "quorvalen_diagnostic.log"));
     const std::vector<std::string> crashes = filesIn(sandbox.crashesFolder());

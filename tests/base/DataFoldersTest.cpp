@@ -10,7 +10,13 @@ using namespace quorvalen;
 
 namespace {
 
-TEST(DataFoldersTest, GettersNameTheSubfoldersOfTheRecordedFolder) {
+// The recorded folder is the program's: each test leaves none recorded, as start-up finds it.
+class DataFoldersTest : public ::testing::Test {
+protected:
+    void TearDown() override { setDataFolder(String()); }
+};
+
+TEST_F(DataFoldersTest, GettersNameTheSubfoldersOfTheRecordedFolder) {
     EXPECT_EQ(configFolder(), String());
     EXPECT_EQ(diagnosticLogPath(), String());
     setDataFolder(String("/home/u/.local/share/Halvermoss/Quorvalen/"));
@@ -33,7 +39,7 @@ TEST(DataFoldersTest, GettersNameTheSubfoldersOfTheRecordedFolder) {
     }
 }
 
-TEST(DataFoldersTest, ProgramIdentity) {
+TEST_F(DataFoldersTest, ProgramIdentity) {
     EXPECT_TRUE(std::regex_match(programVersion().toUtf8(), std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
     EXPECT_FALSE(windowsProductName().isEmpty());
     char self[4096];

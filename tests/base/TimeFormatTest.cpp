@@ -13,8 +13,13 @@ using namespace quorvalen;
 
 namespace {
 
-// Switches the zone for the body of a test; the test program itself runs with TZ=America/New_York.
+// Switches the zone for the body of a test; every test runs in New York unless it switches.
 using ScopedZone = testsupport::ScopedEnv;
+
+class TimeFormatTest : public ::testing::Test {
+protected:
+    ScopedZone newYork_{"TZ", "America/New_York"};
+};
 
 std::u16string text(const String& s) {
     return s.units();
@@ -37,18 +42,20 @@ bool existsLocally(LocalTime value) {
     return back.tm_hour == f.hour && back.tm_min == f.minute && back.tm_mday == f.day;
 }
 
-TEST(TimeFormatTest, TheTestRunsInNewYork) {
+TEST_F(TimeFormatTest, TheTestRunsInNewYork) {
     // Everything below that says New York relies on the zone database being there.
     const char* zone = std::getenv("TZ");
     ASSERT_NE(zone, nullptr);
     EXPECT_STREQ(zone, "America/New_York");
+    // localtime_r alone may keep the zone an earlier test switched to.
+    tzset();
     std::time_t july = 1247659200;  // 2009-07-15 12:00:00 UTC
     std::tm tm{};
     ASSERT_NE(localtime_r(&july, &tm), nullptr);
     EXPECT_EQ(tm.tm_gmtoff, -4 * 3600) << "tzdata missing?";
 }
 
-TEST(TimeFormatTest, DisplayForms) {
+TEST_F(TimeFormatTest, DisplayForms) {
     struct Case {
         LocalTime value;
         std::u16string time, timeShort, hourMinute, date, dateTime, dateTimeShort, dayMonthTime;
@@ -79,7 +86,7 @@ TEST(TimeFormatTest, DisplayForms) {
     }
 }
 
-TEST(TimeFormatTest, DelayStampsAreTrueUtcInWinterAndSummer) {
+TEST_F(TimeFormatTest, DelayStampsAreTrueUtcInWinterAndSummer) {
     struct Case {
         LocalTime local;
         std::u16string stamp;
@@ -98,7 +105,7 @@ TEST(TimeFormatTest, DelayStampsAreTrueUtcInWinterAndSummer) {
     EXPECT_EQ(timeZoneOffset(), -5 * 3600);  // the standard offset, summer or not
 }
 
-TEST(TimeFormatTest, DelayStampsOfOtherZones) {
+TEST_F(TimeFormatTest, DelayStampsOfOtherZones) {
     struct Case {
         const char* zone;
         LocalTime local;
@@ -121,7 +128,7 @@ TEST(TimeFormatTest, DelayStampsOfOtherZones) {
     }
 }
 
-TEST(TimeFormatTest, StampsRoundTripThroughTheYear) {
+TEST_F(TimeFormatTest, StampsRoundTripThroughTheYear) {
     // Every wall-clock time that exists comes back; the hour skipped in spring has no stamp of its own.
     for (const char* name : {"America/New_York", "Australia/Sydney", "Asia/Kolkata"}) {
         ScopedZone zone("TZ", name);
@@ -136,7 +143,7 @@ TEST(TimeFormatTest, StampsRoundTripThroughTheYear) {
     }
 }
 
-TEST(TimeFormatTest, Xep0082StampsAreAcceptedBesideTheLegacyForm) {
+TEST_F(TimeFormatTest, Xep0082StampsAreAcceptedBesideTheLegacyForm) {
     const LocalTime expected = makeLocalTime(2009, 3, 7, 2, 5, 9);  // New York, UTC-5 that day
     const std::u16string forms[] = {
         u"20090307T07:05:09",         u"2009-03-07T07:05:09Z",      u"2009-03-07T07:05:09.123Z",
@@ -148,7 +155,7 @@ TEST(TimeFormatTest, Xep0082StampsAreAcceptedBesideTheLegacyForm) {
     }
 }
 
-TEST(TimeFormatTest, InvalidStampsGiveZero) {
+TEST_F(TimeFormatTest, InvalidStampsGiveZero) {
     const std::u16string stamps[] = {
         u"",
         u"garbage",
@@ -174,7 +181,7 @@ TEST(TimeFormatTest, InvalidStampsGiveZero) {
 
 // XEP-0082 stamps become the legacy form in UTC whatever the local zone (New York here, on both sides of its
 // clock change); anything that is not such a stamp, the legacy form included, gives nothing.
-TEST(TimeFormatTest, Xep0082StampsInTheLegacyForm) {
+TEST_F(TimeFormatTest, Xep0082StampsInTheLegacyForm) {
     const std::pair<std::u16string, std::u16string> cases[] = {
         {u"2009-03-07T07:05:09Z", u"20090307T07:05:09"},
         {u"2009-07-07T07:05:09.123456Z", u"20090707T07:05:09"},

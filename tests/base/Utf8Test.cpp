@@ -79,6 +79,38 @@ TEST(Utf8Test, CesuPairsFromOlderFilesStillDecode) {
     EXPECT_EQ(decode("a\xED\xA0\xBD\xED\xB8\x80z"), u"a\xd83d\xde00z");
 }
 
+// Long texts go through runs of ASCII taken sixteen at a time and through output blocks of some thousand
+// units: a piece of every kind of sequence, repeated behind each length of ASCII prefix, puts every kind at
+// every position of those runs and across block edges, and must come out as the piece does alone.
+TEST(Utf8Test, LongTextsConvertAsTheirPiecesAtEveryAlignment) {
+    const std::string piece =
+        "ab\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xC0\xBC\xED\xA0\xBD\xED\xB8\x80"
+        "0123456789abcdefghij\xE2\x82x\xD0\x9F \xD0\xB8 \xE4\xBD\xA0\xE5\xA5\xBD\xF4\x90\x80\x80";
+    const std::u16string pieceText =
+        u"ab\u00e9\u20ac\xd83d\xde00\ufffd\ufffd\xd83d\xde00"
+        u"0123456789abcdefghij\ufffdx\u041f \u0438 \u4f60\u597d\ufffd\ufffd\ufffd\ufffd";
+    // Text to encode: a lone surrogate and well-formed characters, and the bytes expected of it.
+    const std::u16string encodePiece = u"ab\u00e9\u20ac\xd83d\xde00\xdc00 0123456789abcdefghij\u041f\u4f60";
+    const std::string encodeBytes =
+        "ab\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBD 0123456789abcdefghij\xD0\x9F\xE4\xBD\xA0";
+    for (size_t prefix = 0; prefix < 40; ++prefix) {
+        std::string bytes(prefix, 'p');
+        std::u16string text(prefix, u'p');
+        std::u16string plain(prefix, u'p');
+        std::string plainBytes(prefix, 'p');
+        for (int i = 0; i < 300; ++i) {
+            bytes += piece;
+            text += pieceText;
+            plain += encodePiece;
+            plainBytes += encodeBytes;
+        }
+        ASSERT_EQ(String::fromUtf8(bytes).units(), text) << "prefix " << prefix;
+        ASSERT_EQ(decode(bytes), text) << "prefix " << prefix;
+        ASSERT_EQ(String(plain).toUtf8(), plainBytes) << "prefix " << prefix;
+        ASSERT_EQ(encode(plain), plainBytes) << "prefix " << prefix;
+    }
+}
+
 TEST(Utf8Test, ConvenienceFormsMatchTheByteStringForms) {
     std::u16string text = u"J\u00fcrgen \u041f \xd83d\xde00";
     EXPECT_EQ(String(text).toUtf8(), encode(text));

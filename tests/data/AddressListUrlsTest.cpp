@@ -9,7 +9,16 @@ using namespace quorvalen;
 
 namespace {
 
-TEST(AddressListUrlsTest, LoadSkipsBlankLinesAndTrimsSpaces) {
+// The process keeps one list: each test starts with it empty, whatever the last one left.
+class AddressListUrlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TempConfigFolder scratch;
+        setUrlList({});
+    }
+};
+
+TEST_F(AddressListUrlsTest, LoadSkipsBlankLinesAndTrimsSpaces) {
     TempConfigFolder folder;
     folder.write("url.txt",
                  "https://a.example.org/list\r\n\r\n     \r\n  https://b.example.org/list  \r\n\tx\r\n");
@@ -18,7 +27,7 @@ TEST(AddressListUrlsTest, LoadSkipsBlankLinesAndTrimsSpaces) {
               (Vector<String>{u"https://a.example.org/list", u"https://b.example.org/list", u"\tx"}));
 }
 
-TEST(AddressListUrlsTest, TheBuiltInListIsHttpsOnly) {
+TEST_F(AddressListUrlsTest, TheBuiltInListIsHttpsOnly) {
     TempConfigFolder folder;
     ASSERT_EQ(saveResourceToFile(306, String::fromUtf8(folder.file("url.txt")), u"CONFIG"), 0);
     loadUrlList();
@@ -29,7 +38,7 @@ TEST(AddressListUrlsTest, TheBuiltInListIsHttpsOnly) {
     EXPECT_EQ(getUrlList(), urls);
 }
 
-TEST(AddressListUrlsTest, SetStoresOnlyHttpsAddresses) {
+TEST_F(AddressListUrlsTest, SetStoresOnlyHttpsAddresses) {
     TempConfigFolder folder;
     EXPECT_TRUE(
         setUrlList({u"https://a.example.org/list", u"http://b.example.org/list", u"HTTPS://C.example.org",

@@ -1,6 +1,7 @@
 #include "data/ImageTable.h"
 #include "platform/Image.h"
 #include "platform/Resources.h"
+#include "support/FreshProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -128,14 +129,17 @@ TEST(ImageTable, RoundTitleBarHasAClearCornerKey) {
     EXPECT_EQ(middle >> 24, 0xFFu);
 }
 
+// The program's table is loaded once per process, so this runs in a process of its own.
 TEST(ImageTable, ProgramTableServesTheFreeFunctions) {
-    EXPECT_EQ(getImage(5000), nullptr);
-    EXPECT_FALSE(ImageTable::instance().isLoaded());
-    loadImageTable();
-    Image* online = getImage(5005);
-    ASSERT_NE(online, nullptr);
-    loadImageTable();  // loaded already: pictures handed out stay valid
-    EXPECT_EQ(getImage(5005), online);
+    testsupport::inFreshProcess([] {
+        EXPECT_EQ(getImage(5000), nullptr);
+        EXPECT_FALSE(ImageTable::instance().isLoaded());
+        loadImageTable();
+        Image* online = getImage(5005);
+        ASSERT_NE(online, nullptr);
+        loadImageTable();  // loaded already: pictures handed out stay valid
+        EXPECT_EQ(getImage(5005), online);
+    });
 }
 
 }  // namespace

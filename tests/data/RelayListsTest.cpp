@@ -17,7 +17,17 @@ QuorvalenStunIp relay(const char16_t* host, const char16_t* port, LocalTime prob
     return r;
 }
 
-TEST(RelayListsTest, LoadsLinesOfFiveOrMoreFields) {
+// The process keeps one list of each: each test starts with both empty, whatever the last one left.
+class RelayListsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TempConfigFolder scratch;
+        setStunList({});
+        setTurnList({});
+    }
+};
+
+TEST_F(RelayListsTest, LoadsLinesOfFiveOrMoreFields) {
     TempConfigFolder folder;
     folder.write("stun.txt",
                  "  s1.example.org;3478;1000;100;40  \r\n"
@@ -35,7 +45,7 @@ TEST(RelayListsTest, LoadsLinesOfFiveOrMoreFields) {
     EXPECT_TRUE(getTurnList().empty());
 }
 
-TEST(RelayListsTest, MergeKeepsWhatWasMeasuredAboutKnownRelays) {
+TEST_F(RelayListsTest, MergeKeepsWhatWasMeasuredAboutKnownRelays) {
     TempConfigFolder folder;
     ASSERT_EQ(setStunList({relay(u"a", u"3478", 500, 80, 30), relay(u"b", u"3478", 600, 100, 20),
                            relay(u"a", u"19302", 700, 50, 60)}),
@@ -62,7 +72,7 @@ TEST(RelayListsTest, MergeKeepsWhatWasMeasuredAboutKnownRelays) {
     EXPECT_EQ(folder.read("stun.txt"), "");
 }
 
-TEST(RelayListsTest, WhatWasWrittenIsWhatARestartReads) {
+TEST_F(RelayListsTest, WhatWasWrittenIsWhatARestartReads) {
     TempConfigFolder folder;
     const Vector<QuorvalenStunIp> list{relay(u"h\u00E9st", u"3478", 4102444800LL, 100, 12),
                                        relay(u"b", u"1", -5, 0, 9999)};
@@ -74,7 +84,7 @@ TEST(RelayListsTest, WhatWasWrittenIsWhatARestartReads) {
     EXPECT_EQ(getTurnList(), list);
 }
 
-TEST(RelayListsTest, ProbeResultsGoBackIntoTheCurrentList) {
+TEST_F(RelayListsTest, ProbeResultsGoBackIntoTheCurrentList) {
     TempConfigFolder folder;
     ASSERT_EQ(mergeStunList({{u"a", u"1"}, {u"b", u"1"}, {u"c", u"1"}}), 0);
     Vector<QuorvalenStunIp> probed = getStunList();

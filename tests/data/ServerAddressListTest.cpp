@@ -11,7 +11,16 @@ using namespace quorvalen;
 
 namespace {
 
-TEST(ServerAddressListTest, LoadsTheDateAndTheWellFormedLines) {
+// The process keeps one list: each test starts with it empty, whatever the last one left.
+class ServerAddressListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TempConfigFolder scratch;
+        saveIpList({}, 0, true);
+    }
+};
+
+TEST_F(ServerAddressListTest, LoadsTheDateAndTheWellFormedLines) {
     TempConfigFolder folder;
     folder.write("ip.txt",
                  "#date=1234\r\n"
@@ -35,7 +44,7 @@ TEST(ServerAddressListTest, LoadsTheDateAndTheWellFormedLines) {
     EXPECT_EQ(getIpList().count(), 3);
 }
 
-TEST(ServerAddressListTest, AFreshInstallationStartsEmpty) {
+TEST_F(ServerAddressListTest, AFreshInstallationStartsEmpty) {
     TempConfigFolder folder;
     ASSERT_EQ(saveResourceToFile(304, String::fromUtf8(folder.file("ip.txt")), u"CONFIG"), 0);
     loadIpList();
@@ -47,7 +56,7 @@ TEST(ServerAddressListTest, AFreshInstallationStartsEmpty) {
     EXPECT_TRUE(getIpList().empty());
 }
 
-TEST(ServerAddressListTest, MergeMatchesByAddressAndReplaceTakesTheListAsItIs) {
+TEST_F(ServerAddressListTest, MergeMatchesByAddressAndReplaceTakesTheListAsItIs) {
     TempConfigFolder folder;
     ASSERT_EQ(saveIpList({{u"Y", u"5222"}, {u"X", u"443"}, {u"Z", u"5222"}}, 100, true), 0);
     EXPECT_EQ(folder.read("ip.txt"), "#date=100\r\nY:5222\r\nX:443\r\nZ:5222\r\n");
@@ -74,7 +83,7 @@ TEST(ServerAddressListTest, MergeMatchesByAddressAndReplaceTakesTheListAsItIs) {
     EXPECT_EQ(getIpListDate(), 400);
 }
 
-TEST(ServerAddressListTest, PickRemoveAndContains) {
+TEST_F(ServerAddressListTest, PickRemoveAndContains) {
     TempConfigFolder folder;
     saveIpList({{u"A", u"1"}, {u"B", u"2"}, {u"A", u"3"}}, 1, true);
     const std::string file = folder.read("ip.txt");
@@ -96,7 +105,7 @@ TEST(ServerAddressListTest, PickRemoveAndContains) {
     EXPECT_EQ(folder.read("ip.txt"), file);  // in memory only
 }
 
-TEST(ServerAddressListTest, AListThatCannotBeWrittenIsStillKeptInMemory) {
+TEST_F(ServerAddressListTest, AListThatCannotBeWrittenIsStillKeptInMemory) {
     TempConfigFolder folder;
     saveIpList({{u"A", u"1"}}, 1, true);
     std::filesystem::remove_all(folder.file(""));

@@ -33,7 +33,13 @@ std::string between(const std::string& text, const std::string& start, const std
                                    : text.substr(from + start.size(), to - from - start.size());
 }
 
-TEST(SettingsTest, WithoutAFileEverySettingHasItsDefaultAndTheDefaultsAreWrittenInOrder) {
+// The process keeps one set of settings: each test starts from the defaults, whatever the last one left.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { settings() = Settings(); }
+};
+
+TEST_F(SettingsTest, WithoutAFileEverySettingHasItsDefaultAndTheDefaultsAreWrittenInOrder) {
     TempConfigFolder folder;
     const Settings values = loadedFresh();
     EXPECT_EQ(values, Settings());
@@ -58,7 +64,7 @@ TEST(SettingsTest, WithoutAFileEverySettingHasItsDefaultAndTheDefaultsAreWritten
     EXPECT_EQ(folder.mode("settings.txt"), 0600);
 }
 
-TEST(SettingsTest, EveryFieldSurvivesASaveAndALoad) {
+TEST_F(SettingsTest, EveryFieldSurvivesASaveAndALoad) {
     TempConfigFolder folder;
     Settings& values = settings();
     // Texts that the file's own syntax, its line reading or its encoding could damage.
@@ -115,7 +121,7 @@ TEST(SettingsTest, EveryFieldSurvivesASaveAndALoad) {
     EXPECT_EQ(loadedFresh(), expected);
 }
 
-TEST(SettingsTest, TheFileSaysWhatTheDefaultsAre) {
+TEST_F(SettingsTest, TheFileSaysWhatTheDefaultsAre) {
     TempConfigFolder folder;
     const std::string startTag =
         "<settings  account='Google Talk' version='7.0' rememberPassword='true' "
@@ -149,7 +155,7 @@ TEST(SettingsTest, TheFileSaysWhatTheDefaultsAre) {
     EXPECT_NE(file.find(" language='&apos;&amp;' "), std::string::npos);
 }
 
-TEST(SettingsTest, FilesThatAreNotSettingsKeepTheDefaults) {
+TEST_F(SettingsTest, FilesThatAreNotSettingsKeepTheDefaults) {
     const struct {
         const char* text;
         bool listsEmptied;  // a file with any text replaces the rooms and servers; none, or blank, keeps them
@@ -173,7 +179,7 @@ TEST(SettingsTest, FilesThatAreNotSettingsKeepTheDefaults) {
     }
 }
 
-TEST(SettingsTest, PasswordIsWrittenOnlyWhileRemembered) {
+TEST_F(SettingsTest, PasswordIsWrittenOnlyWhileRemembered) {
     TempConfigFolder folder;
     settings().username = u"alice@example.org";
     settings().password = u"secret";
@@ -196,7 +202,7 @@ TEST(SettingsTest, PasswordIsWrittenOnlyWhileRemembered) {
     EXPECT_EQ(values.username, String(u"alice@example.org"));
 }
 
-TEST(SettingsTest, SecretsSealedUnderAnotherKeyOrTamperedWithStayEmpty) {
+TEST_F(SettingsTest, SecretsSealedUnderAnotherKeyOrTamperedWithStayEmpty) {
     TempConfigFolder folder;
     settings() = Settings();  // remembering the password, whatever ran before
     settings().username = u"alice@example.org";
@@ -230,7 +236,7 @@ TEST(SettingsTest, SecretsSealedUnderAnotherKeyOrTamperedWithStayEmpty) {
     EXPECT_EQ(values.rooms.at(u"r@h").password, String(u"room secret"));
 }
 
-TEST(SettingsTest, RecentRoomsAndDiscoveryServers) {
+TEST_F(SettingsTest, RecentRoomsAndDiscoveryServers) {
     TempConfigFolder folder;
     folder.write("settings.txt",
                  "<settings  account='Jabber' ><rooms>"
@@ -270,7 +276,7 @@ TEST(SettingsTest, RecentRoomsAndDiscoveryServers) {
     EXPECT_EQ(reloaded.rooms.at(u"b@h").nick, String(u"third"));
 }
 
-TEST(SettingsTest, AFailedWriteLeavesTheOldFile) {
+TEST_F(SettingsTest, AFailedWriteLeavesTheOldFile) {
     TempConfigFolder folder;
     settings().language = u"fr";
     ASSERT_EQ(saveSettings(), 0);
@@ -283,7 +289,7 @@ TEST(SettingsTest, AFailedWriteLeavesTheOldFile) {
     EXPECT_EQ(loadedFresh().language, String(u"fr"));
 }
 
-TEST(SettingsTest, AWriterKilledAtAnyPointLeavesACompleteFile) {
+TEST_F(SettingsTest, AWriterKilledAtAnyPointLeavesACompleteFile) {
     TempConfigFolder folder;
     settings() = Settings();  // the process's settings may hold another test's servers
     // Big enough that a write takes a while, so kills land in every step of it.

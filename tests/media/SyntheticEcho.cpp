@@ -1,44 +1,18 @@
 #include "SyntheticEcho.h"
 
+#include "support/AudioSignals.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace mediatest {
 
-namespace {
-
-// xorshift32: the same sequence on every platform, unlike the standard distributions.
-class Noise {
-public:
-    explicit Noise(uint32_t seed) : state_(seed) {}
-    /// Roughly Gaussian, unit variance (sum of four uniforms).
-    double next() {
-        double sum = 0;
-        for (int i = 0; i < 4; ++i) {
-            state_ ^= state_ << 13;
-            state_ ^= state_ >> 17;
-            state_ ^= state_ << 5;
-            sum += static_cast<double>(state_) / 4294967296.0 - 0.5;
-        }
-        return sum * std::sqrt(3.0);
-    }
-
-private:
-    uint32_t state_;
-};
-
-int16_t clip(double v) {
-    return static_cast<int16_t>(std::lround(std::clamp(v, -32768.0, 32767.0)));
-}
-
-}  // namespace
-
 EchoScene makeEchoScene(int seconds, int delaySamples, double gain) {
     constexpr int kRate = 8000;
     constexpr double kPi = 3.14159265358979323846;
     const size_t n = static_cast<size_t>(seconds) * kRate;
-    Noise voice(0x2545F491u);
-    Noise room(0x9E3779B9u);
+    testsupport::NoiseGenerator voice(0x2545F491u);
+    testsupport::NoiseGenerator room(0x9E3779B9u);
     EchoScene scene;
     scene.farEnd.resize(n);
     scene.captured.resize(n);
@@ -55,12 +29,12 @@ EchoScene makeEchoScene(int seconds, int delaySamples, double gain) {
         const double syllable =
             std::max(0.0, std::sin(2 * kPi * 2.1 * t)) + 0.3 * std::sin(2 * kPi * 0.37 * t);
         const double envelope = std::clamp(syllable, 0.05, 1.0);
-        scene.farEnd[i] = clip(1800.0 * envelope * highPass);
+        scene.farEnd[i] = testsupport::clipSample(1800.0 * envelope * highPass);
     }
     for (size_t i = 0; i < n; ++i) {
         const double echo =
             i >= static_cast<size_t>(delaySamples) ? gain * scene.farEnd[i - delaySamples] : 0.0;
-        scene.captured[i] = clip(echo + 8.0 * room.next());
+        scene.captured[i] = testsupport::clipSample(echo + 8.0 * room.next());
     }
     return scene;
 }

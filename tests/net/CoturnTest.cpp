@@ -1,3 +1,4 @@
+#include "support/CoturnServer.h"
 #include "support/TestSupport.h"
 
 #include "net/UDPSTUNSocket.h"
@@ -12,12 +13,7 @@ TEST(Coturn, PlainBindingMapsToTheSocketsOwnAddress) {
     testsupport::TempDir dir;
     std::string port = std::to_string(testsupport::freeUdpPort());
     testsupport::TestProcess server;
-    ASSERT_TRUE(server.start({"turnserver", "-n", "--no-auth", "-L", "127.0.0.1", "--listening-port", port,
-                              "--no-tls", "--no-dtls", "--no-cli", "--simple-log", "--log-file", "stdout",
-                              "--userdb", dir.file("turndb"), "--pidfile", dir.file("turnserver.pid")},
-                             dir.file("turnserver.log")));
-    ASSERT_TRUE(testsupport::waitForTcpPort("127.0.0.1", std::stoi(port), std::chrono::seconds(10)))
-        << server.log();
+    ASSERT_TRUE(testsupport::startCoturn(server, dir, "127.0.0.1", std::stoi(port))) << server.log();
 
     ZConnection connection(false);
     UDPSTUNSocket socket(&connection);

@@ -8,6 +8,8 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -15,7 +17,7 @@
 
 namespace {
 
-/// A TCP listener on 127.0.0.1 that accepts one client and does what the test says with it.
+/// A TCP listener on 127.0.0.1 that accepts one client, does what the test says with it and closes it.
 class OneShotServer {
 public:
     explicit OneShotServer(std::function<void(int)> handle) {
@@ -34,6 +36,7 @@ public:
                 handle(client);
                 close(client);
             }
+            closed_.set_value();
         });
     }
     ~OneShotServer() {
@@ -42,8 +45,14 @@ public:
         close(fd_);
     }
     std::string port() const { return std::to_string(port_); }
+    /// Whether the server has closed its end of the connection within the time.
+    bool waitClosed(std::chrono::seconds timeout) {
+        return closedFuture_.wait_for(timeout) == std::future_status::ready;
+    }
 
 private:
+    std::promise<void> closed_;
+    std::future<void> closedFuture_ = closed_.get_future();
     int fd_ = -1;
     int port_ = 0;
     std::thread thread_;
@@ -100,13 +109,19 @@ TEST(TCPSocket, PlainExchangeTimeOutAndOrderlyCloseAsError) {
 }
 
 TEST(TCPSocket, WriteAfterPeerClosedIsAnErrorNotASignal) {
+    // The reset waits for the client's first byte: one landing while the client still checks its connect
+    // would fail the connect instead.
     OneShotServer server([](int client) {
+        char ready;
+        recv(client, &ready, 1, 0);
         linger hard{1, 0};
         setsockopt(client, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     });
     TCPSocket socket(nullptr, "127.0.0.1", server.port().c_str(), false);
     ASSERT_EQ(socket.Connect(), 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ZString ready("r");
+    ASSERT_EQ(socket.Write(&ready), 1);
+    ASSERT_TRUE(server.waitClosed(std::chrono::seconds(30)));
     ZString chunk(std::string(65536, 'x').c_str());
     int result = 0;
     for (int i = 0; i < 50 && result >= 0; ++i) {

@@ -247,15 +247,14 @@ TEST(ConnectTurn, DamagedAllocationIsDroppedAndTheNextOneUsed) {
 }
 
 TEST_F(StunBindTest, LostRequestIsSentAgain) {
-    server.serve([](const std::string& request, const sockaddr_in&) {
-        static int seen = 0;
+    server.serve([seen = 0](const std::string& request, const sockaddr_in&) mutable {
         if (++seen == 1) {
             return std::vector<Reply>{};
         }
         return std::vector<Reply>{answer(request, AnswerShape{})};
     });
     EXPECT_EQ(socket.STUNBind("127.0.0.1", std::to_string(server.port()).c_str()), 1);
-    EXPECT_EQ(server.requests().size(), 2u);
+    ASSERT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(server.requests()[0], server.requests()[1]);
 }
 
@@ -402,4 +401,24 @@ TEST(UDPSocket, ReadsAnswerAndKeepsSender) {
     EXPECT_EQ(ntohs(socket.SourceAddress().sin_port), peer.port());
     socket.SetReadTimeout(20000);
     EXPECT_EQ(socket.Read(&buffer), 0);
+}
+
+TEST(UDPSTUNSocketBind, BindsToTheGivenAddressOnly) {
+    struct Case {
+        const char* address;
+        bool ready;
+        const char* local;
+    } cases[] = {{"0.0.0.0", true, "0.0.0.0"},
+                 {"127.0.0.3", true, "127.0.0.3"},
+                 {"192.0.2.1", false, ""},  // not an address of this machine
+                 {"localhost", false, ""}};
+    for (const Case& c : cases) {
+        UDPSTUNSocket socket(nullptr, c.address);
+        EXPECT_EQ(socket.IsReady(), c.ready) << c.address;
+        ZString local;
+        ZString port;
+        socket.GetLocalSocketAddress(&local, &port);
+        EXPECT_STREQ(local.c_str(), c.local) << c.address;
+        EXPECT_EQ(std::atoi(port.c_str()) > 0, c.ready) << c.address;
+    }
 }

@@ -101,10 +101,10 @@ bool EjabberdServer::writeConfig() {
         "    search: true\n"
         "  mod_ping:\n"
         "    send_pings: true\n" +
-        (pingSeconds_ > 0
-             ? "    ping_interval: " + std::to_string(pingSeconds_) +
-                   "\n    ping_ack_timeout: " + std::to_string(pingSeconds_) + "\n    timeout_action: kill\n"
-             : std::string()) +
+        (pingSeconds_ > 0 ? "    ping_interval: " + std::to_string(pingSeconds_) +
+                                "\n    ping_ack_timeout: " + std::to_string(pingAnswerSeconds_) +
+                                "\n    timeout_action: kill\n"
+                          : std::string()) +
         "  mod_version: {}\n"
         "  mod_adhoc: {}\n";
     // The node name must differ between servers running at once; the cookie keeps other nodes out.

@@ -24,8 +24,11 @@ public:
     std::string log() const override;
     const std::string& plainDomain() const { return plainDomain_; }
     /// Before `start`: ping each client after that many idle seconds and drop one that leaves a ping
-    /// unanswered as long (otherwise pings come after an idle minute and drop nobody).
-    void pingEvery(int seconds) { pingSeconds_ = seconds; }
+    /// unanswered for `answerWithin` seconds (otherwise pings come after an idle minute and drop nobody).
+    void pingEvery(int seconds, int answerWithin) {
+        pingSeconds_ = seconds;
+        pingAnswerSeconds_ = answerWithin;
+    }
 
 private:
     bool writeConfig();
@@ -35,6 +38,7 @@ private:
     std::string plainDomain_ = "plain.localhost";
     int distributionPort_ = 0;
     int pingSeconds_ = 0;
+    int pingAnswerSeconds_ = 0;
     testsupport::TestProcess process_;
 };
 

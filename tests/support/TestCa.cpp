@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 
 namespace testsupport {
 
@@ -71,6 +72,7 @@ TestCa::Issued TestCa::selfSigned(const std::string& stem, const std::vector<std
 
 std::string TestCa::fingerprint(const std::string& certPath) {
     std::string output = certPath + ".sha256";
+    std::remove(output.c_str());  // the command's output is appended: an earlier answer would stay in front
     if (openssl({"x509", "-in", certPath, "-noout", "-fingerprint", "-sha256"}, output) != 0) {
         return {};
     }

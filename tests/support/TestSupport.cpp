@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <random>
 #include <signal.h>
 #include <sstream>
 #include <sys/socket.h>
@@ -20,8 +22,48 @@ namespace testsupport {
 
 namespace {
 
-int freePort(int type) {
-    int fd = socket(AF_INET, type, 0);
+// Whether a socket of the type can bind the port on 127.0.0.1 now.
+bool bindable(int type, int port) {
+    int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool free = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return free;
+}
+
+// The lowest port the kernel hands to sockets that bind none: outgoing connections and port 0.
+int firstEphemeralPort() {
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    int low = 0;
+    return range >> low ? low : 32768;
+}
+
+// A port free for TCP and UDP alike, picked at random below the kernel's ephemeral range. A port the
+// kernel picked could go to some outgoing connection before the test's server binds it, and a server such
+// as dnsmasq takes both protocols; the random pick keeps test programs running at once apart.
+int freePort() {
+    static std::mutex mutex;
+    static std::mt19937 random(std::random_device{}());
+    constexpr int kLowest = 20000;
+    const int highest = firstEphemeralPort() - 1;
+    for (int tries = 0; highest - kLowest >= 1000 && tries < 500; ++tries) {
+        int port;
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            port = std::uniform_int_distribution<int>(kLowest, highest)(random);
+        }
+        if (bindable(SOCK_STREAM, port) && bindable(SOCK_DGRAM, port)) {
+            return port;
+        }
+    }
+    // A machine whose ephemeral range leaves no room below it: the kernel's pick.
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return -1;
     }
@@ -98,11 +140,11 @@ std::string TempDir::file(const std::string& name) const {
 }
 
 int freeTcpPort() {
-    return freePort(SOCK_STREAM);
+    return freePort();
 }
 
 int freeUdpPort() {
-    return freePort(SOCK_DGRAM);
+    return freePort();
 }
 
 int connectLoopback(int port) {

@@ -22,7 +22,8 @@ private:
     std::string path_;
 };
 
-/// A port on 127.0.0.1 that was free a moment ago (bound to port 0, read back, released).
+/// A port on 127.0.0.1 that was free for TCP and UDP a moment ago, below the range the kernel hands to
+/// outgoing connections where the machine leaves room for that. Any thread.
 int freeTcpPort();
 int freeUdpPort();
 

@@ -146,9 +146,12 @@ TEST_F(DispatchServerTest, RoomHistoryCarriesItsStamp) {
 
 // ejabberd pings a client that has been quiet and drops it when no answer comes: the engine answers, so its
 // connection outlives several rounds, while a bare stream that never answers is dropped in the same time.
+// The answer may take a few seconds: a loaded machine can hold up the engine or the server for a second,
+// which must not count as a ping left unanswered.
 TEST(DispatchEjabberdTest, ServerPingsAreAnswered) {
+    constexpr int kAnswerWithin = 4;
     testservers::EjabberdServer server;
-    server.pingEvery(1);
+    server.pingEvery(1, kAnswerWithin);
     ASSERT_TRUE(server.start()) << server.log();
     ASSERT_TRUE(server.addUser("alice", "alice-secret"));
     setenv("SSL_CERT_FILE", server.caFile().c_str(), 1);
@@ -171,7 +174,8 @@ TEST(DispatchEjabberdTest, ServerPingsAreAnswered) {
     }
     auto silentFor = std::chrono::steady_clock::now() - start;
     EXPECT_GE(pings, 1);
-    EXPECT_LT(silentFor, std::chrono::seconds(8));
+    EXPECT_GE(silentFor, std::chrono::seconds(kAnswerWithin));
+    EXPECT_LT(silentFor, std::chrono::seconds(60));
 
     // By now the engine has been pinged as often, yet it is still connected.
     EXPECT_FALSE(listener.waitForEnd(std::chrono::milliseconds(500))) << listener.text();

@@ -1,5 +1,6 @@
 #include "RecordingListener.h"
 #include "XmppTestSupport.h"
+#include "support/TestSupport.h"
 
 #include "xmpp/FastXmpp.h"
 
@@ -809,6 +810,7 @@ TEST_F(DispatchTest, SharedStatus) {
 // The time answer carries one instant twice: local date and time for display, and the legacy UTC stamp
 // (here in Kolkata, five and a half hours apart, so a wrong sign or a lost half hour shows).
 TEST_F(DispatchTest, TimeRequest) {
+    testsupport::ScopedEnv kolkata("TZ", "Asia/Kolkata");
     auto seconds = [](const std::string& text, const char* format) {
         std::tm t{};
         EXPECT_EQ(std::sscanf(text.c_str(), format, &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -36,25 +38,37 @@ TEST(FastXmppThreadTest, IdsAndPendingRequestsAcrossThreads) {
     EXPECT_EQ(all.size(), 2u * kEach);
     EXPECT_EQ(all.count(std::to_string(2 * kEach)), 1u);
 
+    // Each entry is taken while the other thread goes on registering; the wait for it is bounded by time,
+    // since a loaded machine may start the other thread late.
     std::vector<String> ids(500);
-    std::atomic<int> registered{0};
+    std::mutex mutex;
+    std::condition_variable advanced;
+    int registered = 0;
     std::thread registering([&] {
         for (int i = 0; i < 500; ++i) {
-            ids[i] = engine.addPending(5 + i % 8, u"room@conference.localhost");
-            registered.store(i + 1);
+            String id = engine.addPending(5 + i % 8, u"room@conference.localhost");
+            {
+                std::lock_guard<std::mutex> hold(mutex);
+                ids[i] = id;
+                registered = i + 1;
+            }
+            advanced.notify_one();
         }
     });
     int found = 0;
-    for (int tries = 0; found < 500 && tries < 1000000; ++tries) {
-        int i = tries % 500;
-        if (i >= registered.load()) {
-            continue;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; i < 500; ++i) {
+        String id;
+        {
+            std::unique_lock<std::mutex> hold(mutex);
+            if (!advanced.wait_until(hold, deadline, [&] { return registered > i; })) {
+                break;
+            }
+            id = ids[i];
         }
-        int kind = engine.takePending(ids[i], u"room@conference.localhost");
-        if (kind != 0) {
-            EXPECT_EQ(kind, 5 + i % 8);
-            ++found;
-        }
+        EXPECT_EQ(engine.takePending(id, u"room@conference.localhost"), 5 + i % 8) << i;
+        EXPECT_EQ(engine.takePending(id, u"room@conference.localhost"), 0) << i;
+        ++found;
     }
     registering.join();
     EXPECT_EQ(found, 500);

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "VandrelAnnouncement.h"
+#include "VandrelCallOptions.h"
+#include "VandrelCandidateTables.h"
+#include "VandrelMYCandidate.h"
+#include "VandrelPayloadTables.h"
+#include "ZThread.h"
+
+#include "base/ZMutex.h"
+#include "base/ZString.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class UDPSTUNSocket;
+class VandrelCallback;
+class VandrelContext;
+class VandrelMedia;
+
+/// One voice or video call with one peer: its payload types and candidates, its own candidates and media
+/// sockets, its media, and its thread, which announces the own candidates, learns the public and relayed
+/// addresses from the engine's servers, switches to them as time passes, and ends the call on time-outs
+/// and device errors.
+///
+/// States: 0 new, 1 incoming initiate not answered, 2 initiate sent, 3 accepted here, 4 accepted by the
+/// peer, 5 incoming established, 6 outgoing established, 7 ended. The state is atomic; `Terminate` ends
+/// a call exactly once whoever races to end it.
+///
+/// Ownership: made with `Make` and shared (the manager's table and any caller that is using it); the last
+/// owner's release stops the thread, then the media. The context and callback outlive the session.
+/// Threads: the constructor on the thread that makes the call (it never waits for a server); `Accept`,
+/// `VAccept`, `Terminate` and the mutes on any thread. The session mutex (`Mutex`) guards the tables and
+/// the own candidates' addresses, which the session thread fills in while it gathers.
+class VandrelSession : public ZThread {
+public:
+    static constexpr int kStateNew = 0;
+    static constexpr int kStateIncoming = 1;
+    static constexpr int kStateOutgoing = 2;
+    static constexpr int kStateAcceptedHere = 3;
+    static constexpr int kStateAcceptedByPeer = 4;
+    static constexpr int kStateIncomingEstablished = 5;
+    static constexpr int kStateOutgoingEstablished = 6;
+    static constexpr int kStateEnded = 7;
+
+    /// The session for initiator, peer and session id (UTF-8), audio or video. A video session whose video
+    /// socket cannot be made is ended at once with reason 7 and no stanza.
+    static std::shared_ptr<VandrelSession> Make(VandrelContext& context, VandrelCallback* callback,
+                                                const ZString& initiator, const ZString& peer,
+                                                const ZString& sessionId, bool isVideo);
+    VandrelSession(VandrelContext& context, VandrelCallback* callback, const ZString& initiator,
+                   const ZString& peer, const ZString& sessionId, bool isVideo);
+    ~VandrelSession() override;
+
+    /// Accepts an incoming audio call (state 1 only) with the wanted codec: starts the media with the codec
+    /// the choice picks and sends the accept naming it. 1 accepted; 0 in any other state, or when the media
+    /// could not start (the call is then ended with reason 6 and a terminate).
+    int Accept(const ZString& codec);
+    /// The same for an incoming video call; the video codec is chosen from the peer's offer.
+    int VAccept(const ZString& audioCodec, const ZString& videoCodec);
+    /// Ends the call: the terminate stanza unless skipStanza, then `OnReleasedCall` with the duration in
+    /// whole seconds since establishment (0 if never). 1 ended now, 0 already ended (nothing sent or told).
+    int Terminate(int reason, bool skipStanza);
+    /// Starts the media with the codec chosen for the wanted one (also on the peer's accept). 1 started or
+    /// already running, 0 when it could not start.
+    int StartMediaStreams();
+    /// Mute switches; asked before the media exists they are kept and applied when it starts.
+    void MuteMicrophone(bool mute);
+    void MuteSpeaker(bool mute);
+    /// The media's input and output levels, 0 to 100 (outs untouched without media).
+    void GetLevels(int* input, int* output);
+
+    int State() const { return state_.load(); }
+    /// For the manager (2 after an initiate is sent) and the parser (1 for an incoming initiate). An ended
+    /// session stays ended.
+    void SetState(int state);
+    /// The peer accepted our initiate: state 2 becomes 4 and the acceptance time starts.
+    bool PeerAccepted();
+    /// A peer candidate was elected: 3 becomes 5, 4 becomes 6, the established time starts.
+    bool Established();
+    /// A connectivity answer arrived on the audio (video) socket.
+    void MarkRtpReceived();
+    void MarkVideoRtpReceived();
+
+    const ZString& SessionId() const { return session_id_; }
+    const ZString& Initiator() const { return initiator_; }
+    const ZString& PeerJid() const { return peer_jid_; }
+    bool IsVideo() const { return is_video_; }
+    /// True once the session thread has finished asking the servers: the media may read the sockets.
+    bool GatheringDone() const { return gatheringDone_.load(); }
+    /// The call's mode switches (a copy).
+    VandrelCallOptions Options();
+    /// The peer's stanza lowers a mode; a higher value is ignored.
+    void LowerOptions(const VandrelCallOptions& peer);
+    /// 1 when the video codec is H.264, 0 for H.263 (set by the video accept).
+    int VideoCodec() const { return videoCodec_.load(); }
+
+    ZMutex& Mutex() { return mutex_; }
+    VandrelPayloadTables& Payloads() { return payloads_; }
+    VandrelCandidateTables& Candidates() { return candidates_; }
+    VandrelMYCandidate* MyCandidate() { return my_candidate_.get(); }
+    VandrelMYCandidate* MyVideoCandidate() { return my_video_candidate_.get(); }
+    UDPSTUNSocket* Socket() { return rtp_socket_.get(); }
+    UDPSTUNSocket* VideoSocket() { return rtp_video_socket_.get(); }
+    VandrelContext& Context() { return context_; }
+    VandrelCallback* Callback() { return callback_; }
+
+    /// Passes the session thread has made (tests wait on it).
+    uint64_t Passes() const { return passes_.load(); }
+    uint64_t StartTime() const { return start_time_; }
+    uint64_t AcceptTime() const { return accept_time_.load(); }
+    uint64_t EstablishedTime() const { return established_time_.load(); }
+
+protected:
+    void Main() override;
+
+private:
+    void makeAudioCandidate();
+    bool makeVideoCandidate();
+    /// Asks the STUN and relay servers for the sockets' public and relayed addresses.
+    void gather();
+    bool stopping();
+    int acceptCall(const ZString& codec, const ZString* videoCodec);
+    /// One pass of the thread: false once the call is ended.
+    bool pass(bool* stunAdded, bool* relayAdded, bool* announceAudio);
+    void endWith(int reason);
+    /// LOCAL->STUN and STUN->TURN for one own candidate; true when it moved.
+    bool switchCandidate(VandrelMYCandidate* candidate, uint64_t now, const char* kind);
+    void announceAudio(bool stunAdded, bool relayAdded);
+    void announceVideo();
+    void announce(const std::vector<VandrelAnnouncement::Stanza>& stanzas);
+    void send(const ZString& stanza);
+    bool sleepOrStop();
+    /// Media start with the media lock held.
+    int startMediaLocked();
+
+    VandrelContext& context_;
+    VandrelCallback* callback_;
+    const ZString session_id_;
+    const ZString initiator_;
+    const ZString peer_jid_;
+    const bool is_video_;
+    ZMutex mutex_;
+    VandrelPayloadTables payloads_;
+    VandrelCandidateTables candidates_;
+    std::atomic<int> state_{kStateNew};
+    std::atomic<bool> ended_{false};
+    const uint64_t start_time_;
+    std::atomic<uint64_t> established_time_{0};
+    std::atomic<uint64_t> accept_time_{0};
+    std::atomic<uint64_t> last_rtp_received_;
+    std::atomic<uint64_t> last_video_rtp_received_;
+    std::atomic<bool> gatheringDone_{false};
+    std::atomic<uint64_t> passes_{0};
+    std::atomic<int> videoCodec_{0};
+    std::unique_ptr<VandrelMYCandidate> my_candidate_;
+    std::unique_ptr<VandrelMYCandidate> my_video_candidate_;
+    std::unique_ptr<UDPSTUNSocket> rtp_socket_;
+    std::unique_ptr<UDPSTUNSocket> rtp_video_socket_;
+
+    // Media: made once, started once; the lock orders accepts, media start and mutes.
+    ZMutex mediaMutex_;
+    std::unique_ptr<VandrelMedia> media_;
+    ZString pref_codec_;
+    VandrelCallOptions options_;
+    bool mediaStarted_ = false;
+    int microphoneMute_ = -1;
+    int speakerMute_ = -1;
+
+    std::mutex stopMutex_;
+    std::condition_variable stopWake_;
+    bool stop_ = false;
+};

@@ -1,0 +1,59 @@
+#include "MPlayer.h"
+
+#include "ComfortNoise.h"
+#include "EchoCanceller.h"
+
+#include "base/ZString.h"
+#include "net/ZLogger.h"
+
+MPlayer::MPlayer(const WaveDeviceContext& context) : WaveDeviceThread(context, AudioDirection::Playback) {
+    ResumeThread();
+}
+
+MPlayer::~MPlayer() {
+    Stop();
+    ZLog(context_.connection, "~MPlayer() destructed\n");
+}
+
+void MPlayer::Write(const char* bytes, int n) {
+    queue_.Append(bytes, n);
+}
+
+void MPlayer::Write(const ZString& block) {
+    Write(block.data, block.length);
+}
+
+void MPlayer::fillBlock() {
+    auto* bytes = reinterpret_cast<char*>(block_.data());
+    const int taken = queue_.Take(bytes, kBlockBytes);
+    // A queue left with half a sample (an odd write) gives that sample a zero high byte.
+    if (taken % 2 != 0) {
+        bytes[taken] = 0;
+    }
+    for (int i = (taken + 1) / 2; i < kBlockBytes / 2; ++i) {
+        block_[static_cast<size_t>(i)] = static_cast<int16_t>(context_.noise->NoiseSample());
+    }
+}
+
+void MPlayer::MainOld() {
+    int err = OpenDevice();
+    if (err < 0) {
+        ZLog(context_.connection, "MPlayer::MainOld() Cannot open wave output: %d", err);
+        return;
+    }
+    ZLog(context_.connection, "MPlayer::MainOld() audio device: %s\n", device_->Description().c_str());
+    block_.fill(0);
+    for (int i = 0; i < kDeviceBlocks && err == 0; ++i) {
+        err = device_->Write(block_.data(), kBlockBytes);
+    }
+    ZLog(context_.connection, "MPlayer::MainOld() Rotary buffers submited!\n");
+    while (err == 0 && !Terminating()) {
+        fillBlock();
+        context_.aec->AddFarEnd(block_.data(), kBlockBytes / 2);
+        AddToLevel(kBlockBytes);
+        err = device_->Write(block_.data(), kBlockBytes);
+    }
+    CloseDevice(err);
+    ZLog(context_.connection, "MPlayer::MainOld() loop terminated, terminate = %d, err = %d\n",
+         Terminating() ? 1 : 0, err);
+}

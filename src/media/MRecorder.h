@@ -1,0 +1,28 @@
+#pragma once
+
+#include "WaveDeviceThread.h"
+
+class ZString;
+
+/// A call's capture thread: takes blocks from the capture device, measures their level (before echo
+/// cancellation), passes them through the echo canceller and queues them for the send thread; what does
+/// not fit the queue is dropped.
+///
+/// Threads: the thread starts at once, at time-critical priority, and runs until the destructor, which
+/// returns within about one block also while the device blocks. `Read` comes from the send thread.
+/// Errors: see `WaveDeviceThread`.
+class MRecorder : public WaveDeviceThread {
+public:
+    explicit MRecorder(const WaveDeviceContext& context);
+    ~MRecorder() override;
+
+    /// Copies min(queued, dst->capacity) bytes from the front of the queue into dst's buffer and returns
+    /// how many; dst's length is left as it was.
+    int Read(ZString* dst);
+
+protected:
+    void Main() override { MainOld(); }
+
+private:
+    void MainOld();
+};

@@ -1,0 +1,156 @@
+#include "PulseAudioDevice.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
+#include <pulse/simple.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace {
+
+constexpr const char* kApplicationName = "Quorvalen";
+constexpr auto kQueryTimeout = std::chrono::seconds(2);
+
+struct ServerQuery {
+    bool done = false;
+    std::string description;
+    AudioDirection direction;
+};
+
+void onServerInfo(pa_context* context, const pa_server_info* info, void* userdata) {
+    auto* query = static_cast<ServerQuery*>(userdata);
+    if (info != nullptr) {
+        const bool playback = query->direction == AudioDirection::Playback;
+        const char* device = playback ? info->default_sink_name : info->default_source_name;
+        const char* server = pa_context_get_server(context);
+        query->description = std::string(info->server_name != nullptr ? info->server_name : "PulseAudio") +
+                             " " + (info->server_version != nullptr ? info->server_version : "") + " at " +
+                             (server != nullptr ? server : "the default server") +
+                             (playback ? ", sink " : ", source ") + (device != nullptr ? device : "(none)");
+    }
+    query->done = true;
+}
+
+// Asks the server which sink and source are its defaults, for the log: the simple API does not say which
+// device it opened. Bounded in time; an unanswered query leaves a plain description.
+std::string describeServer(const std::string& server, AudioDirection direction) {
+    ServerQuery query{false, {}, direction};
+    pa_mainloop* loop = pa_mainloop_new();
+    if (loop == nullptr) {
+        return {};
+    }
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), kApplicationName);
+    if (context != nullptr && pa_context_connect(context, server.empty() ? nullptr : server.c_str(),
+                                                 PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        const auto deadline = std::chrono::steady_clock::now() + kQueryTimeout;
+        pa_operation* operation = nullptr;
+        while (!query.done && std::chrono::steady_clock::now() < deadline) {
+            const pa_context_state_t state = pa_context_get_state(context);
+            if (!PA_CONTEXT_IS_GOOD(state)) {
+                break;
+            }
+            if (state == PA_CONTEXT_READY && operation == nullptr) {
+                operation = pa_context_get_server_info(context, &onServerInfo, &query);
+            }
+            if (pa_mainloop_prepare(loop, 100000) < 0 || pa_mainloop_poll(loop) < 0 ||
+                pa_mainloop_dispatch(loop) < 0) {
+                break;
+            }
+        }
+        if (operation != nullptr) {
+            pa_operation_cancel(operation);
+            pa_operation_unref(operation);
+        }
+        pa_context_disconnect(context);
+    }
+    if (context != nullptr) {
+        pa_context_unref(context);
+    }
+    pa_mainloop_free(loop);
+    return query.description;
+}
+
+}  // namespace
+
+PulseAudioDevice::PulseAudioDevice(AudioDirection direction, std::string server)
+    : direction_(direction), server_(std::move(server)) {}
+
+PulseAudioDevice::~PulseAudioDevice() {
+    Close();
+}
+
+int PulseAudioDevice::Open(const AudioFormat& format) {
+    if (!format.IsValid()) {
+        return -EINVAL;
+    }
+    if (aborted_) {
+        return kAborted;
+    }
+    format_ = format;
+    const bool playback = direction_ == AudioDirection::Playback;
+    pa_sample_spec spec{};
+    spec.format = PA_SAMPLE_S16LE;
+    spec.rate = static_cast<uint32_t>(format.sampleRate);
+    spec.channels = static_cast<uint8_t>(format.channels);
+    const auto block = static_cast<uint32_t>(format.blockBytes);
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<uint32_t>(-1);
+    attributes.tlength = playback ? 3 * block : static_cast<uint32_t>(-1);
+    attributes.prebuf = static_cast<uint32_t>(-1);
+    attributes.minreq = playback ? block : static_cast<uint32_t>(-1);
+    attributes.fragsize = playback ? static_cast<uint32_t>(-1) : block;
+    int error = 0;
+    stream_ = pa_simple_new(server_.empty() ? nullptr : server_.c_str(), kApplicationName,
+                            playback ? PA_STREAM_PLAYBACK : PA_STREAM_RECORD, nullptr,
+                            playback ? "Call playback" : "Call capture", &spec, nullptr, &attributes, &error);
+    if (stream_ == nullptr) {
+        return -(error != 0 ? error : PA_ERR_UNKNOWN);
+    }
+    description_ = describeServer(server_, direction_);
+    if (description_.empty()) {
+        description_ = std::string("PulseAudio, default ") + (playback ? "sink" : "source");
+    }
+    return 0;
+}
+
+int PulseAudioDevice::Write(const void* block, int bytes) {
+    if (aborted_) {
+        return kAborted;
+    }
+    if (stream_ == nullptr || direction_ != AudioDirection::Playback || bytes != format_.blockBytes) {
+        return -PA_ERR_INVALID;
+    }
+    int error = 0;
+    if (pa_simple_write(stream_, block, static_cast<size_t>(bytes), &error) < 0) {
+        return -(error != 0 ? error : PA_ERR_UNKNOWN);
+    }
+    return aborted_ ? kAborted : 0;
+}
+
+int PulseAudioDevice::Read(void* block, int bytes) {
+    if (aborted_) {
+        return kAborted;
+    }
+    if (stream_ == nullptr || direction_ != AudioDirection::Capture || bytes != format_.blockBytes) {
+        return -PA_ERR_INVALID;
+    }
+    int error = 0;
+    if (pa_simple_read(stream_, block, static_cast<size_t>(bytes), &error) < 0) {
+        return -(error != 0 ? error : PA_ERR_UNKNOWN);
+    }
+    return aborted_ ? kAborted : bytes;
+}
+
+void PulseAudioDevice::Close() {
+    if (stream_ == nullptr) {
+        return;
+    }
+    if (direction_ == AudioDirection::Playback) {
+        pa_simple_flush(stream_, nullptr);
+    }
+    pa_simple_free(stream_);
+    stream_ = nullptr;
+}

@@ -1,0 +1,237 @@
+#include "ui/toolkit/HtmlView.h"
+
+#include "base/DebugOutput.h"
+#include "platform/QtText.h"
+#include "ui/toolkit/MessageLoop.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextFrameFormat>
+#include <QUrl>
+
+#include <cmath>
+#include <string>
+
+namespace quorvalen {
+
+namespace {
+
+/// The style elements of a fragment; the first capture is the style sheet.
+const QRegularExpression& styleElement() {
+    static const QRegularExpression pattern(
+        QStringLiteral("<style\\b[^>]*>(.*?)</style\\s*>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return pattern;
+}
+
+/// The style sheet with its element names in lower case. HTML element names are case-blind and a style
+/// element in a page matches them so, but a document's default style sheet compares them exactly against
+/// the parser's lower-case names ("DIV.info" would never match). Class names, ids and everything inside
+/// the rules' braces keep their case.
+QString withLowerCaseElementNames(const QString& css) {
+    QString result = css;
+    int depth = 0;
+    QChar previous = QLatin1Char(' ');
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        const QChar c = result.at(i);
+        if (c == QLatin1Char('/') && i + 1 < result.size() && result.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype close = result.indexOf(QStringLiteral("*/"), i + 2);
+            i = close < 0 ? result.size() : close + 1;
+            continue;
+        }
+        if (c == QLatin1Char('{')) {
+            ++depth;
+        } else if (c == QLatin1Char('}')) {
+            depth = depth > 0 ? depth - 1 : 0;
+        } else if (depth == 0 && c.isLetter() && QStringLiteral(" \t\r\n,>+~};").contains(previous)) {
+            // An element name starts a compound selector: lower it up to the end of the name.
+            qsizetype end = i;
+            while (end < result.size() &&
+                   (result.at(end).isLetterOrNumber() || result.at(end) == QLatin1Char('-'))) {
+                result[end] = result.at(end).toLower();
+                ++end;
+            }
+            i = end - 1;
+        }
+        previous = result.at(i);
+    }
+    return result;
+}
+
+}  // namespace
+
+HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent) {
+    setObjectName(QStringLiteral("HtmlView"));
+    // Links are reported, never followed: the page stays as it is and the address goes to openUrl.
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    connect(this, &QTextBrowser::anchorClicked, this,
+            [this](const QUrl& url) { openUrl(fromQString(url.toString())); });
+}
+
+HtmlView::~HtmlView() = default;
+
+bool HtmlView::isComplete() const {
+    return true;
+}
+
+void HtmlView::stop() {
+    stopped_ = true;
+    postMessageLoopCheck();
+}
+
+bool HtmlView::waitEnded(void* argument) {
+    const auto* view = static_cast<const HtmlView*>(argument);
+    return view->stopped_ || view->isComplete();
+}
+
+HtmlResult HtmlView::navigate(const String& url, bool wait) {
+    const QUrl target(toQString(url));
+    if (!target.isValid() || target.isEmpty()) {
+        return HtmlResult::Failed;
+    }
+    // setSource ends in doSetSource, which hands the address on instead of loading it.
+    setSource(target);
+    if (!wait) {
+        return HtmlResult::Ok;
+    }
+    stopped_ = false;
+    runMessageLoop(&HtmlView::waitEnded, this);
+    return stopped_ ? HtmlResult::Aborted : HtmlResult::Ok;
+}
+
+void HtmlView::clear() {
+    pageStyle_.clear();
+    scratch_.setDefaultStyleSheet(QString());
+    document()->clear();
+    setTopMargin(static_cast<int>(document()->documentMargin()));
+    verticalScrollBar()->setValue(0);
+}
+
+void HtmlView::writeHtml(const String& html) {
+    const QString fragment = toQString(html);
+    // The fragment is parsed on its own page first: inserted straight after a new block, its first block
+    // would take that block's format and lose its own (margins, alignment).
+    scratch_.clear();
+    QTextCursor(&scratch_).insertHtml(fragment);
+    const QTextBlockFormat firstFormat = scratch_.begin().blockFormat();
+
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    // Without a block of its own a fragment would run on in the last line of the one before it.
+    if (document()->isEmpty()) {
+        cursor.setBlockFormat(firstFormat);
+    } else {
+        cursor.insertBlock(firstFormat, QTextCharFormat());
+    }
+    cursor.insertFragment(QTextDocumentFragment(&scratch_));
+
+    // The fragment's style sheets apply to every later fragment, parsed once here rather than with each one.
+    bool styled = false;
+    for (QRegularExpressionMatchIterator it = styleElement().globalMatch(fragment); it.hasNext();) {
+        pageStyle_ += withLowerCaseElementNames(it.next().captured(1));
+        pageStyle_ += QLatin1Char('\n');
+        styled = true;
+    }
+    if (styled) {
+        scratch_.setDefaultStyleSheet(pageStyle_);
+    }
+}
+
+QTextCursor HtmlView::getElementById(const String& id) const {
+    const QString name = toQString(id);
+    if (name.isEmpty()) {
+        return {};
+    }
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().anchorNames().contains(name)) {
+                QTextCursor cursor(document());
+                cursor.setPosition(fragment.position());
+                return cursor;
+            }
+        }
+    }
+    return {};
+}
+
+int HtmlView::scrollTop() const {
+    return verticalScrollBar()->value();
+}
+
+void HtmlView::setScrollTop(int top) {
+    verticalScrollBar()->setValue(top);
+}
+
+int HtmlView::scrollHeight() const {
+    return static_cast<int>(std::ceil(document()->documentLayout()->documentSize().height()));
+}
+
+int HtmlView::clientHeight() const {
+    return viewport()->height();
+}
+
+int HtmlView::topMargin() const {
+    return static_cast<int>(document()->rootFrame()->frameFormat().topMargin());
+}
+
+void HtmlView::setTopMargin(int margin) {
+    QTextFrame* root = document()->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    format.setTopMargin(margin);
+    root->setFrameFormat(format);
+}
+
+void HtmlView::addPageCommands(QMenu& menu) {
+    QAction* copyAction = menu.addAction(QStringLiteral("Copy"));
+    copyAction->setObjectName(QString::number(kCopyCommand));
+    copyAction->setEnabled(textCursor().hasSelection());
+    connect(copyAction, &QAction::triggered, this, &QTextEdit::copy);
+    QAction* selectAllAction = menu.addAction(QStringLiteral("Select All"));
+    selectAllAction->setObjectName(QString::number(kSelectAllCommand));
+    connect(selectAllAction, &QAction::triggered, this, &QTextEdit::selectAll);
+}
+
+void HtmlView::showContextMenu(const QPoint& globalPos) {
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("HtmlViewMenu"));
+    addPageCommands(menu);
+    menu.exec(globalPos);
+}
+
+void HtmlView::openUrl(const String& url) {
+    const QUrl target(toQString(url));
+    const QString scheme = target.scheme().toLower();
+    // Only addresses a browser or mail program opens safely leave the page; a file or program link in a
+    // message from a contact must not start anything on this machine.
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+        scheme == QLatin1String("mailto")) {
+        QDesktopServices::openUrl(target);
+        return;
+    }
+    const std::string line = "HtmlView::openUrl() dropped a link of scheme \"" + scheme.toStdString() + "\"";
+    OutputDebugText(line.c_str());
+}
+
+void HtmlView::doSetSource(const QUrl& name, QTextDocument::ResourceType /*type*/) {
+    if (name.isValid() && !name.isEmpty()) {
+        openUrl(fromQString(name.toString()));
+    }
+}
+
+void HtmlView::contextMenuEvent(QContextMenuEvent* event) {
+    showContextMenu(event->globalPos());
+    event->accept();
+}
+
+}  // namespace quorvalen

@@ -1,0 +1,337 @@
+// The HTML page host on a private X server: links leave the page through openUrl, the view never navigates
+// itself, fragments and their style sheets make one page, the context menu, the page metrics, and a chat
+// page written from the skin's templates, saved as a screenshot.
+#include "support/QtWait.h"
+#include "support/Screenshots.h"
+#include "support/TestSupport.h"
+
+#include "data/HtmlTemplate.h"
+#include "data/SkinTemplates.h"
+#include "platform/QtText.h"
+#include "platform/Resources.h"
+#include "ui/toolkit/HtmlView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTextBlock>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace quorvalen;
+
+namespace {
+
+/// Records what reaches openUrl instead of opening it.
+class RecordingView : public HtmlView {
+public:
+    void openUrl(const String& url) override { opened.push_back(url.toUtf8()); }
+    std::vector<std::string> opened;
+};
+
+/// A view whose page never finishes loading, so a waiting navigate only ends through stop.
+class EndlessView : public RecordingView {
+public:
+    bool isComplete() const override { return false; }
+};
+
+/// Receives the addresses the desktop would open (QDesktopServices calls the handler's slot by name).
+class DesktopRecorder : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QString> opened;
+public slots:
+    void open(const QUrl& url) { opened.push_back(url.toString()); }
+};
+
+QString plainText(const HtmlView& view) {
+    return view.document()->toPlainText();
+}
+
+/// Clicks the viewport at the first character of the element with that id.
+void clickElement(HtmlView& view, const String& id) {
+    const QTextCursor at = view.getElementById(id);
+    ASSERT_FALSE(at.isNull());
+    QTextCursor inside(at);
+    inside.movePosition(QTextCursor::NextCharacter);
+    const QRect caret = view.cursorRect(inside);
+    const QPoint point(caret.left() - 2, caret.center().y());
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, point, view.viewport()->mapToGlobal(point), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &event);
+    }
+}
+
+/// Opens the page menu at the view and, once it shows, hands it to inspect, which returns the action to
+/// choose (null closes the menu without a choice).
+void withContextMenu(HtmlView& view, const std::function<QAction*(QMenu&)>& inspect) {
+    bool inspected = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || inspected) {
+            return;
+        }
+        inspected = true;
+        QAction* chosen = inspect(*menu);
+        if (chosen != nullptr) {
+            chosen->trigger();
+        }
+        menu->close();
+    });
+    poll.start(10);
+    QTimer::singleShot(10000, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
+    });
+    view.showContextMenu(view.mapToGlobal(QPoint(20, 20)));
+    EXPECT_TRUE(inspected) << "the menu did not show";
+}
+
+class HtmlViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        view.resize(360, 240);
+        view.show();
+        ASSERT_TRUE(testsupport::waitFor([&] { return view.isVisible() && view.viewport()->height() > 0; }));
+    }
+    RecordingView view;
+};
+
+TEST_F(HtmlViewTest, LinkClickKeepsThePageAndReachesOpenUrl) {
+    view.writeHtml(u"<div>See <a id='home' href='https://example.org/a?b=1'>the page</a> now.</div>");
+    const QString before = plainText(view);
+
+    clickElement(view, u"home");
+
+    ASSERT_EQ(view.opened, std::vector<std::string>{"https://example.org/a?b=1"});
+    EXPECT_EQ(plainText(view), before);
+    EXPECT_TRUE(view.source().isEmpty());
+}
+
+TEST_F(HtmlViewTest, NavigateHandsTheAddressOnAndReturnsAtOnce) {
+    view.writeHtml(u"<div>old page</div>");
+    // A wait that does not end at once would be cut by this stop and report Aborted.
+    QTimer::singleShot(5000, &view, [this] { view.stop(); });
+
+    EXPECT_EQ(view.navigate(u"http://127.0.0.1:9/next", true), HtmlResult::Ok);
+    EXPECT_EQ(view.navigate(u"http://127.0.0.1:9/other", false), HtmlResult::Ok);
+    EXPECT_EQ(view.navigate(u"", true), HtmlResult::Failed);
+
+    EXPECT_EQ(view.opened, (std::vector<std::string>{"http://127.0.0.1:9/next", "http://127.0.0.1:9/other"}));
+    EXPECT_EQ(plainText(view), QStringLiteral("old page"));
+}
+
+TEST(HtmlViewWaitTest, StopEndsAWaitingNavigateWithAborted) {
+    EndlessView view;
+    QTimer::singleShot(50, &view, [&view] { view.stop(); });
+    EXPECT_EQ(view.navigate(u"http://127.0.0.1:9/slow", true), HtmlResult::Aborted);
+    // The next wait starts afresh: stopping it again is what ends it.
+    QTimer::singleShot(50, &view, [&view] { view.stop(); });
+    EXPECT_EQ(view.navigate(u"http://127.0.0.1:9/slow", true), HtmlResult::Aborted);
+}
+
+TEST(HtmlViewOpenUrlTest, OnlyWebAndMailAddressesReachTheDesktop) {
+    const std::vector<QString> schemes = {"http",       "https",      "mailto", "file",
+                                          "javascript", "conference", "ftp"};
+    DesktopRecorder desktop;
+    for (const QString& scheme : schemes) {
+        QDesktopServices::setUrlHandler(scheme, &desktop, "open");
+    }
+    HtmlView view;
+    const std::vector<QString> links = {
+        "http://example.org/", "HTTPS://example.org/x", "mailto:ann@example.org",
+        "file:///etc/passwd",  "javascript:alert(1)",   "conference:room@conference.example.org",
+        "ftp://example.org/",  "relative/page.html",
+    };
+    for (const QString& link : links) {
+        view.openUrl(fromQString(link));
+    }
+    for (const QString& scheme : schemes) {
+        QDesktopServices::unsetUrlHandler(scheme);
+    }
+    EXPECT_EQ(desktop.opened, (std::vector<QString>{"http://example.org/", "https://example.org/x",
+                                                    "mailto:ann@example.org"}));
+}
+
+TEST_F(HtmlViewTest, FragmentsAreBlocksOfOnePageAndItsStyleSheetsCarryOn) {
+    view.writeHtml(
+        u"<style type='text/css'>/* page */ DIV.info { color: #ff0000; margin: 4px 0 4px 0; } "
+        u"DIV.chat SPAN.Who { font-weight: bold; }</style>");
+    view.writeHtml(u"<div class='info' id='first'>one</div>");
+    view.writeHtml(
+        u"<div class='chat'><div style='margin-top: 7px'><span class='Who'>Ann: </span>two</div></div>");
+    view.writeHtml(u"<div class='chat'><span class='who'>Bob: </span>three</div>");
+
+    // Each fragment in a block of its own, none run into the one before, each keeping its own margins.
+    EXPECT_EQ(plainText(view), QStringLiteral("one\nAnn: two\nBob: three"));
+    const QTextBlock first = view.getElementById(u"first").block();
+    ASSERT_TRUE(first.isValid());
+    EXPECT_EQ(first.text(), QStringLiteral("one"));
+    EXPECT_EQ(first.blockFormat().topMargin(), 4);
+    EXPECT_EQ(first.begin().fragment().charFormat().foreground().color(), QColor(0xFF, 0, 0));
+    const QTextBlock second = first.next();
+    EXPECT_EQ(second.blockFormat().topMargin(), 7);
+    EXPECT_EQ(second.begin().fragment().charFormat().fontWeight(), QFont::Bold);
+    // Class names keep their case: "who" is not "Who".
+    EXPECT_EQ(second.next().begin().fragment().charFormat().fontWeight(), QFont::Normal);
+    EXPECT_TRUE(view.getElementById(u"absent").isNull());
+
+    view.clear();
+    view.writeHtml(u"<div class='info' id='again'>after clear</div>");
+    EXPECT_EQ(plainText(view), QStringLiteral("after clear"));
+    EXPECT_TRUE(view.getElementById(u"first").isNull());
+    EXPECT_NE(view.getElementById(u"again").block().begin().fragment().charFormat().foreground().color(),
+              QColor(0xFF, 0, 0));
+}
+
+TEST_F(HtmlViewTest, CopyIsGreyedWithoutASelectionAndSelectAllSelectsThePage) {
+    view.writeHtml(u"<div>first line</div>");
+    view.writeHtml(u"<div>second line</div>");
+
+    withContextMenu(view, [](QMenu& menu) -> QAction* {
+        QAction* copy = menu.findChild<QAction*>(QStringLiteral("55401"));
+        QAction* selectAll = menu.findChild<QAction*>(QStringLiteral("55402"));
+        EXPECT_TRUE(copy != nullptr && selectAll != nullptr);
+        if (copy == nullptr || selectAll == nullptr) {
+            return nullptr;
+        }
+        EXPECT_EQ(copy->text(), QStringLiteral("Copy"));
+        EXPECT_FALSE(copy->isEnabled());
+        EXPECT_EQ(selectAll->text(), QStringLiteral("Select All"));
+        EXPECT_TRUE(selectAll->isEnabled());
+        return selectAll;
+    });
+    EXPECT_EQ(view.textCursor().selectedText(), QStringLiteral("first line\u2029second line"));
+
+    withContextMenu(view, [](QMenu& menu) -> QAction* {
+        QAction* copy = menu.findChild<QAction*>(QStringLiteral("55401"));
+        EXPECT_TRUE(copy != nullptr && copy->isEnabled());
+        return copy;
+    });
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("first line\nsecond line"));
+}
+
+TEST_F(HtmlViewTest, PageMetricsFollowTheContentTheMarginAndScrolling) {
+    view.writeHtml(u"<div>short</div>");
+    const int shortHeight = view.scrollHeight();
+    EXPECT_GT(shortHeight, 0);
+    EXPECT_LT(shortHeight, view.clientHeight());
+    EXPECT_EQ(view.scrollTop(), 0);
+
+    // The top margin pushes a short page down inside the view and counts in its height.
+    const int margin = view.clientHeight() - shortHeight + view.topMargin();
+    view.setTopMargin(margin);
+    EXPECT_EQ(view.topMargin(), margin);
+    EXPECT_EQ(view.scrollHeight(), view.clientHeight());
+    view.setTopMargin(0);
+
+    for (int i = 0; i < 60; ++i) {
+        view.writeHtml(fromQString(QStringLiteral("<div>line %1</div>").arg(i)));
+    }
+    const int height = view.scrollHeight();
+    ASSERT_GT(height, 3 * view.clientHeight());
+    // Scrolled to the bottom, top and visible height make up the page, the way the chat page keeps its
+    // bottom.
+    view.setScrollTop(height - view.clientHeight());
+    EXPECT_EQ(view.scrollTop() + view.clientHeight(), height);
+    view.setScrollTop(height * 2);
+    EXPECT_EQ(view.scrollTop() + view.clientHeight(), height);
+    view.setScrollTop(25);
+    EXPECT_EQ(view.scrollTop(), 25);
+    view.writeHtml(u"<div>one more</div>");
+    EXPECT_GT(view.scrollHeight(), height);
+    EXPECT_EQ(view.scrollTop(), 25);
+}
+
+TEST_F(HtmlViewTest, PicturesComeFromLocalFilesButNeverFromTheNetwork) {
+    int port = 0;
+    const int listener = testsupport::listenLoopback(port);
+    ASSERT_GE(listener, 0);
+    testsupport::TempDir folder;
+    const String avatar = fromQString(QString::fromStdString(folder.file("avatar.png")));
+    QByteArray png;
+    ASSERT_TRUE(resourceData("PNG", 5049, png));
+    ASSERT_TRUE(testsupport::writeFile(folder.file("avatar.png"), png.toStdString()));
+
+    view.writeHtml(
+        fromQString(QStringLiteral("<div><img src='http://127.0.0.1:%1/x.png' width='8' height='8'>"
+                                   "<img src='%2'></div>")
+                        .arg(port)
+                        .arg(toQString(htmlImageUrl(avatar)))));
+    view.grab();
+    QCoreApplication::processEvents();
+
+    pollfd pending{listener, POLLIN, 0};
+    EXPECT_EQ(poll(&pending, 1, 200), 0) << "the page connected to the network";
+    ::close(listener);
+    // The local picture was loaded: its line is as high as the 40-pixel avatar.
+    EXPECT_GE(view.scrollHeight(), 40);
+}
+
+TEST_F(HtmlViewTest, ChatPageFromTheSkinTemplatesScreenshot) {
+    SkinTemplates skin;
+    skin.selectSkin(u"classic");
+    ASSERT_FALSE(skin.text(SkinSlot::Style).isEmpty());
+    testsupport::TempDir folder;
+    QByteArray png;
+    ASSERT_TRUE(resourceData("PNG", 5050, png));
+    ASSERT_TRUE(testsupport::writeFile(folder.file("avatar.png"), png.toStdString()));
+    const String avatar = htmlImageUrl(fromQString(QString::fromStdString(folder.file("avatar.png"))));
+
+    const auto line = [&](SkinSlot slot, const char16_t* sender, const char16_t* message) {
+        view.writeHtml(fillTemplate(skin.text(slot), {{u"%avatar%", avatar},
+                                                      {u"%sender%", String(sender)},
+                                                      {u"%message%", String(message)},
+                                                      {u"%color%", u"#808080"}}));
+    };
+    view.resize(420, 320);
+    view.writeHtml(skin.text(SkinSlot::Style));
+    line(SkinSlot::InfoWithBreak, u"", u"Ann is online");
+    line(SkinSlot::IncomingFirst, u"Ann",
+         u"Hello! Have you seen <a id='link' href='http://example.org/'>the "
+         u"new page</a>?");
+    line(SkinSlot::IncomingNext, u"", u"It has the <b>pictures</b> from Saturday.");
+    line(SkinSlot::OutgoingFirst, u"Me", u"Not yet, I will look tonight.");
+    line(SkinSlot::OutgoingNext, u"", u"<i>Thanks</i> for the link.");
+    line(SkinSlot::Info, u"", u"Ann is typing");
+
+    // A selection over the second message, as the reader would make one to copy it.
+    QTextCursor selection = view.getElementById(u"link");
+    ASSERT_FALSE(selection.isNull());
+    selection.movePosition(QTextCursor::NextBlock);
+    selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    view.setTextCursor(selection);
+    EXPECT_EQ(selection.selectedText(), QStringLiteral("It has the pictures from Saturday."));
+
+    QCoreApplication::processEvents();
+    const QImage shot = testsupport::saveScreenshot(&view, QStringLiteral("html_view_chat_page"));
+    ASSERT_FALSE(shot.isNull());
+    // The skin's link colour shows on the page.
+    bool blue = false;
+    for (int y = 0; y < shot.height() && !blue; ++y) {
+        for (int x = 0; x < shot.width() && !blue; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            blue = c.blue() > 200 && c.red() < 60 && c.green() < 60;
+        }
+    }
+    EXPECT_TRUE(blue);
+}
+
+}  // namespace
+
+#include "HtmlViewTest.moc"

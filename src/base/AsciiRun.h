@@ -112,6 +112,21 @@ inline size_t widenAsciiRun(const unsigned char* src, size_t n, char16_t* out) {
 inline size_t copyAsciiRun(const char16_t* src, size_t n, char16_t* out, size_t& mixedEnd) {
     size_t i = 0;
 #if defined(__SSE2__)
+    while (n - i >= 32) {
+        __m128i blocks[4];
+        for (int k = 0; k < 4; ++k) {
+            blocks[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8 * k));
+        }
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(blocks[0], blocks[1]), _mm_or_si128(blocks[2], blocks[3]));
+        if (ascii_run_detail::asciiUnits(any) != 0xFFFF) {
+            break;
+        }
+        for (int k = 0; k < 4; ++k) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8 * k), blocks[k]);
+        }
+        i += 32;
+    }
     while (n - i >= 8) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
@@ -125,38 +140,6 @@ inline size_t copyAsciiRun(const char16_t* src, size_t n, char16_t* out, size_t&
 #else
     while (n - i >= 4 && ascii_run_detail::fourAscii(src + i)) {
         std::memcpy(out + i, src + i, 8);
-        i += 4;
-    }
-#endif
-    return ascii_run_detail::finishRun(src, i, n, out, mixedEnd);
-}
-
-/// UTF-16 units below U+0080 to bytes.
-inline size_t narrowAsciiRun(const char16_t* src, size_t n, char* out, size_t& mixedEnd) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    while (n - i >= 16) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, upper));
-        if (ascii_run_detail::asciiUnits(_mm_or_si128(low, upper)) == 0xFFFF) {
-            i += 16;
-            continue;
-        }
-        const __m128i lowAscii = _mm_cmpeq_epi16(_mm_and_si128(low, high), zero);
-        const __m128i upperAscii = _mm_cmpeq_epi16(_mm_and_si128(upper, high), zero);
-        const unsigned ascii =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lowAscii, upperAscii)));
-        mixedEnd = i + static_cast<size_t>(ascii_run_detail::lastSetBit(~ascii & 0xFFFF)) + 1;
-        return i + static_cast<size_t>(ascii_run_detail::firstSetBit(~ascii));
-    }
-#else
-    while (n - i >= 4 && ascii_run_detail::fourAscii(src + i)) {
-        for (int k = 0; k < 4; ++k) {
-            out[i + k] = static_cast<char>(src[i + k]);
-        }
         i += 4;
     }
 #endif

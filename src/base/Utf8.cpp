@@ -31,14 +31,6 @@ size_t asciiRun(const char16_t* src, size_t n, char16_t* out) {
     return copyAsciiRun(src, n, out, mixedEnd);
 }
 
-size_t asciiRun(const char16_t* src, size_t n, char16_t* out, size_t& mixedEnd) {
-    return copyAsciiRun(src, n, out, mixedEnd);
-}
-
-size_t asciiRun(const char16_t* src, size_t n, char* out, size_t& mixedEnd) {
-    return narrowAsciiRun(src, n, out, mixedEnd);
-}
-
 bool inRange(unsigned char b, unsigned char low, unsigned char high) {
     return b >= low && b <= high;
 }
@@ -242,26 +234,79 @@ size_t decodeSome(const Unit* src, size_t& position, size_t n, char16_t* out, si
     return static_cast<size_t>(dst - out);
 }
 
-// Encodes src[position, n) into out, advancing position, until the input ends or fewer units than a
-// character can give are left of room (at least 4); returns how many units it wrote.
+#if defined(__SSE2__)
+// Stores sixteen units of the input as they come: as bytes (ASCII units are right, the others are written
+// over) or, for byte strings, as units.
 template <typename Out>
-size_t encodeSome(const char16_t* src, size_t& position, size_t n, Out* out, size_t room) {
-    const char16_t* p = src + position;  // locals, which stores through out cannot alias
-    const char16_t* const end = src + n;
-    Out* dst = out;
-    Out* const stop = out + room - 3;
-    while (p < end && dst < stop) {
-        size_t mixedEnd;
-        const size_t run = asciiRun(
-            p, std::min(static_cast<size_t>(end - p), static_cast<size_t>(stop - dst)), dst, mixedEnd);
-        p += run;
-        dst += run;
-        // Up to the last non-ASCII unit of the sixteen the run ended in, one unit at a time, as many as fit
-        // (a unit gives at most 3 bytes, a pair one more than that; 3 units are left behind stop, and at
-        // least one unit always fits).
-        const size_t fit = (static_cast<size_t>(stop - dst) + 2) / 3;
-        const char16_t* const limit = p + std::min(mixedEnd - run, fit);
-        while (p < limit) {
+void storeSixteen(Out* dst, __m128i low, __m128i upper) {
+    if constexpr (sizeof(Out) == 1) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(low, upper));
+    } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), upper);
+    }
+}
+
+// How many units of the ASCII run at src (at most n) fill whole blocks of thirty-two, stored to dst as
+// storeSixteen does: a long run (stanzas) goes on at this pace once sixteen units were ASCII.
+template <typename Out>
+size_t asciiRunOfThirtyTwos(const char16_t* src, size_t n, Out* dst) {
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    size_t i = 0;
+    while (n - i >= 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 24));
+        const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, high), _mm_setzero_si128())) != 0xFFFF) {
+            break;
+        }
+        storeSixteen(dst + i, a, b);
+        storeSixteen(dst + i + 16, c, d);
+        i += 32;
+    }
+    return i;
+}
+#endif
+
+// Encodes the units from position to chunkEnd into dst, advancing position, and returns the position behind
+// the output. A pair that starts at chunkEnd - 1 is taken whole (its second unit lies before end), so the
+// output is at most 3 bytes for each unit of the chunk and one more.
+template <typename Out>
+Out* encodeChunk(const char16_t*& position, const char16_t* chunkEnd, const char16_t* end, Out* dst) {
+    const char16_t* p = position;  // a local, which stores through dst cannot alias
+    while (p < chunkEnd) {
+        const char16_t* scalarEnd = chunkEnd;
+#if defined(__SSE2__)
+        if (chunkEnd - p >= 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+            storeSixteen(dst, low, upper);
+            const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+            const __m128i zero = _mm_setzero_si128();
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(low, upper), high), zero)) ==
+                0xFFFF) {
+                p += 16;
+                dst += 16;
+                const size_t run = asciiRunOfThirtyTwos(p, static_cast<size_t>(chunkEnd - p), dst);
+                p += run;
+                dst += run;
+                continue;
+            }
+            // Bit k set for the units below U+0080: the ASCII units in front are already stored, and the
+            // units up to the last other one of the sixteen are encoded one at a time.
+            const unsigned ascii = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, high), zero),
+                                                  _mm_cmpeq_epi16(_mm_and_si128(upper, high), zero))));
+            const unsigned other = ~ascii & 0xFFFF;
+            scalarEnd = p + ascii_run_detail::lastSetBit(other) + 1;
+            const int run = ascii_run_detail::firstSetBit(other);
+            p += run;
+            dst += run;
+        }
+#endif
+        while (p < scalarEnd) {
             const char32_t u = *p++;
             if (u < 0x80) {
                 *dst++ = static_cast<Out>(u);
@@ -277,43 +322,55 @@ size_t encodeSome(const char16_t* src, size_t& position, size_t n, Out* out, siz
             }
         }
     }
-    position = static_cast<size_t>(p - src);
-    return static_cast<size_t>(dst - out);
+    position = p;
+    return dst;
 }
 
 // Output goes through a block on the stack that is appended whole: the result is then written once, not
 // filled with zeros first (a string cannot grow uninitialised before C++23), and the block stays in the
-// first-level cache. some(i, block, room) converts from input position i on, as decodeSome and encodeSome
-// do. The result reserves expected units: the exact or the least length, so that it is allocated once or
-// seldom.
+// first-level cache.
 constexpr size_t kBlockBytes = 8192;
+constexpr size_t kEncodeBlockBytes = 16384;
 
-template <typename Out, typename ConvertSome>
-std::basic_string<Out> convertInBlocks(size_t n, size_t expected, ConvertSome some) {
+// The result reserves the length of an ASCII text first and, at the first chunk that is not all ASCII, the
+// most the rest can give (3 bytes a unit), so that it is allocated at most twice and never copied while it
+// grows. Counting the exact length first costs a pass over the text; the result may instead hold up to three
+// times the room it needs, which suits what it is for: writing out, not keeping.
+template <typename Out>
+std::basic_string<Out> encode(std::u16string_view text) {
+    const char16_t* p = text.data();
+    const char16_t* const end = p + text.size();
     std::basic_string<Out> out;
-    out.reserve(expected);
-    Out block[kBlockBytes / sizeof(Out)];
-    size_t i = 0;
-    while (i < n) {
-        out.append(block, some(i, block, std::size(block)));
+    out.reserve(text.size());
+    Out block[kEncodeBlockBytes / sizeof(Out)];
+    constexpr size_t kChunkUnits = std::size(block) / 3 - 1;
+    bool sized = false;
+    while (p < end) {
+        const char16_t* const from = p;
+        const size_t written = static_cast<size_t>(
+            encodeChunk(p, p + std::min(kChunkUnits, static_cast<size_t>(end - p)), end, block) - block);
+        if (!sized && written != static_cast<size_t>(p - from)) {
+            // Every unit outside ASCII gives more bytes than it has units: this chunk had one.
+            out.reserve(out.size() + written + 3 * static_cast<size_t>(end - p));
+            sized = true;
+        }
+        out.append(block, written);
     }
     return out;
 }
 
-// No character gives more units than it has bytes, and in UTF-8 none takes fewer bytes than UTF-16 units.
+// Decoded output goes through a block too. No character gives more units than it has bytes, so the result
+// reserves one unit a byte and is allocated once.
 template <typename Unit>
 std::u16string decode(const Unit* src, size_t n) {
-    return convertInBlocks<char16_t>(n, n, [src, n](size_t& i, char16_t* block, size_t room) {
-        return decodeSome(src, i, n, block, room);
-    });
-}
-
-template <typename Out>
-std::basic_string<Out> encode(std::u16string_view text) {
-    const size_t n = text.size();
-    return convertInBlocks<Out>(n, n, [src = text.data(), n](size_t& i, Out* block, size_t room) {
-        return encodeSome(src, i, n, block, room);
-    });
+    std::u16string out;
+    out.reserve(n);
+    char16_t block[kBlockBytes / sizeof(char16_t)];
+    size_t i = 0;
+    while (i < n) {
+        out.append(block, decodeSome(src, i, n, block, std::size(block)));
+    }
+    return out;
 }
 
 }  // namespace

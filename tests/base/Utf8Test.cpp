@@ -111,6 +111,37 @@ TEST(Utf8Test, LongTextsConvertAsTheirPiecesAtEveryAlignment) {
     }
 }
 
+// The converters work through long texts in pieces and copy ASCII runs many units at a time: a run of any
+// length must end exactly where the next character starts, and a pair must come out whole wherever a piece
+// ends, including between its two halves.
+TEST(Utf8Test, LongRunsAndPairsConvertWholeWhereverTheyFall) {
+    const std::string ascii =
+        "The quick brown fox jumps over the lazy dog; 0123456789 <iq type='get' id='x'/>!";
+    const std::u16string asciiText(ascii.begin(), ascii.end());
+    for (size_t prefix = 0; prefix < 4; ++prefix) {
+        std::u16string text(prefix, u'p');
+        std::u16string decoded(prefix, u'p');
+        std::string bytes(prefix, 'p');
+        for (size_t run = 0; run <= ascii.size(); ++run) {
+            text += asciiText.substr(0, run) + u"\u00e9\u20ac\xd83d\xde00\xdc00";
+            decoded += asciiText.substr(0, run) + u"\u00e9\u20ac\xd83d\xde00\ufffd";
+            bytes += ascii.substr(0, run) + "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBD";
+        }
+        for (int i = 0; i < 6000; ++i) {
+            text += u"\xd83d\xde00";
+            decoded += u"\xd83d\xde00";
+            bytes += "\xF0\x9F\x98\x80";
+        }
+        text += u"\u4f60";
+        decoded += u"\u4f60";
+        bytes += "\xE4\xBD\xA0";
+        ASSERT_EQ(String(text).toUtf8(), bytes) << "prefix " << prefix;
+        ASSERT_EQ(encode(text), bytes) << "prefix " << prefix;
+        ASSERT_EQ(String::fromUtf8(bytes).units(), decoded) << "prefix " << prefix;
+        ASSERT_EQ(decode(bytes), decoded) << "prefix " << prefix;
+    }
+}
+
 TEST(Utf8Test, ConvenienceFormsMatchTheByteStringForms) {
     std::u16string text = u"J\u00fcrgen \u041f \xd83d\xde00";
     EXPECT_EQ(String(text).toUtf8(), encode(text));

@@ -5,6 +5,7 @@
 #include "platform/WindowHelpers.h"
 #include "ui/toolkit/Canvas.h"
 #include "ui/toolkit/CaptionListener.h"
+#include "ui/toolkit/ResizeByHand.h"
 
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -356,21 +357,7 @@ void Caption::resizeByHand(const QPoint& globalPoint) {
     if (parent == nullptr) {
         return;
     }
-    const QPoint moved = globalPoint - resizePress_;
-    QRect geometry = resizeStart_;
-    const int minWidth = std::max(parent->minimumWidth(), 1);
-    const int minHeight = std::max(parent->minimumHeight(), 1);
-    if (resizing_ & Qt::LeftEdge) {
-        const int w = std::clamp(resizeStart_.width() - moved.x(), minWidth, parent->maximumWidth());
-        geometry.setLeft(resizeStart_.right() + 1 - w);
-    } else if (resizing_ & Qt::RightEdge) {
-        geometry.setWidth(std::clamp(resizeStart_.width() + moved.x(), minWidth, parent->maximumWidth()));
-    }
-    if (resizing_ & Qt::TopEdge) {
-        const int h = std::clamp(resizeStart_.height() - moved.y(), minHeight, parent->maximumHeight());
-        geometry.setTop(resizeStart_.bottom() + 1 - h);
-    }
-    parent->setGeometry(geometry);
+    parent->setGeometry(resizedByHand(*parent, resizeStart_, resizing_, globalPoint - resizePress_));
 }
 
 }  // namespace quorvalen

@@ -1,0 +1,106 @@
+// Construction and destruction of the controller.
+#include "app/MainForm.h"
+
+#include "app/CallManagerPort.h"
+#include "app/MainWindowGeometry.h"
+#include "data/Settings.h"
+
+namespace quorvalen {
+
+MainForm::MainForm(const MainFormServices& services)
+    : services_(services),
+      timer121_(*services.timers),
+      timer122_(*services.timers),
+      timer123_(*services.timers),
+      timer127_(*services.timers),
+      timer128_(*services.timers),
+      timer129_(*services.timers),
+      timer126_(*services.timers),
+      timer130_(*services.timers),
+      timer132_(*services.timers) {
+    // The call queue is the caller's and exists already, so the call manager's thread, started here, always
+    // has somewhere to post.
+    callManager_ = services_.makeCallManager ? services_.makeCallManager() : nullptr;
+    if (callManager_ == nullptr) {
+        callManager_ = std::make_unique<NullCallManager>();
+    }
+    // Seam: the crash-report upload worker starts here once the worker threads are built.
+    if (services_.loadTables) {
+        services_.loadTables();
+    }
+    resetSession();
+
+    if (services_.makeMainWindow) {
+        view_ = services_.makeMainWindow(*this);
+    }
+    if (view_ == nullptr) {
+        return;
+    }
+    placeWindow();
+    // Seam: the status panel and the button rows are filled here once their concerns are built.
+    view_->setFace(MainWindowView::Face::LoggedOff);
+    view_->setTrayIcon(kTrayIconOffline, String(u"Quorvalen"));
+    startTimers();
+    // Seam: signing in with the remembered account starts here once connection control is built.
+}
+
+MainForm::~MainForm() {
+    // The engines' threads go first: once the connection has a null listener and the call manager has
+    // stopped, nothing can call into this object while the rest of it is torn down.
+    signOff();
+    callManager_->stop();
+
+    if (view_ != nullptr) {
+        view_->removeTrayIcon();
+    }
+    view_.reset();
+
+    timer132_.stop();
+    timer130_.stop();
+    timer126_.stop();
+    timer129_.stop();
+    timer128_.stop();
+    timer127_.stop();
+    timer123_.stop();
+    timer122_.stop();
+    timer121_.stop();
+    callManager_.reset();
+    // Records still queued for this object are dropped unrun when `owner_` goes.
+}
+
+void MainForm::placeWindow() {
+    WindowRect& saved = services_.settings->mainWindowRect;
+    const Rect rect = chooseMainWindowRect(saved, view_->workAreaAt(saved.left, saved.top), view_->primaryWorkArea());
+    saved = WindowRect{rect.left, rect.top, rect.right, rect.bottom};
+    view_->setWindowRect(rect);
+}
+
+void MainForm::startTimers() {
+    timer126_.start(this, kTimer126, 0, 1000);
+    timer130_.start(this, kTimer130, 0, 60000);
+    timer128_.start(this, kTimer128, 0, 900000);
+    timer129_.start(this, kTimer129, 0, 90000);
+}
+
+CommonTimer& MainForm::timerRecord(int number) {
+    switch (number) {
+    case kTimer122: return timer122_;
+    case kTimer123: return timer123_;
+    case kTimer127: return timer127_;
+    case kTimer128: return timer128_;
+    case kTimer129: return timer129_;
+    case kTimer126: return timer126_;
+    case kTimer130: return timer130_;
+    case kTimer132: return timer132_;
+    default: return timer121_;
+    }
+}
+
+const CommonTimer& MainForm::timer(int number) const { return const_cast<MainForm*>(this)->timerRecord(number); }
+
+void MainForm::onTimer(int number) {
+    // Seam: each tick goes to its handler once the timer concern is built.
+    (void)number;
+}
+
+}  // namespace quorvalen

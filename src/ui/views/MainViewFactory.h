@@ -1,0 +1,31 @@
+#pragma once
+
+class QWidget;
+
+namespace quorvalen {
+
+/// Makes the views that sit on the main window. Each returns a hidden child of `parent`, or null while that
+/// view is not built; the main window leaves the place of a missing view empty.
+///
+/// Thread: UI thread. Ownership: the Qt parent owns what is made.
+class MainViewFactory {
+public:
+    virtual ~MainViewFactory() = default;
+    virtual QWidget* createLoginPanel(QWidget* parent) = 0;
+    virtual QWidget* createTopPanel(QWidget* parent) = 0;
+    virtual QWidget* createStatusPanel(QWidget* parent) = 0;
+    virtual QWidget* createSearchPanel(QWidget* parent) = 0;
+    virtual QWidget* createContactList(QWidget* parent) = 0;
+};
+
+/// The factory while none of those views is built: every place stays empty.
+class NullMainViewFactory : public MainViewFactory {
+public:
+    QWidget* createLoginPanel(QWidget*) override { return nullptr; }
+    QWidget* createTopPanel(QWidget*) override { return nullptr; }
+    QWidget* createStatusPanel(QWidget*) override { return nullptr; }
+    QWidget* createSearchPanel(QWidget*) override { return nullptr; }
+    QWidget* createContactList(QWidget*) override { return nullptr; }
+};
+
+}  // namespace quorvalen

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/MainFormControl.h"
+
+#include <memory>
+
+namespace quorvalen {
+
+class CallQueue;
+class CommonTimerRegistry;
+class MainForm;
+class MainViewFactory;
+
+/// The program's controller with what it runs on: the call queue, the timer registry on Qt's timers, the
+/// factory of the main window's views and the main window itself. Start-up creates it once the data folder
+/// is ready and deletes it after the message loop; the controller goes first, then the timers, then the
+/// queue.
+///
+/// Thread: UI thread, after the application object exists.
+class ProgramMainForm : public MainFormControl {
+public:
+    ProgramMainForm();
+    ~ProgramMainForm() override;
+
+    bool hasMainWindow() const override;
+    void showMainWindow() override;
+    void bringToFront() override;
+    void runExitCommand() override;
+
+    MainForm& mainForm() const { return *form_; }
+
+private:
+    std::unique_ptr<CallQueue> queue_;
+    std::unique_ptr<CommonTimerRegistry> timers_;
+    std::unique_ptr<MainViewFactory> views_;
+    std::unique_ptr<MainForm> form_;
+};
+
+}  // namespace quorvalen

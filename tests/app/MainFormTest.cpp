@@ -1,0 +1,355 @@
+#include "app/CallManagerPort.h"
+#include "app/CallQueue.h"
+#include "app/MainForm.h"
+#include "app/XmppConnectionPort.h"
+#include "data/Settings.h"
+#include "ui/toolkit/CommonTimerRegistry.h"
+#include "ui/toolkit/ManualTimerSource.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace quorvalen;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+/// A main window that records what the controller asks of it.
+class FakeMainWindowView : public MainWindowView {
+public:
+    explicit FakeMainWindowView(Log& log) : log_(log) {}
+    ~FakeMainWindowView() override { log_.push_back("view destroyed"); }
+
+    Rect windowRect() const override { return rect; }
+    void setWindowRect(const Rect& r) override {
+        rect = r;
+        log_.push_back("place");
+    }
+    Rect workAreaAt(int x, int y) const override { return second.contains(x, y) ? second : workArea; }
+    Rect primaryWorkArea() const override { return workArea; }
+    void showWindow() override {
+        shown = true;
+        log_.push_back("show window");
+    }
+    void hideWindow() override {
+        shown = false;
+        log_.push_back("hide window");
+    }
+    void minimizeWindow() override { log_.push_back("minimize window"); }
+    bool isWindowShown() const override { return shown; }
+    void setFace(Face f) override { face = f; }
+    bool setTrayIcon(int id, const String& tooltip) override {
+        trayId = id;
+        trayTooltip = tooltip;
+        return trayPresent;
+    }
+    void removeTrayIcon() override {
+        trayId = 0;
+        log_.push_back("remove tray icon");
+    }
+    bool isTrayIconShown() const override { return trayId != 0 && trayPresent; }
+    int showTrayMenu(const Vector<TrayMenuItem>& items) override {
+        menuShown = items;
+        return menuAnswer;
+    }
+    void showWindowStacks() override { log_.push_back("show stacks"); }
+    void destroyWindow() override { log_.push_back("destroy window"); }
+
+    Rect rect;
+    Rect workArea{0, 0, 1024, 768};
+    Rect second{1024, 0, 2048, 768};
+    bool shown = false;
+    Face face = Face::Online;
+    int trayId = 0;
+    String trayTooltip;
+    bool trayPresent = true;
+    Vector<TrayMenuItem> menuShown;
+    int menuAnswer = 0;
+
+private:
+    Log& log_;
+};
+
+/// A connection that records being detached and stopped.
+/// A connection whose senders do nothing: the controller's other concerns use them, nothing here does.
+class QuietConnection : public XmppConnectionPort {
+public:
+    String getFullJid() const override { return {}; }
+    String getBareJid() const override { return {}; }
+    String getPeerFingerprint() const override { return {}; }
+    int getShow() const override { return 1; }
+    int getPriority() const override { return 0; }
+    String getStatusText() const override { return {}; }
+    String nextId() override { return {}; }
+    bool sendInitialPresence(const String&) override { return true; }
+    bool setPresence(const String&, int, int) override { return true; }
+    bool sendChatMessage(const String&, const String&) override { return true; }
+    bool joinRoomWithPassword(const String&, const String&, const String&) override { return true; }
+    bool requestVCard(const String&) override { return true; }
+    bool requestOwnVCard() override { return true; }
+};
+
+class FakeConnection : public QuietConnection {
+public:
+    explicit FakeConnection(Log& log) : log_(log) {}
+    void setListener(FastXmppListener* l) override {
+        listener = l;
+        log_.push_back(l == nullptr ? "connection listener null" : "connection listener set");
+    }
+    void stop() override { log_.push_back("connection stop"); }
+    FastXmppListener* listener = nullptr;
+
+private:
+    Log& log_;
+};
+
+class FakeCallManager : public CallManagerPort {
+public:
+    explicit FakeCallManager(Log& log) : log_(log) {}
+    bool startCall(const String&, bool) override { return true; }
+    void stop() override { log_.push_back("call manager stop"); }
+
+private:
+    Log& log_;
+};
+
+class MainFormTest : public ::testing::Test {
+protected:
+    MainFormServices services() {
+        MainFormServices s;
+        s.queue = &queue;
+        s.timers = &registry;
+        s.settings = &settings;
+        s.langString = [](int n) { return n == 45 ? String(u"Exit") : String(u"?"); };
+        s.makeMainWindow = [this](MainWindowListener&) -> std::unique_ptr<MainWindowView> {
+            auto v = std::make_unique<FakeMainWindowView>(log);
+            v->trayPresent = trayPresent;
+            view = v.get();
+            return v;
+        };
+        s.makeCallManager = [this] { return std::make_unique<FakeCallManager>(log); };
+        return s;
+    }
+    std::unique_ptr<MainForm> make() { return std::make_unique<MainForm>(services()); }
+
+    Log log;
+    CallQueue queue;
+    ManualTimerSource* source = new ManualTimerSource;
+    CommonTimerRegistry registry{std::unique_ptr<TimerSource>(source)};
+    Settings settings;
+    FakeMainWindowView* view = nullptr;
+    bool trayPresent = true;
+};
+
+TEST_F(MainFormTest, ConstructionPlacesTheHiddenWindowSetsTheOfflineTrayIconAndStartsFourTimers) {
+    auto form = make();
+    ASSERT_TRUE(form->hasMainWindow());
+    EXPECT_EQ(view->rect, (Rect{382, 159, 642, 609}));
+    EXPECT_EQ(settings.mainWindowRect, (WindowRect{382, 159, 642, 609}));
+    EXPECT_FALSE(view->shown);
+    EXPECT_EQ(view->face, MainWindowView::Face::LoggedOff);
+    EXPECT_EQ(view->trayId, 313);
+    EXPECT_EQ(view->trayTooltip, String(u"Quorvalen"));
+    EXPECT_EQ(form->connectionState(), -1);
+
+    const std::pair<int, int> repeating[] = {{126, 1000}, {130, 60000}, {128, 900000}, {129, 90000}};
+    for (const auto& [number, every] : repeating) {
+        EXPECT_TRUE(form->timer(number).isRunning()) << number;
+        EXPECT_EQ(form->timer(number).repeat(), every) << number;
+        EXPECT_EQ(form->timer(number).number(), number);
+    }
+    for (int idle : {121, 122, 123, 127, 132}) {
+        EXPECT_FALSE(form->timer(idle).isRunning()) << idle;
+    }
+    EXPECT_EQ(registry.size(), 4u);
+}
+
+TEST_F(MainFormTest, ASavedRectangleOnASecondScreenIsKept) {
+    settings.mainWindowRect = WindowRect{1100, 100, 1360, 550};
+    auto form = make();
+    EXPECT_EQ(view->rect, (Rect{1100, 100, 1360, 550}));
+}
+
+TEST_F(MainFormTest, WithoutAWindowNothingStartsAndTeardownIsSafe) {
+    MainFormServices s = services();
+    s.makeMainWindow = [](MainWindowListener&) { return std::unique_ptr<MainWindowView>(); };
+    auto form = std::make_unique<MainForm>(s);
+    EXPECT_FALSE(form->hasMainWindow());
+    EXPECT_EQ(registry.size(), 0u);
+    form->onTrayIconClicked(true);
+    form->onMainWindowCloseRequested();
+    form.reset();
+    EXPECT_EQ(log, (Log{"call manager stop"}));
+}
+
+TEST_F(MainFormTest, MovesRestartTheOneShotSaveTimer) {
+    auto form = make();
+    form->onMainWindowMoved();
+    source->advance(900);
+    form->onMainWindowMoved();  // restarts from zero
+    EXPECT_TRUE(form->timer(121).isRunning());
+    EXPECT_EQ(form->timer(121).delay(), 1000);
+    EXPECT_EQ(form->timer(121).repeat(), 0);
+    source->advance(900);
+    EXPECT_TRUE(form->timer(121).isRunning());
+    source->advance(100);
+    EXPECT_FALSE(form->timer(121).isRunning());
+}
+
+TEST_F(MainFormTest, CloseHidesWhileTheTrayIconIsShownAndMinimisesOtherwise) {
+    for (bool present : {true, false}) {
+        log.clear();
+        trayPresent = present;
+        auto form = make();
+        view->shown = true;
+        form->onMainWindowCloseRequested();
+        EXPECT_EQ(log.back(), present ? "hide window" : "minimize window");
+    }
+}
+
+TEST_F(MainFormTest, ATrayClickShowsEveryStackThenTheMainWindow) {
+    auto form = make();
+    log.clear();
+    form->onTrayIconClicked(true);
+    EXPECT_EQ(log, (Log{"show stacks", "show window"}));
+}
+
+TEST_F(MainFormTest, TheTrayMenuRunsOnlyAChosenCommandInRange) {
+    struct Case {
+        int answer;
+        bool exits;
+    };
+    const Case cases[] = {{0, false}, {55101, false}, {55102, true}, {55131, false}, {55100, false}};
+    for (const Case& c : cases) {
+        log.clear();
+        auto form = make();
+        FakeConnection connection(log);
+        form->attachConnection(&connection);
+        view->menuAnswer = c.answer;
+        form->onTrayIconClicked(false);
+
+        ASSERT_EQ(view->menuShown.size(), 3u);
+        EXPECT_EQ(view->menuShown[0].text, String(u"About..."));
+        EXPECT_EQ(view->menuShown[0].command, 55101);
+        EXPECT_EQ(view->menuShown[1].command, 0);
+        EXPECT_EQ(view->menuShown[2].text, String(u"Exit"));
+        EXPECT_EQ(view->menuShown[2].command, 55102);
+        const bool destroyed = std::find(log.begin(), log.end(), "destroy window") != log.end();
+        EXPECT_EQ(destroyed, c.exits) << c.answer;
+        EXPECT_EQ(connection.listener == nullptr, c.exits) << c.answer;
+        form.reset();
+    }
+}
+
+TEST_F(MainFormTest, ExitDetachesAndStopsTheConnectionBeforeTheWindowGoes) {
+    auto form = make();
+    FakeConnection connection(log);
+    form->attachConnection(&connection);
+    EXPECT_EQ(connection.listener, form.get());
+    log.clear();
+    form->runCommand(MainForm::kCommandExit);
+    EXPECT_EQ(log,
+              (Log{"connection listener null", "connection stop", "remove tray icon", "destroy window"}));
+    EXPECT_TRUE(form->loggedOff());
+}
+
+TEST_F(MainFormTest, ALaterStartShowsTheHiddenWindowOrEndsTheProgram) {
+    auto form = make();
+    form->onMainWindowCloseRequested();
+    EXPECT_FALSE(view->shown);
+    form->bringToFront();
+    EXPECT_TRUE(view->shown);
+    log.clear();
+    form->runExitCommand();
+    EXPECT_EQ(log, (Log{"remove tray icon", "destroy window"}));
+}
+
+TEST_F(MainFormTest, CaptionDragsSnapAndMoveTheWindowThemselves) {
+    auto form = make();
+    view->rect = Rect{100, 100, 360, 550};
+    EXPECT_FALSE(form->onCaptionDrag(-120, -500));
+    EXPECT_EQ(view->rect, (Rect{0, 0, 260, 450}));
+    log.clear();
+    // Already at the edges: a small drag past them is held, and nothing moves.
+    EXPECT_FALSE(form->onCaptionDrag(-10, -10));
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(form->onCaptionDrag(-40, 5));
+    EXPECT_EQ(view->rect, (Rect{-40, 5, 220, 455}));
+}
+
+TEST_F(MainFormTest, TeardownDetachesTheEnginesBeforeAnythingElse) {
+    auto form = make();
+    FakeConnection connection(log);
+    form->attachConnection(&connection);
+    log.clear();
+    form.reset();
+    EXPECT_EQ(log, (Log{"connection listener null", "connection stop", "call manager stop",
+                        "remove tray icon", "view destroyed"}));
+    EXPECT_EQ(registry.size(), 0u);
+}
+
+/// A connection whose thread keeps reporting to its listener, under the lock that `setListener` takes, as
+/// `FastXmpp` does.
+class ReportingConnection : public QuietConnection {
+public:
+    ~ReportingConnection() override { finish(); }
+    void start() {
+        thread_ = std::thread([this] {
+            while (!done_) {
+                std::lock_guard lock(mutex_);
+                if (listener_ != nullptr) {
+                    listener_->onXmppError(0);
+                    listener_->onXmppPresence(XmlElement());
+                }
+                ++reports;
+            }
+        });
+    }
+    void finish() {
+        done_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    void setListener(FastXmppListener* listener) override {
+        std::lock_guard lock(mutex_);
+        listener_ = listener;
+    }
+    void stop() override {}
+    std::atomic<long> reports{0};
+
+private:
+    std::mutex mutex_;
+    FastXmppListener* listener_ = nullptr;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+TEST_F(MainFormTest, AnEngineThreadReportingDuringTeardownReachesNothingAfterwards) {
+    ReportingConnection connection;
+    auto form = make();
+    form->attachConnection(&connection);
+    connection.start();
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (connection.reports < 1000 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
+    form.reset();  // ASan reports any call into the freed controller
+    const long after = connection.reports;
+    while (connection.reports < after + 1000 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
+    connection.finish();
+    EXPECT_GE(connection.reports, after + 1000);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// The main window with its controller on a private X server managed by openbox: closing, the tray icon,
+// the window stacks, the window's shape and its two faces.
+#include "support/FakeNotificationArea.h"
+#include "support/QtWait.h"
+#include "support/Screenshots.h"
+#include "support/X11Properties.h"
+
+#include "ui/views/MainViewFactory.h"
+#include "ui/views/MainWindow.h"
+
+#include "app/CallQueue.h"
+#include "app/MainForm.h"
+#include "data/ImageTable.h"
+#include "data/LanguageTable.h"
+#include "data/Settings.h"
+#include "platform/TrayIcon.h"
+#include "ui/toolkit/ButtonsPanel.h"
+#include "ui/toolkit/CommonTimerRegistry.h"
+#include "ui/toolkit/QtTimerSource.h"
+#include "ui/toolkit/WindowStack.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using namespace quorvalen;
+using testsupport::waitFor;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        settings.mainWindowRect = WindowRect{100, 100, 360, 550};
+        MainFormServices s;
+        s.queue = &queue;
+        s.timers = &timers;
+        s.settings = &settings;
+        s.loadTables = [] { loadImageTable(); };
+        s.langString = getLangString;
+        s.makeMainWindow = [this](MainWindowListener& listener) -> std::unique_ptr<MainWindowView> {
+            auto made = std::make_unique<MainWindow>(listener, views);
+            window = made.get();
+            return made;
+        };
+        services = s;
+    }
+
+    void TearDown() override {
+        form.reset();
+        for (WindowStack* stack : WindowStack::all()) {
+            WindowStack::destroy(stack);
+        }
+        member.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void showForm() {
+        form = std::make_unique<MainForm>(services);
+        ASSERT_TRUE(form->hasMainWindow());
+        form->showMainWindow();
+        ASSERT_TRUE(waitFor([this] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+    }
+
+    CallQueue queue;
+    CommonTimerRegistry timers{std::make_unique<QtTimerSource>()};
+    Settings settings;
+    NullMainViewFactory views;
+    MainFormServices services;
+    MainWindow* window = nullptr;
+    std::unique_ptr<MainForm> form;
+    std::unique_ptr<QWidget> member;
+};
+
+TEST_F(MainWindowTest, CloseHidesItAndATrayClickShowsItWithItsMinimisedStack) {
+    testsupport::FakeNotificationArea area;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    // Seen on the screen: mapped by the window manager (a minimised window is unmapped by it).
+    const auto viewable = [connection](QWidget* w) {
+        return w->isVisible() && !w->isMinimized() &&
+               testsupport::isViewable(connection, static_cast<xcb_window_t>(w->winId()));
+    };
+    showForm();
+    EXPECT_EQ(window->objectName(), QStringLiteral("QuorvalenMainWindow"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quorvalen"));
+    EXPECT_EQ(window->minimumSize(), QSize(230, 420));
+    ASSERT_TRUE(window->isTrayIconShown());
+    EXPECT_EQ(trayIcon()->toolTip(), QStringLiteral("Quorvalen"));
+
+    member = std::make_unique<QWidget>();
+    member->resize(260, 120);
+    member->move(420, 100);
+    WindowStack* stack = WindowStack::create(member.get());
+    member->show();
+    ASSERT_TRUE(waitFor([&] { return stack->window()->isVisible(); }));
+    stack->window()->showMinimized();
+    const auto stackId = static_cast<xcb_window_t>(stack->window()->winId());
+    const xcb_atom_t hidden = testsupport::internAtom(connection, "_NET_WM_STATE_HIDDEN");
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<uint32_t> state = testsupport::listProperty(connection, stackId, "_NET_WM_STATE");
+        return !testsupport::isViewable(connection, stackId) &&
+               std::find(state.begin(), state.end(), hidden) != state.end();
+    }));
+    // Qt must have read the window manager's word before the window is restored, or that late word would
+    // minimise it again.
+    QGuiApplication::sync();
+    QCoreApplication::processEvents();
+
+    window->close();
+    ASSERT_TRUE(waitFor([&] { return !window->isVisible() && !viewable(window); }));
+    EXPECT_TRUE(form->hasMainWindow());
+
+    emit trayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(waitFor([&] { return viewable(window); }));
+    EXPECT_TRUE(waitFor([&] { return viewable(stack->window()); }))
+        << "minimised " << stack->window()->isMinimized() << " visible " << stack->window()->isVisible()
+        << " mapped " << testsupport::isViewable(connection, static_cast<xcb_window_t>(stack->window()->winId()));
+    xcb_disconnect(connection);
+}
+
+TEST_F(MainWindowTest, CloseMinimisesItWithoutANotificationArea) {
+    // A notification area of an earlier test is gone once Qt has seen its window destroyed.
+    ASSERT_TRUE(waitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
+    showForm();
+    ASSERT_FALSE(window->isTrayIconShown());
+    window->close();
+    EXPECT_TRUE(waitFor([&] { return window->isMinimized(); }));
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, TheWindowIsCutToTheCaptionsRoundedCornersAndShowsBothFaces) {
+    showForm();
+    ASSERT_EQ(window->size(), QSize(260, 450));
+    const QImage loggedOff = testsupport::saveScreenshot(window, QStringLiteral("main_window_logged_off"));
+    ASSERT_FALSE(loggedOff.isNull());
+    ASSERT_EQ(loggedOff.size(), QSize(260, 450));
+
+    // What lies behind the window: the screen just left of it.
+    const QImage behind = window->screen()->grabWindow(0, 80, 100, 10, 10).toImage();
+    const QRgb background = behind.pixel(5, 0);
+    EXPECT_EQ(loggedOff.pixel(0, 0), background) << "top-left corner cut out";
+    EXPECT_EQ(loggedOff.pixel(259, 0), background) << "top-right corner cut out";
+    EXPECT_NE(loggedOff.pixel(130, 12), background) << "the caption";
+    EXPECT_EQ(qRed(loggedOff.pixel(0, 449)), 0x96) << "the frame's bottom-left corner is drawn";
+    EXPECT_EQ(qRed(loggedOff.pixel(130, 449)), 0x96);
+    EXPECT_EQ(qRed(loggedOff.pixel(259, 300)), 0x96);
+
+    window->setFace(MainWindowView::Face::Online);
+    ASSERT_TRUE(waitFor([&] { return window->lowerButtons()->isVisible(); }));
+    EXPECT_EQ(window->lowerButtons()->geometry(), QRect(3, 450 - 25 - 3, 260 - 6 - 12, 25));
+    EXPECT_FALSE(testsupport::saveScreenshot(window, QStringLiteral("main_window_online")).isNull());
+}
+
+}  // namespace

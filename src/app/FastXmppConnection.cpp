@@ -4,8 +4,64 @@
 
 namespace quorvalen {
 
-void FastXmppConnection::setListener(FastXmppListener* listener) { xmpp_.setListener(listener); }
+FastXmppConnection::FastXmppConnection(std::unique_ptr<FastXmpp> xmpp) : xmpp_(std::move(xmpp)) {}
 
-void FastXmppConnection::stop() { xmpp_.stop(); }
+// FastXmpp's destructor stops the connection and waits for its thread, should it still run.
+FastXmppConnection::~FastXmppConnection() = default;
+
+bool FastXmppConnection::isFinished() const {
+    return xmpp_->isFinished();
+}
+void FastXmppConnection::setListener(FastXmppListener* listener) {
+    xmpp_->setListener(listener);
+}
+void FastXmppConnection::stop() {
+    xmpp_->stop();
+}
+String FastXmppConnection::getFullJid() const {
+    return xmpp_->getFullJid();
+}
+String FastXmppConnection::getBareJid() const {
+    return xmpp_->getBareJid();
+}
+String FastXmppConnection::getPeerFingerprint() const {
+    return xmpp_->getPeerFingerprint();
+}
+int FastXmppConnection::getShow() const {
+    return xmpp_->getShow();
+}
+int FastXmppConnection::getPriority() const {
+    return xmpp_->getPriority();
+}
+String FastXmppConnection::getStatusText() const {
+    return xmpp_->getStatusText();
+}
+String FastXmppConnection::nextId() {
+    return xmpp_->nextId();
+}
+
+bool FastXmppConnection::sendInitialPresence(const String& statusText) {
+    return xmpp_->sendInitialPresence(statusText);
+}
+
+bool FastXmppConnection::setPresence(const String& statusText, int show, int priority) {
+    return xmpp_->setPresence(statusText, show, priority);
+}
+
+bool FastXmppConnection::sendChatMessage(const String& jid, const String& body) {
+    return xmpp_->sendChatMessage(jid, body);
+}
+
+bool FastXmppConnection::joinRoomWithPassword(const String& room, const String& nick,
+                                              const String& password) {
+    return xmpp_->joinRoomWithPassword(room, nick, password);
+}
+
+bool FastXmppConnection::requestVCard(const String& jid) {
+    return xmpp_->requestVCard(jid);
+}
+bool FastXmppConnection::requestOwnVCard() {
+    return xmpp_->requestOwnVCard();
+}
 
 }  // namespace quorvalen

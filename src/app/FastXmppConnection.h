@@ -2,20 +2,40 @@
 
 #include "app/XmppConnectionPort.h"
 
+#include <memory>
+
 namespace quorvalen {
 
 class FastXmpp;
 
-/// `XmppConnectionPort` over a real `FastXmpp`. Borrows the connection, which its owner (the worker list)
-/// deletes once its thread has ended.
+/// `XmppConnectionPort` over a real `FastXmpp`, which it owns. Destroy it only once the connection's thread
+/// has ended (`isFinished`); the worker list does so.
 class FastXmppConnection : public XmppConnectionPort {
 public:
-    explicit FastXmppConnection(FastXmpp& xmpp) : xmpp_(xmpp) {}
+    explicit FastXmppConnection(std::unique_ptr<FastXmpp> xmpp);
+    ~FastXmppConnection() override;
+
+    FastXmpp& xmpp() { return *xmpp_; }
+    bool isFinished() const;
+
     void setListener(FastXmppListener* listener) override;
     void stop() override;
+    String getFullJid() const override;
+    String getBareJid() const override;
+    String getPeerFingerprint() const override;
+    int getShow() const override;
+    int getPriority() const override;
+    String getStatusText() const override;
+    String nextId() override;
+    bool sendInitialPresence(const String& statusText) override;
+    bool setPresence(const String& statusText, int show, int priority) override;
+    bool sendChatMessage(const String& jid, const String& body) override;
+    bool joinRoomWithPassword(const String& room, const String& nick, const String& password) override;
+    bool requestVCard(const String& jid) override;
+    bool requestOwnVCard() override;
 
 private:
-    FastXmpp& xmpp_;
+    std::unique_ptr<FastXmpp> xmpp_;
 };
 
 }  // namespace quorvalen

@@ -1,21 +1,42 @@
 #pragma once
 
+#include "base/String.h"
+
 namespace quorvalen {
 
 class FastXmppListener;
 
-/// The controller's narrow view of the current XMPP connection (`FastXmpp`), so that tests can put a
-/// recording fake in its place.
+/// The controller's narrow view of one XMPP connection (`FastXmpp`): the requests the controller makes and
+/// the state it reads, so that tests can put a recording fake in its place. Concerns add what they send.
 ///
-/// Thread: any (as `FastXmpp`'s). Once `setListener` or `stop` has returned, the previous listener receives
-/// nothing more.
+/// Thread: any (as `FastXmpp`'s senders). Once `setListener` or `stop` has returned, the previous listener
+/// receives nothing more. Errors: a sender's failed write gives false and is reported to the listener's
+/// `onXmppError`, as the engine does.
 class XmppConnectionPort {
 public:
     virtual ~XmppConnectionPort() = default;
     /// Switches the listener; null selects the connection's own null listener.
     virtual void setListener(FastXmppListener* listener) = 0;
-    /// Closes the connection; its thread then finishes on its own. Harmless twice.
+    /// Closes the connection (unavailable presence and stream end, once) and aborts its socket; its thread
+    /// then finishes on its own. Harmless twice.
     virtual void stop() = 0;
+
+    virtual String getFullJid() const = 0;
+    virtual String getBareJid() const = 0;
+    /// SHA-256 fingerprint of the server's certificate (the refused one after an untrusted certificate).
+    virtual String getPeerFingerprint() const = 0;
+    virtual int getShow() const = 0;
+    virtual int getPriority() const = 0;
+    virtual String getStatusText() const = 0;
+    /// The next request id of this connection.
+    virtual String nextId() = 0;
+
+    virtual bool sendInitialPresence(const String& statusText) = 0;
+    virtual bool setPresence(const String& statusText, int show, int priority) = 0;
+    virtual bool sendChatMessage(const String& jid, const String& body) = 0;
+    virtual bool joinRoomWithPassword(const String& room, const String& nick, const String& password) = 0;
+    virtual bool requestVCard(const String& jid) = 0;
+    virtual bool requestOwnVCard() = 0;
 };
 
 }  // namespace quorvalen

@@ -60,6 +60,9 @@ struct Settings {
     String autoAwayMessage;
     String areaCode;  ///< dialling prefix of the country chosen in the dial pad
     String registrationDomain = kDefaultRegistrationDomain;
+    /// SHA-256 fingerprint (hex) of the one server certificate the user chose to trust although it did not
+    /// verify; empty for none.
+    String trustedFingerprint;
 
     WindowRect mainWindowRect;
     WindowRect chatWindowRect;

@@ -53,6 +53,7 @@ const ScalarSetting kScalarSettings[] = {
     {"autoAwayMessage", &Settings::autoAwayMessage},
     {"areaCode", &Settings::areaCode},
     {"registrationDomain", &Settings::registrationDomain},
+    {"trustedFingerprint", &Settings::trustedFingerprint},
 };
 
 struct RectSetting {

@@ -1,12 +1,10 @@
-#include "app/MainForm.h"
-
 #include "app/CallManagerPort.h"
 #include "app/CallQueue.h"
+#include "app/MainForm.h"
 #include "app/XmppConnectionPort.h"
-#include "ui/toolkit/ManualTimerSource.h"
-
 #include "data/Settings.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
+#include "ui/toolkit/ManualTimerSource.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +80,25 @@ private:
 };
 
 /// A connection that records being detached and stopped.
-class FakeConnection : public XmppConnectionPort {
+/// A connection whose senders do nothing: the controller's other concerns use them, nothing here does.
+class QuietConnection : public XmppConnectionPort {
+public:
+    String getFullJid() const override { return {}; }
+    String getBareJid() const override { return {}; }
+    String getPeerFingerprint() const override { return {}; }
+    int getShow() const override { return 1; }
+    int getPriority() const override { return 0; }
+    String getStatusText() const override { return {}; }
+    String nextId() override { return {}; }
+    bool sendInitialPresence(const String&) override { return true; }
+    bool setPresence(const String&, int, int) override { return true; }
+    bool sendChatMessage(const String&, const String&) override { return true; }
+    bool joinRoomWithPassword(const String&, const String&, const String&) override { return true; }
+    bool requestVCard(const String&) override { return true; }
+    bool requestOwnVCard() override { return true; }
+};
+
+class FakeConnection : public QuietConnection {
 public:
     explicit FakeConnection(Log& log) : log_(log) {}
     void setListener(FastXmppListener* l) override {
@@ -241,7 +257,8 @@ TEST_F(MainFormTest, ExitDetachesAndStopsTheConnectionBeforeTheWindowGoes) {
     EXPECT_EQ(connection.listener, form.get());
     log.clear();
     form->runCommand(MainForm::kCommandExit);
-    EXPECT_EQ(log, (Log{"connection listener null", "connection stop", "remove tray icon", "destroy window"}));
+    EXPECT_EQ(log,
+              (Log{"connection listener null", "connection stop", "remove tray icon", "destroy window"}));
     EXPECT_TRUE(form->loggedOff());
 }
 
@@ -275,14 +292,14 @@ TEST_F(MainFormTest, TeardownDetachesTheEnginesBeforeAnythingElse) {
     form->attachConnection(&connection);
     log.clear();
     form.reset();
-    EXPECT_EQ(log, (Log{"connection listener null", "connection stop", "call manager stop", "remove tray icon",
-                        "view destroyed"}));
+    EXPECT_EQ(log, (Log{"connection listener null", "connection stop", "call manager stop",
+                        "remove tray icon", "view destroyed"}));
     EXPECT_EQ(registry.size(), 0u);
 }
 
 /// A connection whose thread keeps reporting to its listener, under the lock that `setListener` takes, as
 /// `FastXmpp` does.
-class ReportingConnection : public XmppConnectionPort {
+class ReportingConnection : public QuietConnection {
 public:
     ~ReportingConnection() override { finish(); }
     void start() {

@@ -56,7 +56,7 @@ TEST_F(SettingsTest, WithoutAFileEverySettingHasItsDefaultAndTheDefaultsAreWritt
             programVersion().toUtf8() +
             "' lastCheckForUpdate='0' showOffline='1' sortStatus='1' showAvatars='1' showOnePage='0' "
             "codec2='PCMX' historyMessages='20' historyWeeks='4' historyEnable='1' autoAwayEnable='1' "
-            "autoAwayTimeSec='300' autoAwayMessage='' areaCode='' registrationDomain='quorvalen.example' >"
+            "autoAwayTimeSec='300' autoAwayMessage='' areaCode='' registrationDomain='quorvalen.example' trustedFingerprint='' >"
             "<mainWindowRect left='0' top='0' width='0' height='0'/>"
             "<chatWindowRect left='0' top='0' width='0' height='0'/>"
             "<chatRoomsWindowRect left='0' top='0' width='0' height='0'/>"
@@ -96,6 +96,7 @@ TEST_F(SettingsTest, EveryFieldSurvivesASaveAndALoad) {
     values.autoAwayMessage = awkward;
     values.areaCode = u"1242";
     values.registrationDomain = u"example.net";
+    values.trustedFingerprint = u"0A:1B:2C";
     values.mainWindowRect = {-100, -50, 700, 550};
     values.chatWindowRect = {10, 20, 310, 420};
     values.chatRoomsWindowRect = {1, 2, 3, 4};
@@ -203,6 +204,7 @@ TEST_F(SettingsTest, PasswordIsWrittenOnlyWhileRemembered) {
 
 TEST_F(SettingsTest, SecretsSealedUnderAnotherKeyOrTamperedWithStayEmpty) {
     TempConfigFolder folder;
+    settings() = Settings();  // remembering the password, whatever ran before
     settings().username = u"alice@example.org";
     settings().password = u"secret";
     settings().autoAwayMessage = u"away";
@@ -289,6 +291,7 @@ TEST_F(SettingsTest, AFailedWriteLeavesTheOldFile) {
 
 TEST_F(SettingsTest, AWriterKilledAtAnyPointLeavesACompleteFile) {
     TempConfigFolder folder;
+    settings() = Settings();  // the process's settings may hold another test's servers
     // Big enough that a write takes a while, so kills land in every step of it.
     for (int i = 0; i < 2000; ++i) {
         settings().discoServers.push_back(String(u"server-") + i + ".example.org");

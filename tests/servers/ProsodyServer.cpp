@@ -102,6 +102,14 @@ bool ProsodyServer::start() {
     return waitForPorts({starttlsPort_, directTlsPort_}, kStartLimit);
 }
 
+bool ProsodyServer::restart() {
+    process_.stop();
+    if (!process_.start({"prosody", "--config", configFile(), "-F"}, dir_.file("prosody.out"))) {
+        return false;
+    }
+    return waitForPorts({starttlsPort_, directTlsPort_}, kStartLimit);
+}
+
 void ProsodyServer::stop() {
     process_.stop();
 }

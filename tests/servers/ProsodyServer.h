@@ -15,6 +15,9 @@ public:
     ~ProsodyServer() override { stop(); }
 
     bool start() override;
+    /// Stops the running server and starts it again on the same ports, certificates and accounts (a server
+    /// that went away and came back). False, as `start`, when it does not answer again.
+    bool restart();
     void stop() override;
     bool addUser(const std::string& user, const std::string& password,
                  const std::string& domain = std::string()) override;

@@ -1,0 +1,56 @@
+#include "app/ServiceEndpoints.h"
+
+#include "data/ConfigFile.h"
+
+#include <string_view>
+
+namespace quorvalen {
+
+namespace {
+
+struct Key {
+    const char16_t* name;
+    String ServiceEndpoints::*member;
+};
+
+constexpr Key kKeys[] = {
+    {u"serviceDomain", &ServiceEndpoints::serviceDomain},
+    {u"botJid", &ServiceEndpoints::botJid},
+    {u"googleMailDomain", &ServiceEndpoints::googleMailDomain},
+    {u"googleTalkHost", &ServiceEndpoints::googleTalkHost},
+    {u"gizmoDomain", &ServiceEndpoints::gizmoDomain},
+    {u"stunHost", &ServiceEndpoints::stunHost},
+    {u"turnHost", &ServiceEndpoints::turnHost},
+    {u"relayScrambleKey", &ServiceEndpoints::relayScrambleKey},
+    {u"mediaKey", &ServiceEndpoints::mediaKey},
+    {u"logHost", &ServiceEndpoints::logHost},
+    {u"siteBase", &ServiceEndpoints::siteBase},
+    {u"paymentTransport", &ServiceEndpoints::paymentTransport},
+    {u"supportAddress", &ServiceEndpoints::supportAddress},
+    {u"updateKey", &ServiceEndpoints::updateKey},
+};
+
+}  // namespace
+
+ServiceEndpoints loadServiceEndpoints() {
+    ServiceEndpoints endpoints;
+    for (const String& line : readConfigLines(u"endpoints.txt")) {
+        const int equals = line.indexOf(u"=");
+        if (equals <= 0) {
+            continue;
+        }
+        const String key = line.substring(0, equals).trim();
+        const String value = line.substring(equals + 1).trim();
+        if (value.isEmpty()) {
+            continue;
+        }
+        for (const Key& known : kKeys) {
+            if (key == String(known.name)) {
+                endpoints.*known.member = value;
+            }
+        }
+    }
+    return endpoints;
+}
+
+}  // namespace quorvalen

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "base/String.h"
+
+namespace quorvalen {
+
+/// The names of the maker's service and of the outside services the program talks to, in one record. The
+/// defaults are the program's built-in values; a file "endpoints.txt" in the config folder may replace any of
+/// them (one "key=value" line each, keys as the member names), which is how tests point the program at
+/// servers of their own.
+struct ServiceEndpoints {
+    String serviceDomain = u"quorvalen.example";  ///< the own service's XMPP domain
+    String botJid = u"service@quorvalen.example";
+    String googleMailDomain = u"gmail.com";
+    String googleTalkHost = u"talk.google.com";  ///< used with port "443"
+    String gizmoDomain = u"chat.gizmoproject.com";
+    String stunHost = u"stun.quorvalen.example";  ///< used with port "19302"
+    String turnHost = u"turn.quorvalen.example";  ///< used with port "19222"
+    String relayScrambleKey = u"90";              ///< decimal byte of the relay protocol's scrambling
+    String mediaKey;                              ///< the media key, hex; empty for none
+    String logHost = u"log.quorvalen.example";
+    String siteBase = u"https://www.quorvalen.example/";
+    String paymentTransport = u"payment.quorvalen.example";
+    String supportAddress = u"support@quorvalen.example";
+    String updateKey;  ///< public key the installers are checked against, PEM; empty refuses every update
+
+    friend bool operator==(const ServiceEndpoints&, const ServiceEndpoints&) = default;
+};
+
+/// The defaults overlaid with the lines of "endpoints.txt" in the config folder. Lines without "=", blank
+/// values and unknown keys are ignored. Any thread.
+ServiceEndpoints loadServiceEndpoints();
+
+}  // namespace quorvalen

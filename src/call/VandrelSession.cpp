@@ -429,6 +429,22 @@ VandrelCallOptions VandrelSession::Options() {
     return options_;
 }
 
+void VandrelSession::SetPeerRtcp(const ZString& address, const ZString& port, const ZString& username) {
+    rtcp_address_ = address;
+    rtcp_port_ = port;
+    rtcp_username_ = username;
+}
+
+void VandrelSession::SetWantedCodec(const ZString& codec) {
+    std::lock_guard<ZMutex> lock(mediaMutex_);
+    pref_codec_ = codec;
+}
+
+void VandrelSession::SetOptions(const VandrelCallOptions& options) {
+    std::lock_guard<ZMutex> lock(mediaMutex_);
+    options_ = options;
+}
+
 void VandrelSession::LowerOptions(const VandrelCallOptions& peer) {
     std::lock_guard<ZMutex> lock(mediaMutex_);
     options_.StunScramblingMode = std::min(options_.StunScramblingMode, peer.StunScramblingMode);

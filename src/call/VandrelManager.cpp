@@ -16,6 +16,7 @@
 #include "net/UDPSTUNSocket.h"
 #include "net/ZLogger.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -145,7 +146,10 @@ const ZString* VandrelManager::VCall_S60(const ZString* peer, const ZString* aud
 
 const ZString* VandrelManager::queue(QueuedCall call, const ZString* result) {
     std::lock_guard<ZMutex> lock(sessionsMutex_);
-    if (findByPeerLocked(call.peer) != nullptr) {
+    const bool queuedAlready = std::any_of(queued_.begin(), queued_.end(), [&](const QueuedCall& waiting) {
+        return same(waiting.peer, call.peer.c_str());
+    });
+    if (queuedAlready || findByPeerLocked(call.peer) != nullptr) {
         ZLog(context_.Connection(), "VandrelManager::Call_S60 Call is already established! Skipped!\n");
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #include "ManagerPair.h"
 
 #include "call/VandrelCandidate.h"
+#include "call/VandrelManagerWraper.h"
 #include "call/VandrelPayload.h"
 #include "call/VandrelReleaseReason.h"
 #include "call/VandrelSession.h"
@@ -323,4 +324,33 @@ TEST_F(VandrelManagerTest, PayloadTable) {
         EXPECT_EQ(VandrelManager::PayloadId(r.name), r.id) << r.name;
         EXPECT_EQ(VandrelManager::PayloadBitrate(r.name), r.bitrate) << r.name;
     }
+}
+
+TEST_F(VandrelManagerTest, TheWraperKeepsNonAsciiJidsWholeAndRoutesByStringIds) {
+    PairEnd end("bob@example.org/w", [](PairStanza) {});
+    quorvalen::VandrelManagerWraper wraper(contextB, &end);
+    const quorvalen::String from = quorvalen::String::fromUtf8("j\xC3\xB8rn@example.org/r");
+    wraper.OnSession(quorvalen::String::fromUtf8(plainInitiate("88830000001", "<payload-type id='0' name='PCMU'/>",
+                                                               "j\xC3\xB8rn@example.org/r")),
+                     "w1", from, "bob@example.org/w");
+    EXPECT_EQ(end.waitLine("incoming "), "incoming 88830000001 j\xC3\xB8rn@example.org/r");
+    EXPECT_EQ(end.waitLine("result "), "result w1 j\xC3\xB8rn@example.org/r");
+    auto s = wraper.FindSession(quorvalen::String("88830000001"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s->Initiator().c_str(), "j\xC3\xB8rn@example.org/r");
+
+    EXPECT_TRUE(wraper.MuteMicrophone(quorvalen::String("88830000001"), true));
+    EXPECT_FALSE(wraper.MuteSpeaker(quorvalen::String("88830000009"), true));
+    EXPECT_EQ(wraper.Accept(quorvalen::String("88830000001"), quorvalen::String("PCMU")), 1);
+    const auto media = this->media.shared.log();
+    EXPECT_NE(std::find(media.begin(), media.end(), "mic 1"), media.end());
+    EXPECT_EQ(wraper.Terminate(quorvalen::String("88830000001")), 1);
+    EXPECT_EQ(end.waitLine("released "), "released 88830000001 0 0");
+
+    s.reset();
+    ASSERT_TRUE(eventually([&] { return wraper.CountSessions() == 0; }));
+    EXPECT_TRUE(wraper.Call_S60(from, quorvalen::String("")));
+    EXPECT_FALSE(wraper.VCall_S60(quorvalen::String::fromUtf8("J\xC3\xB8RN@example.org/r"), quorvalen::String(""),
+                                  quorvalen::String("H263")))
+        << "already queued or made for that peer";
 }

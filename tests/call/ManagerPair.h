@@ -21,6 +21,19 @@
 #include <thread>
 #include <vector>
 
+/// Waits (bounded) until the predicate holds.
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds bound = std::chrono::seconds(5)) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 /// One IQ between the two engines as the XMPP servers would carry it.
 struct PairStanza {
     enum Kind { Set, Result, Error };
@@ -187,19 +200,6 @@ protected:
             *sessionId = line.substr(9, line.find(' ', 9) - 9);
         }
         return line;
-    }
-
-    /// Waits (bounded) until the predicate holds.
-    static bool eventually(const std::function<bool()>& condition,
-                           std::chrono::milliseconds bound = std::chrono::seconds(5)) {
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
     }
 
     static std::string bare(const std::string& jid) { return jid.substr(0, jid.find('/')); }

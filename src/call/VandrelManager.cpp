@@ -200,7 +200,6 @@ bool VandrelManager::makeCall(const QueuedCall& call) {
         }
         session->SetOptions(call.options);
         session->SetWantedCodec(call.audioCodec);
-        session->SetState(VandrelSession::kStateOutgoing);
         addLocked(session);
         if (call.video) {
             const ZString stanza = VandrelStanzas::VideoInitiate(sessionId, session->Initiator(), call.peer,
@@ -211,6 +210,8 @@ bool VandrelManager::makeCall(const QueuedCall& call) {
             callback_->DoIqSendSet(call.peer, VandrelStanzas::AudioInitiate(sessionId, session->Initiator(),
                                                                             call.peer, call.audioCodec));
         }
+        // Only now may the session thread announce its candidates: the peer knows the call.
+        session->SetState(VandrelSession::kStateOutgoing);
     }
     return true;
 }

@@ -194,6 +194,12 @@ void VandrelSession::Main() {
     bool gathered = false;
     bool running = true;
     do {
+        // Nothing is announced before the call exists for the peer: the maker sets the state once the
+        // initiate is sent (or the peer's initiate is read), and candidates ahead of it would be refused.
+        if (state_.load() == kStateNew) {
+            ++passes_;
+            continue;
+        }
         if (running && state_.load() != kStateEnded) {
             running = pass(&stunAdded, &relayAdded, &announce);
             // The first announcement (local addresses) goes out before the servers are asked; the media

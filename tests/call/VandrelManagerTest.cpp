@@ -69,6 +69,8 @@ TEST_F(VandrelManagerTest, CallIsAcceptedAndHungUpWithEachEndTold) {
     EXPECT_EQ(endB.waitLine("released "), "released " + id + " 1 0");
     EXPECT_EQ(a->Terminate(id.c_str()), 0) << "an ended call is not ended twice";
     EXPECT_EQ(b->Terminate("88800000000"), 0);
+    EXPECT_FALSE(endA.hasLine("error ")) << "every stanza of the call was taken";
+    EXPECT_FALSE(endB.hasLine("error ")) << "every stanza of the call was taken";
 }
 
 TEST_F(VandrelManagerTest, OnlyTheSessionsPeerSteersIt) {

@@ -1,7 +1,7 @@
 #include "VandrelManager.h"
 
-#include "VandrelCandidate.h"
 #include "VandrelCallback.h"
+#include "VandrelCandidate.h"
 #include "VandrelContext.h"
 #include "VandrelMYCandidate.h"
 #include "VandrelPayload.h"
@@ -10,6 +10,7 @@
 #include "VandrelStanzas.h"
 #include "VandrelVideoPayload.h"
 #include "ZXmlElement.h"
+
 #include "base/Random.h"
 #include "net/STUNMessage.h"
 #include "net/Scrambler.h"
@@ -282,7 +283,8 @@ void VandrelManager::CheckSessions() {
         for (auto& slot : sessions_) {
             // A session someone still holds stays until they let it go: its end runs here, not under them.
             if (slot != nullptr && slot->State() == VandrelSession::kStateEnded && slot.use_count() == 1) {
-                ZLog(context_.Connection(), "CheckSessions() removing sesssion: %s\n", slot->SessionId().c_str());
+                ZLog(context_.Connection(), "CheckSessions() removing sesssion: %s\n",
+                     slot->SessionId().c_str());
                 removed = std::move(slot);
                 break;
             }
@@ -409,8 +411,8 @@ void VandrelManager::OnSession(const ZString& text, const ZString& iqId, const Z
         refuse(iqId, from, "bad-request");
         return;
     }
-    ZLog(connection, "OnSession() session_id = %s, type = %s, from = %s, to = %s\n", id->c_str(), type->c_str(),
-         from.c_str(), to.c_str());
+    ZLog(connection, "OnSession() session_id = %s, type = %s, from = %s, to = %s\n", id->c_str(),
+         type->c_str(), from.c_str(), to.c_str());
     std::shared_ptr<VandrelSession> session = findLocked(*id);
     if (same(*type, "initiate")) {
         if (session != nullptr) {
@@ -421,8 +423,8 @@ void VandrelManager::OnSession(const ZString& text, const ZString& iqId, const Z
         onInitiate(element, *id, iqId, from);
         return;
     }
-    static const char* const kKnown[] = {"accept", "candidates", "transport-info", "terminate", "reject",
-                                         "redirect"};
+    static const char* const kKnown[] = {"accept",    "candidates", "transport-info",
+                                         "terminate", "reject",     "redirect"};
     bool known = false;
     for (const char* name : kKnown) {
         known = known || same(*type, name);
@@ -494,8 +496,9 @@ void VandrelManager::onInitiate(ZXmlElement& element, const ZString& sessionId, 
             const std::unique_ptr<ZString> ptName = child->GetAttribute("name");
             if (audio) {
                 const std::unique_ptr<ZString> bitrate = child->GetAttribute("bitrate");
-                ZLog(connection, video ? "OnSession() Audio pt_id = %s, pt_name = %s, pt_bitrate = %s\n"
-                                       : "OnSession() pt_id = %s, pt_name = %s, pt_bitrate = %s\n",
+                ZLog(connection,
+                     video ? "OnSession() Audio pt_id = %s, pt_name = %s, pt_bitrate = %s\n"
+                           : "OnSession() pt_id = %s, pt_name = %s, pt_bitrate = %s\n",
                      orNull(ptId), orNull(ptName), orNull(bitrate));
                 session->Payloads().AddPayload(
                     std::make_unique<VandrelPayload>(ptId.get(), ptName.get(), bitrate.get()));
@@ -556,7 +559,8 @@ void VandrelManager::onAccept(ZXmlElement& element, VandrelSession& session, con
                 const std::unique_ptr<ZString> width = child->GetAttribute("width");
                 const std::unique_ptr<ZString> height = child->GetAttribute("height");
                 ZLog(connection,
-                     "OnSession() pt_id = %s, pt_name = %s, pt_framerate = %s, pt_width = %s, pt_height = %s\n",
+                     "OnSession() pt_id = %s, pt_name = %s, pt_framerate = %s, pt_width = %s, pt_height = "
+                     "%s\n",
                      orNull(ptId), orNull(ptName), orNull(framerate), orNull(width), orNull(height));
                 session.Payloads().AddVideoPayload(std::make_unique<VandrelVideoPayload>(
                     ptId.get(), ptName.get(), width.get(), height.get(), framerate.get()));
@@ -633,12 +637,13 @@ void VandrelManager::onCandidate(ZXmlElement& candidate, VandrelSession& session
     const std::unique_ptr<ZString> address = candidate.GetAttribute("address");
     const std::unique_ptr<ZString> port = candidate.GetAttribute("port");
     // The password is a check secret: it never reaches the log.
-    ZLog(connection,
-         "OnSession() Candidate: session_id = %s, name = %s\ntype = %s\nproto = %s, pref = %s\nusername = %s\n"
-         "password = %s\ngeneration = %s\naddr = %s, port = %s\n",
-         session.SessionId().c_str(), orNull(name), orNull(type), orNull(protocol), orNull(preference),
-         orNull(username), password != nullptr ? "***" : "NULL", orNull(generation), orNull(address),
-         orNull(port));
+    ZLog(
+        connection,
+        "OnSession() Candidate: session_id = %s, name = %s\ntype = %s\nproto = %s, pref = %s\nusername = %s\n"
+        "password = %s\ngeneration = %s\naddr = %s, port = %s\n",
+        session.SessionId().c_str(), orNull(name), orNull(type), orNull(protocol), orNull(preference),
+        orNull(username), password != nullptr ? "***" : "NULL", orNull(generation), orNull(address),
+        orNull(port));
     if (protocol == nullptr || name == nullptr || !same(*protocol, "udp")) {
         return;
     }

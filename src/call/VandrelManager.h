@@ -2,6 +2,7 @@
 
 #include "VandrelCallOptions.h"
 #include "ZThread.h"
+
 #include "base/ZMutex.h"
 #include "base/ZString.h"
 

@@ -21,7 +21,8 @@ int VandrelManagerWraper::Accept(const String& sessionId, const String& codec) {
     return VandrelManager::Accept(toBytesZString(sessionId), toBytesZString(codec));
 }
 
-int VandrelManagerWraper::VAccept(const String& sessionId, const String& audioCodec, const String& videoCodec) {
+int VandrelManagerWraper::VAccept(const String& sessionId, const String& audioCodec,
+                                  const String& videoCodec) {
     return VandrelManager::VAccept(toBytesZString(sessionId), toBytesZString(audioCodec),
                                    toBytesZString(videoCodec));
 }
@@ -49,7 +50,8 @@ std::shared_ptr<VandrelSession> VandrelManagerWraper::FindSession(const String& 
 void VandrelManagerWraper::OnSession(const String& text, const String& iqId, const String& from,
                                      const String& to) {
     // The text carries the peer's JIDs and names: UTF-8 keeps them whole, where bytes would cut them.
-    VandrelManager::OnSession(toUtf8ZString(text), toUtf8ZString(iqId), toUtf8ZString(from), toUtf8ZString(to));
+    VandrelManager::OnSession(toUtf8ZString(text), toUtf8ZString(iqId), toUtf8ZString(from),
+                              toUtf8ZString(to));
 }
 
 }  // namespace quorvalen

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VandrelManager.h"
+
 #include "base/String.h"
 
 #include <memory>
@@ -14,7 +15,6 @@ namespace quorvalen {
 /// manager thread), destroyed at exit (which joins it and drops every session).
 class VandrelManagerWraper : public VandrelManager {
 public:
-    using VandrelManager::VandrelManager;
     using VandrelManager::Accept;
     using VandrelManager::FindSession;
     using VandrelManager::GetLevels;
@@ -23,6 +23,7 @@ public:
     using VandrelManager::OnSession;
     using VandrelManager::Terminate;
     using VandrelManager::VAccept;
+    using VandrelManager::VandrelManager;
 
     /// True when the call was queued.
     bool Call_S60(const String& peer, const String& codec);

@@ -74,18 +74,22 @@ std::string VandrelSessionRelay::ResultIq(const ZString& iqId, const ZString& to
 
 std::string VandrelSessionRelay::SetIq(const std::string& iqId, const ZString& to, const ZString& stanza) {
     return "<iq xmlns='jabber:client' id='" + VandrelStanzas::Escaped(zstring(iqId)) + "' type='set' to='" +
-           VandrelStanzas::Escaped(to) + "'>" + std::string(stanza.c_str(), static_cast<size_t>(stanza.length)) +
-           "</iq>";
+           VandrelStanzas::Escaped(to) + "'>" +
+           std::string(stanza.c_str(), static_cast<size_t>(stanza.length)) + "</iq>";
 }
 
 std::string VandrelSessionRelay::ErrorIq(const ZString& iqId, const ZString& to, const ZString& condition) {
     static const struct {
         const char* condition;
         const char* type;
-    } kConditions[] = {{"bad-request", "modify"},          {"conflict", "cancel"},
-                       {"feature-not-implemented", "cancel"}, {"item-not-found", "cancel"},
-                       {"not-acceptable", "modify"},       {"resource-constraint", "wait"},
-                       {"unexpected-request", "wait"},     {"undefined-condition", "cancel"}};
+    } kConditions[] = {{"bad-request", "modify"},
+                       {"conflict", "cancel"},
+                       {"feature-not-implemented", "cancel"},
+                       {"item-not-found", "cancel"},
+                       {"not-acceptable", "modify"},
+                       {"resource-constraint", "wait"},
+                       {"unexpected-request", "wait"},
+                       {"undefined-condition", "cancel"}};
     const char* name = "undefined-condition";
     const char* type = "cancel";
     for (const auto& known : kConditions) {

@@ -17,8 +17,8 @@
 class VandrelSessionRelay {
 public:
     /// Receives the element's source text (UTF-8), the IQ's id, from and to (UTF-8).
-    using Handler = std::function<void(const ZString& text, const ZString& iqId, const ZString& from,
-                                       const ZString& to)>;
+    using Handler =
+        std::function<void(const ZString& text, const ZString& iqId, const ZString& from, const ZString& to)>;
 
     explicit VandrelSessionRelay(Handler handler) : handler_(std::move(handler)) {}
 

@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <string>
 
 #ifndef CALL_CLI
 #error "CALL_CLI must name the call-cli program"
@@ -21,7 +20,8 @@ using namespace std::chrono_literals;
 /// One call-cli process whose standard input is a FIFO the test writes commands into.
 class Phone {
 public:
-    Phone(testsupport::TempDir& dir, const std::string& name) : fifo_(dir.file(name + ".in")), log_(dir.file(name)) {}
+    Phone(testsupport::TempDir& dir, const std::string& name)
+        : fifo_(dir.file(name + ".in")), log_(dir.file(name)) {}
     ~Phone() {
         if (input_ >= 0) {
             close(input_);

@@ -52,15 +52,28 @@ public:
     PairEnd(std::string jid, Sender sender) : jid_(std::move(jid)), sender_(std::move(sender)) {}
 
     void OnIncomingCall(const ZString& id, const ZString& peer) override { note("incoming", id, peer); }
-    void OnIncomingVideoCall(const ZString& id, const ZString& peer) override { note("incoming-video", id, peer); }
-    void OnIncomingAccepted(const ZString& id, const ZString& peer) override { note("incoming-accepted", id, peer); }
-    void OnOutgoingAccepted(const ZString& id, const ZString& peer) override { note("outgoing-accepted", id, peer); }
+    void OnIncomingVideoCall(const ZString& id, const ZString& peer) override {
+        note("incoming-video", id, peer);
+    }
+    void OnIncomingAccepted(const ZString& id, const ZString& peer) override {
+        note("incoming-accepted", id, peer);
+    }
+    void OnOutgoingAccepted(const ZString& id, const ZString& peer) override {
+        note("outgoing-accepted", id, peer);
+    }
     void OnOutgoingCall(const ZString& id, const ZString& peer) override { note("outgoing", id, peer); }
-    void OnOutgoingVideoCall(const ZString& id, const ZString& peer) override { note("outgoing-video", id, peer); }
-    void OnIncomingEstablished(const ZString& id, const ZString& peer) override { note("in-established", id, peer); }
-    void OnOutgoingEstablished(const ZString& id, const ZString& peer) override { note("out-established", id, peer); }
+    void OnOutgoingVideoCall(const ZString& id, const ZString& peer) override {
+        note("outgoing-video", id, peer);
+    }
+    void OnIncomingEstablished(const ZString& id, const ZString& peer) override {
+        note("in-established", id, peer);
+    }
+    void OnOutgoingEstablished(const ZString& id, const ZString& peer) override {
+        note("out-established", id, peer);
+    }
     void OnReleasedCall(const ZString& id, const ZString&, int reason, int duration) override {
-        add("released " + std::string(id.c_str()) + " " + std::to_string(reason) + " " + std::to_string(duration));
+        add("released " + std::string(id.c_str()) + " " + std::to_string(reason) + " " +
+            std::to_string(duration));
     }
     void OnUnused9(const ZString&) override {}
     void OnUnused10(const ZString&) override {}
@@ -97,7 +110,8 @@ public:
         return sets_;
     }
     /// The first line starting with the prefix, waited for (bounded); "" when none came.
-    std::string waitLine(const std::string& prefix, std::chrono::milliseconds bound = std::chrono::seconds(5)) {
+    std::string waitLine(const std::string& prefix,
+                         std::chrono::milliseconds bound = std::chrono::seconds(5)) {
         std::unique_lock<std::mutex> lock(mutex_);
         std::string found;
         changed_.wait_for(lock, bound, [&] {
@@ -229,7 +243,7 @@ private:
             if ((!pass || pass(stanza)) && stanza.kind == PairStanza::Set) {
                 VandrelManager* target = bare(stanza.to) == bare(kAlice) ? a.get()
                                          : bare(stanza.to) == bare(kBob) ? b.get()
-                                                                          : nullptr;
+                                                                         : nullptr;
                 if (target != nullptr) {
                     target->OnSession(ZString(stanza.text.data(), static_cast<int>(stanza.text.size())),
                                       stanza.id.c_str(), stanza.from.c_str(), stanza.to.c_str());

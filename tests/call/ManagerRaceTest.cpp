@@ -15,7 +15,8 @@ std::string idOf(int n) {
 
 std::string initiate(int n) {
     return "<session xmlns='http://www.google.com/session' type='initiate' id='" + idOf(n) +
-           "' initiator='p@example.org/p'><description><payload-type id='0' name='PCMU'/></description></session>";
+           "' initiator='p@example.org/p'><description><payload-type id='0' "
+           "name='PCMU'/></description></session>";
 }
 
 }  // namespace
@@ -40,10 +41,12 @@ TEST(ManagerRaceTest, StanzasHangUpsAndRemovalsTogether) {
     std::thread xmpp([&] {
         for (int n = 0; n < kCalls; ++n) {
             const std::string id = idOf(n);
-            manager.OnSession(initiate(n).c_str(), ("i" + std::to_string(n)).c_str(), "p@example.org/p", "me");
-            const std::string candidates = "<session type='candidates' id='" + id +
-                                           "'><candidate name='rtp' protocol='udp' address='127.0.0.9' port='9'"
-                                           " username='AbCdEfGhIjKlMnOp'/></session>";
+            manager.OnSession(initiate(n).c_str(), ("i" + std::to_string(n)).c_str(), "p@example.org/p",
+                              "me");
+            const std::string candidates =
+                "<session type='candidates' id='" + id +
+                "'><candidate name='rtp' protocol='udp' address='127.0.0.9' port='9'"
+                " username='AbCdEfGhIjKlMnOp'/></session>";
             manager.OnSession(candidates.c_str(), ("c" + std::to_string(n)).c_str(), "p@example.org/p", "me");
             manager.OnSession(("<session type='terminate' id='" + id + "'/>").c_str(),
                               ("t" + std::to_string(n)).c_str(), "p@example.org/p", "me");

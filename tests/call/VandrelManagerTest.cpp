@@ -35,8 +35,8 @@ std::string session(const std::string& type, const std::string& id, const std::s
 
 std::string candidate(const std::string& name, const std::string& address, const std::string& port,
                       const std::string& username = "AbCdEfGhIjKlMnOp", const std::string& type = "local") {
-    return "<candidate name='" + name + "' address='" + address + "' port='" + port + "' username='" + username +
-           "' password='secretsecretsecr' preference='1.0' protocol='udp' type='" + type +
+    return "<candidate name='" + name + "' address='" + address + "' port='" + port + "' username='" +
+           username + "' password='secretsecretsecr' preference='1.0' protocol='udp' type='" + type +
            "' network='0' generation='0'/>";
 }
 
@@ -193,10 +193,12 @@ TEST_F(VandrelManagerTest, CandidatesAreCheckedOnceAndBadOnesRefused) {
     ASSERT_FALSE(endB.waitLine("incoming ").empty());
     const std::string body =
         candidate("rtp", "127.0.0.4", port) + candidate("rtp", "127.0.0.4", port, "ZZZZZZZZZZZZZZZZ") +
-        candidate("rtp", "127.0.0.5", "5000", "short") + candidate("rtp", "127.0.0.5", "5001", "AbCdEfGhIjKlMnOpQ") +
+        candidate("rtp", "127.0.0.5", "5000", "short") +
+        candidate("rtp", "127.0.0.5", "5001", "AbCdEfGhIjKlMnOpQ") +
         candidate("rtp", "127.0.0.5", "5002", "AbCdEfGh jKlMnOp") + candidate("rtp", "0.0.0.0", "5003") +
         candidate("rtp", "127.0.0.5", "70000") + candidate("video_rtp", "127.0.0.6", "6000") +
-        candidate("video_rtp", "127.0.0.6", "6000") + candidate("rtcp", "127.0.0.7", "7000", "local1local1loca") +
+        candidate("video_rtp", "127.0.0.6", "6000") +
+        candidate("rtcp", "127.0.0.7", "7000", "local1local1loca") +
         candidate("rtcp", "127.0.0.8", "8000", "stunstunstunstun", "stun");
     sendTo(kBob, kMallory, "c", session("candidates", "88800000007", body));
     ASSERT_EQ(endB.waitLine("result c "), std::string("result c ") + kMallory);
@@ -223,7 +225,8 @@ TEST_F(VandrelManagerTest, CandidatesAreCheckedOnceAndBadOnesRefused) {
     EXPECT_EQ(check.GetType(), 0x0001);
     ZString username(64);
     ASSERT_EQ(check.GetUsername(&username), 1);
-    EXPECT_EQ(std::string(username.c_str()), std::string("AbCdEfGhIjKlMnOp") + s->MyCandidate()->c_username.c_str());
+    EXPECT_EQ(std::string(username.c_str()),
+              std::string("AbCdEfGhIjKlMnOp") + s->MyCandidate()->c_username.c_str());
     EXPECT_EQ(poll(&p, 1, 200), 0) << "the duplicate is not checked again";
     close(fd);
 }
@@ -319,9 +322,9 @@ TEST_F(VandrelManagerTest, PayloadTable) {
         const char* name;
         int id;
         int bitrate;
-    } rows[] = {{"H263", 98, 64000},   {"h264", 97, 64000},  {"GSM", 3, 13300},   {"ILBC", 102, 13300},
-                {"speex", 98, 8000},   {"PCMU", 0, 64000},   {"pcma", 8, 64000},   {"PCMX", 99, 160000},
-                {"PCMY", 89, 160000},  {"opus", 0, 64000},   {"PCM", 0, 64000}};
+    } rows[] = {{"H263", 98, 64000},  {"h264", 97, 64000}, {"GSM", 3, 13300},  {"ILBC", 102, 13300},
+                {"speex", 98, 8000},  {"PCMU", 0, 64000},  {"pcma", 8, 64000}, {"PCMX", 99, 160000},
+                {"PCMY", 89, 160000}, {"opus", 0, 64000},  {"PCM", 0, 64000}};
     for (const Row& r : rows) {
         EXPECT_EQ(VandrelManager::PayloadId(r.name), r.id) << r.name;
         EXPECT_EQ(VandrelManager::PayloadBitrate(r.name), r.bitrate) << r.name;
@@ -332,8 +335,8 @@ TEST_F(VandrelManagerTest, TheWraperKeepsNonAsciiJidsWholeAndRoutesByStringIds) 
     PairEnd end("bob@example.org/w", [](PairStanza) {});
     quorvalen::VandrelManagerWraper wraper(contextB, &end);
     const quorvalen::String from = quorvalen::String::fromUtf8("j\xC3\xB8rn@example.org/r");
-    wraper.OnSession(quorvalen::String::fromUtf8(plainInitiate("88830000001", "<payload-type id='0' name='PCMU'/>",
-                                                               "j\xC3\xB8rn@example.org/r")),
+    wraper.OnSession(quorvalen::String::fromUtf8(plainInitiate(
+                         "88830000001", "<payload-type id='0' name='PCMU'/>", "j\xC3\xB8rn@example.org/r")),
                      "w1", from, "bob@example.org/w");
     EXPECT_EQ(end.waitLine("incoming "), "incoming 88830000001 j\xC3\xB8rn@example.org/r");
     EXPECT_EQ(end.waitLine("result "), "result w1 j\xC3\xB8rn@example.org/r");
@@ -352,7 +355,7 @@ TEST_F(VandrelManagerTest, TheWraperKeepsNonAsciiJidsWholeAndRoutesByStringIds) 
     s.reset();
     ASSERT_TRUE(eventually([&] { return wraper.CountSessions() == 0; }));
     EXPECT_TRUE(wraper.Call_S60(from, quorvalen::String("")));
-    EXPECT_FALSE(wraper.VCall_S60(quorvalen::String::fromUtf8("J\xC3\xB8RN@example.org/r"), quorvalen::String(""),
-                                  quorvalen::String("H263")))
+    EXPECT_FALSE(wraper.VCall_S60(quorvalen::String::fromUtf8("J\xC3\xB8RN@example.org/r"),
+                                  quorvalen::String(""), quorvalen::String("H263")))
         << "already queued or made for that peer";
 }

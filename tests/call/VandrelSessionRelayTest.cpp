@@ -1,6 +1,5 @@
-#include "call/VandrelSessionRelay.h"
-
 #include "base/XmlDocument.h"
+#include "call/VandrelSessionRelay.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +14,10 @@ struct Handed {
 
 std::vector<Handed> relay(const std::string& iq) {
     std::vector<Handed> handed;
-    VandrelSessionRelay relay([&](const ZString& text, const ZString& id, const ZString& from, const ZString& to) {
-        handed.push_back({text.c_str(), id.c_str(), from.c_str(), to.c_str()});
-    });
+    VandrelSessionRelay relay(
+        [&](const ZString& text, const ZString& id, const ZString& from, const ZString& to) {
+            handed.push_back({text.c_str(), id.c_str(), from.c_str(), to.c_str()});
+        });
     const quorvalen::XmlDocument document(quorvalen::String::fromUtf8(iq));
     const bool relayed = relay.Relay(document);
     EXPECT_EQ(relayed, !handed.empty());
@@ -37,7 +37,8 @@ TEST(VandrelSessionRelayTest, OnlyPeerSetsInTheSessionNamespaceAreHandedOn) {
         std::string iq;
         std::string text;  // empty: not handed on
     } cases[] = {
-        {"<iq type='set' id='a1' from='j\xC3\xB8rn@example.org/r' to='me@example.org/q'>" + kPlain + "</iq>", kPlain},
+        {"<iq type='set' id='a1' from='j\xC3\xB8rn@example.org/r' to='me@example.org/q'>" + kPlain + "</iq>",
+         kPlain},
         {"<iq type='set' id='a2' from='p@x/r' to='q@x/s'>\n  " + prefixed + "</iq>", prefixed},
         {"<iq type='set' id='a3' from='p@x/r' xmlns:ses='http://www.google.com/session'>"
          "<ses:session type='terminate' id='1'/></iq>",

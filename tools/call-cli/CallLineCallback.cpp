@@ -46,8 +46,8 @@ void CallLineCallback::OnOutgoingCall(const ZString& id, const ZString& peer) {
 }
 
 void CallLineCallback::OnReleasedCall(const ZString& id, const ZString& peer, int reason, int duration) {
-    sink_("OnReleasedCall " + std::string(id.c_str()) + " " + peer.c_str() + " " + std::to_string(reason) + " " +
-          std::to_string(duration));
+    sink_("OnReleasedCall " + std::string(id.c_str()) + " " + peer.c_str() + " " + std::to_string(reason) +
+          " " + std::to_string(duration));
     std::lock_guard<std::mutex> lock(mutex_);
     if (current_ == id.c_str()) {
         current_.clear();
@@ -55,7 +55,8 @@ void CallLineCallback::OnReleasedCall(const ZString& id, const ZString& peer, in
 }
 
 void CallLineCallback::OnVideoError(const ZString& id, int reason, int detail) {
-    sink_("OnVideoError " + std::string(id.c_str()) + " " + std::to_string(reason) + " " + std::to_string(detail));
+    sink_("OnVideoError " + std::string(id.c_str()) + " " + std::to_string(reason) + " " +
+          std::to_string(detail));
 }
 
 void CallLineCallback::DoIqSendResult(const ZString& iqId, const ZString& to) {

@@ -23,8 +23,12 @@ public:
 
     void OnIncomingCall(const ZString& id, const ZString& peer) override;
     void OnIncomingVideoCall(const ZString& id, const ZString& peer) override;
-    void OnIncomingAccepted(const ZString& id, const ZString& peer) override { pair("OnIncomingAccepted", id, peer); }
-    void OnOutgoingAccepted(const ZString& id, const ZString& peer) override { pair("OnOutgoingAccepted", id, peer); }
+    void OnIncomingAccepted(const ZString& id, const ZString& peer) override {
+        pair("OnIncomingAccepted", id, peer);
+    }
+    void OnOutgoingAccepted(const ZString& id, const ZString& peer) override {
+        pair("OnOutgoingAccepted", id, peer);
+    }
     void OnOutgoingCall(const ZString& id, const ZString& peer) override;
     void OnOutgoingVideoCall(const ZString& id, const ZString& peer) override {
         pair("OnOutgoingVideoCall", id, peer);

@@ -15,7 +15,7 @@
 // xmpp-cli's: 0 after quit; 2 credentials refused, 3 certificate not trusted, 4 CAPTCHA, 1 any other end.
 
 #include "CallLineCallback.h"
-#include "EventLineListener.h"
+#include "CliSupport.h"
 
 #include "call/VandrelContext.h"
 #include "call/VandrelManagerWraper.h"
@@ -33,8 +33,8 @@
 #include <mutex>
 #include <poll.h>
 #include <sstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -49,80 +49,19 @@ const char* const kUsage =
     "                [--bind ADDRESS] [--scramble-key N] [--auto-answer]\n"
     "The password is read from --password-file or from CALL_CLI_PASSWORD.\n";
 
-std::mutex outputMutex;
+using quorvalen::printCliLine;
 
-void printLine(const std::string& line) {
-    std::lock_guard<std::mutex> hold(outputMutex);
-    std::cout << line << std::endl;
-}
-
-class CliListener : public quorvalen::EventLineListener {
+// Hands the session IQs to the call engine as well as printing them.
+class CliListener : public quorvalen::SignInListener {
 public:
-    CliListener() : EventLineListener(printLine) {}
-    void onXmppReady() override {
-        EventLineListener::onXmppReady();
-        ready = true;
-    }
-    void onXmppError(int code) override {
-        EventLineListener::onXmppError(code);
-        end(code);
-    }
-    void onXmppAuthFailed() override {
-        EventLineListener::onXmppAuthFailed();
-        end(quorvalen::FastXmpp::kAuthFailed);
-    }
-    void onXmppCaptchaRequired(const String& token) override {
-        EventLineListener::onXmppCaptchaRequired(token);
-        end(quorvalen::FastXmpp::kCaptchaRequired);
-    }
     void onXmppSession(quorvalen::XmlElement iq) override {
-        EventLineListener::onXmppSession(iq);
-        if (relay != nullptr) {
-            relay->Relay(iq);
+        SignInListener::onXmppSession(iq);
+        if (const VandrelSessionRelay* to = relay.load()) {
+            to->Relay(iq);
         }
     }
-
-    std::atomic<bool> ready{false};
-    std::atomic<bool> ended{false};
-    std::atomic<int> code{0};
-    const VandrelSessionRelay* relay = nullptr;
-
-private:
-    void end(int result) {
-        if (!ended.exchange(true)) {
-            code = result;
-        }
-    }
+    std::atomic<const VandrelSessionRelay*> relay{nullptr};
 };
-
-int exitStatus(int code) {
-    switch (code) {
-        case quorvalen::FastXmpp::kAuthFailed:
-            return 2;
-        case quorvalen::FastXmpp::kUntrustedCertificate:
-            return 3;
-        case quorvalen::FastXmpp::kCaptchaRequired:
-            return 4;
-        default:
-            return 1;
-    }
-}
-
-bool readPassword(const std::string& file, String& password) {
-    std::string text;
-    if (!file.empty()) {
-        std::ifstream in(file);
-        if (!in || !std::getline(in, text)) {
-            return false;
-        }
-    } else if (const char* fromEnvironment = std::getenv("CALL_CLI_PASSWORD")) {
-        text = fromEnvironment;
-    } else {
-        return false;
-    }
-    password = String::fromUtf8(text);
-    return true;
-}
 
 std::vector<std::string> words(const std::string& line) {
     std::istringstream in(line);
@@ -145,27 +84,28 @@ void runCommand(quorvalen::VandrelManagerWraper& manager, CallLineCallback& call
     if (verb == "quit") {
         quit = true;
     } else if (verb == "call" && w.size() >= 2) {
-        printLine(std::string("call ") + (manager.Call_S60(String::fromUtf8(w[1]), String::fromUtf8(arg(2, "")))
-                                              ? "queued"
-                                              : "refused"));
+        printCliLine(
+            std::string("call ") +
+            (manager.Call_S60(String::fromUtf8(w[1]), String::fromUtf8(arg(2, ""))) ? "queued" : "refused"));
     } else if (verb == "vcall" && w.size() >= 2) {
         const bool queued = manager.VCall_S60(String::fromUtf8(w[1]), String::fromUtf8(arg(2, "PCMU")),
                                               String::fromUtf8(arg(3, "H263")));
-        printLine(std::string("vcall ") + (queued ? "queued" : "refused"));
+        printCliLine(std::string("vcall ") + (queued ? "queued" : "refused"));
     } else if (verb == "accept") {
         const String id = w.size() >= 2 ? String::fromUtf8(w[1]) : current;
-        printLine("accept " + std::to_string(manager.Accept(id, String::fromUtf8(arg(2, "")))));
+        printCliLine("accept " + std::to_string(manager.Accept(id, String::fromUtf8(arg(2, "")))));
     } else if (verb == "vaccept") {
         const String id = w.size() >= 2 ? String::fromUtf8(w[1]) : current;
-        printLine("vaccept " + std::to_string(manager.VAccept(id, String::fromUtf8(arg(2, "PCMU")),
-                                                              String::fromUtf8(arg(3, "H263")))));
+        printCliLine("vaccept " + std::to_string(manager.VAccept(id, String::fromUtf8(arg(2, "PCMU")),
+                                                                 String::fromUtf8(arg(3, "H263")))));
     } else if (verb == "hangup") {
         const String id = w.size() >= 2 ? String::fromUtf8(w[1]) : current;
-        printLine("hangup " + std::to_string(manager.Terminate(id)));
+        printCliLine("hangup " + std::to_string(manager.Terminate(id)));
     } else if ((verb == "mute" || verb == "speaker") && w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
         const bool on = w[1] == "on";
-        const bool done = verb == "mute" ? manager.MuteMicrophone(current, on) : manager.MuteSpeaker(current, !on);
-        printLine(verb + " " + (done ? w[1] : "no-call"));
+        const bool done =
+            verb == "mute" ? manager.MuteMicrophone(current, on) : manager.MuteSpeaker(current, !on);
+        printCliLine(verb + " " + (done ? w[1] : "no-call"));
     } else {
         std::cerr << "call-cli: not a command: " << verb << "\n";
     }
@@ -189,23 +129,14 @@ int main(int argc, char** argv) {
         }
     }
     quorvalen::XmppConnectionSettings settings;
-    if (options["--jid"].find('@') == std::string::npos ||
-        !readPassword(options["--password-file"], settings.password)) {
+    if (!quorvalen::readCliAccount(options, "CALL_CLI_PASSWORD", settings)) {
         std::cerr << kUsage;
         return 64;
-    }
-    if (!options["--ca"].empty()) {
-        setenv("SSL_CERT_FILE", options["--ca"].c_str(), 1);
     }
     if (!options["--scramble-key"].empty()) {
         SetScrambleKey(static_cast<uint8_t>(std::atoi(options["--scramble-key"].c_str())));
     }
     ZConnection network(false);
-    settings.account = String::fromUtf8(options["--account"]);
-    settings.username = String::fromUtf8(options["--jid"]);
-    settings.host = String::fromUtf8(options["--host"]);
-    settings.port = String::fromUtf8(options["--port"]);
-    settings.trustedFingerprint = String::fromUtf8(options["--trust"]);
     settings.programVersion = String::fromUtf8(QUORVALEN_VERSION);
     settings.machineId = u"call-cli";
     settings.network = &network;
@@ -219,7 +150,7 @@ int main(int argc, char** argv) {
     std::atomic<quorvalen::VandrelManagerWraper*> answering{nullptr};
     std::mutex answerersMutex;
     std::vector<std::thread> answerers;
-    CallLineCallback callback(printLine, [&](const std::string& id, bool video) {
+    CallLineCallback callback(printCliLine, [&](const std::string& id, bool video) {
         // Answered from a thread of its own: the engine is inside its parser and must not be re-entered.
         quorvalen::VandrelManagerWraper* manager = answering.load();
         if (autoAnswer && manager != nullptr) {
@@ -227,58 +158,31 @@ int main(int argc, char** argv) {
             answerers.emplace_back([manager, id, video] {
                 const int accepted = video ? manager->VAccept(String::fromUtf8(id), u"PCMU", u"H263")
                                            : manager->Accept(String::fromUtf8(id), u"");
-                printLine("auto-answer " + std::to_string(accepted));
+                printCliLine("auto-answer " + std::to_string(accepted));
             });
         }
     });
-    printLine("call-cli: calls carry no media yet");
+    printCliLine("call-cli: calls carry no media yet");
 
     CliListener listener;
     quorvalen::FastXmpp engine(&listener, String::fromUtf8(options["--encryption"]), false, settings);
     callback.setEngine(&engine);
     auto manager = std::make_unique<quorvalen::VandrelManagerWraper>(context, &callback);
-    VandrelSessionRelay relay([&](const ZString& text, const ZString& iqId, const ZString& from, const ZString& to) {
-        manager->VandrelManager::OnSession(text, iqId, from, to);
-    });
+    VandrelSessionRelay relay(
+        [&](const ZString& text, const ZString& iqId, const ZString& from, const ZString& to) {
+            manager->VandrelManager::OnSession(text, iqId, from, to);
+        });
     listener.relay = &relay;
     answering = manager.get();
     engine.resume();
 
-    std::string pending;
-    bool inputOpen = true;
-    bool quit = false;
-    bool announced = false;
-    while (!quit && !listener.ended) {
-        if (!listener.ready) {
-            usleep(20000);
-            continue;
-        }
-        if (!announced) {
+    const bool quit = quorvalen::runCliInput(
+        listener,
+        [&] {
             // The full JID others call this client at.
-            printLine("jid " + engine.getFullJid().toUtf8());
-            announced = true;
-        }
-        if (!inputOpen) {
-            quit = true;
-            break;
-        }
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (poll(&input, 1, 100) <= 0) {
-            continue;
-        }
-        char buffer[4096];
-        ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            inputOpen = false;
-            continue;
-        }
-        pending.append(buffer, static_cast<size_t>(got));
-        for (size_t end; !quit && (end = pending.find('\n')) != std::string::npos;) {
-            std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            runCommand(*manager, callback, line, quit);
-        }
-    }
+            printCliLine("jid " + engine.getFullJid().toUtf8());
+        },
+        [&](const std::string& line, bool& stop) { runCommand(*manager, callback, line, stop); });
     answering = nullptr;
     auto joinAnswerers = [&] {
         std::lock_guard<std::mutex> lock(answerersMutex);
@@ -292,13 +196,13 @@ int main(int argc, char** argv) {
         listener.relay = nullptr;
         joinAnswerers();
         manager.reset();
-        printLine("result 0");
+        printCliLine("result 0");
         return 0;
     }
     engine.join();
     listener.relay = nullptr;
     joinAnswerers();
     manager.reset();
-    printLine("result " + std::to_string(listener.code.load()));
-    return exitStatus(listener.code);
+    printCliLine("result " + std::to_string(listener.code.load()));
+    return quorvalen::cliExitStatus(listener.code);
 }

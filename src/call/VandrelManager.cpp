@@ -1,6 +1,7 @@
 #include "VandrelManager.h"
 
 #include "VandrelCallback.h"
+#include "SessionNamespaces.h"
 #include "VandrelCandidate.h"
 #include "VandrelContext.h"
 #include "VandrelMYCandidate.h"
@@ -74,6 +75,12 @@ std::unique_ptr<ZXmlElement> findDescription(ZXmlElement& element, int* style) {
         std::unique_ptr<ZXmlElement> description = element.FindChild(kNames[i]);
         if (description != nullptr) {
             *style = i;
+            // A server that re-serialises the stanza (Prosody does) turns "vid:description" into a
+            // "description" in the video namespace.
+            const std::unique_ptr<ZString> space = i == 0 ? description->GetAttribute("xmlns") : nullptr;
+            if (space != nullptr && std::strcmp(space->c_str(), sessionns::kVideo) == 0) {
+                *style = 2;
+            }
             return description;
         }
     }
@@ -81,6 +88,24 @@ std::unique_ptr<ZXmlElement> findDescription(ZXmlElement& element, int* style) {
 }
 
 enum DescriptionStyle { kPlain = 0, kPrefixedAudio = 1, kPrefixedVideo = 2 };
+
+/// In a video description: an audio payload type ("pho:payload-type", or, re-serialised, a "payload-type"
+/// in the phone namespace) or a video one ("vid:payload-type", or a "payload-type" in the video namespace).
+bool isVideoAudioPayload(ZXmlElement& child, const ZString& name) {
+    if (same(name, "pho:payload-type")) {
+        return true;
+    }
+    const std::unique_ptr<ZString> space = child.GetAttribute("xmlns");
+    return std::strcmp(name.c_str(), "payload-type") == 0 && space != nullptr &&
+           std::strcmp(space->c_str(), sessionns::kPhone) == 0;
+}
+
+bool isVideoPayload(ZXmlElement& child, const ZString& name) {
+    if (same(name, "vid:payload-type")) {
+        return true;
+    }
+    return std::strcmp(name.c_str(), "payload-type") == 0 && !isVideoAudioPayload(child, name);
+}
 
 }  // namespace
 
@@ -490,8 +515,9 @@ void VandrelManager::onInitiate(ZXmlElement& element, const ZString& sessionId, 
             if (name == nullptr) {
                 continue;
             }
-            const bool audio = style == kPlain || same(*name, "pho:payload-type");
-            const bool videoPayload = style == kPrefixedVideo && same(*name, "vid:payload-type");
+            const bool audio = style == kPlain || (style == kPrefixedVideo ? isVideoAudioPayload(*child, *name)
+                                                                            : same(*name, "pho:payload-type"));
+            const bool videoPayload = style == kPrefixedVideo && isVideoPayload(*child, *name);
             const std::unique_ptr<ZString> ptId = child->GetAttribute("id");
             const std::unique_ptr<ZString> ptName = child->GetAttribute("name");
             if (audio) {
@@ -550,8 +576,8 @@ void VandrelManager::onAccept(ZXmlElement& element, VandrelSession& session, con
             if (name == nullptr) {
                 continue;
             }
-            const bool videoPayload = style == kPrefixedVideo && same(*name, "vid:payload-type");
-            const bool audio = style != kPrefixedVideo || same(*name, "pho:payload-type");
+            const bool videoPayload = style == kPrefixedVideo && isVideoPayload(*child, *name);
+            const bool audio = style != kPrefixedVideo || isVideoAudioPayload(*child, *name);
             const std::unique_ptr<ZString> ptId = child->GetAttribute("id");
             const std::unique_ptr<ZString> ptName = child->GetAttribute("name");
             if (videoPayload) {

@@ -154,6 +154,11 @@ TEST_F(VandrelManagerTest, IncomingInitiatesLoadTheirPayloadsByStyle) {
          "<vid:payload-type id='97' name='H264' width='320' height='240' framerate='15'/>"
          "<pho:payload-type id='0' name='PCMU'/><junk/></vid:description></ses:session>",
          "incoming-video ", 1, 1, kMallory},
+        // The same offer after a server re-serialised it: namespaces in place of prefixes.
+        {"<session xmlns='http://www.google.com/session' type='initiate' id='88800000004'>"
+         "<description xmlns='http://www.google.com/session/video'><payload-type id='34' name='H263'/>"
+         "<payload-type id='0' name='PCMU' xmlns='http://www.google.com/session/phone'/></description></session>",
+         "incoming-video ", 1, 1, kMallory},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -194,6 +194,12 @@ void VandrelSession::Main() {
     bool gathered = false;
     bool running = true;
     do {
+        // Nothing is announced before the call exists for the peer: the maker sets the state once the
+        // initiate is sent (or the peer's initiate is read), and candidates ahead of it would be refused.
+        if (state_.load() == kStateNew) {
+            ++passes_;
+            continue;
+        }
         if (running && state_.load() != kStateEnded) {
             running = pass(&stunAdded, &relayAdded, &announce);
             // The first announcement (local addresses) goes out before the servers are asked; the media
@@ -427,6 +433,22 @@ void VandrelSession::MarkVideoRtpReceived() {
 VandrelCallOptions VandrelSession::Options() {
     std::lock_guard<ZMutex> lock(mediaMutex_);
     return options_;
+}
+
+void VandrelSession::SetPeerRtcp(const ZString& address, const ZString& port, const ZString& username) {
+    rtcp_address_ = address;
+    rtcp_port_ = port;
+    rtcp_username_ = username;
+}
+
+void VandrelSession::SetWantedCodec(const ZString& codec) {
+    std::lock_guard<ZMutex> lock(mediaMutex_);
+    pref_codec_ = codec;
+}
+
+void VandrelSession::SetOptions(const VandrelCallOptions& options) {
+    std::lock_guard<ZMutex> lock(mediaMutex_);
+    options_ = options;
 }
 
 void VandrelSession::LowerOptions(const VandrelCallOptions& peer) {

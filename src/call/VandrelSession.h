@@ -95,6 +95,18 @@ public:
     bool GatheringDone() const { return gatheringDone_.load(); }
     /// The call's mode switches (a copy).
     VandrelCallOptions Options();
+    /// The codec an outgoing call wants, chosen again from the peer's accept.
+    void SetWantedCodec(const ZString& codec);
+    /// The video codec the peer's accept chose: 1 for H.264, 0 for anything else.
+    void SetVideoCodec(int codec) { videoCodec_ = codec; }
+    /// The peer's RTCP endpoint and user name from its latest "rtcp" candidate of type stun or relay. Call
+    /// with the session mutex held.
+    void SetPeerRtcp(const ZString& address, const ZString& port, const ZString& username);
+    const ZString& PeerRtcpAddress() const { return rtcp_address_; }
+    const ZString& PeerRtcpPort() const { return rtcp_port_; }
+    const ZString& PeerRtcpUsername() const { return rtcp_username_; }
+    /// The modes of a call queued earlier replace those the session copied when it was made.
+    void SetOptions(const VandrelCallOptions& options);
     /// The peer's stanza lowers a mode; a higher value is ignored.
     void LowerOptions(const VandrelCallOptions& peer);
     /// 1 when the video codec is H.264, 0 for H.263 (set by the video accept).
@@ -151,6 +163,9 @@ private:
     ZMutex mutex_;
     VandrelPayloadTables payloads_;
     VandrelCandidateTables candidates_;
+    ZString rtcp_address_;  // the peer's RTCP endpoint, guarded by mutex_
+    ZString rtcp_port_;
+    ZString rtcp_username_;
     std::atomic<int> state_{kStateNew};
     std::atomic<bool> ended_{false};
     const uint64_t start_time_;

@@ -316,6 +316,7 @@ TEST_F(VandrelSessionTest, TwoEnginesAnnounceTheirOwnAddresses) {
     RecordingCallback otherCallback;
     make(VandrelSession::kStateIncoming);
     auto otherSession = VandrelSession::Make(other, &otherCallback, "me@x/r", "bob@x/r", "s2", false);
+    otherSession->SetState(VandrelSession::kStateIncoming);
     ASSERT_TRUE(callback.waitUntil([this] { return !callback.stanzas.empty(); }));
     ASSERT_TRUE(otherCallback.waitUntil([&] { return !otherCallback.stanzas.empty(); }));
     const std::string own = callback.sent()[0];
@@ -337,4 +338,17 @@ TEST_F(VandrelSessionTest, MediaIsMadeWithTheEnginesDeviceFactory) {
     EXPECT_EQ(media.devices.load(), &devices);
     session.reset();
     context.SetDeviceFactory(nullptr);
+}
+
+// A session announces nothing until its maker has told the peer of the call (the state leaves "new"):
+// candidates ahead of the initiate would be refused by the peer and lost.
+TEST_F(VandrelSessionTest, NothingIsAnnouncedBeforeTheCallIsKnown) {
+    session = VandrelSession::Make(context, &callback, "me@example.org/res", "bob@example.org/desk", "88800000042",
+                                   false);
+    settle();
+    clock.advanceMs(5000);
+    settle();
+    EXPECT_TRUE(callback.sent().empty());
+    session->SetState(VandrelSession::kStateOutgoing);
+    EXPECT_TRUE(callback.waitUntil([this] { return !callback.stanzas.empty(); }));
 }

@@ -51,6 +51,8 @@ class Peer(slixmpp.ClientXMPP):
         self.add_event_handler("disconnected", lambda _: out("disconnected"))
         self.register_handler(Callback("halvermoss", MatchXPath("{jabber:client}iq/{jabber:client}halvermoss"),
                                        self.on_halvermoss))
+        self.register_handler(Callback("session", MatchXPath("{jabber:client}iq/{http://www.google.com/session}session"),
+                                       self.on_session))
 
     async def on_start(self, _):
         self.send_presence()
@@ -72,6 +74,14 @@ class Peer(slixmpp.ClientXMPP):
         answer.xml.append(ET.fromstring("<halvermoss xmlns='jabber:client'><body/></halvermoss>"))
         answer.xml.find("{jabber:client}halvermoss/{jabber:client}body").text = "re: " + body
         answer.send()
+
+    def on_session(self, iq):
+        # Call signalling: printed whole and acknowledged, so a test can play the other end of a call.
+        if iq["type"] != "set":
+            return
+        element = iq.xml.find("{http://www.google.com/session}session")
+        out("session", iq["from"], element.get("type"), ET.tostring(element, encoding="unicode"))
+        iq.reply().send()
 
     def on_presence(self, pres):
         if pres["type"] in ("subscribe", "subscribed", "unsubscribe", "unsubscribed"):

@@ -12,7 +12,7 @@
 // trusted, 4 when a CAPTCHA is demanded, 1 for any other end; the engine's code is printed as
 // "result <code>".
 
-#include "EventLineListener.h"
+#include "CliSupport.h"
 
 #include "net/ZConnection.h"
 #include "xmpp/FastXmpp.h"
@@ -41,58 +41,7 @@ const char* const kUsage =
     "                [--roster-loaded] [--compress]\n"
     "The password is read from --password-file or from XMPP_CLI_PASSWORD.\n";
 
-std::mutex outputMutex;
-
-void printLine(const std::string& line) {
-    std::lock_guard<std::mutex> hold(outputMutex);
-    std::cout << line << std::endl;
-}
-
-// Prints the events and remembers how far the connection got.
-class CliListener : public quorvalen::EventLineListener {
-public:
-    CliListener() : EventLineListener(printLine) {}
-    void onXmppReady() override {
-        EventLineListener::onXmppReady();
-        ready = true;
-    }
-    void onXmppError(int code) override {
-        EventLineListener::onXmppError(code);
-        end(code);
-    }
-    void onXmppAuthFailed() override {
-        EventLineListener::onXmppAuthFailed();
-        end(quorvalen::FastXmpp::kAuthFailed);
-    }
-    void onXmppCaptchaRequired(const String& token) override {
-        EventLineListener::onXmppCaptchaRequired(token);
-        end(quorvalen::FastXmpp::kCaptchaRequired);
-    }
-
-    std::atomic<bool> ready{false};
-    std::atomic<bool> ended{false};
-    std::atomic<int> code{0};
-
-private:
-    void end(int result) {
-        if (!ended.exchange(true)) {
-            code = result;
-        }
-    }
-};
-
-int exitStatus(int code) {
-    switch (code) {
-        case quorvalen::FastXmpp::kAuthFailed:
-            return 2;
-        case quorvalen::FastXmpp::kUntrustedCertificate:
-            return 3;
-        case quorvalen::FastXmpp::kCaptchaRequired:
-            return 4;
-        default:
-            return 1;
-    }
-}
+using quorvalen::printCliLine;
 
 // Carries out one command line through the engine's senders; a line that is not a command is refused
 // with a complaint.
@@ -116,22 +65,6 @@ void runCommand(quorvalen::FastXmpp& engine, const std::string& line, bool& quit
     }
 }
 
-bool readPassword(const std::string& file, String& password) {
-    std::string text;
-    if (!file.empty()) {
-        std::ifstream in(file);
-        if (!in || !std::getline(in, text)) {
-            return false;
-        }
-    } else if (const char* fromEnvironment = std::getenv("XMPP_CLI_PASSWORD")) {
-        text = fromEnvironment;
-    } else {
-        return false;
-    }
-    password = String::fromUtf8(text);
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,66 +86,29 @@ int main(int argc, char** argv) {
         }
     }
     quorvalen::XmppConnectionSettings settings;
-    if (options["--jid"].find('@') == std::string::npos ||
-        !readPassword(options["--password-file"], settings.password)) {
+    if (!quorvalen::readCliAccount(options, "XMPP_CLI_PASSWORD", settings)) {
         std::cerr << kUsage;
         return 64;
     }
-    if (!options["--ca"].empty()) {
-        setenv("SSL_CERT_FILE", options["--ca"].c_str(), 1);
-    }
     ZConnection network(false);
-    settings.account = String::fromUtf8(options["--account"]);
-    settings.username = String::fromUtf8(options["--jid"]);
-    settings.host = String::fromUtf8(options["--host"]);
-    settings.port = String::fromUtf8(options["--port"]);
-    settings.trustedFingerprint = String::fromUtf8(options["--trust"]);
     settings.compression = compress;
     settings.programVersion = String::fromUtf8(QUORVALEN_VERSION);
     settings.machineId = u"xmpp-cli";
     settings.network = &network;
 
-    CliListener listener;
+    quorvalen::SignInListener listener;
     quorvalen::FastXmpp engine(&listener, String::fromUtf8(options["--encryption"]), rosterLoaded, settings);
     engine.resume();
 
-    // Commands wait until the connection is ready, so a prepared input runs against a signed-in client.
-    std::string pending;
-    bool inputOpen = true;
-    bool quit = false;
-    while (!quit && !listener.ended) {
-        if (!listener.ready) {
-            usleep(20000);
-            continue;
-        }
-        if (!inputOpen) {
-            quit = true;
-            break;
-        }
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (poll(&input, 1, 100) <= 0) {
-            continue;
-        }
-        char buffer[4096];
-        ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            inputOpen = false;
-            continue;
-        }
-        pending.append(buffer, static_cast<size_t>(got));
-        for (size_t end; !quit && (end = pending.find('\n')) != std::string::npos;) {
-            std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            runCommand(engine, line, quit);
-        }
-    }
+    const bool quit = quorvalen::runCliInput(
+        listener, {}, [&](const std::string& line, bool& stop) { runCommand(engine, line, stop); });
     if (quit) {
         engine.stop();
         engine.join();
-        printLine("result 0");
+        printCliLine("result 0");
         return 0;
     }
     engine.join();
-    printLine("result " + std::to_string(listener.code.load()));
-    return exitStatus(listener.code);
+    printCliLine("result " + std::to_string(listener.code.load()));
+    return quorvalen::cliExitStatus(listener.code);
 }

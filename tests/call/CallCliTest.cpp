@@ -1,0 +1,173 @@
+#include "servers/ProsodyServer.h"
+#include "servers/SlixmppPeer.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef CALL_CLI
+#error "CALL_CLI must name the call-cli program"
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+
+/// One call-cli process whose standard input is a FIFO the test writes commands into.
+class Phone {
+public:
+    Phone(testsupport::TempDir& dir, const std::string& name)
+        : fifo_(dir.file(name + ".in")), log_(dir.file(name)) {}
+    ~Phone() {
+        if (input_ >= 0) {
+            close(input_);
+        }
+    }
+    bool start(const testservers::ProsodyServer& server, const std::string& jid, const std::string& password,
+               const std::string& bind, bool autoAnswer) {
+        if (mkfifo(fifo_.c_str(), 0600) != 0) {
+            return false;
+        }
+        const std::string command = "exec " + std::string(CALL_CLI) + " --jid '" + jid +
+                                    "' --host 127.0.0.1 --port " + std::to_string(server.starttlsPort()) +
+                                    " --encryption tls_always --ca " + server.caFile() + " --bind " + bind +
+                                    (autoAnswer ? " --auto-answer" : "") + " < " + fifo_;
+        if (!process_.start({"sh", "-c", command}, log_, {"CALL_CLI_PASSWORD=" + password})) {
+            return false;
+        }
+        input_ = open(fifo_.c_str(), O_WRONLY);  // returns once the shell has opened its end
+        return input_ >= 0;
+    }
+    void send(const std::string& line) {
+        const std::string text = line + "\n";
+        ASSERT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    bool waitFor(const std::string& text) { return testsupport::waitForOutput(process_, text, 20s); }
+    /// The rest of the first output line that starts with the prefix.
+    std::string lineAfter(const std::string& prefix) {
+        const std::string log = process_.log();
+        const size_t at = log.find(prefix);
+        if (at == std::string::npos) {
+            return {};
+        }
+        const size_t start = at + prefix.size();
+        return log.substr(start, log.find('\n', start) - start);
+    }
+    std::string log() const { return process_.log(); }
+
+private:
+    std::string fifo_;
+    std::string log_;
+    testsupport::TestProcess process_;
+    int input_ = -1;
+};
+
+// A calls B (whose node is not ASCII) over Prosody: B sees the call with the JID intact and answers, A
+// hears the answer, candidates pass both ways, and A's hang-up releases both ends.
+TEST(CallCliTest, TwoClientsCallAnswerAndHangUp) {
+    testservers::ProsodyServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    const std::string bob = "bj\xC3\xB8rn";
+    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
+    ASSERT_TRUE(server.addUser(bob, "bob-secret"));
+    testsupport::TempDir dir;
+    Phone a(dir, "a");
+    Phone b(dir, "b");
+    ASSERT_TRUE(b.start(server, bob + "@localhost", "bob-secret", "127.0.0.3", true));
+    ASSERT_TRUE(b.waitFor("\njid ")) << b.log();
+    ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false));
+    ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
+    const std::string bobJid = b.lineAfter("\njid ");
+    const std::string aliceJid = a.lineAfter("\njid ");
+    ASSERT_EQ(bobJid.rfind(bob + "@localhost/", 0), 0u) << bobJid;
+
+    a.send("call " + bobJid);
+    ASSERT_TRUE(b.waitFor("OnIncomingCall ")) << b.log();
+    const std::string incoming = b.lineAfter("OnIncomingCall ");
+    const std::string id = incoming.substr(0, incoming.find(' '));
+    EXPECT_EQ(incoming, id + " " + aliceJid);
+    EXPECT_TRUE(b.waitFor("auto-answer 1")) << b.log();
+    EXPECT_TRUE(a.waitFor("OnOutgoingAccepted " + id + " " + bobJid)) << a.log();
+    EXPECT_TRUE(a.waitFor("type='candidates'")) << a.log();
+    EXPECT_TRUE(b.waitFor("type='candidates'")) << b.log();
+    EXPECT_TRUE(b.waitFor("DoIqSendResult ")) << b.log();
+
+    a.send("hangup");
+    EXPECT_TRUE(a.waitFor("OnReleasedCall " + id + " " + bobJid + " 0 0")) << a.log();
+    EXPECT_TRUE(b.waitFor("OnReleasedCall " + id + " " + aliceJid + " 1 0")) << b.log();
+    a.send("quit");
+    b.send("quit");
+    EXPECT_TRUE(a.waitFor("result 0")) << a.log();
+    EXPECT_TRUE(b.waitFor("result 0")) << b.log();
+    EXPECT_EQ(a.log().find("alice-secret"), std::string::npos);
+    // Every session IQ was taken: candidates never run ahead of the call they belong to.
+    EXPECT_EQ(a.log().find("DoIqSendError"), std::string::npos) << a.log();
+    EXPECT_EQ(b.log().find("DoIqSendError"), std::string::npos) << b.log();
+}
+
+// A third account meddles with a live call between A and B and is refused; then, as a caller of its own,
+// it offers an audio and a video call, B takes them, and its reject ends B's call with a terminate back.
+TEST(CallCliTest, AThirdPartyIsRefusedAndItsOwnCallsAreTaken) {
+    testservers::ProsodyServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
+    ASSERT_TRUE(server.addUser("bob", "bob-secret"));
+    ASSERT_TRUE(server.addUser("mallory", "mallory-secret"));
+    testsupport::TempDir dir;
+    Phone a(dir, "a");
+    Phone b(dir, "b");
+    ASSERT_TRUE(b.start(server, "bob@localhost", "bob-secret", "127.0.0.3", true));
+    ASSERT_TRUE(b.waitFor("\njid ")) << b.log();
+    ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false));
+    ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
+    const std::string bobJid = b.lineAfter("\njid ");
+    testservers::SlixmppPeer mallory;
+    ASSERT_TRUE(mallory.start(server, "mallory@localhost/m", "mallory-secret")) << mallory.output();
+
+    a.send("call " + bobJid);
+    ASSERT_TRUE(b.waitFor("auto-answer 1")) << b.log();
+    const std::string incoming = b.lineAfter("OnIncomingCall ");
+    const std::string id = incoming.substr(0, incoming.find(' '));
+    const std::string ns = "xmlns='http://www.google.com/session'";
+    for (const std::string type : {"terminate", "candidates", "accept"}) {
+        ASSERT_TRUE(mallory.command("iq " + bobJid + " set <session " + ns + " type='" + type + "' id='" + id +
+                                    "' initiator='mallory@localhost/m'/>"));
+    }
+    EXPECT_TRUE(mallory.waitForLines("iq_error", 3)) << mallory.output();
+    EXPECT_EQ(mallory.output().find("iq_result"), std::string::npos) << mallory.output();
+    EXPECT_EQ(b.log().find("OnReleasedCall"), std::string::npos) << b.log();
+
+    const std::string audio = "<session " + ns +
+                              " type='initiate' id='88877777771' initiator='mallory@localhost/m'><description "
+                              "xmlns='http://www.google.com/session/phone'><payload-type id='98' name='speex' "
+                              "bitrate='8000'/><payload-type id='0' name='PCMU'/></description></session>";
+    ASSERT_TRUE(mallory.command("iq " + bobJid + " set " + audio));
+    EXPECT_TRUE(b.waitFor("OnIncomingCall 88877777771 mallory@localhost/m")) << b.log();
+    EXPECT_TRUE(mallory.waitFor("session bob@localhost/")) << mallory.output();
+    EXPECT_TRUE(mallory.waitFor("accept")) << mallory.output();
+    EXPECT_TRUE(mallory.waitFor("name=\"speex\"")) << mallory.output();
+
+    const std::string video =
+        "<ses:session xmlns:ses='http://www.google.com/session' type='initiate' id='88877777772' "
+        "initiator='mallory@localhost/m'><vid:description xmlns:vid='http://www.google.com/session/video' "
+        "xmlns:pho='http://www.google.com/session/phone'><vid:payload-type id='34' name='H263' width='176' "
+        "height='144' framerate='15'/><pho:payload-type id='0' name='PCMU'/></vid:description></ses:session>";
+    // Sent raw: the peer's own serialiser would turn the prefixes into default namespaces.
+    ASSERT_TRUE(mallory.command("raw <iq type='set' id='v1' to='" + bobJid + "'>" + video + "</iq>"));
+    EXPECT_TRUE(b.waitFor("OnIncomingVideoCall 88877777772 mallory@localhost/m")) << b.log();
+
+    ASSERT_TRUE(mallory.command("iq " + bobJid + " set <session " + ns +
+                                " type='reject' id='88877777771' initiator='mallory@localhost/m'/>"));
+    EXPECT_TRUE(b.waitFor("OnReleasedCall 88877777771 mallory@localhost/m 2 0")) << b.log();
+    EXPECT_TRUE(mallory.waitFor("terminate")) << mallory.output();
+    EXPECT_EQ(b.log().find("OnReleasedCall " + id), std::string::npos) << "A's call goes on";
+    a.send("quit");
+    b.send("quit");
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// call-cli: signs in with the XMPP engine, runs the call engine over that connection, prints every event of
+// both as one line on standard output, and places, answers and ends calls as standard input asks once the
+// connection is ready:
+//
+//   call <jid> [codec]                   an audio call to a full JID
+//   vcall <jid> [audio] [video]          a video call
+//   accept [id] [codec]                  answer the incoming call (the latest when no id is given)
+//   vaccept [id] [audio] [video]         answer an incoming video call
+//   hangup [id]                          end a call (the latest when no id is given)
+//   mute on|off, speaker on|off          the microphone and the speaker of the latest call
+//   quit                                 sign off (so does the end of the input)
+//
+// Calls carry no media yet: the signalling and the candidates' checks run, the sound does not.
+// The password comes from --password-file or CALL_CLI_PASSWORD, never from the command line. Exit status as
+// xmpp-cli's: 0 after quit; 2 credentials refused, 3 certificate not trusted, 4 CAPTCHA, 1 any other end.
+
+#include "CallLineCallback.h"
+#include "CliSupport.h"
+
+#include "call/VandrelContext.h"
+#include "call/VandrelManagerWraper.h"
+#include "call/VandrelSessionRelay.h"
+#include "net/Scrambler.h"
+#include "net/ZConnection.h"
+#include "xmpp/FastXmpp.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using quorvalen::String;
+
+const char* const kUsage =
+    "usage: call-cli --jid USER@DOMAIN [--host HOST] [--port PORT]\n"
+    "                [--encryption tls_if_available|tls_always|ssl_always|no_encryption]\n"
+    "                [--ca CA_FILE] [--trust SHA256] [--account TYPE] [--password-file FILE]\n"
+    "                [--bind ADDRESS] [--scramble-key N] [--auto-answer]\n"
+    "The password is read from --password-file or from CALL_CLI_PASSWORD.\n";
+
+using quorvalen::printCliLine;
+
+// Hands the session IQs to the call engine as well as printing them.
+class CliListener : public quorvalen::SignInListener {
+public:
+    void onXmppSession(quorvalen::XmlElement iq) override {
+        SignInListener::onXmppSession(iq);
+        if (const VandrelSessionRelay* to = relay.load()) {
+            to->Relay(iq);
+        }
+    }
+    std::atomic<const VandrelSessionRelay*> relay{nullptr};
+};
+
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string word; in >> word;) {
+        out.push_back(word);
+    }
+    return out;
+}
+
+void runCommand(quorvalen::VandrelManagerWraper& manager, CallLineCallback& callback, const std::string& line,
+                bool& quit) {
+    const std::vector<std::string> w = words(line);
+    if (w.empty()) {
+        return;
+    }
+    auto arg = [&](size_t i, const std::string& fallback) { return w.size() > i ? w[i] : fallback; };
+    const String current = String::fromUtf8(callback.current());
+    const std::string& verb = w[0];
+    if (verb == "quit") {
+        quit = true;
+    } else if (verb == "call" && w.size() >= 2) {
+        printCliLine(
+            std::string("call ") +
+            (manager.Call_S60(String::fromUtf8(w[1]), String::fromUtf8(arg(2, ""))) ? "queued" : "refused"));
+    } else if (verb == "vcall" && w.size() >= 2) {
+        const bool queued = manager.VCall_S60(String::fromUtf8(w[1]), String::fromUtf8(arg(2, "PCMU")),
+                                              String::fromUtf8(arg(3, "H263")));
+        printCliLine(std::string("vcall ") + (queued ? "queued" : "refused"));
+    } else if (verb == "accept") {
+        const String id = w.size() >= 2 ? String::fromUtf8(w[1]) : current;
+        printCliLine("accept " + std::to_string(manager.Accept(id, String::fromUtf8(arg(2, "")))));
+    } else if (verb == "vaccept") {
+        const String id = w.size() >= 2 ? String::fromUtf8(w[1]) : current;
+        printCliLine("vaccept " + std::to_string(manager.VAccept(id, String::fromUtf8(arg(2, "PCMU")),
+                                                                 String::fromUtf8(arg(3, "H263")))));
+    } else if (verb == "hangup") {
+        const String id = w.size() >= 2 ? String::fromUtf8(w[1]) : current;
+        printCliLine("hangup " + std::to_string(manager.Terminate(id)));
+    } else if ((verb == "mute" || verb == "speaker") && w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
+        const bool on = w[1] == "on";
+        const bool done =
+            verb == "mute" ? manager.MuteMicrophone(current, on) : manager.MuteSpeaker(current, !on);
+        printCliLine(verb + " " + (done ? w[1] : "no-call"));
+    } else {
+        std::cerr << "call-cli: not a command: " << verb << "\n";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::map<std::string, std::string> options = {{"--encryption", "tls_if_available"},
+                                                  {"--account", "Jabber"}};
+    bool autoAnswer = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (name == "--auto-answer") {
+            autoAnswer = true;
+        } else if (name.rfind("--", 0) == 0 && i + 1 < argc && name != "--password") {
+            options[name] = argv[++i];
+        } else {
+            std::cerr << kUsage;
+            return 64;
+        }
+    }
+    quorvalen::XmppConnectionSettings settings;
+    if (!quorvalen::readCliAccount(options, "CALL_CLI_PASSWORD", settings)) {
+        std::cerr << kUsage;
+        return 64;
+    }
+    if (!options["--scramble-key"].empty()) {
+        SetScrambleKey(static_cast<uint8_t>(std::atoi(options["--scramble-key"].c_str())));
+    }
+    ZConnection network(false);
+    settings.programVersion = String::fromUtf8(QUORVALEN_VERSION);
+    settings.machineId = u"call-cli";
+    settings.network = &network;
+
+    VandrelContext context(&network);
+    if (!options["--bind"].empty()) {
+        const std::string address = options["--bind"];
+        context.SetBindAddress(address);
+        context.SetAddressSource([address] { return std::vector<std::string>{address}; });
+    }
+    std::atomic<quorvalen::VandrelManagerWraper*> answering{nullptr};
+    std::mutex answerersMutex;
+    std::vector<std::thread> answerers;
+    CallLineCallback callback(printCliLine, [&](const std::string& id, bool video) {
+        // Answered from a thread of its own: the engine is inside its parser and must not be re-entered.
+        quorvalen::VandrelManagerWraper* manager = answering.load();
+        if (autoAnswer && manager != nullptr) {
+            std::lock_guard<std::mutex> lock(answerersMutex);
+            answerers.emplace_back([manager, id, video] {
+                const int accepted = video ? manager->VAccept(String::fromUtf8(id), u"PCMU", u"H263")
+                                           : manager->Accept(String::fromUtf8(id), u"");
+                printCliLine("auto-answer " + std::to_string(accepted));
+            });
+        }
+    });
+    printCliLine("call-cli: calls carry no media yet");
+
+    CliListener listener;
+    quorvalen::FastXmpp engine(&listener, String::fromUtf8(options["--encryption"]), false, settings);
+    callback.setEngine(&engine);
+    auto manager = std::make_unique<quorvalen::VandrelManagerWraper>(context, &callback);
+    VandrelSessionRelay relay(
+        [&](const ZString& text, const ZString& iqId, const ZString& from, const ZString& to) {
+            manager->VandrelManager::OnSession(text, iqId, from, to);
+        });
+    listener.relay = &relay;
+    answering = manager.get();
+    engine.resume();
+
+    const bool quit = quorvalen::runCliInput(
+        listener,
+        [&] {
+            // The full JID others call this client at.
+            printCliLine("jid " + engine.getFullJid().toUtf8());
+        },
+        [&](const std::string& line, bool& stop) { runCommand(*manager, callback, line, stop); });
+    answering = nullptr;
+    auto joinAnswerers = [&] {
+        std::lock_guard<std::mutex> lock(answerersMutex);
+        for (std::thread& answerer : answerers) {
+            answerer.join();
+        }
+    };
+    if (quit) {
+        engine.stop();
+        engine.join();
+        listener.relay = nullptr;
+        joinAnswerers();
+        manager.reset();
+        printCliLine("result 0");
+        return 0;
+    }
+    engine.join();
+    listener.relay = nullptr;
+    joinAnswerers();
+    manager.reset();
+    printCliLine("result " + std::to_string(listener.code.load()));
+    return quorvalen::cliExitStatus(listener.code);
+}

@@ -3,7 +3,7 @@
 // all reach their paths. The manager, its sessions and their sockets are made afresh for every input and
 // destroyed after it, so LeakSanitizer sees what an input leaves behind. Every IQ must get exactly one
 // answer (an acknowledgement or an error).
-#include "call/VandrelCallback.h"
+#include "call/NullVandrelCallback.h"
 #include "call/VandrelContext.h"
 #include "call/VandrelManager.h"
 #include "call/VandrelSession.h"
@@ -16,26 +16,11 @@
 
 namespace {
 
-class CountingCallback : public VandrelCallback {
+class CountingCallback : public NullVandrelCallback {
 public:
-    void OnIncomingCall(const ZString&, const ZString&) override {}
-    void OnIncomingVideoCall(const ZString&, const ZString&) override {}
-    void OnIncomingAccepted(const ZString&, const ZString&) override {}
-    void OnOutgoingAccepted(const ZString&, const ZString&) override {}
-    void OnOutgoingCall(const ZString&, const ZString&) override {}
-    void OnOutgoingVideoCall(const ZString&, const ZString&) override {}
-    void OnIncomingEstablished(const ZString&, const ZString&) override {}
-    void OnOutgoingEstablished(const ZString&, const ZString&) override {}
-    void OnReleasedCall(const ZString&, const ZString&, int, int) override {}
-    void OnUnused9(const ZString&) override {}
-    void OnUnused10(const ZString&) override {}
-    void OnUnused11(const ZString&, const ZString&) override {}
-    void OnVideoError(const ZString&, int, int) override {}
     void DoIqSendResult(const ZString& iqId, const ZString&) override { answered(iqId); }
-    void DoIqSendSet(const ZString&, const ZString&) override {}
     void DoIqSendError(const ZString& iqId, const ZString&, const ZString&) override { answered(iqId); }
     ZString GetJid() override { return "me@example.org/r"; }
-    ZConnection* GetConnection() override { return nullptr; }
 
     int answers = 0;
     void answered(const ZString& iqId) {

@@ -2,7 +2,7 @@
 
 #include "base/ZMutex.h"
 #include "base/ZTime.h"
-#include "call/VandrelCallback.h"
+#include "call/NullVandrelCallback.h"
 #include "call/VandrelCandidateTables.h"
 #include "call/VandrelContext.h"
 #include "call/VandrelMYCandidate.h"
@@ -42,30 +42,14 @@ struct VideoError {
     bool operator==(const VideoError&) const = default;
 };
 
-class RecordingCallback : public VandrelCallback {
+class RecordingCallback : public NullVandrelCallback {
 public:
-    void OnIncomingCall(const ZString&, const ZString&) override {}
-    void OnIncomingVideoCall(const ZString&, const ZString&) override {}
-    void OnIncomingAccepted(const ZString&, const ZString&) override {}
-    void OnOutgoingAccepted(const ZString&, const ZString&) override {}
-    void OnOutgoingCall(const ZString&, const ZString&) override {}
-    void OnOutgoingVideoCall(const ZString&, const ZString&) override {}
-    void OnIncomingEstablished(const ZString&, const ZString&) override {}
-    void OnOutgoingEstablished(const ZString&, const ZString&) override {}
-    void OnReleasedCall(const ZString&, const ZString&, int, int) override {}
-    void OnUnused9(const ZString&) override {}
-    void OnUnused10(const ZString&) override {}
-    void OnUnused11(const ZString&, const ZString&) override {}
     void OnVideoError(const ZString& sessionId, int reason, int detail) override {
         std::lock_guard<std::mutex> lock(mutex_);
         session_ = sessionId.c_str();
         errors_.push_back({reason, detail});
     }
-    void DoIqSendResult(const ZString&, const ZString&) override {}
-    void DoIqSendSet(const ZString&, const ZString&) override {}
-    void DoIqSendError(const ZString&, const ZString&, const ZString&) override {}
     ZString GetJid() override { return ZString("me@example.org/res"); }
-    ZConnection* GetConnection() override { return nullptr; }
 
     std::vector<VideoError> errors() {
         std::lock_guard<std::mutex> lock(mutex_);

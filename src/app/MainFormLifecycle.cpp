@@ -3,9 +3,9 @@
 
 #include "app/CallManagerPort.h"
 #include "app/LoginPanelView.h"
+#include "app/MainWindowGeometry.h"
 #include "app/XmppConnector.h"
 #include "base/ProgramInfo.h"
-#include "app/MainWindowGeometry.h"
 #include "data/Settings.h"
 
 namespace quorvalen {

@@ -96,6 +96,9 @@ TEST_F(SignInEndToEndTest, WrongPasswordIsShownInThePanel) {
     auto* message = qobject_cast<QLabel*>(e2e::E2eSession::findWidget("loginMessage"));
     EXPECT_EQ(message->text(), QStringLiteral("Wrong password or username!"));
     EXPECT_TRUE(e2e::E2eSession::runUntil([&] { return boxSeen; }));
+    // The closed box's place is painted over before the picture is taken.
+    rig.panel()->window()->repaint();
+    QApplication::processEvents();
     e2e::E2eSession::screenshotScreen(QStringLiteral("e2e_wrong_password"));
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "app/CallOwner.h"
+#include "app/ConnectionControl.h"
+#include "app/ConnectionHost.h"
+#include "app/Contacts.h"
+#include "app/LoginPanelView.h"
 #include "app/MainFormControl.h"
 #include "app/MainFormServices.h"
 #include "app/MainWindowView.h"
@@ -22,10 +26,11 @@ class XmppConnectionPort;
 /// engines and the views. Exactly one exists per process, from the entry point's construction to the end of
 /// the message loop. Each concern lives in a file of its own (MainForm*.cpp).
 ///
-/// Bases: the timer listener (ticks of its timers), the XMPP listener (every slot keeps the null body
-/// until the concern that handles it is built), the main window's listener (caption drags, moves, close
-/// requests, tray clicks), and start-up's view of the controller (showing the window, requests of a later
-/// start of the program).
+/// Bases: the timer listener (ticks of its timers), the XMPP listener (the session-state slots go to
+/// connection control; the others keep the null body until the concern that handles them is built), the
+/// main window's listener (caption drags, moves, close requests, tray clicks), start-up's view of the
+/// controller (showing the window, requests of a later start of the program), connection control's host and
+/// the login panel's listener.
 ///
 /// Thread: UI thread for everything but the XMPP listener slots, which the connection's thread calls; they
 /// only post to the call queue. Ownership: owns the view and the call manager; the connection is borrowed
@@ -34,7 +39,9 @@ class XmppConnectionPort;
 class MainForm : public CommonTimerListener,
                  public FastXmppNullListener,
                  public MainWindowListener,
-                 public MainFormControl {
+                 public MainFormControl,
+                 public ConnectionHost,
+                 public LoginPanelListener {
 public:
     /// The timer numbers of the controller, in declaration order.
     enum TimerNumber {
@@ -75,18 +82,44 @@ public:
     void runExitCommand() override;
 
     // Session state.
-    /// Clears the per-session state (called at construction and at the start of every connection).
-    void resetSession();
-    int connectionState() const { return connectionState_; }
-    bool loggedOff() const { return loggedOff_; }
+    /// Clears the other concerns' per-session state (connection control calls it at the start of every
+    /// sign-in, after clearing its own).
+    void resetSession() override;
+    int connectionState() const { return connection_->connectionState(); }
+    bool loggedOff() const { return connection_->loggedOff(); }
+    int connectAttempts() const { return connection_->connectAttempts(); }
 
     // The current connection.
-    /// Takes the connection made for a sign-in attempt (borrowed) and becomes its listener.
-    void attachConnection(XmppConnectionPort* connection);
-    XmppConnectionPort* connection() const { return xmpp_; }
+    ConnectionControl& connectionControl() const { return *connection_; }
+    XmppConnectionPort* connection() const { return connection_->connection(); }
     /// Detaches the controller from the connection, closes it and lets it go (the worker list deletes it):
     /// once this returns, nothing more arrives from its thread. Nothing without a connection.
     void signOff();
+
+    // Connection control's host.
+    void updateStatusPanel() override;
+    void setTrayIcon(int icon) override;
+    void clearSearchText() override;
+    void onSessionAuthenticated() override;
+    void onSessionReady() override;
+    void endAllCalls() override;
+    void onLoggedOff() override;
+
+    // The login panel.
+    void onSignInRequested() override;
+    void onRegistrationRequested() override;
+    void onPasswordRecoveryRequested() override;
+
+    // The connection's session-state events (connection thread), forwarded to connection control.
+    void onXmppError(int code) override;
+    void onXmppOpenConnection() override;
+    void onXmppConnect() override;
+    void onXmppReady() override;
+    void onXmppAuthFailed() override;
+    void onXmppCaptchaRequired(const String& token) override;
+    void onXmppErrorUserCancel() override;
+    void onXmppSrvResolved(const String& host, const String& port) override;
+    void onXmppOpenConnectionFailed() override;
 
     // Commands.
     /// Runs the option or menu command of that index; 1 (Exit) signs off, destroys the window and so ends
@@ -112,24 +145,16 @@ private:
 
     MainFormServices services_;
     CallOwner owner_;
-    XmppConnectionPort* xmpp_ = nullptr;
+    ContactMap contacts_;
     std::unique_ptr<CallManagerPort> callManager_;
     std::unique_ptr<MainWindowView> view_;
 
     // Session state.
-    String ownFullJid_;
-    String ownBareJid_;
     bool autoAway_ = false;
     bool rosterArrivedFlag_ = false;
     bool draining_ = false;
     bool blinkPhase_ = false;
     bool blinking_ = false;
-    bool rosterLoaded_ = false;
-    bool loggedOff_ = false;
-    int connectionState_ = -1;
-    int connectAttempts_ = 0;
-    int reconnectDelay_ = 0;
-    std::uint64_t reconnectStartTick_ = 0;
     int mobileRequests_ = 0;
 
     // The controller's timers, in declaration order (stopped in reverse).
@@ -142,6 +167,9 @@ private:
     CommonTimer timer126_;
     CommonTimer timer130_;
     CommonTimer timer132_;
+
+    /// Made after the timers (it borrows record 127) and gone before them.
+    std::unique_ptr<ConnectionControl> connection_;
 };
 
 }  // namespace quorvalen

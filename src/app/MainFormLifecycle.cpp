@@ -2,7 +2,10 @@
 #include "app/MainForm.h"
 
 #include "app/CallManagerPort.h"
+#include "app/LoginPanelView.h"
 #include "app/MainWindowGeometry.h"
+#include "app/XmppConnector.h"
+#include "base/ProgramInfo.h"
 #include "data/Settings.h"
 
 namespace quorvalen {
@@ -28,10 +31,23 @@ MainForm::MainForm(const MainFormServices& services)
     if (services_.loadTables) {
         services_.loadTables();
     }
-    resetSession();
+    ConnectionServices connection;
+    connection.queue = services_.queue;
+    connection.timers = services_.timers;
+    connection.settings = services_.settings;
+    connection.langString = services_.langString;
+    connection.randomBelow = services_.randomBelow;
+    connection.clock = services_.clock;
+    connection.endpoints = services_.endpoints;
+    connection.connector = services_.connector;
+    connection.dialogs = services_.dialogs;
+    connection.programVersion = programVersion();
+    connection.machineId = machineId();
+    connection_ = std::make_unique<ConnectionControl>(connection, *this, contacts_, *this, timer127_);
+    connection_->resetSession();
 
     if (services_.makeMainWindow) {
-        view_ = services_.makeMainWindow(*this);
+        view_ = services_.makeMainWindow(*this, *this);
     }
     if (view_ == nullptr) {
         return;
@@ -40,8 +56,14 @@ MainForm::MainForm(const MainFormServices& services)
     // Seam: the status panel and the button rows are filled here once their concerns are built.
     view_->setFace(MainWindowView::Face::LoggedOff);
     view_->setTrayIcon(kTrayIconOffline, String(u"Quorvalen"));
+    connection_->setLoginPanel(view_->loginPanel());
     startTimers();
-    // Seam: signing in with the remembered account starts here once connection control is built.
+    // A remembered account signs in at once.
+    const Settings& settings = *services_.settings;
+    if (services_.connector != nullptr && !settings.username.isEmpty() && !settings.password.isEmpty() &&
+        settings.rememberPassword) {
+        connection_->startConnection();
+    }
 }
 
 MainForm::~MainForm() {
@@ -49,6 +71,7 @@ MainForm::~MainForm() {
     // stopped, nothing can call into this object while the rest of it is torn down.
     signOff();
     callManager_->stop();
+    connection_.reset();
 
     if (view_ != nullptr) {
         view_->removeTrayIcon();
@@ -99,8 +122,17 @@ CommonTimer& MainForm::timerRecord(int number) {
 const CommonTimer& MainForm::timer(int number) const { return const_cast<MainForm*>(this)->timerRecord(number); }
 
 void MainForm::onTimer(int number) {
-    // Seam: each tick goes to its handler once the timer concern is built.
-    (void)number;
+    switch (number) {
+    case kTimer130:
+        // Retired connections whose threads have ended are deleted once a minute.
+        if (services_.connector != nullptr) {
+            services_.connector->reap(connection());
+        }
+        break;
+    default:
+        // Seam: the other ticks go to their handlers once the timer concern is built.
+        break;
+    }
 }
 
 }  // namespace quorvalen

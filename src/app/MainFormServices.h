@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/ServiceEndpoints.h"
 #include "base/String.h"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -10,8 +13,11 @@ namespace quorvalen {
 class CallManagerPort;
 class CallQueue;
 class CommonTimerRegistry;
+class ConnectionDialogs;
+class LoginPanelListener;
 class MainWindowListener;
 class MainWindowView;
+class XmppConnector;
 struct Settings;
 
 /// What the controller is given to work with. The entry point makes the real set (`makeProgramServices`);
@@ -28,10 +34,22 @@ struct MainFormServices {
     std::function<void()> loadTables;
     /// The user-visible text n of the language table.
     std::function<String(int n)> langString;
-    /// Makes the main window reporting to the listener; null when no window could be made.
-    std::function<std::unique_ptr<MainWindowView>(MainWindowListener& listener)> makeMainWindow;
+    /// Makes the main window reporting to the listener, its login panel reporting to the panel listener;
+    /// null when no window could be made.
+    std::function<std::unique_ptr<MainWindowView>(MainWindowListener& listener, LoginPanelListener& panel)>
+        makeMainWindow;
     /// Makes the call manager; empty gives the `NullCallManager`.
     std::function<std::unique_ptr<CallManagerPort>()> makeCallManager;
+    /// Makes one connection per sign-in attempt and reaps the retired ones; null: no sign-in can start.
+    XmppConnector* connector = nullptr;
+    /// The modal boxes of signing in (errors, the certificate question).
+    ConnectionDialogs* dialogs = nullptr;
+    /// The service's names and hosts (`loadServiceEndpoints`).
+    ServiceEndpoints endpoints;
+    /// Uniform in [0, bound); empty uses the kernel's generator.
+    std::function<std::uint32_t(std::uint32_t bound)> randomBelow;
+    /// Empty uses steady_clock.
+    std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 }  // namespace quorvalen

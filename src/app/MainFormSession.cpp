@@ -11,32 +11,61 @@ void MainForm::resetSession() {
     draining_ = false;
     blinkPhase_ = false;
     blinking_ = false;
-    rosterLoaded_ = false;
-    loggedOff_ = false;
-    connectionState_ = -1;
-    connectAttempts_ = 0;
-    reconnectDelay_ = 0;
-    reconnectStartTick_ = 0;
     mobileRequests_ = 0;
 }
 
-void MainForm::attachConnection(XmppConnectionPort* connection) {
-    xmpp_ = connection;
-    if (xmpp_ != nullptr) {
-        xmpp_->setListener(this);
+void MainForm::signOff() { connection_->shutDown(); }
+
+// Connection control's host. Seams: the status panel, the search panel, the contact panes, the button
+// rows, chat windows, rooms and calls take their part of these steps once their concerns are built.
+
+void MainForm::updateStatusPanel() {}
+
+void MainForm::setTrayIcon(int icon) {
+    if (view_ != nullptr) {
+        view_->setTrayIcon(icon, String(u"Quorvalen"));
     }
 }
 
-void MainForm::signOff() {
-    if (xmpp_ == nullptr) {
-        return;
+void MainForm::clearSearchText() {}
+
+void MainForm::onSessionAuthenticated() {}
+
+void MainForm::onSessionReady() {
+    if (view_ != nullptr) {
+        view_->setFace(MainWindowView::Face::Online);
     }
-    xmpp_->setListener(nullptr);
-    xmpp_->stop();
-    // A stopped connection is retired: the worker list deletes it once its thread has ended.
-    xmpp_ = nullptr;
-    loggedOff_ = true;
-    connectionState_ = -1;
 }
+
+void MainForm::endAllCalls() {}
+
+void MainForm::onLoggedOff() {
+    if (view_ != nullptr) {
+        view_->setFace(MainWindowView::Face::LoggedOff);
+    }
+}
+
+// The login panel.
+
+void MainForm::onSignInRequested() { connection_->signIn(); }
+
+// Seams: registration and password recovery come with their own concerns.
+void MainForm::onRegistrationRequested() {}
+
+void MainForm::onPasswordRecoveryRequested() {}
+
+// The connection's thread: straight on to connection control, which only posts.
+
+void MainForm::onXmppError(int code) { connection_->onXmppError(code); }
+void MainForm::onXmppOpenConnection() { connection_->onXmppOpenConnection(); }
+void MainForm::onXmppConnect() { connection_->onXmppConnect(); }
+void MainForm::onXmppReady() { connection_->onXmppReady(); }
+void MainForm::onXmppAuthFailed() { connection_->onXmppAuthFailed(); }
+void MainForm::onXmppCaptchaRequired(const String&) { connection_->onXmppCaptchaRequired(); }
+void MainForm::onXmppErrorUserCancel() { connection_->onXmppErrorUserCancel(); }
+void MainForm::onXmppSrvResolved(const String& host, const String& port) {
+    connection_->onXmppSrvResolved(host, port);
+}
+void MainForm::onXmppOpenConnectionFailed() { connection_->onXmppOpenConnectionFailed(); }
 
 }  // namespace quorvalen

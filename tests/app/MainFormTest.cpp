@@ -2,6 +2,7 @@
 #include "app/CallQueue.h"
 #include "app/MainForm.h"
 #include "app/XmppConnectionPort.h"
+#include "app/XmppConnector.h"
 #include "data/Settings.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
 #include "ui/toolkit/ManualTimerSource.h"
@@ -63,6 +64,7 @@ public:
     }
     void showWindowStacks() override { log_.push_back("show stacks"); }
     void destroyWindow() override { log_.push_back("destroy window"); }
+    LoginPanelView* loginPanel() const override { return panel; }
 
     Rect rect;
     Rect workArea{0, 0, 1024, 768};
@@ -74,9 +76,22 @@ public:
     bool trayPresent = true;
     Vector<TrayMenuItem> menuShown;
     int menuAnswer = 0;
+    LoginPanelView* panel = nullptr;
 
 private:
     Log& log_;
+};
+
+/// A login panel that records what connection control shows in it.
+class FakeLoginPanel : public LoginPanelView {
+public:
+    void setControlsEnabled(bool on) override { enabled = on; }
+    void showMessage(const String& text) override { message = text; }
+    void showPanel() override { shown = true; }
+    void hidePanel() override { shown = false; }
+    bool enabled = true;
+    bool shown = true;
+    String message;
 };
 
 /// A connection that records being detached and stopped.
@@ -122,6 +137,20 @@ private:
     Log& log_;
 };
 
+/// Hands the controller the connection a test prepared, as the engine's connector would a new one.
+class HandingConnector : public XmppConnector {
+public:
+    void prepareNetwork(bool, const String&, const String&) override {}
+    XmppConnectionPort* connect(FastXmppListener* listener, const String&, bool,
+                                const XmppConnectionSettings&) override {
+        next->setListener(listener);
+        return next;
+    }
+    void reap(const XmppConnectionPort* current) override { reaped.push_back(current); }
+    XmppConnectionPort* next = nullptr;
+    std::vector<const XmppConnectionPort*> reaped;
+};
+
 class MainFormTest : public ::testing::Test {
 protected:
     MainFormServices services() {
@@ -130,22 +159,32 @@ protected:
         s.timers = &registry;
         s.settings = &settings;
         s.langString = [](int n) { return n == 45 ? String(u"Exit") : String(u"?"); };
-        s.makeMainWindow = [this](MainWindowListener&) -> std::unique_ptr<MainWindowView> {
+        s.makeMainWindow = [this](MainWindowListener&, LoginPanelListener&) -> std::unique_ptr<MainWindowView> {
             auto v = std::make_unique<FakeMainWindowView>(log);
             v->trayPresent = trayPresent;
+            v->panel = &panel;
             view = v.get();
             return v;
         };
         s.makeCallManager = [this] { return std::make_unique<FakeCallManager>(log); };
+        s.connector = &connector;
         return s;
     }
+    void SetUp() override { settings.account = u"Jabber"; }
     std::unique_ptr<MainForm> make() { return std::make_unique<MainForm>(services()); }
+    /// Makes the form's connection control take that connection as its current one.
+    static void attach(MainForm& form, XmppConnectionPort& connection, HandingConnector& through) {
+        through.next = &connection;
+        form.connectionControl().createConnection();
+    }
 
     Log log;
     CallQueue queue;
     ManualTimerSource* source = new ManualTimerSource;
     CommonTimerRegistry registry{std::unique_ptr<TimerSource>(source)};
     Settings settings;
+    HandingConnector connector;
+    FakeLoginPanel panel;
     FakeMainWindowView* view = nullptr;
     bool trayPresent = true;
 };
@@ -173,6 +212,76 @@ TEST_F(MainFormTest, ConstructionPlacesTheHiddenWindowSetsTheOfflineTrayIconAndS
     EXPECT_EQ(registry.size(), 4u);
 }
 
+TEST_F(MainFormTest, OnlyARememberedAccountSignsInAtConstruction) {
+    struct Case {
+        const char16_t* username;
+        const char16_t* password;
+        bool remember;
+        bool signsIn;
+    };
+    const Case cases[] = {
+        {u"alice@example.org", u"secret", true, true},
+        {u"alice@example.org", u"secret", false, false},
+        {u"alice@example.org", u"", true, false},
+        {u"", u"secret", true, false},
+    };
+    for (const Case& c : cases) {
+        settings.username = String(c.username);
+        settings.password = String(c.password);
+        settings.rememberPassword = c.remember;
+        FakeConnection connection(log);
+        connector.next = &connection;
+        auto form = make();
+        EXPECT_EQ(form->connection() == &connection, c.signsIn) << c.remember;
+        EXPECT_EQ(connection.listener == form.get(), c.signsIn);
+        EXPECT_EQ(form->connectionState(), c.signsIn ? ConnectionControl::kConnecting : ConnectionControl::kOffline);
+        EXPECT_EQ(view->trayId, c.signsIn ? 312 : 313);
+        EXPECT_EQ(panel.enabled, !c.signsIn);
+        form.reset();
+        panel = FakeLoginPanel();
+    }
+}
+
+TEST_F(MainFormTest, TheConnectionsEventsReachConnectionControlThroughTheForm) {
+    FakeConnection connection(log);  // the connector's, outliving the form
+    connector.next = &connection;
+    auto form = make();
+    form->onSignInRequested();
+    ASSERT_EQ(form->connection(), &connection);
+    EXPECT_FALSE(panel.enabled);
+    // The slots run on the connection's thread and only post; the handlers run when the queue is drained.
+    connection.listener->onXmppReady();
+    EXPECT_EQ(form->connectionState(), ConnectionControl::kConnecting);
+    queue.drain();
+    EXPECT_EQ(form->connectionState(), ConnectionControl::kReady);
+    EXPECT_FALSE(panel.shown);
+    EXPECT_EQ(view->face, MainWindowView::Face::Online);
+
+    connection.listener->onXmppAuthFailed();
+    queue.drain();
+    EXPECT_TRUE(form->loggedOff());
+    EXPECT_EQ(form->connectionState(), ConnectionControl::kOffline);
+    EXPECT_TRUE(panel.shown);
+    EXPECT_TRUE(panel.enabled);
+    EXPECT_FALSE(panel.message.isEmpty());
+    EXPECT_EQ(view->face, MainWindowView::Face::LoggedOff);
+    EXPECT_EQ(view->trayId, 313);
+    EXPECT_EQ(connection.listener, nullptr);
+}
+
+TEST_F(MainFormTest, TheMinuteTimerReapsRetiredConnectionsSparingTheCurrentOne) {
+    FakeConnection connection(log);
+    auto form = make();
+    attach(*form, connection, connector);
+    source->advance(60000);
+    ASSERT_EQ(connector.reaped.size(), 1u);
+    EXPECT_EQ(connector.reaped[0], &connection);
+    form->signOff();
+    source->advance(60000);
+    ASSERT_EQ(connector.reaped.size(), 2u);
+    EXPECT_EQ(connector.reaped[1], nullptr);
+}
+
 TEST_F(MainFormTest, ASavedRectangleOnASecondScreenIsKept) {
     settings.mainWindowRect = WindowRect{1100, 100, 1360, 550};
     auto form = make();
@@ -181,7 +290,7 @@ TEST_F(MainFormTest, ASavedRectangleOnASecondScreenIsKept) {
 
 TEST_F(MainFormTest, WithoutAWindowNothingStartsAndTeardownIsSafe) {
     MainFormServices s = services();
-    s.makeMainWindow = [](MainWindowListener&) { return std::unique_ptr<MainWindowView>(); };
+    s.makeMainWindow = [](MainWindowListener&, LoginPanelListener&) { return std::unique_ptr<MainWindowView>(); };
     auto form = std::make_unique<MainForm>(s);
     EXPECT_FALSE(form->hasMainWindow());
     EXPECT_EQ(registry.size(), 0u);
@@ -233,7 +342,7 @@ TEST_F(MainFormTest, TheTrayMenuRunsOnlyAChosenCommandInRange) {
         log.clear();
         auto form = make();
         FakeConnection connection(log);
-        form->attachConnection(&connection);
+        attach(*form, connection, connector);
         view->menuAnswer = c.answer;
         form->onTrayIconClicked(false);
 
@@ -253,7 +362,7 @@ TEST_F(MainFormTest, TheTrayMenuRunsOnlyAChosenCommandInRange) {
 TEST_F(MainFormTest, ExitDetachesAndStopsTheConnectionBeforeTheWindowGoes) {
     auto form = make();
     FakeConnection connection(log);
-    form->attachConnection(&connection);
+    attach(*form, connection, connector);
     EXPECT_EQ(connection.listener, form.get());
     log.clear();
     form->runCommand(MainForm::kCommandExit);
@@ -289,7 +398,7 @@ TEST_F(MainFormTest, CaptionDragsSnapAndMoveTheWindowThemselves) {
 TEST_F(MainFormTest, TeardownDetachesTheEnginesBeforeAnythingElse) {
     auto form = make();
     FakeConnection connection(log);
-    form->attachConnection(&connection);
+    attach(*form, connection, connector);
     log.clear();
     form.reset();
     EXPECT_EQ(log, (Log{"connection listener null", "connection stop", "call manager stop",
@@ -337,7 +446,7 @@ private:
 TEST_F(MainFormTest, AnEngineThreadReportingDuringTeardownReachesNothingAfterwards) {
     ReportingConnection connection;
     auto form = make();
-    form->attachConnection(&connection);
+    attach(*form, connection, connector);
     connection.start();
     const auto until = std::chrono::steady_clock::now() + 10s;
     while (connection.reports < 1000 && std::chrono::steady_clock::now() < until) {

@@ -1,21 +1,13 @@
-// Signing in end to end: the login panel on the screen, connection control and the real engine, Prosody
-// and bob's client on the other side.
+// Signing in end to end: the program's own controller and main window with its login panel, the real
+// engine, Prosody and bob's client on the other side.
 #include "e2e/E2eSession.h"
 
-#include "app/CallQueue.h"
 #include "app/ConnectionControl.h"
-#include "app/ConnectionHost.h"
 #include "app/FastXmppConnection.h"
-#include "app/FastXmppConnector.h"
-#include "app/ServiceEndpoints.h"
-#include "data/LanguageTable.h"
+#include "app/MainForm.h"
 #include "data/Settings.h"
-#include "ui/toolkit/CommonTimerRegistry.h"
-#include "ui/toolkit/QtTimerSource.h"
-#include "ui/views/ConnectionDialogBoxes.h"
-#include "ui/views/LoginPanel.h"
+#include "ui/views/ProgramMainForm.h"
 #include "xmpp/FastXmpp.h"
-#include "xmpp/FastXmppNullListener.h"
 
 #include <gtest/gtest.h>
 
@@ -32,68 +24,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-/// The parts of the controller this test needs around connection control: the listener forwarding the
-/// connection's events, and a host that keeps the state the checks read.
-class SignInRig : public FastXmppNullListener, public ConnectionHost, public LoginPanelListener {
+/// The program's own controller, main window and login panel, made as start-up makes them (the settings are
+/// loaded from the data folder, so a remembered account signs in at once), with the window shown.
+class RunningProgram {
 public:
-    SignInRig() {
-        ConnectionServices services;
-        services.queue = &queue;
-        services.timers = &timers;
-        services.settings = &settings();
-        services.langString = getLangString;
-        services.endpoints = loadServiceEndpoints();
-        services.connector = &connector;
-        services.dialogs = &dialogs;
-        services.programVersion = u"1.0.0";
-        services.machineId = u"0a1b2c3d4e5f";
-        control = std::make_unique<ConnectionControl>(services, *this, contacts, *this, reconnectTimer);
-        panel = std::make_unique<LoginPanel>(nullptr, settings(), services.endpoints, getLangString, *this,
-                                             [] { return saveSettings(); });
-        control->setLoginPanel(panel.get());
-        panel->show();
-    }
-    ~SignInRig() override {
-        control.reset();
-        panel.reset();
-    }
+    RunningProgram() { program_.showMainWindow(); }
 
-    void onXmppError(int code) override { control->onXmppError(code); }
-    void onXmppOpenConnection() override { control->onXmppOpenConnection(); }
-    void onXmppConnect() override { control->onXmppConnect(); }
-    void onXmppReady() override { control->onXmppReady(); }
-    void onXmppAuthFailed() override { control->onXmppAuthFailed(); }
-    void onXmppErrorUserCancel() override { control->onXmppErrorUserCancel(); }
-    void onXmppCaptchaRequired(const String&) override { control->onXmppCaptchaRequired(); }
-    void onXmppSrvResolved(const String& host, const String& port) override {
-        control->onXmppSrvResolved(host, port);
-    }
-    void onXmppOpenConnectionFailed() override { control->onXmppOpenConnectionFailed(); }
+    MainForm& form() const { return program_.mainForm(); }
+    bool ready() const { return form().connectionState() == ConnectionControl::kReady; }
+    FastXmpp& engine() const { return static_cast<FastXmppConnection*>(form().connection())->xmpp(); }
+    static QWidget* panel() { return e2e::E2eSession::findWidget("loginPanel"); }
 
-    void resetSession() override {}
-    void updateStatusPanel() override {}
-    void setTrayIcon(int) override {}
-    void clearSearchText() override {}
-    void onSessionAuthenticated() override {}
-    void onSessionReady() override {}
-    void endAllCalls() override {}
-    void onLoggedOff() override {}
-
-    void onSignInRequested() override { control->signIn(); }
-    void onRegistrationRequested() override {}
-    void onPasswordRecoveryRequested() override {}
-
-    FastXmpp& engine() { return static_cast<FastXmppConnection*>(control->connection())->xmpp(); }
-    bool ready() const { return control->connectionState() == ConnectionControl::kReady; }
-
-    CallQueue queue;
-    CommonTimerRegistry timers{std::make_unique<QtTimerSource>()};
-    CommonTimer reconnectTimer{timers};
-    FastXmppConnector connector;
-    ConnectionDialogBoxes dialogs{nullptr};
-    ContactMap contacts;
-    std::unique_ptr<ConnectionControl> control;
-    std::unique_ptr<LoginPanel> panel;
+private:
+    ProgramMainForm program_;
 };
 
 class SignInEndToEndTest : public ::testing::Test {
@@ -119,10 +62,10 @@ protected:
 
 TEST_F(SignInEndToEndTest, SigningInFromThePanelShowsAliceToBob) {
     session_.saveAliceAccount("");
-    SignInRig rig;
+    RunningProgram rig;
     signInFromThePanel(e2e::E2eSession::kAlicePassword);
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready(); })) << session_.server().log();
-    EXPECT_FALSE(rig.panel->isVisible());
+    EXPECT_FALSE(rig.panel()->isVisible());
     rig.engine().allowAndRequestSubscription(u"bob@localhost");
     EXPECT_TRUE(session_.bob().waitFor("presence alice@localhost/", 10s)) << session_.bob().output();
     EXPECT_EQ(settings().password, String(u"alice-secret"));
@@ -130,7 +73,7 @@ TEST_F(SignInEndToEndTest, SigningInFromThePanelShowsAliceToBob) {
 
 TEST_F(SignInEndToEndTest, WrongPasswordIsShownInThePanel) {
     session_.saveAliceAccount("");
-    SignInRig rig;
+    RunningProgram rig;
     // The error box runs modally; close it once it is up, after a picture of the screen.
     bool boxSeen = false;
     QTimer closer;
@@ -147,30 +90,37 @@ TEST_F(SignInEndToEndTest, WrongPasswordIsShownInThePanel) {
     signInFromThePanel("not-the-password");
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
         auto* message = e2e::E2eSession::findWidget("loginMessage");
-        return message != nullptr && message->isVisible() && !rig.panel->isHidden() &&
-               rig.control->connectionState() == ConnectionControl::kOffline;
+        return message != nullptr && message->isVisible() && rig.panel()->isVisible() &&
+               rig.form().connectionState() == ConnectionControl::kOffline;
     }));
     auto* message = qobject_cast<QLabel*>(e2e::E2eSession::findWidget("loginMessage"));
     EXPECT_EQ(message->text(), QStringLiteral("Wrong password or username!"));
     EXPECT_TRUE(e2e::E2eSession::runUntil([&] { return boxSeen; }));
+    // The closed box's place is painted over before the picture is taken.
+    rig.panel()->window()->repaint();
+    QApplication::processEvents();
     e2e::E2eSession::screenshotScreen(QStringLiteral("e2e_wrong_password"));
 }
 
 TEST_F(SignInEndToEndTest, ComesBackAloneAfterTheServerRestarts) {
     session_.saveAliceAccount();
-    SignInRig rig;
-    rig.control->startConnection();
+    RunningProgram rig;  // signs in alone with the remembered account
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready(); })) << session_.server().log();
+    EXPECT_FALSE(rig.panel()->isVisible());
+    // The hidden panel's place is painted over before the picture is taken.
+    rig.panel()->window()->repaint();
+    QApplication::processEvents();
+    e2e::E2eSession::screenshotScreen(QStringLiteral("e2e_signed_in_alone"));
     ASSERT_TRUE(session_.server().restart()) << session_.server().log();
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !rig.ready(); }));
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready(); }, 45s)) << session_.server().log();
-    EXPECT_FALSE(rig.panel->isVisible());
+    EXPECT_FALSE(rig.panel()->isVisible());
 }
 
 TEST_F(SignInEndToEndTest, UnknownCertificateIsAskedAboutAndAcceptedSignsIn) {
     session_.saveAliceAccount();
     testsupport::ScopedEnv noCa("SSL_CERT_FILE", "/nonexistent/ca.pem");
-    SignInRig rig;
+    RunningProgram rig;
     bool asked = false;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -182,7 +132,6 @@ TEST_F(SignInEndToEndTest, UnknownCertificateIsAskedAboutAndAcceptedSignsIn) {
         }
     });
     answer.start(50);
-    rig.control->startConnection();
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready(); })) << session_.server().log();
     EXPECT_TRUE(asked);
     EXPECT_FALSE(settings().trustedFingerprint.isEmpty());

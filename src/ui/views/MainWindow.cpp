@@ -4,6 +4,7 @@
 #include "ui/views/PreTranslationFilter.h"
 #include "ui/views/TrayIconResource.h"
 
+#include "app/LoginPanelView.h"
 #include "app/MainLayout.h"
 #include "data/ImageTable.h"
 #include "platform/Image.h"
@@ -339,5 +340,7 @@ QWidget* MainWindow::renameEdit() const { return nullptr; }
 QWidget* MainWindow::statusEdit() const { return nullptr; }
 QWidget* MainWindow::hoverCard() const { return nullptr; }
 QWidget* MainWindow::chatInputFor(QWidget*) const { return nullptr; }
+
+LoginPanelView* MainWindow::loginPanel() const { return dynamic_cast<LoginPanelView*>(loginPanel_); }
 
 }  // namespace quorvalen

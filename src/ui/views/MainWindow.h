@@ -43,6 +43,7 @@ public:
     void minimizeWindow() override;
     bool isWindowShown() const override;
     void setFace(Face face) override;
+    LoginPanelView* loginPanel() const override;
     bool setTrayIcon(int iconId, const String& tooltip) override;
     void removeTrayIcon() override;
     bool isTrayIconShown() const override;

@@ -1,10 +1,13 @@
 #include "ui/views/ProgramMainForm.h"
 
-#include "ui/views/MainViewFactory.h"
+#include "ui/views/ConnectionDialogBoxes.h"
 #include "ui/views/MainWindow.h"
+#include "ui/views/ProgramViewFactory.h"
 
 #include "app/CallQueue.h"
+#include "app/FastXmppConnector.h"
 #include "app/MainForm.h"
+#include "app/ServiceEndpoints.h"
 #include "app/StartupTables.h"
 #include "data/LanguageTable.h"
 #include "data/Settings.h"
@@ -16,15 +19,22 @@ namespace quorvalen {
 ProgramMainForm::ProgramMainForm()
     : queue_(std::make_unique<CallQueue>()),
       timers_(std::make_unique<CommonTimerRegistry>(std::make_unique<QtTimerSource>())),
-      views_(std::make_unique<NullMainViewFactory>()) {
+      connector_(std::make_unique<FastXmppConnector>()),
+      dialogs_(std::make_unique<ConnectionDialogBoxes>(nullptr)) {
     MainFormServices services;
     services.queue = queue_.get();
     services.timers = timers_.get();
     services.settings = &settings();
     services.loadTables = loadStartupTables;
     services.langString = getLangString;
-    MainViewFactory& views = *views_;
-    services.makeMainWindow = [&views](MainWindowListener& listener) -> std::unique_ptr<MainWindowView> {
+    services.connector = connector_.get();
+    services.dialogs = dialogs_.get();
+    services.endpoints = loadServiceEndpoints();
+    views_ = std::make_unique<ProgramViewFactory>(services.endpoints);
+    ProgramViewFactory& views = *views_;
+    services.makeMainWindow = [&views](MainWindowListener& listener,
+                                       LoginPanelListener& panel) -> std::unique_ptr<MainWindowView> {
+        views.setLoginPanelListener(&panel);
         return std::make_unique<MainWindow>(listener, views);
     };
     form_ = std::make_unique<MainForm>(services);
@@ -32,6 +42,8 @@ ProgramMainForm::ProgramMainForm()
 
 ProgramMainForm::~ProgramMainForm() {
     form_.reset();
+    // After the controller: its connections, stopped by now, are deleted with the connector.
+    connector_.reset();
     timers_.reset();
     queue_.reset();
 }

@@ -47,7 +47,8 @@ protected:
         s.settings = &settings;
         s.loadTables = [] { loadImageTable(); };
         s.langString = getLangString;
-        s.makeMainWindow = [this](MainWindowListener& listener) -> std::unique_ptr<MainWindowView> {
+        s.makeMainWindow = [this](MainWindowListener& listener,
+                                  LoginPanelListener&) -> std::unique_ptr<MainWindowView> {
             auto made = std::make_unique<MainWindow>(listener, views);
             window = made.get();
             return made;

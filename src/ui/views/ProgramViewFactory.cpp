@@ -1,0 +1,17 @@
+#include "ui/views/ProgramViewFactory.h"
+
+#include "ui/views/LoginPanel.h"
+
+#include "data/LanguageTable.h"
+#include "data/Settings.h"
+
+namespace quorvalen {
+
+QWidget* ProgramViewFactory::createLoginPanel(QWidget* parent) {
+    if (listener_ == nullptr) {
+        return nullptr;
+    }
+    return new LoginPanel(parent, settings(), endpoints_, getLangString, *listener_, [] { return saveSettings(); });
+}
+
+}  // namespace quorvalen

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/ServiceEndpoints.h"
+#include "ui/views/MainViewFactory.h"
+
+namespace quorvalen {
+
+class LoginPanelListener;
+
+/// The views the program puts on its main window: the login panel, on the program's settings, language
+/// table and service endpoints; the other places stay empty until their views are built.
+///
+/// Thread: UI thread. Ownership: the listener is borrowed and must be set (`setLoginPanelListener`) before
+/// the window asks for the panel; the Qt parent owns what is made.
+class ProgramViewFactory : public NullMainViewFactory {
+public:
+    explicit ProgramViewFactory(ServiceEndpoints endpoints) : endpoints_(std::move(endpoints)) {}
+
+    void setLoginPanelListener(LoginPanelListener* listener) { listener_ = listener; }
+    /// A `LoginPanel`; null while no listener is set.
+    QWidget* createLoginPanel(QWidget* parent) override;
+
+private:
+    ServiceEndpoints endpoints_;
+    LoginPanelListener* listener_ = nullptr;
+};
+
+}  // namespace quorvalen

@@ -117,16 +117,9 @@ int main(int argc, char** argv) {
     std::map<std::string, std::string> options = {{"--encryption", "tls_if_available"},
                                                   {"--account", "Jabber"}};
     bool autoAnswer = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        if (name == "--auto-answer") {
-            autoAnswer = true;
-        } else if (name.rfind("--", 0) == 0 && i + 1 < argc && name != "--password") {
-            options[name] = argv[++i];
-        } else {
-            std::cerr << kUsage;
-            return 64;
-        }
+    if (!quorvalen::parseCliArguments(argc, argv, {{"--auto-answer", &autoAnswer}}, options)) {
+        std::cerr << kUsage;
+        return 64;
     }
     quorvalen::XmppConnectionSettings settings;
     if (!quorvalen::readCliAccount(options, "CALL_CLI_PASSWORD", settings)) {

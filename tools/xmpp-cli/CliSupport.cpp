@@ -130,4 +130,19 @@ bool runCliInput(SignInListener& listener, const std::function<void()>& onReady,
     return quit;
 }
 
+bool parseCliArguments(int argc, char** argv, const std::map<std::string, bool*>& switches,
+                       std::map<std::string, std::string>& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (const auto found = switches.find(name); found != switches.end()) {
+            *found->second = true;
+        } else if (name.rfind("--", 0) == 0 && i + 1 < argc && name != "--password") {
+            options[name] = argv[++i];
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace quorvalen

@@ -26,6 +26,11 @@ bool readCliPassword(const std::string& file, const char* environmentName, Strin
 bool readCliAccount(std::map<std::string, std::string>& options, const char* passwordVariable,
                     XmppConnectionSettings& settings);
 
+/// Reads the arguments: each name in `switches` sets its flag, any other "--name value" pair goes into
+/// options (a password never: it comes from a file or the environment). False on anything else.
+bool parseCliArguments(int argc, char** argv, const std::map<std::string, bool*>& switches,
+                       std::map<std::string, std::string>& options);
+
 /// The process exit status for the engine's end code: 2 credentials refused, 3 certificate not trusted,
 /// 4 CAPTCHA demanded, 1 any other end.
 int cliExitStatus(int code);

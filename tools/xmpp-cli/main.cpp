@@ -72,18 +72,10 @@ int main(int argc, char** argv) {
                                                   {"--account", "Jabber"}};
     bool rosterLoaded = false;
     bool compress = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        if (name == "--roster-loaded") {
-            rosterLoaded = true;
-        } else if (name == "--compress") {
-            compress = true;
-        } else if (name.rfind("--", 0) == 0 && i + 1 < argc && name != "--password") {
-            options[name] = argv[++i];
-        } else {
-            std::cerr << kUsage;
-            return 64;
-        }
+    if (!quorvalen::parseCliArguments(argc, argv, {{"--roster-loaded", &rosterLoaded}, {"--compress", &compress}},
+                                      options)) {
+        std::cerr << kUsage;
+        return 64;
     }
     quorvalen::XmppConnectionSettings settings;
     if (!quorvalen::readCliAccount(options, "XMPP_CLI_PASSWORD", settings)) {

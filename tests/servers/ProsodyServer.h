@@ -22,6 +22,8 @@ public:
     bool addUser(const std::string& user, const std::string& password,
                  const std::string& domain = std::string()) override;
     std::string log() const override;
+    /// The server's process id; -1 when it is not running.
+    pid_t pid() const { return process_.pid(); }
 
 private:
     std::string configFile() const { return dir_.file("prosody.cfg.lua"); }

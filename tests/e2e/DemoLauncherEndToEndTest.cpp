@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -112,6 +114,16 @@ TEST_F(DemoLauncherEndToEndTest, SignsInAsAliceAndLeavesNothingHoweverTheDemoEnd
         // The client's settings and key stay in its own home, never in the user's.
         EXPECT_TRUE(std::filesystem::exists(dataFolder + "config/settings.txt"));
         EXPECT_EQ(dataFolder.rfind(said("Demo folder: "), 0), 0u) << launcher_.log();
+        // The passwords are in a file of the user's alone, and nowhere in what the launcher printed.
+        const std::string passwordFile = said("The passwords are in ");
+        EXPECT_EQ(std::filesystem::status(passwordFile).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        std::istringstream accounts(testsupport::readFile(passwordFile));
+        int accountCount = 0;
+        for (std::string jid, password; accounts >> jid >> password; ++accountCount) {
+            EXPECT_EQ(launcher_.log().find(password), std::string::npos) << jid;
+        }
+        EXPECT_EQ(accountCount, 4);
         if (exitCommand) {
             quorvalen::InstanceLock instance(dataFolder);
             EXPECT_TRUE(quorvalen::sendInstanceRequest(instance.socketPath(), "exit", 30s));
@@ -125,8 +137,9 @@ TEST_F(DemoLauncherEndToEndTest, SignsInAsAliceAndLeavesNothingHoweverTheDemoEnd
 }
 
 TEST_F(DemoLauncherEndToEndTest, ScreenshotShowsTheSignedInWindowAndStopsTheClient) {
-    const std::string picture = testsupport::screenshotFolder().toStdString() + "/demo_signed_in.png";
-    std::filesystem::remove(picture);
+    // Taken into the test's own folder (a second copy of this program may run at the same time) and kept
+    // among the build's screenshots once checked.
+    const std::string picture = logs_.file("demo_signed_in.png");
     startDemo({"--screenshot", picture});
     ASSERT_TRUE(launcherEnded(120s)) << launcher_.log();
     const std::string log = launcher_.log();
@@ -134,6 +147,10 @@ TEST_F(DemoLauncherEndToEndTest, ScreenshotShowsTheSignedInWindowAndStopsTheClie
     ASSERT_NE(signedIn, std::string::npos) << log;
     EXPECT_GT(log.find("Screenshot saved: " + picture), signedIn) << log;
     EXPECT_EQ(pngSize(picture), std::make_pair(260, 450)) << "the main window alone";
+    const std::string kept = testsupport::screenshotFolder().toStdString() + "/demo_signed_in.png";
+    const std::string partial = kept + "." + std::to_string(getpid());
+    std::filesystem::copy_file(picture, partial, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(partial, kept);
     expectNothingLeft();
 }
 

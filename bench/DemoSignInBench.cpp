@@ -4,7 +4,6 @@
 // program runs on a private X server with a data folder that earlier starts prepared, as a user's is.
 #include "DemoClientHome.h"
 #include "DemoServer.h"
-
 #include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -31,9 +30,10 @@ Demo* demoRig = nullptr;
 size_t countLines(bool available) {
     size_t count = 0;
     for (const std::string& line : demoRig->server->bob().lines()) {
-        const bool seen = available ? demo::isAvailablePresence(line, demo::DemoServer::kAlice)
-                                    : line.rfind(std::string("presence ") + demo::DemoServer::kAlice + "/", 0) == 0 &&
-                                          line.find(" unavailable ") != std::string::npos;
+        const bool seen =
+            available ? demo::isAvailablePresence(line, demo::DemoServer::kAlice)
+                      : line.rfind(std::string("presence ") + demo::DemoServer::kAlice + "/", 0) == 0 &&
+                            line.find(" unavailable ") != std::string::npos;
         count += seen ? 1 : 0;
     }
     return count;
@@ -102,8 +102,8 @@ void BM_XmppCliSignIn(benchmark::State& state) {
     measure(state,
             {"/bin/sh", "-c", "echo presence | exec \"$0\" \"$@\"", XMPP_CLI_PROGRAM, "--jid",
              demo::DemoServer::kAlice, "--host", "127.0.0.1", "--port",
-             std::to_string(server.server().starttlsPort()), "--encryption", "tls_always", "--account", "Jabber",
-             "--ca", server.server().caFile()},
+             std::to_string(server.server().starttlsPort()), "--encryption", "tls_always", "--account",
+             "Jabber", "--ca", server.server().caFile()},
             {"XMPP_CLI_PASSWORD=" + server.password("alice")}, true);
 }
 
@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     demo::DemoClientHome home(rig.folder.file("home"));
-    if (!home.write(demo::DemoServer::kAlice, rig.server->password("alice"), rig.server->server().starttlsPort())) {
+    if (!home.write(demo::DemoServer::kAlice, rig.server->password("alice"),
+                    rig.server->server().starttlsPort())) {
         std::fprintf(stderr, "%s\n", home.failure().c_str());
         return 1;
     }

@@ -65,7 +65,8 @@ protected:
         ASSERT_FALSE(folder.empty()) << log;
         const std::regex pidPattern("pid ([0-9]+)");
         int named = 0;
-        for (auto it = std::sregex_iterator(log.begin(), log.end(), pidPattern); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), pidPattern); it != std::sregex_iterator();
+             ++it) {
             const pid_t pid = std::stoi((*it)[1]);
             ++named;
             EXPECT_TRUE(kill(pid, 0) != 0 && errno == ESRCH) << "pid " << pid << " is still there\n" << log;
@@ -87,7 +88,8 @@ protected:
 /// Width and height from a PNG file's header; 0 x 0 when it is not a PNG.
 std::pair<int, int> pngSize(const std::string& path) {
     const std::string bytes = testsupport::readFile(path);
-    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0) {
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0) {
         return {0, 0};
     }
     auto number = [&](size_t at) {
@@ -106,7 +108,8 @@ TEST_F(DemoLauncherEndToEndTest, SignsInAsAliceAndLeavesNothingHoweverTheDemoEnd
     for (const bool exitCommand : {true, false}) {
         SCOPED_TRACE(exitCommand ? "the client's Exit command" : "Ctrl+C");
         startDemo();
-        ASSERT_TRUE(testsupport::waitForOutput(launcher_, "bob sees alice@localhost/", 90s)) << launcher_.log();
+        ASSERT_TRUE(testsupport::waitForOutput(launcher_, "bob sees alice@localhost/", 90s))
+            << launcher_.log();
         EXPECT_TRUE(std::regex_search(said("bob sees "), std::regex("^alice@localhost/\\S+ available ")))
             << launcher_.log();
         const std::string dataFolder = said("Client data folder: ");

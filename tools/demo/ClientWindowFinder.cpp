@@ -1,9 +1,8 @@
 #include "ClientWindowFinder.h"
 
-#include <xcb/xcb.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <xcb/xcb.h>
 
 namespace demo {
 
@@ -52,7 +51,8 @@ uint32_t ClientWindowFinder::find(pid_t pid) {
 }
 
 uint32_t ClientWindowFinder::search(uint32_t window, uint32_t pidAtom, pid_t pid, int depth) {
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
     if (tree == nullptr) {
         return 0;
     }
@@ -80,14 +80,16 @@ bool ClientWindowFinder::isClientWindow(uint32_t window, uint32_t pidAtom, pid_t
     }
     xcb_get_property_reply_t* owner = xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-    const bool ours = owner != nullptr && xcb_get_property_value_length(owner) == 4 &&
-                      *static_cast<const uint32_t*>(xcb_get_property_value(owner)) == static_cast<uint32_t>(pid);
+    const bool ours =
+        owner != nullptr && xcb_get_property_value_length(owner) == 4 &&
+        *static_cast<const uint32_t*>(xcb_get_property_value(owner)) == static_cast<uint32_t>(pid);
     std::free(owner);
     if (!ours) {
         return false;
     }
     xcb_get_property_reply_t* name = xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+        connection_,
+        xcb_get_property(connection_, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
         nullptr);
     const bool named = name != nullptr && std::string(static_cast<const char*>(xcb_get_property_value(name)),
                                                       xcb_get_property_value_length(name)) == "Quorvalen";

@@ -1,10 +1,11 @@
 #include "DemoClientHome.h"
 
+#include "support/TestSupport.h"
+
 #include "base/DataFolders.h"
 #include "data/ConfigFile.h"
 #include "data/Settings.h"
 #include "platform/DataFolder.h"
-#include "support/TestSupport.h"
 
 #include <filesystem>
 #include <system_error>
@@ -40,9 +41,10 @@ bool DemoClientHome::write(const std::string& jid, const std::string& password, 
     settings.encryption = u"tls_always";
     settings.firstRun = false;
     const int saved = quorvalen::saveSettings();
-    const int endpoints = quorvalen::writeConfigFile(
-        u"endpoints.txt", u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\n"
-                          u"logHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n");
+    const int endpoints =
+        quorvalen::writeConfigFile(u"endpoints.txt",
+                                   u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\n"
+                                   u"logHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n");
     settings = quorvalen::Settings();
     quorvalen::setDataFolder(String());
     if (saved != 0 || endpoints != 0) {

@@ -76,8 +76,8 @@ bool DemoServer::start() {
     if (!makeAccounts()) {
         return false;
     }
-    if (!bob_.start(server_, std::string(kBob) + "/peer", password("bob"), testservers::SlixmppPeer::Mode::Starttls,
-                    20s, kBobLifetime)) {
+    if (!bob_.start(server_, std::string(kBob) + "/peer", password("bob"),
+                    testservers::SlixmppPeer::Mode::Starttls, 20s, kBobLifetime)) {
         return fail("bob did not sign in: " + bob_.output());
     }
     return makeContacts();

@@ -13,10 +13,10 @@
 // by its process id and the demo folder is removed. Exit status: 0, or 1 when something could not start
 // or the picture was not taken, 64 for wrong arguments.
 
-#include "ClientWindowFinder.h"
 #include "DemoClientHome.h"
 #include "DemoServer.h"
-
+#include "SignInWatch.h"
+#include "WindowScreenshot.h"
 #include "support/TestSupport.h"
 
 #include <chrono>
@@ -31,11 +31,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
-/// How long the window gets to appear, and with --demo how long the sign-in gets after it.
-constexpr auto kWindowLimit = 60s;
-constexpr auto kSignInLimit = 60s;
 /// What the window gets to paint what changed once it is signed in (or, without the demo server, what a
 /// sign-in of the user's own gets) before the picture is taken.
 constexpr auto kDemoSettle = 1s;
@@ -86,89 +82,14 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
-/// Follows bob's side of the demo: says once that he sees alice online, after the lines that were there when
-/// the client started (alice's own peer was online for a moment while the contacts were made).
-class AliceWatch {
-public:
-    explicit AliceWatch(demo::DemoServer& server) : server_(server), seen_(server.bob().lines().size()) {}
-
-    bool online() {
-        if (!online_) {
-            const std::vector<std::string> lines = server_.bob().lines();
-            for (size_t i = seen_; i < lines.size() && !online_; ++i) {
-                if (demo::isAvailablePresence(lines[i], demo::DemoServer::kAlice)) {
-                    online_ = true;
-                    say("bob sees " + lines[i].substr(std::string("presence ").size()));
-                }
-            }
-            seen_ = lines.size();
-        }
-        return online_;
-    }
-
-private:
-    demo::DemoServer& server_;
-    size_t seen_;
-    bool online_ = false;
-};
-
-/// Takes the picture once the window is there and the sign-in had time; true once taken, and `failed` when
-/// the time ran out or import failed.
-class Screenshot {
-public:
-    Screenshot(std::string file, const std::string& logPath)
-        : file_(std::move(file)), logPath_(logPath), started_(Clock::now()) {}
-
-    bool take(pid_t client, bool signedIn, bool demo, bool& failed) {
-        const auto now = Clock::now();
-        if (window_ == 0) {
-            window_ = finder_.find(client);
-            if (window_ == 0) {
-                failed = !finder_.connected() || now - started_ > kWindowLimit;
-                if (failed) {
-                    say("The client's window did not appear" +
-                        std::string(finder_.connected() ? "." : ": the X display could not be opened."));
-                }
-                return false;
-            }
-            mapped_ = now;
-        }
-        if (demo && !signedIn) {
-            failed = now - mapped_ > kSignInLimit;
-            if (failed) {
-                say("The client did not sign in as alice in time.");
-            }
-            return false;
-        }
-        if (!ready_) {
-            ready_ = now;
-        }
-        if (now - *ready_ < (demo ? kDemoSettle : kOwnAccountSettle)) {
-            return false;
-        }
-        const int status = testsupport::runCommand({"import", "-window", std::to_string(window_), file_}, 30s, logPath_);
-        failed = status != 0;
-        say(failed ? "import failed: " + testsupport::readFile(logPath_) : "Screenshot saved: " + file_);
-        return true;
-    }
-
-private:
-    std::string file_;
-    std::string logPath_;
-    Clock::time_point started_;
-    Clock::time_point mapped_;
-    std::optional<Clock::time_point> ready_;
-    demo::ClientWindowFinder finder_;
-    uint32_t window_ = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: demo-launcher --client PROGRAM [--demo] [--screenshot FILE] [-- program arguments]\n");
+        std::fprintf(
+            stderr,
+            "usage: demo-launcher --client PROGRAM [--demo] [--screenshot FILE] [-- program arguments]\n");
         return 64;
     }
     installStopHandlers();
@@ -192,7 +113,8 @@ int main(int argc, char** argv) {
         say("The passwords are in " + server->passwordFile());
         say("bob is online through the test peer (pid " + std::to_string(server->bob().pid()) + ")");
         demo::DemoClientHome home(folder.file("home"));
-        if (!home.write(demo::DemoServer::kAlice, server->password("alice"), server->server().starttlsPort())) {
+        if (!home.write(demo::DemoServer::kAlice, server->password("alice"),
+                        server->server().starttlsPort())) {
             std::fprintf(stderr, "The client's home was not prepared: %s\n", home.failure().c_str());
             return 1;
         }
@@ -213,23 +135,38 @@ int main(int argc, char** argv) {
     }
     say("Client started (pid " + std::to_string(client.pid()) + ")" +
         (options.demo ? ", signing in as alice" : ""));
-    std::optional<AliceWatch> alice;
+    std::optional<demo::SignInWatch> alice;
     if (server) {
-        alice.emplace(*server);
+        alice.emplace(server->bob());
     }
-    std::optional<Screenshot> screenshot;
+    std::optional<demo::WindowScreenshot> screenshot;
     if (!options.screenshot.empty()) {
-        screenshot.emplace(options.screenshot, folder.file("import.log"));
+        screenshot.emplace(options.screenshot, folder.file("import.log"),
+                           options.demo ? kDemoSettle : kOwnAccountSettle);
     }
-    int status = 0;
+    auto step = demo::WindowScreenshot::Step::Waiting;
     while (stopRequested == 0 && client.running()) {
-        const bool signedIn = alice && alice->online();
-        bool failed = false;
-        if (screenshot && (screenshot->take(client.pid(), signedIn, options.demo, failed) || failed)) {
-            status = failed ? 1 : 0;
-            break;
+        if (alice) {
+            if (const std::string presence = alice->poll(); !presence.empty()) {
+                say("bob sees " + presence);
+            }
+        }
+        if (screenshot) {
+            // Without the demo server the client signs in with the user's account, if any: it gets its time.
+            step = screenshot->step(client.pid(), !alice || alice->seen());
+            if (step != demo::WindowScreenshot::Step::Waiting) {
+                say(screenshot->message());
+                break;
+            }
         }
         std::this_thread::sleep_for(50ms);
+    }
+    int status = 0;
+    if (screenshot && step != demo::WindowScreenshot::Step::Taken) {
+        if (step == demo::WindowScreenshot::Step::Waiting && stopRequested == 0) {
+            say("No picture: the client ended before it was taken.");
+        }
+        status = 1;
     }
     client.stop();
     if (server) {

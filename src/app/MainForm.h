@@ -3,22 +3,27 @@
 #include "app/CallOwner.h"
 #include "app/ConnectionControl.h"
 #include "app/ConnectionHost.h"
+#include "app/ContactListListener.h"
 #include "app/Contacts.h"
 #include "app/LoginPanelView.h"
 #include "app/MainFormControl.h"
 #include "app/MainFormServices.h"
 #include "app/MainWindowView.h"
+#include "app/RosterHost.h"
 #include "base/String.h"
 #include "ui/toolkit/CommonTimer.h"
 #include "ui/toolkit/CommonTimerListener.h"
 #include "xmpp/FastXmppNullListener.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 namespace quorvalen {
 
 class CallManagerPort;
+class ContactListView;
+class RosterEvents;
 class XmppConnectionPort;
 
 /// The application controller: owns the main window and the controller's timers, the current XMPP
@@ -41,7 +46,9 @@ class MainForm : public CommonTimerListener,
                  public MainWindowListener,
                  public MainFormControl,
                  public ConnectionHost,
-                 public LoginPanelListener {
+                 public LoginPanelListener,
+                 public ContactListListener,
+                 private RosterHost {
 public:
     /// The timer numbers of the controller, in declaration order.
     enum TimerNumber {
@@ -121,6 +128,22 @@ public:
     void onXmppSrvResolved(const String& host, const String& port) override;
     void onXmppOpenConnectionFailed() override;
 
+    // Roster, presence and subscription requests (MainFormRoster.cpp): the slots run on the connection's
+    // thread and only post; the roster concern handles them on the UI thread.
+    void onXmppRoster(XmlElement iq) override;
+    void onXmppPresence(XmlElement presence) override;
+    void onXmppSubscribe(const String& jid) override;
+    void onXmppSharedStatus() override;
+    /// Shows the contact anew in the contact list, its chat window and its room; null does nothing.
+    void refreshContact(RosterElement* contact);
+    /// Asks for the contact's vCard when its photo is neither here nor asked for; null does nothing.
+    void requestVCardIfNeeded(RosterElement* contact);
+    const ContactMap& contacts() const { return contacts_; }
+    /// The main window's contact list; null without a window or list.
+    ContactListView* contactListView() const;
+    /// A row's command (the call button, a click, "yes" and "no" on an invitation).
+    void onContactCommand(RosterElement* contact, int command) override;
+
     // Commands.
     /// Runs the option or menu command of that index; 1 (Exit) signs off, destroys the window and so ends
     /// the message loop. Other indexes are ignored here.
@@ -142,6 +165,23 @@ private:
     CommonTimer& timerRecord(int number);
     void placeWindow();
     void startTimers();
+    /// Makes the roster concern (after connection control, whose post it uses).
+    void makeRosterConcern();
+    /// Gives the window's contact list its listener and options and refills it after each queue pass.
+    void attachContactList();
+    void detachContactList();
+    /// Refills the contact list after a pass over the call queue when rows came or went in it.
+    void refillAfterPass();
+
+    // RosterHost
+    ContactListView* contactList() override { return contactListView(); }
+    bool isDraining() const override;
+    void clearChatPeerJid(RosterElement* contact) override;
+    void updateChatCaption(RosterElement* contact) override;
+    void appendChatInfoLine(RosterElement* contact, const String& text, uint32_t colour) override;
+    void refreshOccupant(RosterElement* contact) override;
+    void addServiceBot() override;
+    void requestRelayLists() override;
 
     MainFormServices services_;
     CallOwner owner_;
@@ -170,6 +210,10 @@ private:
 
     /// Made after the timers (it borrows record 127) and gone before them.
     std::unique_ptr<ConnectionControl> connection_;
+    /// JID to the photo hash whose vCard request is in flight.
+    std::map<String, String> vcardHashes_;
+    /// Made after connection control, whose post it uses, and gone before it.
+    std::unique_ptr<RosterEvents> roster_;
 };
 
 }  // namespace quorvalen

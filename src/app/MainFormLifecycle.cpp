@@ -4,6 +4,7 @@
 #include "app/CallManagerPort.h"
 #include "app/LoginPanelView.h"
 #include "app/MainWindowGeometry.h"
+#include "app/RosterEvents.h"
 #include "app/XmppConnector.h"
 #include "base/ProgramInfo.h"
 #include "data/Settings.h"
@@ -45,6 +46,7 @@ MainForm::MainForm(const MainFormServices& services)
     connection.machineId = machineId();
     connection_ = std::make_unique<ConnectionControl>(connection, *this, contacts_, *this, timer127_);
     connection_->resetSession();
+    makeRosterConcern();
 
     if (services_.makeMainWindow) {
         view_ = services_.makeMainWindow(*this, *this);
@@ -52,6 +54,7 @@ MainForm::MainForm(const MainFormServices& services)
     if (view_ == nullptr) {
         return;
     }
+    attachContactList();
     placeWindow();
     // Seam: the status panel and the button rows are filled here once their concerns are built.
     view_->setFace(MainWindowView::Face::LoggedOff);
@@ -71,6 +74,8 @@ MainForm::~MainForm() {
     // stopped, nothing can call into this object while the rest of it is torn down.
     signOff();
     callManager_->stop();
+    detachContactList();
+    roster_.reset();
     connection_.reset();
 
     if (view_ != nullptr) {

@@ -1,6 +1,7 @@
 // The per-session state and the current connection.
 #include "app/MainForm.h"
 
+#include "app/ContactListView.h"
 #include "app/XmppConnectionPort.h"
 
 namespace quorvalen {
@@ -29,7 +30,19 @@ void MainForm::setTrayIcon(int icon) {
 
 void MainForm::clearSearchText() {}
 
-void MainForm::onSessionAuthenticated() {}
+void MainForm::onSessionAuthenticated() {
+    if (ContactListView* list = contactListView()) {
+        // Every contact went offline for the new session.
+        list->setGoogleWording(connection_->isGoogleTalk());
+        list->clear();
+        for (const auto& [jid, contact] : contacts_) {
+            if (contact && !contact->notInRoster) {
+                list->addContact(contact.get(), false);
+            }
+        }
+        list->refill();
+    }
+}
 
 void MainForm::onSessionReady() {
     if (view_ != nullptr) {
@@ -40,6 +53,11 @@ void MainForm::onSessionReady() {
 void MainForm::endAllCalls() {}
 
 void MainForm::onLoggedOff() {
+    if (ContactListView* list = contactListView()) {
+        list->clear();
+        list->refill();
+    }
+    vcardHashes_.clear();
     if (view_ != nullptr) {
         view_->setFace(MainWindowView::Face::LoggedOff);
     }

@@ -7,6 +7,7 @@
 
 namespace quorvalen {
 
+class ContactListView;
 class LoginPanelView;
 
 /// One item of the tray icon's menu; command 0 is a separator.
@@ -57,6 +58,8 @@ public:
     virtual void setFace(Face face) = 0;
     /// The login panel on the window, or null while it has none. Borrowed: the window owns it.
     virtual LoginPanelView* loginPanel() const { return nullptr; }
+    /// The contact list on the window, or null while it has none. Borrowed: the window owns it.
+    virtual ContactListView* contactList() const { return nullptr; }
 
     /// Shows the icon (a group-icon resource id) with the tooltip in the notification area, or updates it.
     /// False when no notification area took it (it is tried again on the next call).

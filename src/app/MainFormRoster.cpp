@@ -1,0 +1,75 @@
+// Roster, presence and subscription requests: the slots, the roster concern's host and the contact list.
+#include "app/MainForm.h"
+
+#include "app/CallQueue.h"
+#include "app/ContactListView.h"
+#include "app/RosterEvents.h"
+#include "data/Settings.h"
+
+namespace quorvalen {
+
+void MainForm::makeRosterConcern() {
+    RosterServices roster;
+    roster.settings = services_.settings;
+    roster.endpoints = services_.endpoints;
+    roster.randomBelow = services_.randomBelow;
+    roster_ = std::make_unique<RosterEvents>(roster, static_cast<RosterHost&>(*this), contacts_, vcardHashes_,
+                                             *connection_, rosterArrivedFlag_);
+}
+
+void MainForm::attachContactList() {
+    ContactListView* list = contactListView();
+    if (list == nullptr) {
+        return;
+    }
+    list->setListener(this);
+    const Settings& settings = *services_.settings;
+    list->setOptions(settings.showOffline, settings.sortStatus, settings.showAvatars, settings.showOnePage);
+    // Rows added while the queue drains wait for this: one refill per pass, however many events it ran.
+    services_.queue->setAfterPass([this] { refillAfterPass(); });
+}
+
+void MainForm::detachContactList() {
+    services_.queue->setAfterPass({});
+    if (ContactListView* list = contactListView()) {
+        list->setListener(nullptr);
+    }
+}
+
+void MainForm::refillAfterPass() {
+    ContactListView* list = contactListView();
+    if (list != nullptr && list->changed()) {
+        list->refill();
+    }
+}
+
+ContactListView* MainForm::contactListView() const { return view_ != nullptr ? view_->contactList() : nullptr; }
+
+// Connection thread: the concern reads the stanza and posts.
+
+void MainForm::onXmppRoster(XmlElement iq) { roster_->onXmppRoster(iq); }
+void MainForm::onXmppPresence(XmlElement presence) { roster_->onXmppPresence(presence); }
+void MainForm::onXmppSubscribe(const String& jid) { roster_->onXmppSubscribe(jid); }
+void MainForm::onXmppSharedStatus() {
+    connection_->post("MainForm::rpcOnXmppSharedStatus", [this] { updateStatusPanel(); });
+}
+
+void MainForm::refreshContact(RosterElement* contact) { roster_->refreshContact(contact); }
+void MainForm::requestVCardIfNeeded(RosterElement* contact) { roster_->requestVCardIfNeeded(contact); }
+
+// Seam: the contact-command dispatcher (calls, chats, invitation answers) takes the rows' commands.
+void MainForm::onContactCommand(RosterElement*, int) {}
+
+// The roster concern's host.
+
+bool MainForm::isDraining() const { return services_.queue->isDraining(); }
+
+// Seams: chat windows, rooms and the service bot take their part of these once their concerns are built.
+void MainForm::clearChatPeerJid(RosterElement*) {}
+void MainForm::updateChatCaption(RosterElement*) {}
+void MainForm::appendChatInfoLine(RosterElement*, const String&, uint32_t) {}
+void MainForm::refreshOccupant(RosterElement*) {}
+void MainForm::addServiceBot() {}
+void MainForm::requestRelayLists() {}
+
+}  // namespace quorvalen

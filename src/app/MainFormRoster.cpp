@@ -43,7 +43,7 @@ void MainForm::refillAfterPass() {
     }
 }
 
-ContactListView* MainForm::contactListView() const { return view_ != nullptr ? view_->contactList() : nullptr; }
+ContactListView* MainForm::contactListView() const { return view_ != nullptr ? view_->contactListView() : nullptr; }
 
 // Connection thread: the concern reads the stanza and posts.
 

@@ -59,7 +59,7 @@ public:
     /// The login panel on the window, or null while it has none. Borrowed: the window owns it.
     virtual LoginPanelView* loginPanel() const { return nullptr; }
     /// The contact list on the window, or null while it has none. Borrowed: the window owns it.
-    virtual ContactListView* contactList() const { return nullptr; }
+    virtual ContactListView* contactListView() const { return nullptr; }
 
     /// Shows the icon (a group-icon resource id) with the tooltip in the notification area, or updates it.
     /// False when no notification area took it (it is tried again on the next call).

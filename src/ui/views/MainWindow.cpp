@@ -4,6 +4,7 @@
 #include "ui/views/PreTranslationFilter.h"
 #include "ui/views/TrayIconResource.h"
 
+#include "app/ContactListView.h"
 #include "app/LoginPanelView.h"
 #include "app/MainLayout.h"
 #include "data/ImageTable.h"
@@ -333,8 +334,10 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
 
 QWidget* MainWindow::mainWindow() const { return const_cast<MainWindow*>(this); }
 QWidget* MainWindow::contactList() const { return contactList_; }
-// Seam: the contact list reports its selection once it is built; until then there is none.
-bool MainWindow::contactListHasSelection() const { return false; }
+bool MainWindow::contactListHasSelection() const {
+    const ContactListView* list = contactListView();
+    return list != nullptr && list->selection() != -1;
+}
 QWidget* MainWindow::searchEdit() const { return nullptr; }
 QWidget* MainWindow::renameEdit() const { return nullptr; }
 QWidget* MainWindow::statusEdit() const { return nullptr; }
@@ -342,5 +345,7 @@ QWidget* MainWindow::hoverCard() const { return nullptr; }
 QWidget* MainWindow::chatInputFor(QWidget*) const { return nullptr; }
 
 LoginPanelView* MainWindow::loginPanel() const { return dynamic_cast<LoginPanelView*>(loginPanel_); }
+
+ContactListView* MainWindow::contactListView() const { return dynamic_cast<ContactListView*>(contactList_); }
 
 }  // namespace quorvalen

@@ -44,6 +44,7 @@ public:
     bool isWindowShown() const override;
     void setFace(Face face) override;
     LoginPanelView* loginPanel() const override;
+    ContactListView* contactListView() const override;
     bool setTrayIcon(int iconId, const String& tooltip) override;
     void removeTrayIcon() override;
     bool isTrayIconShown() const override;

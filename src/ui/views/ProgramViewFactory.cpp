@@ -1,5 +1,6 @@
 #include "ui/views/ProgramViewFactory.h"
 
+#include "ui/views/ContactList.h"
 #include "ui/views/LoginPanel.h"
 
 #include "data/LanguageTable.h"
@@ -13,5 +14,7 @@ QWidget* ProgramViewFactory::createLoginPanel(QWidget* parent) {
     }
     return new LoginPanel(parent, settings(), endpoints_, getLangString, *listener_, [] { return saveSettings(); });
 }
+
+QWidget* ProgramViewFactory::createContactList(QWidget* parent) { return new ContactList(parent, nullptr); }
 
 }  // namespace quorvalen

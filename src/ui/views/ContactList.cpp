@@ -100,7 +100,7 @@ void ContactList::addContact(RosterElement* contact, bool refillNow) {
         return;
     }
     auto* item = new ContactItem(contact, showPictures_, googleWording_);
-    item->layout(getWidth());
+    item->layout(viewport()->width());
     if (held) {
         allItems_.push_back(item);
     } else {
@@ -204,7 +204,7 @@ void ContactList::rebuild() {
     refill();
 }
 
-bool ContactList::isVisible(const ContactItem* item) const {
+bool ContactList::rowShown(const ContactItem* item) const {
     const RosterElement* c = item->contact();
     if (filterActive_) {
         return matchesFilter(c);
@@ -218,7 +218,7 @@ void ContactList::refill() {
         const int client = viewport()->height();
         int sum = 0;
         for (auto it = itemsByKey_.rbegin(); it != itemsByKey_.rend(); ++it) {
-            if (isVisible(it->second)) {
+            if (rowShown(it->second)) {
                 sum += it->second->height();
             }
             if (sum > client) {
@@ -232,7 +232,7 @@ void ContactList::refill() {
         if (onePage_ && item->sortKey < cut) {
             continue;
         }
-        if (isVisible(item)) {
+        if (rowShown(item)) {
             shownItems_.push_back(item);
         }
     }

@@ -90,7 +90,7 @@ private:
         int code = 0;
     };
 
-    bool isVisible(const ContactItem* item) const;
+    bool rowShown(const ContactItem* item) const;
     void deleteRow(ContactItem* item);
 
     ContactListListener* listener_;

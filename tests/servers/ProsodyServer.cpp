@@ -120,6 +120,27 @@ bool ProsodyServer::addUser(const std::string& user, const std::string& password
                                    kStartLimit, dir_.file("prosodyctl.out")) == 0;
 }
 
+bool ProsodyServer::writeRoster(const std::string& user, const std::vector<RosterEntry>& entries,
+                                const std::string& domain) {
+    // The store's file layout: <data>/<host>/roster/<user>.dat, a Lua table keyed by JID (host names made
+    // of letters only, as ours are, keep their spelling on disk).
+    const std::filesystem::path folder = std::filesystem::path(dir_.file("data")) / (domain.empty() ? domain_ : domain) / "roster";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::string table = "return {\n\t[false] = { [\"version\"] = 1; [\"pending\"] = {}; };\n";
+    table.reserve(entries.size() * 80 + table.size());
+    for (const RosterEntry& entry : entries) {
+        table += "\t[" + luaString(entry.jid) + "] = { [\"subscription\"] = " + luaString(entry.subscription) +
+                 "; [\"groups\"] = {};";
+        if (!entry.name.empty()) {
+            table += " [\"name\"] = " + luaString(entry.name) + ";";
+        }
+        table += " };\n";
+    }
+    table += "};\n";
+    return testsupport::writeFile((folder / (user + ".dat")).string(), table);
+}
+
 std::string ProsodyServer::log() const {
     return testsupport::readFile(dir_.file("prosody.out")) + testsupport::readFile(dir_.file("prosody.log"));
 }

@@ -2,6 +2,9 @@
 
 #include "servers/XmppTestServer.h"
 
+#include <string>
+#include <vector>
+
 namespace testservers {
 
 /// Prosody 0.12 with: STARTTLS and direct-TLS c2s ports, no s2s/http/component ports, in-band
@@ -22,6 +25,18 @@ public:
     bool addUser(const std::string& user, const std::string& password,
                  const std::string& domain = std::string()) override;
     std::string log() const override;
+
+    /// One contact of a stored roster.
+    struct RosterEntry {
+        std::string jid;
+        std::string name;  ///< empty for none
+        std::string subscription = "both";
+    };
+    /// Writes the user's roster into the server's store, replacing what was there. Takes effect at the
+    /// user's next sign-in (call it while the user is offline). The JIDs and names must not hold quotes or
+    /// backslashes. False when the file could not be written.
+    bool writeRoster(const std::string& user, const std::vector<RosterEntry>& entries,
+                     const std::string& domain = std::string());
 
 private:
     std::string configFile() const { return dir_.file("prosody.cfg.lua"); }

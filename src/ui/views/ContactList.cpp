@@ -7,6 +7,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <set>
 
 namespace quorvalen {
 
@@ -175,6 +176,11 @@ void ContactList::queueChange(RosterElement* contact, int code) {
     pendingChanges_[contact] = PendingChange{RosterElementContainer(contact), code};
     if (ContactItem* item = itemOf(contact)) {
         item->setTexts();
+        // A hidden row whose contact came online shows at the next refill, in its place for now (the
+        // offline rows stand last, so it appears at the bottom).
+        if (rowShown(item) && !isShownNow(item)) {
+            changed_ = true;
+        }
         invalidate();
     }
 }
@@ -212,6 +218,11 @@ bool ContactList::rowShown(const ContactItem* item) const {
     return c->invitation || c->show != 0 || showOffline_;
 }
 
+bool ContactList::isShownNow(const ContactItem* item) const {
+    return std::find(shownItems_.begin(), shownItems_.end(), static_cast<const DrawableItem*>(item)) !=
+           shownItems_.end();
+}
+
 void ContactList::refill() {
     std::uint64_t cut = 0;
     if (onePage_) {
@@ -227,8 +238,17 @@ void ContactList::refill() {
             cut = it->first;
         }
     }
+    // While a row is selected no shown row goes away, so the rows under the pointer never move up.
+    std::set<const DrawableItem*> keep;
+    if (selection() != -1) {
+        keep.insert(shownItems_.begin(), shownItems_.end());
+    }
     shownItems_.clear();
     for (ContactItem* item : allItems_) {
+        if (keep.count(item) != 0) {
+            shownItems_.push_back(item);
+            continue;
+        }
         if (onePage_ && item->sortKey < cut) {
             continue;
         }

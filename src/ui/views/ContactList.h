@@ -20,8 +20,9 @@ class ContactListListener;
 /// the rows the presence rules, the search filter and the one-page option let through.
 ///
 /// While a row is selected (the pointer rests on it, the keyboard chose it, a menu is open for it) rows do
-/// not move: additions are appended at the end and removals and re-sorts wait in a queue that is applied
-/// when the selection returns to none. Rows added with `refillNow` false are shown by the next `refill`;
+/// not move: additions are appended at the end, removals and re-sorts wait in a queue that is applied when
+/// the selection returns to none, shown rows stay shown and a hidden row whose contact came online shows in
+/// its old place (the bottom, where offline rows stand). Rows added with `refillNow` false are shown by the next `refill`;
 /// the owner refills once per batch when `changed()` says rows came or went.
 ///
 /// Commands to the listener: the rows' own (55002 call, 55008 and 55009 the invitation's answers), and
@@ -91,6 +92,7 @@ private:
     };
 
     bool rowShown(const ContactItem* item) const;
+    bool isShownNow(const ContactItem* item) const;
     void deleteRow(ContactItem* item);
 
     ContactListListener* listener_;

@@ -122,8 +122,23 @@ TEST_F(ContactListTest, RowsHoldStillWhileOneIsSelectedAndSortInWhenItIsReleased
     list->addContact(carl, false);
     EXPECT_EQ(list->pendingChange(carl), 3);
 
+    // Presence changes keep their places too: one going offline stays shown, one coming online shows at
+    // the bottom, where its offline row stood.
+    RosterElement* anna = list->allItems()[0]->contact();
+    RosterElement* dora = add("dora", 0, false);
+    list->setSelection(-1);
+    list->refill();
+    list->setSelection(1);
+    anna->show = 0;
+    list->queueChange(anna, 3);
+    dora->show = 1;
+    list->queueChange(dora, 3);
+    ASSERT_TRUE(list->changed());
+    list->refill();  // as the queue's pass does
+    EXPECT_EQ(shown(), (Names{"aaron", "anna", "carl", "dora"}));
+
     list->setSelection(-1);  // the pointer leaves
-    EXPECT_EQ(shown(), (Names{"aaron", "anna", "carl"}));
+    EXPECT_EQ(shown(), (Names{"aaron", "carl", "dora"}));
     EXPECT_EQ(list->pendingChange(aaron), 0);
     EXPECT_FALSE(list->changed());
 }

@@ -64,4 +64,18 @@ bool FastXmppConnection::requestOwnVCard() {
     return xmpp_->requestOwnVCard();
 }
 
+String FastXmppConnection::getPhotoHash() const { return xmpp_->getPhotoHash(); }
+
+Vector<String> FastXmppConnection::getDefaultStatusList() const { return xmpp_->getDefaultStatusList(); }
+
+Vector<String> FastXmppConnection::getDndStatusList() const { return xmpp_->getDndStatusList(); }
+
+bool FastXmppConnection::sendRaw(const String& text) { return xmpp_->sendRaw(text); }
+
+bool FastXmppConnection::sendPresenceTo(const String& jid) { return xmpp_->sendPresenceTo(jid); }
+
+bool FastXmppConnection::sendServiceCommand(const String& jid, const String& body) {
+    return xmpp_->sendHalvermossCommand(jid, body);
+}
+
 }  // namespace quorvalen

@@ -33,6 +33,12 @@ public:
     bool joinRoomWithPassword(const String& room, const String& nick, const String& password) override;
     bool requestVCard(const String& jid) override;
     bool requestOwnVCard() override;
+    String getPhotoHash() const override;
+    Vector<String> getDefaultStatusList() const override;
+    Vector<String> getDndStatusList() const override;
+    bool sendRaw(const String& text) override;
+    bool sendPresenceTo(const String& jid) override;
+    bool sendServiceCommand(const String& jid, const String& body) override;
 
 private:
     std::unique_ptr<FastXmpp> xmpp_;

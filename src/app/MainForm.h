@@ -7,18 +7,22 @@
 #include "app/LoginPanelView.h"
 #include "app/MainFormControl.h"
 #include "app/MainFormServices.h"
+#include "app/MainFormTimerHooks.h"
 #include "app/MainWindowView.h"
+#include "app/StatusPanelView.h"
 #include "base/String.h"
 #include "ui/toolkit/CommonTimer.h"
 #include "ui/toolkit/CommonTimerListener.h"
 #include "xmpp/FastXmppNullListener.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
 namespace quorvalen {
 
 class CallManagerPort;
+class ChatBlinkTarget;
 class XmppConnectionPort;
 
 /// The application controller: owns the main window and the controller's timers, the current XMPP
@@ -41,7 +45,8 @@ class MainForm : public CommonTimerListener,
                  public MainWindowListener,
                  public MainFormControl,
                  public ConnectionHost,
-                 public LoginPanelListener {
+                 public LoginPanelListener,
+                 public StatusPanelListener {
 public:
     /// The timer numbers of the controller, in declaration order.
     enum TimerNumber {
@@ -126,9 +131,37 @@ public:
     /// the message loop. Other indexes are ignored here.
     void runCommand(int index);
 
-    // Timers.
+    // Timers (MainFormTimers.cpp).
     void onTimer(int number) override;
     const CommonTimer& timer(int number) const;
+    /// The other concerns' share of the ticks.
+    MainFormTimerHooks& timerHooks() { return timerHooks_; }
+    /// The search text changed: the list is filtered once it has stood still for 200 ms (timer 122).
+    void startSearchFilterTimer();
+    /// The web-page window was opened: it is raised 10 ms later (timer 132).
+    void raiseWebViewSoon();
+    /// Turns a chat window's flashing on or off; the first one to flash starts the blinking (timer 123).
+    /// Nothing for null.
+    void setChatFlashing(ChatBlinkTarget* view, bool flash);
+    /// Every 530 ms while blinking: the flashing chat windows and the tray icon change phase; with none
+    /// flashing the blinking stops.
+    void blinkTick();
+    /// Every second while signed in: five minutes without input switch an available, busy or chatty user
+    /// to away (with no text); the first input afterwards puts the saved show and text back.
+    void checkIdle();
+    /// Stores the window's place when it changed.
+    void saveWindowRect();
+    bool autoAway() const { return autoAway_; }
+    bool blinking() const { return blinking_; }
+
+    // Own status (MainFormStatus.cpp).
+    /// What the status panel shows now: the own presence and its menu while signed in, else the
+    /// connection's progress (with the reconnect countdown).
+    StatusPanelState statusPanelState() const;
+    /// The own vCard's full name (empty: the panel shows the bare JID).
+    String ownFullName;
+    void onStatusCommand(int value, const String& data) override;
+    void onStatusMessageEdited(const String& text) override;
 
     // The main window.
     bool onCaptionDrag(int dx, int dy) override;
@@ -142,6 +175,10 @@ private:
     CommonTimer& timerRecord(int number);
     void placeWindow();
     void startTimers();
+    /// Timer 128: the presence to the service's bot and, at most every four hours, its "mypage" command.
+    void sendServicePresence();
+    std::chrono::milliseconds idleTime() const;
+    String lang(int n) const;
 
     MainFormServices services_;
     CallOwner owner_;
@@ -156,6 +193,11 @@ private:
     bool blinkPhase_ = false;
     bool blinking_ = false;
     int mobileRequests_ = 0;
+    int savedShow_ = 0;
+    String savedStatusText_;
+    /// Local time in seconds when "mypage" was last asked for; 0 before.
+    std::int64_t lastPersonalPageRequest_ = 0;
+    MainFormTimerHooks timerHooks_;
 
     // The controller's timers, in declaration order (stopped in reverse).
     CommonTimer timer121_;

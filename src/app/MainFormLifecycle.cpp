@@ -53,7 +53,11 @@ MainForm::MainForm(const MainFormServices& services)
         return;
     }
     placeWindow();
-    // Seam: the status panel and the button rows are filled here once their concerns are built.
+    // Seam: the button rows are filled here once their concern is built.
+    if (StatusPanelView* panel = view_->statusPanel()) {
+        panel->setListener(this);
+    }
+    updateStatusPanel();
     view_->setFace(MainWindowView::Face::LoggedOff);
     view_->setTrayIcon(kTrayIconOffline, String(u"Quorvalen"));
     connection_->setLoginPanel(view_->loginPanel());
@@ -120,19 +124,5 @@ CommonTimer& MainForm::timerRecord(int number) {
 }
 
 const CommonTimer& MainForm::timer(int number) const { return const_cast<MainForm*>(this)->timerRecord(number); }
-
-void MainForm::onTimer(int number) {
-    switch (number) {
-    case kTimer130:
-        // Retired connections whose threads have ended are deleted once a minute.
-        if (services_.connector != nullptr) {
-            services_.connector->reap(connection());
-        }
-        break;
-    default:
-        // Seam: the other ticks go to their handlers once the timer concern is built.
-        break;
-    }
-}
 
 }  // namespace quorvalen

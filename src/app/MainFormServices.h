@@ -50,6 +50,12 @@ struct MainFormServices {
     std::function<std::uint32_t(std::uint32_t bound)> randomBelow;
     /// Empty uses steady_clock.
     std::function<std::chrono::steady_clock::time_point()> clock;
+    /// How long the user has given no input (keyboard or pointer) to this display; empty: never idle.
+    std::function<std::chrono::milliseconds()> idleTime;
+    /// The local wall clock in seconds (`currentLocalTime`); empty uses it.
+    std::function<std::int64_t()> localTime;
+    /// Writes the settings (empty: `saveSettings`).
+    std::function<int()> saveSettings;
 };
 
 }  // namespace quorvalen

@@ -19,8 +19,6 @@ void MainForm::signOff() { connection_->shutDown(); }
 // Connection control's host. Seams: the status panel, the search panel, the contact panes, the button
 // rows, chat windows, rooms and calls take their part of these steps once their concerns are built.
 
-void MainForm::updateStatusPanel() {}
-
 void MainForm::setTrayIcon(int icon) {
     if (view_ != nullptr) {
         view_->setTrayIcon(icon, String(u"Quorvalen"));

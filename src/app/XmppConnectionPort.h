@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/String.h"
+#include "base/Vector.h"
 
 namespace quorvalen {
 
@@ -37,6 +38,29 @@ public:
     virtual bool joinRoomWithPassword(const String& room, const String& nick, const String& password) = 0;
     virtual bool requestVCard(const String& jid) = 0;
     virtual bool requestOwnVCard() = 0;
+
+    // Own status and the periodic messages. The defaults answer as a connection that has none of it, for
+    // fakes of concerns that do not use them.
+    virtual String getPhotoHash() const { return {}; }
+    /// A Google account's recent status texts for the shows "default" and "dnd", newest first.
+    virtual Vector<String> getDefaultStatusList() const { return {}; }
+    virtual Vector<String> getDndStatusList() const { return {}; }
+    /// Writes the text to the stream as it is (the keep-alive space).
+    virtual bool sendRaw(const String& text) {
+        (void)text;
+        return false;
+    }
+    /// The stored presence, addressed to one JID.
+    virtual bool sendPresenceTo(const String& jid) {
+        (void)jid;
+        return false;
+    }
+    /// A command to the service's bot.
+    virtual bool sendServiceCommand(const String& jid, const String& body) {
+        (void)jid;
+        (void)body;
+        return false;
+    }
 };
 
 }  // namespace quorvalen

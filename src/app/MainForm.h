@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/ButtonRowsView.h"
 #include "app/CallOwner.h"
+#include "app/CommandHooks.h"
 #include "app/ConnectionControl.h"
 #include "app/ConnectionHost.h"
 #include "app/Contacts.h"
@@ -10,13 +12,17 @@
 #include "app/MainFormTimerHooks.h"
 #include "app/MainWindowView.h"
 #include "app/StatusPanelView.h"
+#include "app/ToastStackView.h"
+#include "app/TopPanelListener.h"
 #include "base/String.h"
+#include "base/XmlDocument.h"
 #include "ui/toolkit/CommonTimer.h"
 #include "ui/toolkit/CommonTimerListener.h"
 #include "xmpp/FastXmppNullListener.h"
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 
 namespace quorvalen {
@@ -46,7 +52,10 @@ class MainForm : public CommonTimerListener,
                  public MainFormControl,
                  public ConnectionHost,
                  public LoginPanelListener,
-                 public StatusPanelListener {
+                 public StatusPanelListener,
+                 public NotificationStackListener,
+                 public ButtonRowsListener,
+                 public TopPanelListener {
 public:
     /// The timer numbers of the controller, in declaration order.
     enum TimerNumber {
@@ -126,10 +135,46 @@ public:
     void onXmppSrvResolved(const String& host, const String& port) override;
     void onXmppOpenConnectionFailed() override;
 
-    // Commands.
-    /// Runs the option or menu command of that index; 1 (Exit) signs off, destroys the window and so ends
-    /// the message loop. Other indexes are ignored here.
+    // Commands (MainFormCommands.cpp).
+    /// The option-and-menu dispatcher: runs the command 55101 + index (index 0 to 29); 1 (Exit) signs off,
+    /// destroys the window and so ends the message loop. Indexes without an action, or outside the table,
+    /// do nothing.
     void runCommand(int index);
+    /// The contact-command dispatcher (rows, chat windows, the hover card, toasts): the command on that
+    /// contact or room. Null does nothing.
+    void onContactCommand(RosterElement* contact, int command);
+    void onNotificationCommand(const RosterElementContainer& contact, int command) override;
+    /// A button of the main window's rows or top strip: menus, "Add", the dial pad, "Buy credits", rooms.
+    void onMainButton(int command, const Rect& buttonOnScreen) override;
+    void onTopPanelButton(ButtonsPanel* panel, const Button& button) override;
+    /// Rebuilds both button rows (the balance and "Buy credits" follow the personal page).
+    void refreshButtonRows();
+    /// The search box's three events: typing (filtered 200 ms later), cleared, Enter (a text there goes to
+    /// the add-friends dialog).
+    void onSearchTextChanged();
+    void onSearchCleared();
+    void onSearchEnter();
+    void applySearchFilter();
+    /// The add-friends dialog prefilled with the text; the addresses confirmed are added to the roster.
+    void addContacts(const String& text);
+    /// The targets of commands that other concerns own.
+    CommandHooks& commandHooks() { return commandHooks_; }
+    /// The stack of toasts; null when the services made none.
+    ToastStackView* toasts() const { return toasts_.get(); }
+    /// Filled from the service bot's reply; empty until then.
+    String personalPageUrl;
+    String balanceText;
+    /// The register form asked for is the change-password form.
+    bool changePasswordPending = false;
+
+    // vCard avatars (MainFormAvatars.cpp). The slots run on the connection's thread: the photo is saved
+    // there, then the rest is posted.
+    /// A vCard error changes nothing: the JID stays in `vcardHashes_` (the null listener's slot).
+    void onXmppVCard(const String& from, XmlElement vCard) override;
+    void rpcOnXmppVCard(const String& from, const XmlDocument& vCard, const String& hash);
+    /// JID to the photo hash advertised when its vCard was asked for; an entry exists while the request is
+    /// unanswered (an error leaves it, so that JID is not asked again in this run).
+    std::map<String, String> vcardHashes_;
 
     // Timers (MainFormTimers.cpp).
     void onTimer(int number) override;
@@ -175,6 +220,14 @@ private:
     CommonTimer& timerRecord(int number);
     void placeWindow();
     void startTimers();
+    /// Opens a page of the own service in the web-page window and asks for the personal page again; only
+    /// on an own-service account that has a personal page.
+    void openServicePage(const String& url, const String& title);
+    void renameContact(RosterElement* contact);
+    void removeContact(RosterElement* contact);
+    void openFeedbackPage(RosterElement* contact);
+    /// Kick, ban, affiliation and role commands on a room occupant.
+    void runOccupantCommand(RosterElement* occupant, int command);
     /// Timer 128: the presence to the service's bot and, at most every four hours, its "mypage" command.
     void sendServicePresence();
     std::chrono::milliseconds idleTime() const;
@@ -212,6 +265,9 @@ private:
 
     /// Made after the timers (it borrows record 127) and gone before them.
     std::unique_ptr<ConnectionControl> connection_;
+
+    CommandHooks commandHooks_;
+    std::unique_ptr<ToastStackView> toasts_;
 };
 
 }  // namespace quorvalen

@@ -45,6 +45,10 @@ MainForm::MainForm(const MainFormServices& services)
     connection.machineId = machineId();
     connection_ = std::make_unique<ConnectionControl>(connection, *this, contacts_, *this, timer127_);
     connection_->resetSession();
+    if (services_.makeToastStack) {
+        toasts_ = services_.makeToastStack(*this);
+    }
+    timerHooks_.applySearchFilter = [this] { applySearchFilter(); };
 
     if (services_.makeMainWindow) {
         view_ = services_.makeMainWindow(*this, *this);
@@ -53,7 +57,11 @@ MainForm::MainForm(const MainFormServices& services)
         return;
     }
     placeWindow();
-    // Seam: the button rows are filled here once their concern is built.
+    if (ButtonRowsView* rows = view_->buttonRows()) {
+        rows->setListener(this);
+    }
+    view_->setTopPanelListener(this);
+    refreshButtonRows();
     if (StatusPanelView* panel = view_->statusPanel()) {
         panel->setListener(this);
     }
@@ -76,8 +84,13 @@ MainForm::~MainForm() {
     signOff();
     callManager_->stop();
     connection_.reset();
+    toasts_.reset();
 
     if (view_ != nullptr) {
+        if (ButtonRowsView* rows = view_->buttonRows()) {
+            rows->setListener(nullptr);
+        }
+        view_->setTopPanelListener(nullptr);
         view_->removeTrayIcon();
     }
     view_.reset();

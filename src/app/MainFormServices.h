@@ -17,6 +17,8 @@ class ConnectionDialogs;
 class LoginPanelListener;
 class MainWindowListener;
 class MainWindowView;
+class NotificationStackListener;
+class ToastStackView;
 class XmppConnector;
 struct Settings;
 
@@ -56,6 +58,8 @@ struct MainFormServices {
     std::function<std::int64_t()> localTime;
     /// Writes the settings (empty: `saveSettings`).
     std::function<int()> saveSettings;
+    /// Makes the stack of toasts reporting to the listener; empty: no toasts are shown.
+    std::function<std::unique_ptr<ToastStackView>(NotificationStackListener& listener)> makeToastStack;
 };
 
 }  // namespace quorvalen

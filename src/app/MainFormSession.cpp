@@ -25,7 +25,11 @@ void MainForm::setTrayIcon(int icon) {
     }
 }
 
-void MainForm::clearSearchText() {}
+void MainForm::clearSearchText() {
+    if (commandHooks_.setSearchText) {
+        commandHooks_.setSearchText(String());
+    }
+}
 
 void MainForm::onSessionAuthenticated() {}
 
@@ -33,11 +37,16 @@ void MainForm::onSessionReady() {
     if (view_ != nullptr) {
         view_->setFace(MainWindowView::Face::Online);
     }
+    refreshButtonRows();
 }
 
 void MainForm::endAllCalls() {}
 
 void MainForm::onLoggedOff() {
+    if (toasts_ != nullptr) {
+        toasts_->removeAll();
+    }
+    refreshButtonRows();
     if (view_ != nullptr) {
         view_->setFace(MainWindowView::Face::LoggedOff);
     }

@@ -7,6 +7,7 @@
 
 namespace quorvalen {
 
+class ButtonRowsView;
 class LoginPanelView;
 class StatusPanelView;
 class TopPanelListener;
@@ -63,6 +64,9 @@ public:
     virtual StatusPanelView* statusPanel() const { return nullptr; }
     /// Where the top strip reports its menu button and hidden spot (borrowed; null: nowhere).
     virtual void setTopPanelListener(TopPanelListener* listener) { (void)listener; }
+    /// The two button rows and their menus, or null while the window has none. Borrowed: the window owns
+    /// them.
+    virtual ButtonRowsView* buttonRows() const { return nullptr; }
 
     /// Shows the icon (a group-icon resource id) with the tooltip in the notification area, or updates it.
     /// False when no notification area took it (it is tried again on the next call).

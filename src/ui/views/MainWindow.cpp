@@ -12,6 +12,7 @@
 #include "platform/TrayIcon.h"
 #include "platform/WindowHelpers.h"
 #include "ui/toolkit/ButtonsPanel.h"
+#include "ui/views/MainButtonRows.h"
 #include "ui/toolkit/Caption.h"
 #include "ui/toolkit/MenuItem.h"
 #include "ui/toolkit/PopupMenu.h"
@@ -106,6 +107,7 @@ MainWindow::MainWindow(MainWindowListener& listener, MainViewFactory& factory)
     lowerButtons_->setObjectName(QStringLiteral("lowerButtons"));
     lowerButtons_->margins.top = 4;
     lowerButtons_->margins.bottom = 2;
+    buttonRows_ = std::make_unique<MainButtonRows>(upperButtons_, lowerButtons_);
     statusPanel_ = factory.createStatusPanel(this);
     searchPanel_ = factory.createSearchPanel(this);
     contactList_ = factory.createContactList(this);
@@ -159,6 +161,8 @@ void MainWindow::setFace(Face face) {
     setShown(contactList_, online);
     update();
 }
+
+ButtonRowsView* MainWindow::buttonRows() const { return buttonRows_.get(); }
 
 bool MainWindow::setTrayIcon(int iconId, const String& tooltip) {
     quorvalen::setTrayIcon(this, tooltip, iconResource(iconId));

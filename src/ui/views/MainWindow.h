@@ -44,6 +44,8 @@ public:
     bool isWindowShown() const override;
     void setFace(Face face) override;
     LoginPanelView* loginPanel() const override;
+    StatusPanelView* statusPanel() const override;
+    void setTopPanelListener(TopPanelListener* listener) override;
     bool setTrayIcon(int iconId, const String& tooltip) override;
     void removeTrayIcon() override;
     bool isTrayIconShown() const override;

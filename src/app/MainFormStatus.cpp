@@ -88,7 +88,7 @@ StatusPanelState MainForm::statusPanelState() const {
         state.menu.clear();
         break;
     case ConnectionControl::kConnecting:
-        state.statusText = control.reconnectPending()
+        state.statusText = control.reconnectCountingDown()
                                ? reconnectCountdownText(lang(kTextReconnecting), control.reconnectSecondsLeft())
                                : lang(kTextConnecting);
         break;

@@ -43,7 +43,7 @@ void MainForm::onTimer(int number) {
         break;
     case kTimer126:
         checkIdle();
-        if (connection_->reconnectPending()) {
+        if (connection_->reconnectCountingDown()) {
             updateStatusPanel();
         }
         break;

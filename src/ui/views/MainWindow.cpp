@@ -2,6 +2,8 @@
 
 #include "ui/views/MainViewFactory.h"
 #include "ui/views/PreTranslationFilter.h"
+#include "ui/views/StatusPanel.h"
+#include "ui/views/TopPanel.h"
 #include "ui/views/TrayIconResource.h"
 
 #include "app/LoginPanelView.h"
@@ -23,6 +25,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -341,10 +344,21 @@ QWidget* MainWindow::contactList() const { return contactList_; }
 bool MainWindow::contactListHasSelection() const { return false; }
 QWidget* MainWindow::searchEdit() const { return nullptr; }
 QWidget* MainWindow::renameEdit() const { return nullptr; }
-QWidget* MainWindow::statusEdit() const { return nullptr; }
+QWidget* MainWindow::statusEdit() const {
+    const auto* panel = dynamic_cast<const StatusPanel*>(statusPanel_);
+    return panel != nullptr ? panel->statusEdit() : nullptr;
+}
 QWidget* MainWindow::hoverCard() const { return nullptr; }
 QWidget* MainWindow::chatInputFor(QWidget*) const { return nullptr; }
 
 LoginPanelView* MainWindow::loginPanel() const { return dynamic_cast<LoginPanelView*>(loginPanel_); }
+
+StatusPanelView* MainWindow::statusPanel() const { return dynamic_cast<StatusPanelView*>(statusPanel_); }
+
+void MainWindow::setTopPanelListener(TopPanelListener* listener) {
+    if (auto* panel = dynamic_cast<TopPanel*>(topPanel_)) {
+        panel->setListener(listener);
+    }
+}
 
 }  // namespace quorvalen

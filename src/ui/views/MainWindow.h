@@ -46,6 +46,8 @@ public:
     void setFace(Face face) override;
     LoginPanelView* loginPanel() const override;
     ButtonRowsView* buttonRows() const override;
+    StatusPanelView* statusPanel() const override;
+    void setTopPanelListener(TopPanelListener* listener) override;
     bool setTrayIcon(int iconId, const String& tooltip) override;
     void removeTrayIcon() override;
     bool isTrayIconShown() const override;

@@ -12,6 +12,7 @@
 #include "app/StartupTables.h"
 #include "data/LanguageTable.h"
 #include "data/Settings.h"
+#include "platform/UserIdleTime.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
 #include "ui/toolkit/QtTimerSource.h"
 
@@ -21,7 +22,8 @@ ProgramMainForm::ProgramMainForm()
     : queue_(std::make_unique<CallQueue>()),
       timers_(std::make_unique<CommonTimerRegistry>(std::make_unique<QtTimerSource>())),
       connector_(std::make_unique<FastXmppConnector>()),
-      dialogs_(std::make_unique<ConnectionDialogBoxes>(nullptr)) {
+      dialogs_(std::make_unique<ConnectionDialogBoxes>(nullptr)),
+      idle_(std::make_unique<UserIdleTime>()) {
     MainFormServices services;
     services.queue = queue_.get();
     services.timers = timers_.get();
@@ -31,6 +33,7 @@ ProgramMainForm::ProgramMainForm()
     services.connector = connector_.get();
     services.dialogs = dialogs_.get();
     services.endpoints = loadServiceEndpoints();
+    services.idleTime = [idle = idle_.get()] { return idle->idleTime(); };
     views_ = std::make_unique<ProgramViewFactory>(services.endpoints);
     ProgramViewFactory& views = *views_;
     services.makeMainWindow = [&views](MainWindowListener& listener,

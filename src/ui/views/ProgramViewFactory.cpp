@@ -1,6 +1,8 @@
 #include "ui/views/ProgramViewFactory.h"
 
 #include "ui/views/LoginPanel.h"
+#include "ui/views/StatusPanel.h"
+#include "ui/views/TopPanel.h"
 
 #include "data/LanguageTable.h"
 #include "data/Settings.h"
@@ -13,5 +15,9 @@ QWidget* ProgramViewFactory::createLoginPanel(QWidget* parent) {
     }
     return new LoginPanel(parent, settings(), endpoints_, getLangString, *listener_, [] { return saveSettings(); });
 }
+
+QWidget* ProgramViewFactory::createTopPanel(QWidget* parent) { return new TopPanel(parent); }
+
+QWidget* ProgramViewFactory::createStatusPanel(QWidget* parent) { return new StatusPanel(parent); }
 
 }  // namespace quorvalen

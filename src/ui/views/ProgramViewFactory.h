@@ -8,7 +8,8 @@ namespace quorvalen {
 class LoginPanelListener;
 
 /// The views the program puts on its main window: the login panel, on the program's settings, language
-/// table and service endpoints; the other places stay empty until their views are built.
+/// table and service endpoints, the top strip and the status panel; the other places stay empty until
+/// their views are built.
 ///
 /// Thread: UI thread. Ownership: the listener is borrowed and must be set (`setLoginPanelListener`) before
 /// the window asks for the panel; the Qt parent owns what is made.
@@ -19,6 +20,10 @@ public:
     void setLoginPanelListener(LoginPanelListener* listener) { listener_ = listener; }
     /// A `LoginPanel`; null while no listener is set.
     QWidget* createLoginPanel(QWidget* parent) override;
+    /// A `TopPanel` without a listener (the controller sets it through the window).
+    QWidget* createTopPanel(QWidget* parent) override;
+    /// A `StatusPanel` without a listener (the controller sets it through the window).
+    QWidget* createStatusPanel(QWidget* parent) override;
 
 private:
     ServiceEndpoints endpoints_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/String.h"
+
 namespace quorvalen {
 
 class ContactListListener;
@@ -40,6 +42,13 @@ public:
     virtual bool changed() const = 0;
     /// The selected row's index among the shown rows, -1 for none.
     virtual int selection() const = 0;
+    /// Selects no row (the queued changes are applied then).
+    virtual void clearSelection() = 0;
+    /// Shows only the contacts the search text (trimmed, lower case) finds, and selects the first; an empty
+    /// text shows all again.
+    virtual void setFilter(const String& text) = 0;
+    /// True while the list is on the screen.
+    virtual bool isListShown() const = 0;
 
     /// The options of the settings: offline contacts shown, presence in the sort order, avatars, one page of
     /// the most active rows. The rows are rebuilt when one changed.

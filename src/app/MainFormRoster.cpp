@@ -15,6 +15,7 @@ void MainForm::makeRosterConcern() {
     roster.randomBelow = services_.randomBelow;
     roster_ = std::make_unique<RosterEvents>(roster, static_cast<RosterHost&>(*this), contacts_, vcardHashes_,
                                              *connection_, rosterArrivedFlag_);
+    commandHooks_.refreshContact = [this](RosterElement* contact) { refreshContact(contact); };
 }
 
 void MainForm::attachContactList() {
@@ -23,14 +24,27 @@ void MainForm::attachContactList() {
         return;
     }
     list->setListener(this);
-    const Settings& settings = *services_.settings;
-    list->setOptions(settings.showOffline, settings.sortStatus, settings.showAvatars, settings.showOnePage);
+    const auto applyOptions = [this, list] {
+        const Settings& settings = *services_.settings;
+        list->setOptions(settings.showOffline, settings.sortStatus, settings.showAvatars, settings.showOnePage);
+    };
+    applyOptions();
+    commandHooks_.applyListOptions = applyOptions;
+    commandHooks_.clearListSelection = [list] { list->clearSelection(); };
+    commandHooks_.removeFromList = [list](RosterElement* contact) { list->removeContact(contact, true); };
+    commandHooks_.contactListVisible = [list] { return list->isListShown(); };
+    commandHooks_.setListFilter = [list](const String& text) { list->setFilter(text); };
     // Rows added while the queue drains wait for this: one refill per pass, however many events it ran.
     services_.queue->setAfterPass([this] { refillAfterPass(); });
 }
 
 void MainForm::detachContactList() {
     services_.queue->setAfterPass({});
+    commandHooks_.applyListOptions = nullptr;
+    commandHooks_.clearListSelection = nullptr;
+    commandHooks_.removeFromList = nullptr;
+    commandHooks_.contactListVisible = nullptr;
+    commandHooks_.setListFilter = nullptr;
     if (ContactListView* list = contactListView()) {
         list->setListener(nullptr);
     }
@@ -56,9 +70,6 @@ void MainForm::onXmppSharedStatus() {
 
 void MainForm::refreshContact(RosterElement* contact) { roster_->refreshContact(contact); }
 void MainForm::requestVCardIfNeeded(RosterElement* contact) { roster_->requestVCardIfNeeded(contact); }
-
-// Seam: the contact-command dispatcher (calls, chats, invitation answers) takes the rows' commands.
-void MainForm::onContactCommand(RosterElement*, int) {}
 
 // The roster concern's host.
 

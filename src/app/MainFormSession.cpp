@@ -20,15 +20,17 @@ void MainForm::signOff() { connection_->shutDown(); }
 // Connection control's host. Seams: the status panel, the search panel, the contact panes, the button
 // rows, chat windows, rooms and calls take their part of these steps once their concerns are built.
 
-void MainForm::updateStatusPanel() {}
-
 void MainForm::setTrayIcon(int icon) {
     if (view_ != nullptr) {
         view_->setTrayIcon(icon, String(u"Quorvalen"));
     }
 }
 
-void MainForm::clearSearchText() {}
+void MainForm::clearSearchText() {
+    if (commandHooks_.setSearchText) {
+        commandHooks_.setSearchText(String());
+    }
+}
 
 void MainForm::onSessionAuthenticated() {
     if (ContactListView* list = contactListView()) {
@@ -48,6 +50,7 @@ void MainForm::onSessionReady() {
     if (view_ != nullptr) {
         view_->setFace(MainWindowView::Face::Online);
     }
+    refreshButtonRows();
 }
 
 void MainForm::endAllCalls() {}
@@ -57,7 +60,10 @@ void MainForm::onLoggedOff() {
         list->clear();
         list->refill();
     }
-    vcardHashes_.clear();
+    if (toasts_ != nullptr) {
+        toasts_->removeAll();
+    }
+    refreshButtonRows();
     if (view_ != nullptr) {
         view_->setFace(MainWindowView::Face::LoggedOff);
     }

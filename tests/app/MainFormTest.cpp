@@ -488,6 +488,9 @@ public:
     int selection() const override { return -1; }
     void setOptions(bool offline, bool, bool, bool) override { showOffline = offline; }
     void setGoogleWording(bool) override {}
+    void clearSelection() override {}
+    void setFilter(const String&) override {}
+    bool isListShown() const override { return true; }
 
     ContactListListener* listener = nullptr;
     int adds = 0;

@@ -41,6 +41,9 @@ public:
     int selection() const override { return selected; }
     void setOptions(bool, bool, bool, bool) override {}
     void setGoogleWording(bool) override {}
+    void clearSelection() override {}
+    void setFilter(const String&) override {}
+    bool isListShown() const override { return true; }
 
     std::vector<std::string> calls;
     int selected = -1;

@@ -5,11 +5,13 @@
 
 #include "app/ConnectionControl.h"
 #include "app/MainForm.h"
+#include "app/PresenceShow.h"
+#include "data/ImageTable.h"
+#include "data/LanguageTable.h"
 #include "data/Settings.h"
 #include "ui/views/ContactItem.h"
 #include "ui/views/ContactList.h"
 #include "ui/views/ProgramMainForm.h"
-#include "ui/views/PresenceTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +109,7 @@ TEST_F(ContactsEndToEndTest, PresencesAndASubscriptionRequestShowInAlicesRows) {
     ASSERT_TRUE(list->isVisible());
 
     // The roster with presence: bob online, dave away; carol, offline, is hidden.
-    ASSERT_TRUE(waitForRows(*list, {"Bob|" + presenceShowText(1).toUtf8(), "Dave|reading"}))
+    ASSERT_TRUE(waitForRows(*list, {"Bob|" + presenceShowText(1, false, getLangString).toUtf8(), "Dave|reading"}))
         << ::testing::PrintToString(rowsOf(*list));
     EXPECT_EQ(form.contacts().size(), 3u);
     const RosterElement* carol = form.contacts().at(u"carol@localhost").get();
@@ -118,7 +120,7 @@ TEST_F(ContactsEndToEndTest, PresencesAndASubscriptionRequestShowInAlicesRows) {
     // bob goes away with a text; his row follows (both away now: by name).
     ASSERT_TRUE(session_.bob().command("presence away lunch break"));
     ASSERT_TRUE(waitForRows(*list, {"Bob|lunch break", "Dave|reading"})) << ::testing::PrintToString(rowsOf(*list));
-    EXPECT_EQ(static_cast<ContactItem*>(list->shownItems()[0])->statusIcon(), presenceShowIcon(3));
+    EXPECT_EQ(static_cast<ContactItem*>(list->shownItems()[0])->statusIcon(), getImage(presenceShowIcon(3)));
 
     // A stranger asks to be a friend: an invitation row at the top.
     ASSERT_TRUE(erin_.start(session_.server(), "erin@localhost/peer", "erin-secret")) << erin_.output();

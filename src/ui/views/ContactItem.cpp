@@ -1,8 +1,7 @@
 #include "ui/views/ContactItem.h"
 
-#include "ui/views/PresenceTexts.h"
-
-#include "data/AvatarContact.h"
+#include "app/ElementAvatar.h"
+#include "app/PresenceShow.h"
 #include "data/AvatarFiles.h"
 #include "data/AvatarStore.h"
 #include "data/ImageTable.h"
@@ -49,18 +48,6 @@ uint32_t separatorColour() {
     return whiteTheme() ? kSeparatorWhiteTheme : sysColorRgb(SystemColor::ButtonShadow);
 }
 
-/// The contact as the avatar store reads it.
-class ContactAvatar : public AvatarContact {
-public:
-    explicit ContactAvatar(const RosterElement& contact) : contact_(contact) {}
-    String avatarJid() const override { return contact_.jid; }
-    String avatarPhotoHash() const override { return contact_.photoHash; }
-    int avatarColorIndex() const override { return contact_.colorIndex; }
-
-private:
-    const RosterElement& contact_;
-};
-
 Button inlineButton(int command, const char16_t* text) {
     Button button(command, String(text));
     button.backgrounds = {getImage(kInlineButton), getImage(kInlineButtonHover), getImage(kInlineButtonPressed)};
@@ -103,7 +90,7 @@ void ContactItem::setTexts() {
     if (c->invitation) {
         statusText_ = getLangString(kTextInvitation);
     } else if (c->statusText.isEmpty()) {
-        statusText_ = presenceShowText(c->show, googleWording_);
+        statusText_ = presenceShowText(c->show, googleWording_, getLangString);
     } else {
         statusText_ = c->statusText;
         statusText_.newlinesToSpaces();
@@ -111,13 +98,13 @@ void ContactItem::setTexts() {
 
     const bool knownShow = c->show >= 0 && c->show <= 6;
     if (c->network == kNetworkOccupant) {
-        statusIcon_ = knownShow ? presenceShowIcon(c->show) : nullptr;
+        statusIcon_ = knownShow ? getImage(presenceShowIcon(c->show)) : nullptr;
     } else if (c->invitation) {
         statusIcon_ = getImage(kInvitationIcon);
     } else if (c->chatOpen) {
         statusIcon_ = getImage(c->unread ? kChatUnreadIcon : kChatOpenIcon);
     } else {
-        statusIcon_ = knownShow ? presenceShowIcon(c->show) : nullptr;
+        statusIcon_ = knownShow ? getImage(presenceShowIcon(c->show)) : nullptr;
     }
 
     avatar_ = nullptr;
@@ -125,7 +112,7 @@ void ContactItem::setTexts() {
     callCommand_ = 0;
     if (!c->invitation) {
         if (showPictures_) {
-            const ContactAvatar avatar(*c);
+            const ElementAvatar avatar(*c);
             avatar_ = AvatarStore::instance().getContactAvatarImage(kAvatarSmall, &avatar, true);
         }
         if (c->voice) {

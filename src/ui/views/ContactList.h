@@ -49,6 +49,8 @@ public:
     void refill() override;
     bool changed() const override { return changed_; }
     int selection() const override { return ScrollView::selection(); }
+    void clearSelection() override { setSelection(-1); }
+    bool isListShown() const override { return isVisible(); }
     void setOptions(bool showOffline, bool sortByStatus, bool showPictures, bool onePage) override;
     void setGoogleWording(bool google) override;
 
@@ -56,7 +58,7 @@ public:
     void rebuild();
     /// Shows only the contacts the search text (trimmed, lower case) finds at a word start of their name,
     /// JID or status text, and selects the first of them; an empty text shows all again and selects none.
-    void setFilter(const String& text);
+    void setFilter(const String& text) override;
 
     /// Stores the selection; when it returns to none, the queued changes are applied and the list refilled.
     void setSelection(int index) override;

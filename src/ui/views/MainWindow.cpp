@@ -2,6 +2,8 @@
 
 #include "ui/views/MainViewFactory.h"
 #include "ui/views/PreTranslationFilter.h"
+#include "ui/views/StatusPanel.h"
+#include "ui/views/TopPanel.h"
 #include "ui/views/TrayIconResource.h"
 
 #include "app/ContactListView.h"
@@ -13,6 +15,7 @@
 #include "platform/TrayIcon.h"
 #include "platform/WindowHelpers.h"
 #include "ui/toolkit/ButtonsPanel.h"
+#include "ui/views/MainButtonRows.h"
 #include "ui/toolkit/Caption.h"
 #include "ui/toolkit/MenuItem.h"
 #include "ui/toolkit/PopupMenu.h"
@@ -23,6 +26,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -107,6 +111,7 @@ MainWindow::MainWindow(MainWindowListener& listener, MainViewFactory& factory)
     lowerButtons_->setObjectName(QStringLiteral("lowerButtons"));
     lowerButtons_->margins.top = 4;
     lowerButtons_->margins.bottom = 2;
+    buttonRows_ = std::make_unique<MainButtonRows>(upperButtons_, lowerButtons_);
     statusPanel_ = factory.createStatusPanel(this);
     searchPanel_ = factory.createSearchPanel(this);
     contactList_ = factory.createContactList(this);
@@ -160,6 +165,8 @@ void MainWindow::setFace(Face face) {
     setShown(contactList_, online);
     update();
 }
+
+ButtonRowsView* MainWindow::buttonRows() const { return buttonRows_.get(); }
 
 bool MainWindow::setTrayIcon(int iconId, const String& tooltip) {
     quorvalen::setTrayIcon(this, tooltip, iconResource(iconId));
@@ -340,11 +347,22 @@ bool MainWindow::contactListHasSelection() const {
 }
 QWidget* MainWindow::searchEdit() const { return nullptr; }
 QWidget* MainWindow::renameEdit() const { return nullptr; }
-QWidget* MainWindow::statusEdit() const { return nullptr; }
+QWidget* MainWindow::statusEdit() const {
+    const auto* panel = dynamic_cast<const StatusPanel*>(statusPanel_);
+    return panel != nullptr ? panel->statusEdit() : nullptr;
+}
 QWidget* MainWindow::hoverCard() const { return nullptr; }
 QWidget* MainWindow::chatInputFor(QWidget*) const { return nullptr; }
 
 LoginPanelView* MainWindow::loginPanel() const { return dynamic_cast<LoginPanelView*>(loginPanel_); }
+
+StatusPanelView* MainWindow::statusPanel() const { return dynamic_cast<StatusPanelView*>(statusPanel_); }
+
+void MainWindow::setTopPanelListener(TopPanelListener* listener) {
+    if (auto* panel = dynamic_cast<TopPanel*>(topPanel_)) {
+        panel->setListener(listener);
+    }
+}
 
 ContactListView* MainWindow::contactListView() const { return dynamic_cast<ContactListView*>(contactList_); }
 

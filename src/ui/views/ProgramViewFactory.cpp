@@ -2,6 +2,8 @@
 
 #include "ui/views/ContactList.h"
 #include "ui/views/LoginPanel.h"
+#include "ui/views/StatusPanel.h"
+#include "ui/views/TopPanel.h"
 
 #include "data/LanguageTable.h"
 #include "data/Settings.h"
@@ -14,6 +16,10 @@ QWidget* ProgramViewFactory::createLoginPanel(QWidget* parent) {
     }
     return new LoginPanel(parent, settings(), endpoints_, getLangString, *listener_, [] { return saveSettings(); });
 }
+
+QWidget* ProgramViewFactory::createTopPanel(QWidget* parent) { return new TopPanel(parent); }
+
+QWidget* ProgramViewFactory::createStatusPanel(QWidget* parent) { return new StatusPanel(parent); }
 
 QWidget* ProgramViewFactory::createContactList(QWidget* parent) { return new ContactList(parent, nullptr); }
 

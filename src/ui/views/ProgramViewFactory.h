@@ -8,8 +8,8 @@ namespace quorvalen {
 class LoginPanelListener;
 
 /// The views the program puts on its main window: the login panel, on the program's settings, language
-/// table and service endpoints, and the contact list; the other places stay empty until their views are
-/// built.
+/// table and service endpoints, the top strip, the status panel and the contact list; the other places stay
+/// empty until their views are built.
 ///
 /// Thread: UI thread. Ownership: the listener is borrowed and must be set (`setLoginPanelListener`) before
 /// the window asks for the panel; the Qt parent owns what is made.
@@ -20,6 +20,10 @@ public:
     void setLoginPanelListener(LoginPanelListener* listener) { listener_ = listener; }
     /// A `LoginPanel`; null while no listener is set.
     QWidget* createLoginPanel(QWidget* parent) override;
+    /// A `TopPanel` without a listener (the controller sets it through the window).
+    QWidget* createTopPanel(QWidget* parent) override;
+    /// A `StatusPanel` without a listener (the controller sets it through the window).
+    QWidget* createStatusPanel(QWidget* parent) override;
     /// A `ContactList`; the controller gives it its listener.
     QWidget* createContactList(QWidget* parent) override;
 

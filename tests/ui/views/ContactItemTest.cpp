@@ -1,4 +1,5 @@
-// Contact rows: presence texts and icons, the normal and invitation layouts and the buttons' hit rules.
+// Contact rows: texts and icons from the contact, the normal and invitation layouts and the buttons' hit
+// rules.
 #include "support/StringPrinter.h"
 
 #include "app/RosterElement.h"
@@ -7,7 +8,6 @@
 #include "platform/Image.h"
 #include "ui/toolkit/FontRef.h"
 #include "ui/views/ContactItem.h"
-#include "ui/views/PresenceTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -29,31 +29,14 @@ protected:
     int tm() const { return FontRef::get(9).height(); }
 };
 
-TEST_F(ContactItemTest, ShowValuesHaveTheirTextsAndIcons) {
-    struct Case {
-        int show;
-        const char16_t* text;
-        const char16_t* google;
-        unsigned icon;
-    };
-    const Case cases[] = {
-        {0, u"Offline", u"Offline", 5003},       {1, u"Online", u"Available", 5005},
-        {2, u"Do Not Disturb", u"Busy", 5002},   {3, u"Away", u"Idle", 5004},
-        {4, u"Free for chat", u"Chatty", 5005},  {5, u"Not available", u"Idle", 5004},
-        {6, u"Invisible", u"Invisible", 5003},   {7, u"", u"", 5003},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(presenceShowText(c.show), String(c.text)) << c.show;
-        EXPECT_EQ(presenceShowText(c.show, true), String(c.google)) << c.show;
-        EXPECT_EQ(presenceShowIcon(c.show), getImage(c.icon)) << c.show;
-    }
-}
-
 TEST_F(ContactItemTest, TextsAndIconsFollowTheContact) {
     RosterElementContainer bob = makeContact("bob", 3);
     ContactItem row(bob.get(), false);
     EXPECT_EQ(row.statusText(), String(u"Away"));
     EXPECT_EQ(row.statusIcon(), getImage(5004));
+    bob->show = 5;
+    EXPECT_EQ(ContactItem(bob.get(), false, true).statusText(), String(u"Idle"));  // a Google account's words
+    bob->show = 3;
 
     bob->statusText = u"two\nlines";
     bob->chatOpen = true;

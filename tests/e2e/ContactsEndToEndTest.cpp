@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QTest>
 #include <QWidget>
 
 #include <string>
@@ -148,6 +149,18 @@ TEST_F(ContactsEndToEndTest, PresencesAndASubscriptionRequestShowInAlicesRows) {
         << ::testing::PrintToString(rowsOf(*list));
     EXPECT_EQ(list->selection(), -1);
     picture(*list, QStringLiteral("e2e_contacts_released"));
+
+    // "yes" on the invitation: erin is asked back and allowed, and becomes an ordinary row.
+    const auto* invitation = static_cast<ContactItem*>(list->shownItems()[0]);
+    const QPoint yes = invitation->acceptButton().rect.toQRect().center();
+    QCursor::setPos(list->viewport()->mapToGlobal(yes));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return list->selection() == 0; }));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, yes);
+    EXPECT_TRUE(erin_.waitFor("presence alice@localhost/", 10s)) << erin_.output();
+    const RosterElement* erin = form.contacts().at(u"erin@localhost").get();
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !erin->invitation && erin->show != 0; }))
+        << erin->invitation << " " << erin->show << " " << erin_.output();
+    EXPECT_NE(list->itemOf(erin), nullptr);
 }
 
 }  // namespace

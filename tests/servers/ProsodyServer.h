@@ -26,6 +26,15 @@ public:
                  const std::string& domain = std::string()) override;
     std::string log() const override;
 
+    /// Adds an external component (XEP-0114) for the domain with that secret, on a port of its own; call
+    /// before `start`.
+    void enableComponent(const std::string& domain, const std::string& secret) {
+        componentDomain_ = domain;
+        componentSecret_ = secret;
+    }
+    /// The component port; 0 without a component.
+    int componentPort() const { return componentPort_; }
+
     /// One contact of a stored roster.
     struct RosterEntry {
         std::string jid;
@@ -43,6 +52,9 @@ private:
     bool writeConfig();
 
     testsupport::TestProcess process_;
+    std::string componentDomain_;
+    std::string componentSecret_;
+    int componentPort_ = 0;
 };
 
 }  // namespace testservers

@@ -216,7 +216,13 @@ void BM_ProgramRoster(benchmark::State& state) {
         runUntil([&] { return paints.paints > 0 && paints.last >= listed; });
         state.SetIterationTime(seconds(paints.last - requested));
 
+        // Counting 10,000 contacts takes the UI thread's time too: look at most every 10 ms.
+        Clock::time_point lastLook;
         const auto settled = [&](bool online) {
+            if (Clock::now() - lastLook < std::chrono::milliseconds(10)) {
+                return false;
+            }
+            lastLook = Clock::now();
             return countShown(form, online) == kContacts && !list->changed();
         };
         const Clock::time_point firstAvailable = Clock::now();

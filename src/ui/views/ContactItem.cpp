@@ -87,6 +87,7 @@ void ContactItem::setTexts() {
         inviteText_.append(c->jid + String(u" ") + getLangString(kTextInvitationQuestion), 0x000000, font_);
     }
     name_ = c->name;
+    sortName_ = name_.toLowerCase();
     if (c->invitation) {
         statusText_ = getLangString(kTextInvitation);
     } else if (c->statusText.isEmpty()) {
@@ -131,10 +132,15 @@ void ContactItem::setTexts() {
         default: break;
         }
     }
+    laidOutWidth_ = -1;
     layout(rowWidth_);
 }
 
 void ContactItem::layout(int width) {
+    if (width == laidOutWidth_) {
+        return;
+    }
+    laidOutWidth_ = width;
     rowWidth_ = width;
     const bool invitation = contact_ && contact_->invitation;
     rowHeight_ = invitation ? kInvitationHeight : kRowHeight;

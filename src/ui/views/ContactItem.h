@@ -48,6 +48,8 @@ public:
 
     RosterElement* contact() const { return contact_.get(); }
     const String& name() const { return name_; }
+    /// The name in lower case, as the list orders rows.
+    const String& sortName() const { return sortName_; }
     const String& statusText() const { return statusText_; }
     const Image* statusIcon() const { return statusIcon_; }
     const Image* avatar() const { return avatar_; }
@@ -89,10 +91,14 @@ private:
     const Image* callImageHover_ = nullptr;
     const Image* callImagePressed_ = nullptr;
     String name_;
+    String sortName_;
     String statusText_;
     FontRef font_;
     int rowHeight_ = 0;
     int rowWidth_ = 0;
+    /// The width the rectangles were last computed for; -1 after the texts changed. A list lays every row
+    /// out again on each refill, mostly for the same width.
+    int laidOutWidth_ = -1;
     Rect statusIconRect_;
     Rect avatarRect_;
     Rect callRect_;

@@ -56,12 +56,16 @@ int ContactList::sortWeight(const RosterElement* c) const {
 }
 
 int ContactList::compareContacts(const RosterElement* existing, const RosterElement* candidate) const {
-    const int we = sortWeight(existing);
-    const int wc = sortWeight(candidate);
-    if (we != wc) {
-        return wc > we ? 1 : -1;
+    return compareWeighted(sortWeight(existing), existing->name.toLowerCase(), sortWeight(candidate),
+                           candidate->name.toLowerCase());
+}
+
+int ContactList::compareWeighted(int existingWeight, const String& existingName, int candidateWeight,
+                                 const String& candidateName) {
+    if (existingWeight != candidateWeight) {
+        return candidateWeight > existingWeight ? 1 : -1;
     }
-    return existing->name.toLowerCase() < candidate->name.toLowerCase() ? -1 : 1;
+    return existingName < candidateName ? -1 : 1;
 }
 
 std::uint64_t ContactList::sortKey(const RosterElement* c) {
@@ -105,11 +109,14 @@ void ContactList::addContact(RosterElement* contact, bool refillNow) {
     if (held) {
         allItems_.push_back(item);
     } else {
+        // The new row's weight and name are worked out once; the rows keep theirs.
+        const int weight = sortWeight(contact);
         int lo = 0;
         int hi = allItems_.count();
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
-            if (compareContacts(allItems_[mid]->contact(), contact) > 0) {
+            const ContactItem* row = allItems_[mid];
+            if (compareWeighted(sortWeight(row->contact()), row->sortName(), weight, item->sortName()) > 0) {
                 hi = mid;
             } else {
                 lo = mid + 1;

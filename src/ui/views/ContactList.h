@@ -93,6 +93,8 @@ private:
         int code = 0;
     };
 
+    static int compareWeighted(int existingWeight, const String& existingName, int candidateWeight,
+                               const String& candidateName);
     bool rowShown(const ContactItem* item) const;
     bool isShownNow(const ContactItem* item) const;
     void deleteRow(ContactItem* item);

@@ -82,6 +82,11 @@ TEST_F(ContactItemTest, ANormalRowCentresItsTwoLinesAndCutsTheNameAtWhatStandsRi
     EXPECT_EQ(row.nameRect().width(), FontRef::get(9).width(u"bo"));  // only as wide as the text
     // Without pictures the call button sits 2 pixels from the right edge.
     EXPECT_EQ(row.callRect().right, width - 2);
+    // New texts are laid out anew, also for the same width.
+    shortName->name = u"bob the builder";
+    row.setTexts();
+    row.layout(width);
+    EXPECT_EQ(row.nameRect().width(), FontRef::get(9).width(u"bob the builder"));
 
     struct Case {
         bool voice;

@@ -545,5 +545,26 @@ TEST_F(ChatViewTest, ActivationLightsTheFrameAndTellsTheListener) {
     EXPECT_FALSE(chat.caption()->active());
 }
 
+TEST_F(ChatViewTest, AWindowActivatedWhollyOutsideTheWorkAreaComesBackToItsMiddle) {
+    ChatView& chat = openChat();
+    const QRect work = chat.screen()->availableGeometry();
+    chat.setGeometry(QRect(work.right() + 50, 100, 300, 200));
+    chat.activate();
+    ASSERT_TRUE(testsupport::waitFor([&] { return chat.isActive(); }));
+    EXPECT_EQ(chat.geometry(), QRect(work.x() + (work.width() - 300) / 2, work.y() + (work.height() - 200) / 2, 300, 200));
+
+    // Partly on the screen it stays where it is. (The screen starts at (100, 50): a centre taken without
+    // its origin would land elsewhere above.)
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !chat.isActive(); }));
+    const QRect partly(work.right() - 100, 100, 300, 200);
+    chat.setGeometry(partly);
+    chat.activate();
+    ASSERT_TRUE(testsupport::waitFor([&] { return chat.isActive(); }));
+    EXPECT_EQ(chat.geometry(), partly);
+}
+
 }  // namespace
 }  // namespace quorvalen

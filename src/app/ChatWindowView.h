@@ -99,8 +99,9 @@ public:
     virtual bool isActive() const = 0;
     /// No other window covers any part of it.
     virtual bool isUnobscured() const = 0;
-    /// Leaves its stack, hides and tells `onChatClose`; the object stays.
-    virtual void close() = 0;
+    /// Leaves its stack, hides and tells `onChatClose`; the object stays. (Not `close`: that is the
+    /// widget's own.)
+    virtual void closeWindow() = 0;
     /// When it was closed last; 0 before the first close.
     virtual LocalTime closedAt() const = 0;
 

@@ -32,6 +32,7 @@ ProgramMainForm::ProgramMainForm()
     services.endpoints = loadServiceEndpoints();
     views_ = std::make_unique<ProgramViewFactory>(services.endpoints);
     ProgramViewFactory& views = *views_;
+    views.setTimers(timers_.get());
     services.makeMainWindow = [&views](MainWindowListener& listener,
                                        LoginPanelListener& panel) -> std::unique_ptr<MainWindowView> {
         views.setLoginPanelListener(&panel);

@@ -2,6 +2,7 @@
 
 #include "platform/Resources.h"
 #include "platform/devices/AudioDeviceFactory.h"
+#include "platform/devices/PulseAudioDeviceFactory.h"
 #include "platform/devices/WavFile.h"
 
 #include <QByteArray>
@@ -20,6 +21,13 @@ constexpr int kBlockMilliseconds = 20;
 }  // namespace
 
 DeviceEventSounds::DeviceEventSounds(AudioDeviceFactory& devices) : devices_(devices) {}
+
+DeviceEventSounds::DeviceEventSounds(std::unique_ptr<AudioDeviceFactory> devices)
+    : ownDevices_(std::move(devices)), devices_(*ownDevices_) {}
+
+std::unique_ptr<EventSounds> DeviceEventSounds::forProgram() {
+    return std::make_unique<DeviceEventSounds>(std::make_unique<PulseAudioDeviceFactory>());
+}
 
 DeviceEventSounds::~DeviceEventSounds() {
     {

@@ -71,7 +71,7 @@ public:
     bool isShown() const override { return shown; }
     bool isActive() const override { return active; }
     bool isUnobscured() const override { return shown && !covered; }
-    void close() override { shown = false; }
+    void closeWindow() override { shown = false; }
     LocalTime closedAt() const override { return 0; }
     bool isInStack() const override { return inStack; }
     std::optional<Rect> currentStackRect() const override { return stacks_.current; }

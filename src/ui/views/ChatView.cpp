@@ -583,7 +583,8 @@ void ChatView::updateMinimumSize() {
     if (occupantList_ != nullptr && !occupantList_->isHidden()) {
         minWidth = std::max(minWidth, occupantListWidth_ + 175);
     }
-    setMinimumSize(minWidth, kMinHeight);
+    // With the video the picture keeps a useful height.
+    setMinimumSize(minWidth, videoOutput_->isHidden() ? kMinHeight : kMinVideoHeight);
 }
 
 void ChatView::relayout() {

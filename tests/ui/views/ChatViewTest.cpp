@@ -169,6 +169,7 @@ TEST_F(ChatViewTest, InputGrowsByWholeLinesUpToTheCapAndKeepsOneLineDuringVideo)
     chat.videoOutput()->show();
     chat.relayout();
     EXPECT_EQ(editHeight(), oneLine);
+    EXPECT_EQ(chat.minimumHeight(), 310);
     chat.videoOutput()->hide();
     chat.setInputText(String("short"));
     EXPECT_EQ(editHeight(), oneLine);

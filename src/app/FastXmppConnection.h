@@ -49,6 +49,9 @@ public:
     bool setRoomRole(const String& occupant, int role, const String& reason) override;
     bool setRoomAffiliation(const String& room, const String& jid, int affiliation, const String& reason) override;
     bool requestRoomAffiliationList(const String& room, int affiliation) override;
+    void sendComposing(const String& jid) override;
+    void sendActive(const String& jid) override;
+    bool sendGroupMessage(const String& room, const String& body) override;
 
 private:
     std::unique_ptr<FastXmpp> xmpp_;

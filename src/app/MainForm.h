@@ -3,6 +3,8 @@
 #include "app/ButtonRowsView.h"
 #include "app/CallOwner.h"
 #include "app/CommandHooks.h"
+#include "app/ChatWindowView.h"
+#include "app/ChatWindows.h"
 #include "app/ConnectionControl.h"
 #include "app/ConnectionHost.h"
 #include "app/ContactListListener.h"
@@ -61,6 +63,8 @@ class MainForm : public CommonTimerListener,
                  public ButtonRowsListener,
                  public TopPanelListener,
                  public ContactListListener,
+                 public ChatViewListener,
+                 public ChatHost,
                  private RosterHost {
 public:
     /// The timer numbers of the controller, in declaration order.
@@ -147,8 +151,6 @@ public:
     void onXmppPresence(XmlElement presence) override;
     void onXmppSubscribe(const String& jid) override;
     void onXmppSharedStatus() override;
-    /// Shows the contact anew in the contact list, its chat window and its room; null does nothing.
-    void refreshContact(RosterElement* contact);
     /// Asks for the contact's vCard when its photo is neither here nor asked for; null does nothing.
     void requestVCardIfNeeded(RosterElement* contact);
     const ContactMap& contacts() const { return contacts_; }
@@ -223,8 +225,6 @@ public:
     /// What the status panel shows now: the own presence and its menu while signed in, else the
     /// connection's progress (with the reconnect countdown).
     StatusPanelState statusPanelState() const;
-    /// The own vCard's full name (empty: the panel shows the bare JID).
-    String ownFullName;
     void onStatusCommand(int value, const String& data) override;
     void onStatusMessageEdited(const String& text) override;
 
@@ -236,9 +236,34 @@ public:
     /// The tray menu's items: "About...", a separator, "Exit" (language text 45).
     Vector<TrayMenuItem> trayMenuItems() const;
 
+    // Chats (MainFormChats.cpp). The message slots run on the connection's thread and only post.
+    ChatWindows& chats() const { return *chats_; }
+    void onXmppMessage(const String& from, const String& body) override;
+    void onXmppComposeMessageStart(const String& from) override;
+    void onXmppComposeMessageStop(const String& from) override;
+    void onXmppErrorMessage(const String& from, const String& code, const String& text) override;
+    void onChatSend(ChatWindowView* view, const String& text) override;
+    void onChatClose(ChatWindowView* view) override;
+    void onChatActivated(ChatWindowView* view) override;
+    void onChatTypingStart(ChatWindowView* view) override;
+    void onChatTypingStop(ChatWindowView* view) override;
+    void onChatLinkClicked(ChatWindowView* view, const String& url) override;
+    XmppConnectionPort* chatConnection() const override { return connection(); }
+    bool isSessionReady() const override;
+    MainWindowView* chatMainWindow() const override { return view_.get(); }
+    String ownFullName() const override { return ownFullName_; }
+    /// The own vCard's full name (empty: the status panel shows the bare JID).
+    void setOwnFullName(const String& name) { ownFullName_ = name; }
+    RosterElement* findOrCreateContact(const String& jid) override;
+    /// Shows the contact anew in the contact list, its chat window and its room; null does nothing.
+    void refreshContact(RosterElement* element) override;
+    void startBlinking() override;
+    void hideHoverCard() override;
+
 private:
     CommonTimer& timerRecord(int number);
     void placeWindow();
+    void makeChats();
     void startTimers();
     /// Makes the roster concern (after connection control, whose post it uses).
     void makeRosterConcern();
@@ -307,6 +332,11 @@ private:
 
     CommandHooks commandHooks_;
     std::unique_ptr<ToastStackView> toasts_;
+
+    /// The user's name from the own vCard; empty until it is known.
+    String ownFullName_;
+    /// The chat windows; made before the main window, gone before it.
+    std::unique_ptr<ChatWindows> chats_;
 };
 
 }  // namespace quorvalen

@@ -51,6 +51,7 @@ MainForm::MainForm(const MainFormServices& services)
         toasts_ = services_.makeToastStack(*this);
     }
     timerHooks_.applySearchFilter = [this] { applySearchFilter(); };
+    makeChats();
 
     if (services_.makeMainWindow) {
         view_ = services_.makeMainWindow(*this, *this);
@@ -89,7 +90,6 @@ MainForm::~MainForm() {
     detachContactList();
     roster_.reset();
     connection_.reset();
-    toasts_.reset();
 
     if (view_ != nullptr) {
         if (ButtonRowsView* rows = view_->buttonRows()) {
@@ -98,6 +98,9 @@ MainForm::~MainForm() {
         view_->setTopPanelListener(nullptr);
         view_->removeTrayIcon();
     }
+    chats_.reset();
+    // After the chat windows, which may hold toasts of theirs.
+    toasts_.reset();
     view_.reset();
 
     timer132_.stop();

@@ -2,6 +2,7 @@
 #include "app/MainForm.h"
 
 #include "app/CallQueue.h"
+#include "app/ChatWindowView.h"
 #include "app/ContactListView.h"
 #include "app/RosterEvents.h"
 #include "data/Settings.h"
@@ -75,10 +76,25 @@ void MainForm::requestVCardIfNeeded(RosterElement* contact) { roster_->requestVC
 
 bool MainForm::isDraining() const { return services_.queue->isDraining(); }
 
-// Seams: chat windows, rooms and the service bot take their part of these once their concerns are built.
-void MainForm::clearChatPeerJid(RosterElement*) {}
-void MainForm::updateChatCaption(RosterElement*) {}
-void MainForm::appendChatInfoLine(RosterElement*, const String&, uint32_t) {}
+void MainForm::clearChatPeerJid(RosterElement* contact) {
+    if (ChatWindowView* chat = chats_->findChatView(contact)) {
+        chat->setPeerJid(String());
+    }
+}
+
+void MainForm::updateChatCaption(RosterElement* contact) {
+    if (ChatWindowView* chat = chats_->findChatView(contact)) {
+        chat->updateCaption();
+    }
+}
+
+void MainForm::appendChatInfoLine(RosterElement* contact, const String& text, uint32_t colour) {
+    if (ChatWindowView* chat = chats_->findChatView(contact)) {
+        chats_->lines().appendInfoLine(text, *chat, colour);
+    }
+}
+
+// Seams: rooms and the service bot take their part of these once their concerns are built.
 void MainForm::refreshOccupant(RosterElement*) {}
 void MainForm::addServiceBot() {}
 void MainForm::requestRelayLists() {}

@@ -84,6 +84,12 @@ public:
     virtual bool requestRoomAffiliationList(const String& room, int affiliation) {
         return (void)room, (void)affiliation, false;
     }
+
+    // Chats.
+    /// The chat states "composing" and "active" to that JID.
+    virtual void sendComposing(const String& jid) = 0;
+    virtual void sendActive(const String& jid) = 0;
+    virtual bool sendGroupMessage(const String& room, const String& body) = 0;
 };
 
 }  // namespace quorvalen

@@ -1,5 +1,6 @@
 #include "ui/views/ProgramViewFactory.h"
 
+#include "ui/views/ChatView.h"
 #include "ui/views/ContactList.h"
 #include "ui/views/LoginPanel.h"
 #include "ui/views/StatusPanel.h"
@@ -22,5 +23,16 @@ QWidget* ProgramViewFactory::createTopPanel(QWidget* parent) { return new TopPan
 QWidget* ProgramViewFactory::createStatusPanel(QWidget* parent) { return new StatusPanel(parent); }
 
 QWidget* ProgramViewFactory::createContactList(QWidget* parent) { return new ContactList(parent, nullptr); }
+
+std::unique_ptr<ChatWindowView> ProgramViewFactory::createChatWindow(const RosterElementContainer& contact,
+                                                                     ChatViewListener& listener) {
+    if (timers_ == nullptr) {
+        return nullptr;
+    }
+    ChatViewServices services;
+    services.timers = timers_;
+    services.joinedRooms = rooms_;
+    return std::make_unique<ChatView>(contact, &listener, std::move(services));
+}
 
 }  // namespace quorvalen

@@ -36,6 +36,7 @@ void MainForm::onSessionAuthenticated() {
     if (ContactListView* list = contactListView()) {
         // Every contact went offline for the new session.
         list->setGoogleWording(connection_->isGoogleTalk());
+        list->clearSelection();
         list->clear();
         for (const auto& [jid, contact] : contacts_) {
             if (contact && !contact->notInRoster) {

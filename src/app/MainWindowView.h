@@ -7,8 +7,8 @@
 
 namespace quorvalen {
 
-class ContactListView;
 class ButtonRowsView;
+class ContactListView;
 class LoginPanelView;
 class StatusPanelView;
 class TopPanelListener;

@@ -1,6 +1,7 @@
 // Avatars, toasts and commands end to end: the program's own controller and windows, the real engine,
 // Prosody, bob's client and a slixmpp session of alice that publishes her vCard beforehand.
 #include "e2e/E2eSession.h"
+#include "e2e/RunningProgram.h"
 
 #include "app/ConnectionControl.h"
 #include "app/FastXmppConnection.h"
@@ -27,19 +28,9 @@
 using namespace quorvalen;
 using namespace std::chrono_literals;
 
+using e2e::RunningProgram;
+
 namespace {
-
-class RunningProgram {
-public:
-    RunningProgram() { program_.showMainWindow(); }
-
-    MainForm& form() const { return program_.mainForm(); }
-    bool ready() const { return form().connectionState() == ConnectionControl::kReady; }
-    FastXmpp& engine() const { return static_cast<FastXmppConnection*>(form().connection())->xmpp(); }
-
-private:
-    ProgramMainForm program_;
-};
 
 bool fileExists(const String& path) {
     struct stat info {};

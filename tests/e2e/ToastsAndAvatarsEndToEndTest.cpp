@@ -108,6 +108,8 @@ TEST_F(ToastsAndAvatarsEndToEndTest, PeersPhotoReachesTheAvatarStore) {
     session_.saveAliceAccount();
     RunningProgram rig;
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready(); })) << session_.server().log();
+    // The store lives as long as the process: an earlier run of this test left bob's hash in it.
+    removeAvatarHash(u"bob@localhost");
     rig.engine().requestVCard(u"bob@localhost");
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return getAvatarHash(u"bob@localhost") == hash; }));
     for (int kind : {kAvatarSmall, kAvatarMedium, kAvatarLarge, kAvatarOrigin}) {

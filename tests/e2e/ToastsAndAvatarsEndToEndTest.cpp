@@ -3,14 +3,13 @@
 #include "e2e/E2eSession.h"
 #include "e2e/RunningProgram.h"
 
-#include "app/ConnectionControl.h"
-#include "app/FastXmppConnection.h"
 #include "app/MainForm.h"
 #include "base/DataFolders.h"
 #include "data/AvatarFiles.h"
 #include "data/AvatarStore.h"
 #include "data/Settings.h"
-#include "platform/QtText.h"
+#include "platform/Image.h"
+#include "ui/views/Notification.h"
 #include "ui/views/ProgramMainForm.h"
 #include "xmpp/FastXmpp.h"
 
@@ -43,7 +42,7 @@ protected:
 
     /// A PNG of one colour in the test's folder; its path.
     std::string writePhoto(const char* name, QRgb colour) {
-        QImage image(48, 48, QImage::Format_RGB32);
+        QImage image(128, 128, QImage::Format_RGB32);
         image.fill(colour);
         const std::string path = photos_.file(name);
         EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
@@ -116,6 +115,20 @@ TEST_F(ToastsAndAvatarsEndToEndTest, PeersPhotoReachesTheAvatarStore) {
         EXPECT_TRUE(fileExists(getAvatarPath(hash, kind))) << kind;
     }
     EXPECT_NE(getAvatarImage(hash), nullptr);
+
+    // A toast about bob shows his photo.
+    RosterElementContainer bob(new RosterElement);
+    bob->jid = u"bob@localhost";
+    bob->name = u"Bob Stone";
+    bob->photoHash = hash;
+    rig.form().toasts()->addChat(bob, u"New picture!");
+    auto* toast = dynamic_cast<Notification*>(e2e::E2eSession::findWidget("NotificationChat"));
+    ASSERT_NE(toast, nullptr);
+    ASSERT_NE(toast->picture(), nullptr);
+    EXPECT_EQ(toast->picture()->width(), 64);
+    EXPECT_EQ(toast->picture()->bitmap().pixelColor(32, 32), QColor(200, 80, 20));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return toast->isVisible() && toast->windowHandle()->isExposed(); }));
+    e2e::E2eSession::screenshotScreen(QStringLiteral("e2e_toast_with_peer_photo"));
 }
 
 TEST_F(ToastsAndAvatarsEndToEndTest, ToastAtTheWorkAreaCornerOpensTheChatWhenClicked) {

@@ -50,6 +50,12 @@ StatusPanel::StatusPanel(QWidget* parent)
     hide();
 }
 
+StatusPanel::~StatusPanel() {
+    // The edit outlives this part of the object (Qt deletes children later): its focus loss then must not
+    // reach a panel that is going.
+    edit_->removeEventFilter(this);
+}
+
 void StatusPanel::setState(const StatusPanelState& state) {
     state_ = state;
     layout();

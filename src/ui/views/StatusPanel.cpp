@@ -226,8 +226,8 @@ void StatusPanel::mouseReleaseEvent(QMouseEvent* event) {
     }
     // The entries are copied: the menu's nested loop may run `setState` before it returns.
     const Vector<MenuItem> items = menuItems();
-    const QPoint at2 = mapToGlobal(QPoint(statusFrameRect_.left, statusFrameRect_.bottom));
-    const int chosen = menuRunner_ ? menuRunner_(items, at2) : -1;
+    const QPoint menuAt = mapToGlobal(QPoint(statusFrameRect_.left, statusFrameRect_.bottom));
+    const int chosen = menuRunner_ ? menuRunner_(items, menuAt) : -1;
     if (chosen >= 0 && chosen < static_cast<int>(items.size()) && listener_ != nullptr) {
         listener_->onStatusCommand(items[chosen].value, items[chosen].data);
     }

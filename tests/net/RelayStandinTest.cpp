@@ -1,4 +1,4 @@
-#include "UdpTestPeer.h"
+#include "support/UdpTestPeer.h"
 #include "support/TestSupport.h"
 
 #include "net/Scrambler.h"

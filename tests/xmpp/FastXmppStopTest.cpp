@@ -6,7 +6,7 @@
 #include "RecordingListener.h"
 #include "XmppTestSupport.h"
 
-#include "net/UdpTestPeer.h"
+#include "support/UdpTestPeer.h"
 #include "net/ZConnection.h"
 #include "xmpp/FastXmpp.h"
 

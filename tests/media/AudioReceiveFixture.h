@@ -100,6 +100,19 @@ protected:
         return fn(session->Candidates(), session->AudioLink(), *session->MyCandidate());
     }
 
+    /// With the peer answering checks: one set of checks, its answer, then the periodic check that elects
+    /// the peer's candidate and establishes the call.
+    void establish() {
+        recorder()->PingCandidates();
+        ASSERT_TRUE(audiotest::eventually([&] {
+            return withLink([](VandrelCandidateTables& tables, auto&, auto&) {
+                return tables.HisCandidate(0)->availability == VandrelCandidate::kAvailable;
+            });
+        }));
+        clock.advanceMs(1100);
+        ASSERT_TRUE(audiotest::eventually([&] { return callback.count.load() == 1; }));
+    }
+
     /// An RTP datagram: plain (0x80) or encrypted with the engine's media key (0x40).
     std::string rtp(int pt, int sequence, const std::string& payload, bool encrypted = false) {
         RTP_Packet packet;

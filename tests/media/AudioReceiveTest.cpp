@@ -264,9 +264,7 @@ TEST_F(AudioReceiveFixture, PlainAudioFromTheElectedCandidateSwitchesThisCallOnl
         const int kind = static_cast<uint8_t>(bytes[0]) >> 4;
         return kind == 0x3 ? std::vector<UdpTestPeer::Reply>{{pongFor(bytes)}} : std::vector<UdpTestPeer::Reply>{};
     });
-    recorder()->PingCandidates();
-    clock.advanceMs(1100);
-    ASSERT_TRUE(eventually([&] { return callback.count.load() == 1; }));
+    establish();
 
     deliver(peer, rtp(0, 1, kLoud160, true));
     EXPECT_EQ(session->Options().MediaEncryptionMode, 2);

@@ -23,15 +23,17 @@
 #include <string>
 #include <vector>
 
-/// One engine on 127.0.0.2 with a manual clock, its real media on file devices, and an accepted incoming
-/// audio call from a scripted peer on 127.0.0.7 whose one candidate (user name `kPeerName`) the session
-/// knows; a stranger stands on 127.0.0.6.
+/// One engine on 127.0.0.2 with a manual clock, its real media on file devices and its log going to a
+/// local listener, and an accepted incoming audio call from a scripted peer on 127.0.0.7 whose one
+/// candidate (user name `kPeerName`) the session knows; a stranger stands on 127.0.0.6.
 class AudioReceiveFixture : public ::testing::Test {
 protected:
     static constexpr const char* kPeerName = "PEERNAME0000ABCD";
     static constexpr const char* kPeer = "bob@example.org/p";
 
     AudioReceiveFixture() {
+        logHost.serve([](const std::string&, const sockaddr_in&) { return std::vector<UdpTestPeer::Reply>{}; });
+        connection.Start();
         context.SetClock(&clock);
         context.SetMediaFactory(&media);
         context.SetDeviceFactory(&devices);
@@ -149,7 +151,9 @@ protected:
         ASSERT_TRUE(devices.Recording()->WaitForBlocks(target, std::chrono::seconds(5)));
     }
 
-    ZConnection connection{false};
+    /// Where the engine's log lines go, as syslog datagrams.
+    UdpTestPeer logHost;
+    ZConnection connection{true, "127.0.0.1", std::to_string(logHost.port()).c_str()};
     ManualVandrelClock clock;
     FileAudioDeviceFactory devices;
     audiotest::RecordingMediaFactory media;

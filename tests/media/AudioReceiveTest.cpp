@@ -355,3 +355,31 @@ TEST_F(AudioReceiveFixture, APacedStreamArrivesWholeAndInOrderOnTheFileDevice) {
     EXPECT_EQ(loudBlocks(), 50);
     EXPECT_EQ(withLink([](auto&, VandrelAudioLink& link, auto&) { return link.voice_packet_loss; }), 0);
 }
+
+TEST_F(AudioReceiveFixture, CheckLogLinesCarryNoFullUserNameOrPassword) {
+    start("PCMU", "0");
+    peer.serve([](const std::string& check, const sockaddr_in&) {
+        return std::vector<UdpTestPeer::Reply>{{pongFor(check)}};
+    });
+    establish();
+    UdpTestPeer other("127.0.0.8");
+    deliver(other, stunMessage(STUNMessage::kBindingRequest, rightPair(), true));
+    const std::string secrets[] = {ownName(), kPeerName, "secretpassword00"};
+    auto logged = [&](const char* text) {
+        for (const std::string& line : logHost.requests()) {
+            if (line.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const char* line : {"PING TO[0]", "PONG FROM[0]", "PING FROM[0]", "NEW Candidate learnt from ICE PING",
+                             "New candidate elected"}) {
+        EXPECT_TRUE(eventually([&] { return logged(line); })) << line;
+    }
+    for (const std::string& line : logHost.requests()) {
+        for (const std::string& secret : secrets) {
+            EXPECT_EQ(line.find(secret.substr(4)), std::string::npos) << line;
+        }
+    }
+}

@@ -5,9 +5,7 @@
 
 #include <cstring>
 
-namespace {
-
-bool transactionOf(const STUNMessage& message, uint8_t out[16]) {
+bool VandrelCheckLedger::TransactionOf(const STUNMessage& message, uint8_t out[16]) {
     ZString id(STUNMessage::kTransactionIdLength + 1);
     if (message.GetTransactionId(&id) == 0) {
         return false;
@@ -16,12 +14,10 @@ bool transactionOf(const STUNMessage& message, uint8_t out[16]) {
     return true;
 }
 
-}  // namespace
-
 void VandrelCheckLedger::Record(const STUNMessage& check, const ZString& username,
                                 const sockaddr_in& destination, VandrelCandidate* candidate, uint64_t now) {
     Check& slot = checks_[static_cast<size_t>(next_)];
-    if (candidate == nullptr || !transactionOf(check, slot.transaction)) {
+    if (candidate == nullptr || !TransactionOf(check, slot.transaction)) {
         return;
     }
     slot.destination = destination;
@@ -34,7 +30,7 @@ void VandrelCheckLedger::Record(const STUNMessage& check, const ZString& usernam
 VandrelCandidate* VandrelCheckLedger::Match(const STUNMessage& answer, const sockaddr_in& from, uint64_t now,
                                             ZString* username) {
     uint8_t transaction[16];
-    if (!transactionOf(answer, transaction)) {
+    if (!TransactionOf(answer, transaction)) {
         return nullptr;
     }
     for (Check& check : checks_) {

@@ -23,6 +23,9 @@ public:
     /// How long an answer may take (microseconds): later ones no longer count.
     static constexpr uint64_t kAnswerWindow = 10000000;
 
+    /// The 16 bytes of the message's transaction id; false for a message shorter than its header.
+    static bool TransactionOf(const STUNMessage& message, uint8_t out[16]);
+
     /// Remembers a check (before any scrambling: the id is read from the clear message).
     void Record(const STUNMessage& check, const ZString& username, const sockaddr_in& destination,
                 VandrelCandidate* candidate, uint64_t now);

@@ -42,16 +42,8 @@ void XRecorder::PingCandidates() {
     const int count = tables.CountCandidates();
     for (int i = 0; i < count; ++i) {
         VandrelCandidate* candidate = tables.HisCandidate(i);
-        if (candidate == nullptr) {
-            continue;
-        }
-        if (!candidate->c_protocol.EqualsNoCase("udp")) {
-            candidate->availability = VandrelCandidate::kNotAnswered;
-            continue;
-        }
         sockaddr_in destination{};
-        if (candidate->availability == VandrelCandidate::kAnsweredWithError ||
-            !candidate->GetDestination(allowLoopback, &destination)) {
+        if (candidate == nullptr || !candidate->CheckDestination(allowLoopback, &destination)) {
             continue;
         }
         STUNMessage check(STUNMessage::kBindingRequest);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "call/ManagerPair.h"
 #include "call/NullVandrelCallback.h"
 #include "call/VandrelSession.h"
 #include "media/SessionMedia.h"
@@ -49,19 +50,6 @@ private:
         ++count;
     }
 };
-
-/// Waits (bounded) until the condition holds.
-inline bool eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds bound = std::chrono::seconds(5)) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 inline std::string bytesOf(const ZString& datagram) {
     return std::string(datagram.data, static_cast<size_t>(datagram.length));

@@ -45,7 +45,7 @@ TEST_F(AudioPair, ChecksBetweenTwoEnginesEstablishEachEndOnce) {
     std::shared_ptr<VandrelSession> sessionA = a->FindSession(id.c_str());
     std::shared_ptr<VandrelSession> sessionB = b->FindSession(id.c_str());
     ASSERT_TRUE(sessionA != nullptr && sessionB != nullptr);
-    ASSERT_TRUE(audiotest::eventually([&] {
+    ASSERT_TRUE(eventually([&] {
         return mediaOf(0).last.load() != nullptr && mediaOf(0).last.load()->Recorder() != nullptr &&
                mediaOf(1).last.load()->Recorder() != nullptr;
     }));
@@ -55,7 +55,7 @@ TEST_F(AudioPair, ChecksBetweenTwoEnginesEstablishEachEndOnce) {
         clock.advanceMs(1100);
         mediaOf(0).last.load()->Recorder()->PingCandidates();
         mediaOf(1).last.load()->Recorder()->PingCandidates();
-        audiotest::eventually([&] { return lines(endA, "out-established") == 1 && lines(endB, "in-established") == 1; },
+        eventually([&] { return lines(endA, "out-established") == 1 && lines(endB, "in-established") == 1; },
                               std::chrono::milliseconds(700));
     }
     EXPECT_EQ(sessionA->State(), VandrelSession::kStateOutgoingEstablished);
@@ -67,7 +67,7 @@ TEST_F(AudioPair, ChecksBetweenTwoEnginesEstablishEachEndOnce) {
     }
     // A periodic check after the last checks went out has run.
     clock.advanceMs(1100);
-    EXPECT_TRUE(audiotest::eventually([&] {
+    EXPECT_TRUE(eventually([&] {
         std::lock_guard<ZMutex> lock(sessionA->Mutex());
         return sessionA->AudioLink().ping_sent == 0;
     }));

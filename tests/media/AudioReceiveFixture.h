@@ -57,7 +57,7 @@ protected:
         }
         addCandidate(peer);
         ASSERT_EQ(session->Accept(codec), 1);
-        ASSERT_TRUE(audiotest::eventually([&] { return session->GatheringDone(); }));
+        ASSERT_TRUE(eventually([&] { return session->GatheringDone(); }));
         ASSERT_NE(player(), nullptr);
     }
 
@@ -87,7 +87,7 @@ protected:
     void deliver(UdpTestPeer& who, const std::string& bytes) {
         const uint64_t before = player()->Datagrams();
         who.sendTo(bytes, engine());
-        ASSERT_TRUE(audiotest::eventually([&] { return player()->Datagrams() > before; }));
+        ASSERT_TRUE(eventually([&] { return player()->Datagrams() > before; }));
     }
     /// The peer's check with the right pair: its source becomes verified.
     void verify(UdpTestPeer& who) {
@@ -106,13 +106,13 @@ protected:
     /// the peer's candidate and establishes the call.
     void establish() {
         recorder()->PingCandidates();
-        ASSERT_TRUE(audiotest::eventually([&] {
+        ASSERT_TRUE(eventually([&] {
             return withLink([](VandrelCandidateTables& tables, auto&, auto&) {
                 return tables.HisCandidate(0)->availability == VandrelCandidate::kAvailable;
             });
         }));
         clock.advanceMs(1100);
-        ASSERT_TRUE(audiotest::eventually([&] { return callback.count.load() == 1; }));
+        ASSERT_TRUE(eventually([&] { return callback.count.load() == 1; }));
     }
 
     /// An RTP datagram: plain (0x80) or encrypted with the engine's media key (0x40).

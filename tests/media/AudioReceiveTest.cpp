@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-using audiotest::eventually;
 using audiotest::pongFor;
 using audiotest::readCheck;
 using audiotest::stunMessage;

@@ -120,14 +120,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         STUNMessage check(STUNMessage::kBindingRequest);
         check.AddUsername((own + kPeerName).c_str());
         deliver(fd, engine, *player, std::string(check.data, static_cast<size_t>(check.length)));
-        for (size_t at = datagram.find(kOwnToken); at != std::string::npos; at = datagram.find(kOwnToken, at)) {
+        for (size_t at = datagram.find(kOwnToken); at != std::string::npos;
+             at = datagram.find(kOwnToken, at)) {
             datagram.replace(at, own.size(), own);
         }
         deliver(fd, engine, *player, datagram);
 
         std::lock_guard<ZMutex> lock(session->Mutex());
         const VandrelAudioLink& link = session->AudioLink();
-        require(link.voice_received >= 0 && link.voice_received <= XPlayer::kMaxFrames, "frames of one packet");
+        require(link.voice_received >= 0 && link.voice_received <= XPlayer::kMaxFrames,
+                "frames of one packet");
         require(link.voice_packet_loss >= 0 && link.voice_packet_loss < 65536, "loss of one packet");
         require(session->Candidates().CountCandidates() <= 2, "one datagram learns one candidate at most");
     }

@@ -52,25 +52,26 @@ bool sameText(const ZString& a, const ZString& b) {
 
 XPlayer::Frames XPlayer::FramesOf(VandrelCodec codec, int payloadBytes) {
     switch (codec) {
-    case VandrelCodec::Speex:
-        for (int bytes : kSpeexFrameBytes) {
-            for (int count : kSpeexFrameCounts) {
-                if (bytes * count == payloadBytes) {
-                    return {bytes, count};
+        case VandrelCodec::Speex:
+            for (int bytes : kSpeexFrameBytes) {
+                for (int count : kSpeexFrameCounts) {
+                    if (bytes * count == payloadBytes) {
+                        return {bytes, count};
+                    }
                 }
             }
-        }
-        return {};
-    case VandrelCodec::PCMU:
-        return payloadBytes == 160 || payloadBytes == 320 || payloadBytes == 480 ? Frames{160, payloadBytes / 160}
-                                                                                  : Frames{};
-    case VandrelCodec::PCMX:
-        // One frame, then padding that is not read.
-        return payloadBytes >= 160 ? Frames{160, 1} : Frames{};
-    case VandrelCodec::PCMY:
-        return payloadBytes >= 800 ? Frames{160, 5} : Frames{};
-    default:
-        return {};
+            return {};
+        case VandrelCodec::PCMU:
+            return payloadBytes == 160 || payloadBytes == 320 || payloadBytes == 480
+                       ? Frames{160, payloadBytes / 160}
+                       : Frames{};
+        case VandrelCodec::PCMX:
+            // One frame, then padding that is not read.
+            return payloadBytes >= 160 ? Frames{160, 1} : Frames{};
+        case VandrelCodec::PCMY:
+            return payloadBytes >= 800 ? Frames{160, 5} : Frames{};
+        default:
+            return {};
     }
 }
 
@@ -159,21 +160,21 @@ void XPlayer::handleStun(bool scrambled, const sockaddr_in& source) {
     ZString username(STUNMessage::kCapacity);
     const bool named = message.GetUsername(&username) != 0;
     switch (message.GetType()) {
-    case STUNMessage::kBindingRequest:
-        if (named) {
-            handlePing(message, username, scrambled, source, address, port);
-        }
-        break;
-    case STUNMessage::kBindingResponse:
-        if (named) {
-            handlePong(message, username, scrambled, source, address, port);
-        }
-        break;
-    case STUNMessage::kBindingErrorResponse:
-        handleError(message, source, address, port);
-        break;
-    default:
-        break;
+        case STUNMessage::kBindingRequest:
+            if (named) {
+                handlePing(message, username, scrambled, source, address, port);
+            }
+            break;
+        case STUNMessage::kBindingResponse:
+            if (named) {
+                handlePong(message, username, scrambled, source, address, port);
+            }
+            break;
+        case STUNMessage::kBindingErrorResponse:
+            handleError(message, source, address, port);
+            break;
+        default:
+            break;
     }
 }
 
@@ -211,8 +212,9 @@ void XPlayer::handlePing(const STUNMessage& request, const ZString& username, bo
         link.Verify(from);
         if (tables.FindCandidateByAddress(address, port) == nullptr) {
             const char* type = IsPrivateAddress(address) ? "local" : "ice";
-            auto candidate = std::make_unique<VandrelCandidate>(
-                "udp", "0", his, kLearntPassword, type, "0", "0", address, port, session_.Context().Clock().Now());
+            auto candidate =
+                std::make_unique<VandrelCandidate>("udp", "0", his, kLearntPassword, type, "0", "0", address,
+                                                   port, session_.Context().Clock().Now());
             tables.AddCandidate(std::move(candidate));
             learnt = true;
         }
@@ -378,7 +380,8 @@ void XPlayer::CheckCandidates() {
     VandrelAudioLink& link = session_.AudioLink();
     const VandrelCandidate* current = link.current_candidate;
     ZLog(connection,
-         "Availability checked: total = %d, avail = %d, mycandidates = %d, ping_sent = %d, ping_received = %d, "
+         "Availability checked: total = %d, avail = %d, mycandidates = %d, ping_sent = %d, ping_received = "
+         "%d, "
          "pong_received = %d, voice_sent = %d, voice_received = %d, current_candidate=%s:%s, pong_stat: %s, "
          "my_payload_type=%d, his_payload_type=%d, xrecoder_write_time=%d, voice_packet_loss=%d, "
          "originate_socket_index=%d\n",
@@ -407,7 +410,8 @@ void XPlayer::establish() {
         return;
     }
     const bool outgoing = session_.State() == VandrelSession::kStateOutgoingEstablished;
-    ZLog(session_.Context().Connection(), outgoing ? "State: OutgoingEstablished\n" : "State: IncomingEstablished\n");
+    ZLog(session_.Context().Connection(),
+         outgoing ? "State: OutgoingEstablished\n" : "State: IncomingEstablished\n");
     player_->ClearQueue();
     if (links_.aec != nullptr) {
         links_.aec->ResetFarEnd();

@@ -99,10 +99,10 @@ protected:
 
 private:
     void handleStun(bool scrambled, const sockaddr_in& source);
-    void handlePing(const STUNMessage& request, const ZString& username, bool scrambled, const sockaddr_in& from,
-                    const ZString& address, const ZString& port);
-    void handlePong(const STUNMessage& answer, const ZString& username, bool scrambled, const sockaddr_in& from,
-                    const ZString& address, const ZString& port);
+    void handlePing(const STUNMessage& request, const ZString& username, bool scrambled,
+                    const sockaddr_in& from, const ZString& address, const ZString& port);
+    void handlePong(const STUNMessage& answer, const ZString& username, bool scrambled,
+                    const sockaddr_in& from, const ZString& address, const ZString& port);
     void handleError(const STUNMessage& answer, const sockaddr_in& from, const ZString& address,
                      const ZString& port);
     void handleAudio(const sockaddr_in& source);

@@ -50,13 +50,14 @@ TEST_F(AudioPair, ChecksBetweenTwoEnginesEstablishEachEndOnce) {
                mediaOf(1).last.load()->Recorder() != nullptr;
     }));
     // Each second of the call both ends check; the answers elect a candidate at the next periodic check.
-    for (int second = 0; second < 8 && (lines(endA, "out-established") == 0 || lines(endB, "in-established") == 0);
+    for (int second = 0;
+         second < 8 && (lines(endA, "out-established") == 0 || lines(endB, "in-established") == 0);
          ++second) {
         clock.advanceMs(1100);
         mediaOf(0).last.load()->Recorder()->PingCandidates();
         mediaOf(1).last.load()->Recorder()->PingCandidates();
         eventually([&] { return lines(endA, "out-established") == 1 && lines(endB, "in-established") == 1; },
-                              std::chrono::milliseconds(700));
+                   std::chrono::milliseconds(700));
     }
     EXPECT_EQ(sessionA->State(), VandrelSession::kStateOutgoingEstablished);
     EXPECT_EQ(sessionB->State(), VandrelSession::kStateIncomingEstablished);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioCallSupport.h"
+#include "support/UdpTestPeer.h"
 
 #include "call/ManualVandrelClock.h"
 #include "call/VandrelCandidateTables.h"
@@ -13,7 +14,6 @@
 #include "media/XRecorder.h"
 #include "net/ZConnection.h"
 #include "platform/devices/FileAudioDeviceFactory.h"
-#include "support/UdpTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,8 @@ protected:
     static constexpr const char* kPeer = "bob@example.org/p";
 
     AudioReceiveFixture() {
-        logHost.serve([](const std::string&, const sockaddr_in&) { return std::vector<UdpTestPeer::Reply>{}; });
+        logHost.serve(
+            [](const std::string&, const sockaddr_in&) { return std::vector<UdpTestPeer::Reply>{}; });
         connection.Start();
         context.SetClock(&clock);
         context.SetMediaFactory(&media);
@@ -67,8 +68,9 @@ protected:
         const sockaddr_in bound = who.address();
         inet_ntop(AF_INET, &bound.sin_addr, address, sizeof address);
         std::lock_guard<ZMutex> lock(session->Mutex());
-        session->Candidates().AddCandidate(std::make_unique<VandrelCandidate>(
-            "udp", "1", kPeerName, "secretpassword00", "local", "0", "0", address, port.c_str(), clock.Now()));
+        session->Candidates().AddCandidate(
+            std::make_unique<VandrelCandidate>("udp", "1", kPeerName, "secretpassword00", "local", "0", "0",
+                                               address, port.c_str(), clock.Now()));
     }
 
     XPlayer* player() { return media.last.load()->Player(); }

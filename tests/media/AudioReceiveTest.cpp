@@ -1,7 +1,7 @@
 #include "AudioReceiveFixture.h"
+#include "support/AudioSignals.h"
 
 #include "media/G711.h"
-#include "support/AudioSignals.h"
 
 #include <speex/speex.h>
 
@@ -101,7 +101,8 @@ TEST_F(AudioReceiveFixture, AnAnswerMakesTheCandidateAvailableAndTheCallEstablis
     recorder()->PingCandidates();
     ASSERT_TRUE(eventually([&] {
         return withLink([](auto& tables, auto&, VandrelMYCandidate& mine) {
-            return tables.HisCandidate(0)->availability == VandrelCandidate::kAvailable && mine.answer_state == 1;
+            return tables.HisCandidate(0)->availability == VandrelCandidate::kAvailable &&
+                   mine.answer_state == 1;
         });
     }));
     EXPECT_EQ(callback.count.load(), 0);
@@ -139,10 +140,12 @@ TEST_F(AudioReceiveFixture, ACandidateSilentForFiveSecondsExpiresAndAnotherIsEle
     std::atomic<bool> firstAnswers{true};
     std::atomic<bool> secondAnswers{true};
     peer.serve([&](const std::string& check, const sockaddr_in&) {
-        return firstAnswers ? std::vector<UdpTestPeer::Reply>{{pongFor(check)}} : std::vector<UdpTestPeer::Reply>{};
+        return firstAnswers ? std::vector<UdpTestPeer::Reply>{{pongFor(check)}}
+                            : std::vector<UdpTestPeer::Reply>{};
     });
     second.serve([&](const std::string& check, const sockaddr_in&) {
-        return secondAnswers ? std::vector<UdpTestPeer::Reply>{{pongFor(check)}} : std::vector<UdpTestPeer::Reply>{};
+        return secondAnswers ? std::vector<UdpTestPeer::Reply>{{pongFor(check)}}
+                             : std::vector<UdpTestPeer::Reply>{};
     });
     auto current = [&] {
         return withLink([](auto&, VandrelAudioLink& link, auto&) { return link.current_candidate; });
@@ -215,7 +218,8 @@ TEST_F(AudioReceiveFixture, AudioIsDecodedByTheNegotiatedCodecAndItsLengths) {
         deliver(peer, rtp(row.pt, 1, row.payload));
         playOn(static_cast<size_t>(row.played) + 3);
         EXPECT_EQ(loudBlocks(), row.played);
-        EXPECT_EQ(withLink([](auto&, VandrelAudioLink& link, auto&) { return link.voice_received; }), row.counted);
+        EXPECT_EQ(withLink([](auto&, VandrelAudioLink& link, auto&) { return link.voice_received; }),
+                  row.counted);
         EXPECT_EQ(player()->LastPayloadType(), row.pt);
     }
 }
@@ -261,7 +265,8 @@ TEST_F(AudioReceiveFixture, PlainAudioFromTheElectedCandidateSwitchesThisCallOnl
     start("PCMU", "0");
     peer.serve([](const std::string& bytes, const sockaddr_in&) {
         const int kind = static_cast<uint8_t>(bytes[0]) >> 4;
-        return kind == 0x3 ? std::vector<UdpTestPeer::Reply>{{pongFor(bytes)}} : std::vector<UdpTestPeer::Reply>{};
+        return kind == 0x3 ? std::vector<UdpTestPeer::Reply>{{pongFor(bytes)}}
+                           : std::vector<UdpTestPeer::Reply>{};
     });
     establish();
 
@@ -320,7 +325,9 @@ TEST_F(AudioReceiveFixture, AStrangerIsNeitherAnsweredLearntElectedHeardNorObeye
 
     // The real answer still counts: the check was not used up by the stranger's copy.
     deliver(peer, pongFor(ours));
-    EXPECT_EQ(withLink([](VandrelCandidateTables& tables, auto&, auto&) { return tables.HisCandidate(0)->availability; }),
+    EXPECT_EQ(withLink([](VandrelCandidateTables& tables, auto&, auto&) {
+                  return tables.HisCandidate(0)->availability;
+              }),
               VandrelCandidate::kAvailable);
 }
 
@@ -333,7 +340,8 @@ TEST_F(AudioReceiveFixture, APacedStreamArrivesWholeAndInOrderOnTheFileDevice) {
     for (int packet = 0; packet < 50; ++packet) {
         std::string payload(160, '\0');
         for (int i = 0; i < 160; ++i) {
-            payload[static_cast<size_t>(i)] = static_cast<char>(LinearToUlaw(tone[static_cast<size_t>(packet * 160 + i)]));
+            payload[static_cast<size_t>(i)] =
+                static_cast<char>(LinearToUlaw(tone[static_cast<size_t>(packet * 160 + i)]));
         }
         std::vector<int16_t> decoded(160);
         int capacity = 320;
@@ -372,8 +380,8 @@ TEST_F(AudioReceiveFixture, CheckLogLinesCarryNoFullUserNameOrPassword) {
         }
         return false;
     };
-    for (const char* line : {"PING TO[0]", "PONG FROM[0]", "PING FROM[0]", "NEW Candidate learnt from ICE PING",
-                             "New candidate elected"}) {
+    for (const char* line : {"PING TO[0]", "PONG FROM[0]", "PING FROM[0]",
+                             "NEW Candidate learnt from ICE PING", "New candidate elected"}) {
         EXPECT_TRUE(eventually([&] { return logged(line); })) << line;
     }
     for (const std::string& line : logHost.requests()) {

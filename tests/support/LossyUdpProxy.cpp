@@ -109,7 +109,8 @@ void LossyUdpProxy::pass(const std::string& bytes, bool towardsTarget) {
         countDrop(bytes);
         return;
     }
-    const auto due = std::chrono::steady_clock::now() + (suffers ? faults_.delay : std::chrono::milliseconds(0));
+    const auto due =
+        std::chrono::steady_clock::now() + (suffers ? faults_.delay : std::chrono::milliseconds(0));
     if (suffers && reorderDraw < faults_.reorder && !holding_[direction]) {
         held_[direction] = {due + kMaxHold, fd, to, bytes};
         holding_[direction] = true;

@@ -23,7 +23,7 @@ public:
     struct Faults {
         double drop = 0;       ///< chance a datagram is dropped
         double duplicate = 0;  ///< chance it is sent twice
-        double reorder = 0;    ///< chance it is held back behind the next one of its direction (50 ms at most)
+        double reorder = 0;  ///< chance it is held back behind the next one of its direction (50 ms at most)
         std::chrono::milliseconds delay{0};
         /// Only datagrams of this direction suffer (both when neither is set).
         bool towardsTargetOnly = false;

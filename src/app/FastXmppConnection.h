@@ -33,6 +33,25 @@ public:
     bool joinRoomWithPassword(const String& room, const String& nick, const String& password) override;
     bool requestVCard(const String& jid) override;
     bool requestOwnVCard() override;
+    String getPhotoHash() const override;
+    Vector<String> getDefaultStatusList() const override;
+    Vector<String> getDndStatusList() const override;
+    bool sendRaw(const String& text) override;
+    bool sendPresenceTo(const String& jid) override;
+    bool sendServiceCommand(const String& jid, const String& body) override;
+    void setPhotoHash(const String& hash) override;
+    bool addContact(const String& jid) override;
+    bool updateContact(const String& jid, const String& name, const String& group) override;
+    bool removeContact(const String& jid) override;
+    bool allowAndRequestSubscription(const String& jid) override;
+    bool denySubscription(const String& jid) override;
+    bool requestRegisterForm(const String& jid) override;
+    bool setRoomRole(const String& occupant, int role, const String& reason) override;
+    bool setRoomAffiliation(const String& room, const String& jid, int affiliation, const String& reason) override;
+    bool requestRoomAffiliationList(const String& room, int affiliation) override;
+    void sendComposing(const String& jid) override;
+    void sendActive(const String& jid) override;
+    bool sendGroupMessage(const String& room, const String& body) override;
 
 private:
     std::unique_ptr<FastXmpp> xmpp_;

@@ -1,6 +1,7 @@
 // The per-session state and the current connection.
 #include "app/MainForm.h"
 
+#include "app/ContactListView.h"
 #include "app/XmppConnectionPort.h"
 
 namespace quorvalen {
@@ -10,7 +11,9 @@ void MainForm::resetSession() {
     rosterArrivedFlag_ = false;
     draining_ = false;
     blinkPhase_ = false;
+    // The flag and the timer go together: a timer left running without the flag would never stop.
     blinking_ = false;
+    timer123_.stop();
     mobileRequests_ = 0;
 }
 
@@ -19,27 +22,51 @@ void MainForm::signOff() { connection_->shutDown(); }
 // Connection control's host. Seams: the status panel, the search panel, the contact panes, the button
 // rows, chat windows, rooms and calls take their part of these steps once their concerns are built.
 
-void MainForm::updateStatusPanel() {}
-
 void MainForm::setTrayIcon(int icon) {
     if (view_ != nullptr) {
         view_->setTrayIcon(icon, String(u"Quorvalen"));
     }
 }
 
-void MainForm::clearSearchText() {}
+void MainForm::clearSearchText() {
+    if (commandHooks_.setSearchText) {
+        commandHooks_.setSearchText(String());
+    }
+}
 
-void MainForm::onSessionAuthenticated() {}
+void MainForm::onSessionAuthenticated() {
+    if (ContactListView* list = contactListView()) {
+        // Every contact went offline for the new session.
+        list->setGoogleWording(connection_->isGoogleTalk());
+        list->clearSelection();
+        list->clear();
+        for (const auto& [jid, contact] : contacts_) {
+            if (contact && !contact->notInRoster) {
+                list->addContact(contact.get(), false);
+            }
+        }
+        list->refill();
+    }
+}
 
 void MainForm::onSessionReady() {
     if (view_ != nullptr) {
         view_->setFace(MainWindowView::Face::Online);
     }
+    refreshButtonRows();
 }
 
 void MainForm::endAllCalls() {}
 
 void MainForm::onLoggedOff() {
+    if (ContactListView* list = contactListView()) {
+        list->clear();
+        list->refill();
+    }
+    if (toasts_ != nullptr) {
+        toasts_->removeAll();
+    }
+    refreshButtonRows();
     if (view_ != nullptr) {
         view_->setFace(MainWindowView::Face::LoggedOff);
     }

@@ -1,9 +1,14 @@
 #include "ui/views/MainWindow.h"
 
+#include "ui/views/ChatView.h"
 #include "ui/views/MainViewFactory.h"
 #include "ui/views/PreTranslationFilter.h"
+#include "ui/views/StatusPanel.h"
+#include "ui/views/TopPanel.h"
 #include "ui/views/TrayIconResource.h"
+#include "ui/views/WindowHitEdges.h"
 
+#include "app/ContactListView.h"
 #include "app/LoginPanelView.h"
 #include "app/MainLayout.h"
 #include "data/ImageTable.h"
@@ -12,6 +17,7 @@
 #include "platform/TrayIcon.h"
 #include "platform/WindowHelpers.h"
 #include "ui/toolkit/ButtonsPanel.h"
+#include "ui/views/MainButtonRows.h"
 #include "ui/toolkit/Caption.h"
 #include "ui/toolkit/MenuItem.h"
 #include "ui/toolkit/PopupMenu.h"
@@ -22,8 +28,10 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QWindow>
 
@@ -40,30 +48,6 @@ constexpr QRgb kFrameColour = 0x969696;
 int imageHeight(unsigned id) {
     const Image* image = getImage(id);
     return image != nullptr ? image->height() : 0;
-}
-
-Qt::Edges edgesOf(MainWindowHit hit) {
-    switch (hit) {
-    case MainWindowHit::Left: return Qt::LeftEdge;
-    case MainWindowHit::Right: return Qt::RightEdge;
-    case MainWindowHit::Bottom: return Qt::BottomEdge;
-    case MainWindowHit::BottomLeft: return Qt::BottomEdge | Qt::LeftEdge;
-    case MainWindowHit::BottomRight: return Qt::BottomEdge | Qt::RightEdge;
-    case MainWindowHit::Client: break;
-    }
-    return {};
-}
-
-Qt::CursorShape cursorOf(MainWindowHit hit) {
-    switch (hit) {
-    case MainWindowHit::Left:
-    case MainWindowHit::Right: return Qt::SizeHorCursor;
-    case MainWindowHit::Bottom: return Qt::SizeVerCursor;
-    case MainWindowHit::BottomLeft: return Qt::SizeBDiagCursor;
-    case MainWindowHit::BottomRight: return Qt::SizeFDiagCursor;
-    case MainWindowHit::Client: break;
-    }
-    return Qt::ArrowCursor;
 }
 
 void place(QWidget* widget, const Rect& rect) {
@@ -106,6 +90,7 @@ MainWindow::MainWindow(MainWindowListener& listener, MainViewFactory& factory)
     lowerButtons_->setObjectName(QStringLiteral("lowerButtons"));
     lowerButtons_->margins.top = 4;
     lowerButtons_->margins.bottom = 2;
+    buttonRows_ = std::make_unique<MainButtonRows>(upperButtons_, lowerButtons_);
     statusPanel_ = factory.createStatusPanel(this);
     searchPanel_ = factory.createSearchPanel(this);
     contactList_ = factory.createContactList(this);
@@ -159,6 +144,8 @@ void MainWindow::setFace(Face face) {
     setShown(contactList_, online);
     update();
 }
+
+ButtonRowsView* MainWindow::buttonRows() const { return buttonRows_.get(); }
 
 bool MainWindow::setTrayIcon(int iconId, const String& tooltip) {
     quorvalen::setTrayIcon(this, tooltip, iconResource(iconId));
@@ -301,7 +288,7 @@ void MainWindow::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const QPoint point = event->position().toPoint();
-    const Qt::Edges edges = edgesOf(hitTest(point.x(), point.y()));
+    const Qt::Edges edges = hitEdges(hitTest(point.x(), point.y()));
     if (edges == Qt::Edges()) {
         return;
     }
@@ -321,7 +308,7 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const QPoint point = event->position().toPoint();
-    setCursor(cursorOf(hitTest(point.x(), point.y())));
+    setCursor(hitCursor(hitTest(point.x(), point.y())));
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
@@ -333,14 +320,36 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
 
 QWidget* MainWindow::mainWindow() const { return const_cast<MainWindow*>(this); }
 QWidget* MainWindow::contactList() const { return contactList_; }
-// Seam: the contact list reports its selection once it is built; until then there is none.
-bool MainWindow::contactListHasSelection() const { return false; }
+bool MainWindow::contactListHasSelection() const {
+    const ContactListView* list = contactListView();
+    return list != nullptr && list->selection() != -1;
+}
 QWidget* MainWindow::searchEdit() const { return nullptr; }
 QWidget* MainWindow::renameEdit() const { return nullptr; }
-QWidget* MainWindow::statusEdit() const { return nullptr; }
+QWidget* MainWindow::statusEdit() const {
+    const auto* panel = dynamic_cast<const StatusPanel*>(statusPanel_);
+    return panel != nullptr ? panel->statusEdit() : nullptr;
+}
 QWidget* MainWindow::hoverCard() const { return nullptr; }
-QWidget* MainWindow::chatInputFor(QWidget*) const { return nullptr; }
+QWidget* MainWindow::chatInputFor(QWidget* widget) const {
+    for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (auto* chat = dynamic_cast<ChatView*>(w)) {
+            return chat->isVisible() ? chat->inputEdit() : nullptr;
+        }
+    }
+    return nullptr;
+}
 
 LoginPanelView* MainWindow::loginPanel() const { return dynamic_cast<LoginPanelView*>(loginPanel_); }
+
+StatusPanelView* MainWindow::statusPanel() const { return dynamic_cast<StatusPanelView*>(statusPanel_); }
+
+void MainWindow::setTopPanelListener(TopPanelListener* listener) {
+    if (auto* panel = dynamic_cast<TopPanel*>(topPanel_)) {
+        panel->setListener(listener);
+    }
+}
+
+ContactListView* MainWindow::contactListView() const { return dynamic_cast<ContactListView*>(contactList_); }
 
 }  // namespace quorvalen

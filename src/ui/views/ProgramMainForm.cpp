@@ -2,15 +2,18 @@
 
 #include "ui/views/ConnectionDialogBoxes.h"
 #include "ui/views/MainWindow.h"
+#include "ui/views/NotificationStack.h"
 #include "ui/views/ProgramViewFactory.h"
 
 #include "app/CallQueue.h"
+#include "app/DeviceEventSounds.h"
 #include "app/FastXmppConnector.h"
 #include "app/MainForm.h"
 #include "app/ServiceEndpoints.h"
 #include "app/StartupTables.h"
 #include "data/LanguageTable.h"
 #include "data/Settings.h"
+#include "platform/UserIdleTime.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
 #include "ui/toolkit/QtTimerSource.h"
 
@@ -20,7 +23,8 @@ ProgramMainForm::ProgramMainForm()
     : queue_(std::make_unique<CallQueue>()),
       timers_(std::make_unique<CommonTimerRegistry>(std::make_unique<QtTimerSource>())),
       connector_(std::make_unique<FastXmppConnector>()),
-      dialogs_(std::make_unique<ConnectionDialogBoxes>(nullptr)) {
+      dialogs_(std::make_unique<ConnectionDialogBoxes>(nullptr)),
+      idle_(std::make_unique<UserIdleTime>()) {
     MainFormServices services;
     services.queue = queue_.get();
     services.timers = timers_.get();
@@ -30,18 +34,30 @@ ProgramMainForm::ProgramMainForm()
     services.connector = connector_.get();
     services.dialogs = dialogs_.get();
     services.endpoints = loadServiceEndpoints();
+    services.idleTime = [idle = idle_.get()] { return idle->idleTime(); };
     views_ = std::make_unique<ProgramViewFactory>(services.endpoints);
     ProgramViewFactory& views = *views_;
+    views.setTimers(timers_.get());
+    services.makeChatWindow = [&views](const RosterElementContainer& contact, ChatViewListener& listener) {
+        return views.createChatWindow(contact, listener);
+    };
+    sounds_ = DeviceEventSounds::forProgram();
+    services.sounds = sounds_.get();
     services.makeMainWindow = [&views](MainWindowListener& listener,
                                        LoginPanelListener& panel) -> std::unique_ptr<MainWindowView> {
         views.setLoginPanelListener(&panel);
         return std::make_unique<MainWindow>(listener, views);
+    };
+    CommonTimerRegistry& timers = *timers_;
+    services.makeToastStack = [&timers](NotificationStackListener& listener) -> std::unique_ptr<ToastStackView> {
+        return std::make_unique<NotificationStack>(&listener, timers);
     };
     form_ = std::make_unique<MainForm>(services);
 }
 
 ProgramMainForm::~ProgramMainForm() {
     form_.reset();
+    sounds_.reset();
     // After the controller: its connections, stopped by now, are deleted with the connector.
     connector_.reset();
     timers_.reset();

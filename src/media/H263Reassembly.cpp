@@ -21,7 +21,8 @@ H263Reassembly::Result H263Reassembly::Add(const uint8_t* payload, int length, b
     }
     if (pictureStart) {
         if (length_ > 0) {
-            ZLog(connection_, "XVideoPlayer::Main::H263() Non-empty buffer before frame start! video_offset = %d\n",
+            ZLog(connection_,
+                 "XVideoPlayer::Main::H263() Non-empty buffer before frame start! video_offset = %d\n",
                  length_);
         }
         length_ = 0;

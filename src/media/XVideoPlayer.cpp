@@ -168,9 +168,9 @@ void XVideoPlayer::handleCheck(const STUNMessage& message, const sockaddr_in& fr
     ZConnection* log = links_.connection;
 
     if (type == STUNMessage::kBindingErrorResponse) {
-        ZLog(log, "XVideoPlayer::Main() ERROR FROM: %s:%s\nF: %s\nM: %s\nH: %s\n", address.c_str(), port.c_str(),
-             VandrelAnnouncement::Redacted(username).c_str(), VandrelAnnouncement::Redacted(my).c_str(),
-             VandrelAnnouncement::Redacted(his).c_str());
+        ZLog(log, "XVideoPlayer::Main() ERROR FROM: %s:%s\nF: %s\nM: %s\nH: %s\n", address.c_str(),
+             port.c_str(), VandrelAnnouncement::Redacted(username).c_str(),
+             VandrelAnnouncement::Redacted(my).c_str(), VandrelAnnouncement::Redacted(his).c_str());
         std::lock_guard<ZMutex> lock(*links_.mutex);
         VandrelCandidate* candidate = nullptr;
         if (answerPairs(message, from, &candidate)) {
@@ -190,8 +190,8 @@ void XVideoPlayer::handleCheck(const STUNMessage& message, const sockaddr_in& fr
                 signalled = candidate != nullptr && candidate->c_username.EqualsNoCase(his.c_str());
             }
             if (!signalled || !my.EqualsNoCase(links_.my_video_candidate->c_username.c_str())) {
-                ZLog(log, "XVideoPlayer::Main() PING FROM: %s:%s is not for this call, ignored\n", address.c_str(),
-                     port.c_str());
+                ZLog(log, "XVideoPlayer::Main() PING FROM: %s:%s is not for this call, ignored\n",
+                     address.c_str(), port.c_str());
                 return;
             }
             STUNMessage answer(STUNMessage::kBindingResponse);
@@ -201,7 +201,8 @@ void XVideoPlayer::handleCheck(const STUNMessage& message, const sockaddr_in& fr
             if (links_.candidates->FindVideoCandidate(his, address, port) == nullptr) {
                 learnCandidate(his, address, port, now);
                 ZLog(log,
-                     "XVideoPlayer::Main() NEW Video Candidate learnt from ICE added: his_username = %s, address = "
+                     "XVideoPlayer::Main() NEW Video Candidate learnt from ICE added: his_username = %s, "
+                     "address = "
                      "%s, port = %s\n",
                      VandrelAnnouncement::Redacted(his).c_str(), address.c_str(), port.c_str());
             }
@@ -226,7 +227,8 @@ void XVideoPlayer::handleCheck(const STUNMessage& message, const sockaddr_in& fr
     verify(from);
 }
 
-bool XVideoPlayer::answerPairs(const STUNMessage& answer, const sockaddr_in& from, VandrelCandidate** candidate) {
+bool XVideoPlayer::answerPairs(const STUNMessage& answer, const sockaddr_in& from,
+                               VandrelCandidate** candidate) {
     // An answer repeats the USERNAME of our check: the peer candidate's name, then our own.
     VandrelCandidate* asked = links_.link->MatchAnswer(answer, from);
     ZString username(64);
@@ -286,7 +288,8 @@ void XVideoPlayer::handleRtp(const sockaddr_in& from) {
     const int sequence = packet_.GetSequenceNumber();
     ZConnection* log = links_.connection;
     ZLog(log,
-         "XVideoPlayer::Main() type = 0x%04x version = %d, payload_type = %d, header_size = %d, sequence = %d\n",
+         "XVideoPlayer::Main() type = 0x%04x version = %d, payload_type = %d, header_size = %d, sequence = "
+         "%d\n",
          type, version, payloadType, headerSize, sequence);
     if (sequence != ((lastSequence_ + 1) & 0xFFFF)) {
         const int slips = slips_.fetch_add(1) + 1;

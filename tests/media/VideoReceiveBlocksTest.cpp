@@ -10,6 +10,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -49,13 +50,58 @@ TEST(Yuv420Image, StudioRangeColoursComeOutAsTheirRgb) {
     }
 }
 
+// Every luma value against every 17th blue and red difference, at even and odd columns and through whole
+// rows and their ends: the pixels equal the formulas computed one by one.
+TEST(Yuv420Image, EveryPixelFollowsTheFormulas) {
+    Bytes luma(2 * 260);
+    for (int x = 0; x < 260; ++x) {
+        luma[static_cast<size_t>(x)] = static_cast<uint8_t>(x);
+        luma[static_cast<size_t>(260 + x)] = static_cast<uint8_t>(255 - x % 256);
+    }
+    auto formula = [](int y, int u, int v) {
+        const int c = 298 * (y - 16);
+        const int d = u - 128;
+        const int e = v - 128;
+        auto clip = [](int value) { return static_cast<QRgb>(std::clamp(value, 0, 255)); };
+        return 0xFF000000u | clip((c + 409 * e + 128) >> 8) << 16 |
+               clip((c - 100 * d - 208 * e + 128) >> 8) << 8 | clip((c + 516 * d + 128) >> 8);
+    };
+    int wrong = 0;
+    for (int u = 0; u < 256; u += 17) {
+        for (int v = 0; v < 256; v += 17) {
+            // Chroma changes every second column, so each pair of pixels has its own sample.
+            Bytes uPlane(130);
+            Bytes vPlane(130);
+            for (int j = 0; j < 130; ++j) {
+                uPlane[static_cast<size_t>(j)] = static_cast<uint8_t>((u + 7 * j) % 256);
+                vPlane[static_cast<size_t>(j)] = static_cast<uint8_t>((v + 11 * j) % 256);
+            }
+            const Yuv420Planes planes{luma.data(), uPlane.data(), vPlane.data(), 260, 130};
+            for (int left : {0, 1}) {
+                QImage image;
+                ASSERT_TRUE(ConvertYuv420(planes, left, 0, 259 - left, 2, &image));
+                for (int y = 0; y < 2; ++y) {
+                    for (int x = 0; x < image.width(); ++x) {
+                        const int column = x + left;
+                        const QRgb expected = formula(luma[static_cast<size_t>(y * 260 + column)],
+                                                      uPlane[static_cast<size_t>(column / 2)],
+                                                      vPlane[static_cast<size_t>(column / 2)]);
+                        wrong += image.pixel(x, y) != expected ? 1 : 0;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 // The planes' strides and the chroma's half resolution: each 2 x 2 block takes its own chroma sample, and
 // the padding at the end of each row is never read as a pixel.
 TEST(Yuv420Image, ReadsEachPlaneWithItsStrideAndReusesAnUnsharedImage) {
-    const Bytes luma = {235, 235, 16, 16, 99,   //
-                        235, 235, 16, 16, 99,   //
-                        81, 81, 81, 81, 99,     //
-                        81, 81, 81, 81, 99};
+    const Bytes luma = {235, 235, 16, 16, 99,  //
+                        235, 235, 16, 16, 99,  //
+                        81,  81,  81, 81, 99,  //
+                        81,  81,  81, 81, 99};
     const Bytes u = {128, 128, 7, 90, 90, 7};
     const Bytes v = {128, 128, 7, 240, 128, 7};
     Yuv420Planes planes{luma.data(), u.data(), v.data(), 5, 3};
@@ -65,6 +111,15 @@ TEST(Yuv420Image, ReadsEachPlaneWithItsStrideAndReusesAnUnsharedImage) {
     EXPECT_EQ(image.pixel(3, 1), 0xFF000000u);
     EXPECT_EQ(image.pixel(1, 3), 0xFFFF0000u);
     EXPECT_EQ(image.pixel(3, 2), convertedColour(81, 90, 128));
+
+    // A picture cut out at an odd column keeps each pixel's own chroma.
+    QImage cut;
+    ASSERT_TRUE(ConvertYuv420(planes, 1, 1, 3, 3, &cut));
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(cut.pixel(x, y), image.pixel(x + 1, y + 1)) << x << "," << y;
+        }
+    }
 
     const uchar* first = image.constBits();
     ASSERT_TRUE(ConvertYuv420(planes, 0, 0, 4, 4, &image));
@@ -128,10 +183,12 @@ TEST(H263Reassembly, RebuildsPicturesAndDropsWhatCannotBelongToOne) {
         whole.results.push_back(Result::Complete);
         cases.push_back(whole);
     }
-    cases.push_back({"continuation before any start", {first[1], first[2]}, {Result::Dropped, Result::Dropped}, {}});
+    cases.push_back(
+        {"continuation before any start", {first[1], first[2]}, {Result::Dropped, Result::Dropped}, {}});
     {
         // A new start while a picture is half built: the half is thrown away.
-        Case restart{"start in mid-picture", {first[0], first[1]}, {Result::Taken, Result::Taken}, stream.pictures[1]};
+        Case restart{
+            "start in mid-picture", {first[0], first[1]}, {Result::Taken, Result::Taken}, stream.pictures[1]};
         for (size_t i = 0; i < second.size(); ++i) {
             restart.packets.push_back(second[i]);
             restart.results.push_back(i + 1 == second.size() ? Result::Complete : Result::Taken);
@@ -155,7 +212,8 @@ TEST(H263Reassembly, RebuildsPicturesAndDropsWhatCannotBelongToOne) {
         cases.push_back(lost);
     }
     // Payload headers that run past the payload: PLEN 31 extra header bytes, and a lone byte.
-    cases.push_back({"header past the end", {{1, 0x04, 0xF8, 0x11}, {1, 0x04}}, {Result::Dropped, Result::Dropped}, {}});
+    cases.push_back(
+        {"header past the end", {{1, 0x04, 0xF8, 0x11}, {1, 0x04}}, {Result::Dropped, Result::Dropped}, {}});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,8 +277,9 @@ TEST(H264Depacketizer, HandsOnWholeUnitsOnlyAndBoundsEveryLength) {
         H264Depacketizer testling;
         std::vector<Bytes> units;
         for (const Bytes& packet : c.packets) {
-            testling.Add(packet.data() + 1, static_cast<int>(packet.size()) - 1, packet[0] != 0,
-                         [&](const uint8_t* bytes, int length) { units.emplace_back(bytes, bytes + length); });
+            testling.Add(
+                packet.data() + 1, static_cast<int>(packet.size()) - 1, packet[0] != 0,
+                [&](const uint8_t* bytes, int length) { units.emplace_back(bytes, bytes + length); });
         }
         EXPECT_EQ(units, c.units);
     }

@@ -1,5 +1,4 @@
 #include "VideoPeerSocket.h"
-
 #include "support/Screenshots.h"
 
 #include "base/ZMutex.h"
@@ -313,7 +312,8 @@ TEST(XVideoPlayer, HearsOnlyPairedChecksAndVerifiedAddresses) {
         const Bytes answer = pair(call, peer);
         ASSERT_FALSE(answer.empty());
         const STUNMessage ping = check(call.mine.c_username, kPeerName);
-        const STUNMessage pong(ZString(reinterpret_cast<const char*>(answer.data()), static_cast<int>(answer.size())));
+        const STUNMessage pong(
+            ZString(reinterpret_cast<const char*>(answer.data()), static_cast<int>(answer.size())));
         EXPECT_EQ(pong.GetType(), STUNMessage::kBindingResponse);
         ZString username(64);
         ASSERT_EQ(pong.GetUsername(&username), 1);

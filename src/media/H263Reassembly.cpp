@@ -19,18 +19,24 @@ H263Reassembly::Result H263Reassembly::Add(const uint8_t* payload, int length, b
     if (buffer_.empty()) {
         buffer_.assign(kCapacity + kPadding, 0);
     }
-    if (pictureStart) {
+    static const uint8_t kStartCodeZeros[2] = {0, 0};
+    // P = 1 marks any start code: a picture's (its 22 bits go on as 1000 00) begins a picture, a group of
+    // blocks' or a slice's continues the one being rebuilt.
+    const bool pictureStartCode =
+        pictureStart && length > headerLength && (payload[headerLength] & 0xFC) == 0x80;
+    if (pictureStartCode) {
         if (length_ > 0) {
             ZLog(connection_,
                  "XVideoPlayer::Main::H263() Non-empty buffer before frame start! video_offset = %d\n",
                  length_);
         }
         length_ = 0;
-        static const uint8_t kStartCodeZeros[2] = {0, 0};
         append(kStartCodeZeros, 2);
     } else if (length_ == 0) {
         ZLog(connection_, "XVideoPlayer::Main::H263() skipped!\n");
         return Result::Dropped;
+    } else if (pictureStart) {
+        append(kStartCodeZeros, 2);
     }
     append(payload + headerLength, length - headerLength);
     if (!marker) {

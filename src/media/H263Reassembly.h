@@ -6,9 +6,10 @@
 class ZConnection;
 
 /// The receiving half of the H.263 video payload (RFC 4629): rebuilds one coded picture from the payloads
-/// of its RTP packets. A packet with P = 1 starts a picture, and its two-byte payload header becomes the two
-/// zero bytes of the picture start code the sender left out; a packet with P = 0 continues it; the packet
-/// with the marker bit ends it.
+/// of its RTP packets. A packet with P = 1 begins with a start code whose two zero bytes the sender left
+/// out, and they are put back: a picture start code starts a picture (a half-built one is thrown away), a
+/// group-of-blocks or slice start code continues it, as does a packet with P = 0; the packet with the
+/// marker bit ends it.
 ///
 /// A picture never grows past 81920 bytes (what does not fit is dropped); a payload too short for its own
 /// payload header (2 bytes, one more with V = 1, and PLEN extra picture-header bytes, which are skipped) is

@@ -211,6 +211,16 @@ TEST(H263Reassembly, RebuildsPicturesAndDropsWhatCannotBelongToOne) {
         lost.picture = expected;
         cases.push_back(lost);
     }
+    {
+        // A start code of a group of blocks (P = 1, then 1000 10..) continues the picture, and starts none.
+        Bytes expected = {0, 0};
+        expected.insert(expected.end(), first[0].begin() + 3, first[0].end());
+        expected.insert(expected.end(), {0, 0, 0x88, 0x11});
+        cases.push_back({"group of blocks",
+                         {{1, 0x04, 0x00, 0x88, 0x11}, first[0], {1, 0x04, 0x00, 0x88, 0x11}},
+                         {Result::Dropped, Result::Taken, Result::Complete},
+                         expected});
+    }
     // Payload headers that run past the payload: PLEN 31 extra header bytes, and a lone byte.
     cases.push_back(
         {"header past the end", {{1, 0x04, 0xF8, 0x11}, {1, 0x04}}, {Result::Dropped, Result::Dropped}, {}});
@@ -236,6 +246,7 @@ TEST(H263Reassembly, NeverGrowsPastItsCapacity) {
     packet[0] = 0;
     packet[1] = 0x04;
     packet[2] = 0;
+    packet[3] = 0x80;
     EXPECT_EQ(add(testling, packet), Result::Taken);
     packet[1] = 0;
     for (int i = 0; i < 70; ++i) {

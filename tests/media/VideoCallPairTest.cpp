@@ -1,7 +1,6 @@
 #include "VideoReceiveFixture.h"
 
 #include "call/ManagerPair.h"
-
 #include "call/VandrelMedia.h"
 #include "call/VandrelMediaFactory.h"
 #include "media/VideoCallStreams.h"

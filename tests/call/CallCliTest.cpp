@@ -135,18 +135,17 @@ TEST(CallCliTest, AThirdPartyIsRefusedAndItsOwnCallsAreTaken) {
     const std::string id = incoming.substr(0, incoming.find(' '));
     const std::string ns = "xmlns='http://www.google.com/session'";
     for (const std::string type : {"terminate", "candidates", "accept"}) {
-        ASSERT_TRUE(mallory.command("iq " + bobJid + " set <session " + ns + " type='" + type + "' id='" +
-                                    id + "' initiator='mallory@localhost/m'/>"));
+        ASSERT_TRUE(mallory.command("iq " + bobJid + " set <session " + ns + " type='" + type + "' id='" + id +
+                                    "' initiator='mallory@localhost/m'/>"));
     }
     EXPECT_TRUE(mallory.waitForLines("iq_error", 3)) << mallory.output();
     EXPECT_EQ(mallory.output().find("iq_result"), std::string::npos) << mallory.output();
     EXPECT_EQ(b.log().find("OnReleasedCall"), std::string::npos) << b.log();
 
-    const std::string audio =
-        "<session " + ns +
-        " type='initiate' id='88877777771' initiator='mallory@localhost/m'><description "
-        "xmlns='http://www.google.com/session/phone'><payload-type id='98' name='speex' "
-        "bitrate='8000'/><payload-type id='0' name='PCMU'/></description></session>";
+    const std::string audio = "<session " + ns +
+                              " type='initiate' id='88877777771' initiator='mallory@localhost/m'><description "
+                              "xmlns='http://www.google.com/session/phone'><payload-type id='98' name='speex' "
+                              "bitrate='8000'/><payload-type id='0' name='PCMU'/></description></session>";
     ASSERT_TRUE(mallory.command("iq " + bobJid + " set " + audio));
     EXPECT_TRUE(b.waitFor("OnIncomingCall 88877777771 mallory@localhost/m")) << b.log();
     EXPECT_TRUE(mallory.waitFor("session bob@localhost/")) << mallory.output();

@@ -8,12 +8,9 @@
 #include "call/VandrelAnnouncement.h"
 #include "call/VandrelCallback.h"
 #include "call/VandrelCandidateTables.h"
-#include "call/VandrelCodec.h"
-#include "call/VandrelContext.h"
 #include "call/VandrelMYCandidate.h"
 #include "call/VandrelSession.h"
 #include "call/VandrelVideoLink.h"
-#include "call/VandrelVideoPayload.h"
 #include "net/InetAddress.h"
 #include "net/STUNMessage.h"
 #include "net/SocketWait.h"
@@ -45,18 +42,8 @@ ZString portText(const sockaddr_in& from) {
 XVideoPlayer::Links XVideoPlayer::LinksOf(VandrelSession& session, const VandrelVideoPayload& payload,
                                           VideoOutput* output) {
     Links links;
-    links.connection = session.Context().Connection();
-    links.callback = session.Callback();
-    links.sessionId = session.SessionId();
-    links.mutex = &session.Mutex();
-    links.candidates = &session.Candidates();
-    links.my_video_candidate = session.MyVideoCandidate();
-    links.rtp_video_socket = session.VideoSocket();
-    links.link = &session.VideoLink();
+    static_cast<VideoSessionLinks&>(links) = VideoSessionLinks::Of(session, payload);
     links.output = output;
-    links.videoCodec = session.VideoCodec();
-    links.payloadId =
-        payload.id_number > 0 && payload.id_number < 128 ? payload.id_number : PayloadId("H263");
     links.mayRead = [&session] { return session.GatheringDone(); };
     links.answered = [&session] { session.MarkVideoRtpReceived(); };
     return links;

@@ -4,6 +4,7 @@
 #include "H263Reassembly.h"
 #include "H264Depacketizer.h"
 #include "RTP_Packet.h"
+#include "VideoSessionLinks.h"
 
 #include "base/ZString.h"
 #include "call/ZThread.h"
@@ -59,28 +60,17 @@ public:
 
     /// What the player uses of its session and engine. The mutex, the candidates, the own video candidate,
     /// the link and the video socket are required: without them the thread ends at once.
-    struct Links {
-        ZConnection* connection = nullptr;
-        VandrelCallback* callback = nullptr;
-        ZString sessionId;
-        ZMutex* mutex = nullptr;
-        VandrelCandidateTables* candidates = nullptr;
-        VandrelMYCandidate* my_video_candidate = nullptr;
-        UDPSTUNSocket* rtp_video_socket = nullptr;
-        VandrelVideoLink* link = nullptr;
+    struct Links : VideoSessionLinks {
         /// Where the pictures go; null: decoded and counted only.
         VideoOutput* output = nullptr;
-        /// The call's video codec (0 H.263, 1 H.264) and the negotiated H.263 payload id.
-        int videoCodec = 0;
-        int payloadId = 98;
         /// Whether the socket may be read (the session's thread reads it while it gathers); null: always.
         std::function<bool()> mayRead;
         /// Called, under the session mutex, for each answer that counts.
         std::function<void()> answered;
     };
 
-    /// The links of a video session for the payload the call chose (an id outside 1 to 127, as the codec
-    /// choice's fallback entry has, gives the engine's own H.263 id) and the view's output (may be null).
+    /// The links of a video session for the payload the call chose (see `VideoSessionLinks::Of`) and the
+    /// view's output (may be null).
     static Links LinksOf(VandrelSession& session, const VandrelVideoPayload& payload, VideoOutput* output);
 
     /// Enlarges the video socket's receive buffer and starts the thread.

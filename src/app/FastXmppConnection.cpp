@@ -64,4 +64,17 @@ bool FastXmppConnection::requestOwnVCard() {
     return xmpp_->requestOwnVCard();
 }
 
+String FastXmppConnection::getPhotoHash() const {
+    return xmpp_->getPhotoHash();
+}
+void FastXmppConnection::sendComposing(const String& jid) {
+    xmpp_->sendComposing(jid);
+}
+void FastXmppConnection::sendActive(const String& jid) {
+    xmpp_->sendActive(jid);
+}
+bool FastXmppConnection::sendGroupMessage(const String& room, const String& body) {
+    return xmpp_->sendGroupMessage(room, body);
+}
+
 }  // namespace quorvalen

@@ -33,6 +33,10 @@ public:
     bool joinRoomWithPassword(const String& room, const String& nick, const String& password) override;
     bool requestVCard(const String& jid) override;
     bool requestOwnVCard() override;
+    String getPhotoHash() const override;
+    void sendComposing(const String& jid) override;
+    void sendActive(const String& jid) override;
+    bool sendGroupMessage(const String& room, const String& body) override;
 
 private:
     std::unique_ptr<FastXmpp> xmpp_;

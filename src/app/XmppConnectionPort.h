@@ -37,6 +37,14 @@ public:
     virtual bool joinRoomWithPassword(const String& room, const String& nick, const String& password) = 0;
     virtual bool requestVCard(const String& jid) = 0;
     virtual bool requestOwnVCard() = 0;
+
+    // Chats.
+    /// The own vCard photo's hash; empty without one.
+    virtual String getPhotoHash() const = 0;
+    /// The chat states "composing" and "active" to that JID.
+    virtual void sendComposing(const String& jid) = 0;
+    virtual void sendActive(const String& jid) = 0;
+    virtual bool sendGroupMessage(const String& room, const String& body) = 0;
 };
 
 }  // namespace quorvalen

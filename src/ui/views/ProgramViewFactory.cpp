@@ -1,5 +1,6 @@
 #include "ui/views/ProgramViewFactory.h"
 
+#include "ui/views/ChatView.h"
 #include "ui/views/LoginPanel.h"
 
 #include "data/LanguageTable.h"
@@ -12,6 +13,17 @@ QWidget* ProgramViewFactory::createLoginPanel(QWidget* parent) {
         return nullptr;
     }
     return new LoginPanel(parent, settings(), endpoints_, getLangString, *listener_, [] { return saveSettings(); });
+}
+
+std::unique_ptr<ChatWindowView> ProgramViewFactory::createChatWindow(const RosterElementContainer& contact,
+                                                                     ChatViewListener& listener) {
+    if (timers_ == nullptr) {
+        return nullptr;
+    }
+    ChatViewServices services;
+    services.timers = timers_;
+    services.joinedRooms = rooms_;
+    return std::make_unique<ChatView>(contact, &listener, std::move(services));
 }
 
 }  // namespace quorvalen

@@ -673,6 +673,8 @@ void VandrelManager::onCandidate(ZXmlElement& candidate, VandrelSession& session
     if (protocol == nullptr || name == nullptr || !same(*protocol, "udp")) {
         return;
     }
+    // The call's modes have their own lock, which is never taken under the session mutex.
+    const bool scrambled = session.Options().StunScramblingMode == 2;
     std::lock_guard<ZMutex> sessionLock(session.Mutex());
     const bool rtp = same(*name, "rtp");
     const bool videoRtp = same(*name, "video_rtp");
@@ -696,7 +698,7 @@ void VandrelManager::onCandidate(ZXmlElement& candidate, VandrelSession& session
                 return;
             }
             ZLog(connection, "OnSession() new audio candidate added, total: %d\n", tables.CountCandidates());
-            sendCheck(session, checkAddress, checkPort, checkUsername);
+            sendCheck(session, checkAddress, checkPort, checkUsername, scrambled);
         } else if (tables.FindVideoCandidate(record->c_username, record->c_address, record->c_port) !=
                    nullptr) {
             ZLog(connection, "OnSession() video candidate exists!\n");
@@ -711,7 +713,7 @@ void VandrelManager::onCandidate(ZXmlElement& candidate, VandrelSession& session
 }
 
 void VandrelManager::sendCheck(VandrelSession& session, const ZString& address, const ZString& port,
-                               const ZString& username) {
+                               const ZString& username, bool scrambled) {
     VandrelMYCandidate* own = session.MyCandidate();
     UDPSTUNSocket* socket = session.Socket();
     if (own == nullptr || socket == nullptr) {
@@ -728,7 +730,7 @@ void VandrelManager::sendCheck(VandrelSession& session, const ZString& address, 
     request.AddUsername(composed.c_str());
     socket->SetRemoteAddress(address, port);
     ZString datagram(request.data, request.length);
-    if (session.Options().StunScramblingMode == 2) {
+    if (scrambled) {
         ScrambleDatagram(datagram.data, datagram.length);
     }
     socket->Write(&datagram, destination);

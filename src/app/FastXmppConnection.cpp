@@ -64,7 +64,18 @@ bool FastXmppConnection::requestOwnVCard() {
     return xmpp_->requestOwnVCard();
 }
 
-String FastXmppConnection::getPhotoHash() const { return xmpp_->getPhotoHash(); }
+String FastXmppConnection::getPhotoHash() const {
+    return xmpp_->getPhotoHash();
+}
+void FastXmppConnection::sendComposing(const String& jid) {
+    xmpp_->sendComposing(jid);
+}
+void FastXmppConnection::sendActive(const String& jid) {
+    xmpp_->sendActive(jid);
+}
+bool FastXmppConnection::sendGroupMessage(const String& room, const String& body) {
+    return xmpp_->sendGroupMessage(room, body);
+}
 
 Vector<String> FastXmppConnection::getDefaultStatusList() const { return xmpp_->getDefaultStatusList(); }
 

@@ -39,6 +39,9 @@ public:
     bool sendRaw(const String& text) override;
     bool sendPresenceTo(const String& jid) override;
     bool sendServiceCommand(const String& jid, const String& body) override;
+    void sendComposing(const String& jid) override;
+    void sendActive(const String& jid) override;
+    bool sendGroupMessage(const String& room, const String& body) override;
 
 private:
     std::unique_ptr<FastXmpp> xmpp_;

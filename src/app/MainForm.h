@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/CallOwner.h"
+#include "app/ChatWindowView.h"
+#include "app/ChatWindows.h"
 #include "app/ConnectionControl.h"
 #include "app/ConnectionHost.h"
 #include "app/Contacts.h"
@@ -47,7 +49,9 @@ class MainForm : public CommonTimerListener,
                  public MainFormControl,
                  public ConnectionHost,
                  public LoginPanelListener,
-                 public StatusPanelListener {
+                 public StatusPanelListener,
+                 public ChatViewListener,
+                 public ChatHost {
 public:
     /// The timer numbers of the controller, in declaration order.
     enum TimerNumber {
@@ -159,8 +163,9 @@ public:
     /// What the status panel shows now: the own presence and its menu while signed in, else the
     /// connection's progress (with the reconnect countdown).
     StatusPanelState statusPanelState() const;
-    /// The own vCard's full name (empty: the panel shows the bare JID).
-    String ownFullName;
+    /// The own vCard's full name arrived: the chat lines and the status panel show it (the panel shows the
+    /// bare JID while it is empty).
+    void setOwnFullName(const String& name);
     void onStatusCommand(int value, const String& data) override;
     void onStatusMessageEdited(const String& text) override;
 
@@ -172,9 +177,32 @@ public:
     /// The tray menu's items: "About...", a separator, "Exit" (language text 45).
     Vector<TrayMenuItem> trayMenuItems() const;
 
+    // Chats (MainFormChats.cpp). The message slots run on the connection's thread and only post.
+    ChatWindows& chats() const { return *chats_; }
+    void onXmppMessage(const String& from, const String& body) override;
+    void onXmppComposeMessageStart(const String& from) override;
+    void onXmppComposeMessageStop(const String& from) override;
+    void onXmppErrorMessage(const String& from, const String& code, const String& text) override;
+    void onChatSend(ChatWindowView* view, const String& text) override;
+    void onChatClose(ChatWindowView* view) override;
+    void onChatActivated(ChatWindowView* view) override;
+    void onContactCommand(RosterElement* contact, int command) override;
+    void onChatTypingStart(ChatWindowView* view) override;
+    void onChatTypingStop(ChatWindowView* view) override;
+    void onChatLinkClicked(ChatWindowView* view, const String& url) override;
+    XmppConnectionPort* chatConnection() const override { return connection(); }
+    bool isSessionReady() const override;
+    MainWindowView* chatMainWindow() const override { return view_.get(); }
+    String ownFullName() const override { return ownFullName_; }
+    RosterElement* findOrCreateContact(const String& jid) override;
+    void refreshContact(RosterElement* element) override;
+    void startBlinking() override;
+    void hideHoverCard() override;
+
 private:
     CommonTimer& timerRecord(int number);
     void placeWindow();
+    void makeChats();
     void startTimers();
     /// Timer 128: the presence to the service's bot and, at most every four hours, its "mypage" command.
     void sendServicePresence();
@@ -213,6 +241,11 @@ private:
 
     /// Made after the timers (it borrows record 127) and gone before them.
     std::unique_ptr<ConnectionControl> connection_;
+
+    /// The user's name from the own vCard; empty until it is known.
+    String ownFullName_;
+    /// The chat windows; made before the main window, gone before it.
+    std::unique_ptr<ChatWindows> chats_;
 };
 
 }  // namespace quorvalen

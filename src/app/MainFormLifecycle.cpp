@@ -45,6 +45,7 @@ MainForm::MainForm(const MainFormServices& services)
     connection.machineId = machineId();
     connection_ = std::make_unique<ConnectionControl>(connection, *this, contacts_, *this, timer127_);
     connection_->resetSession();
+    makeChats();
 
     if (services_.makeMainWindow) {
         view_ = services_.makeMainWindow(*this, *this);
@@ -80,6 +81,7 @@ MainForm::~MainForm() {
     if (view_ != nullptr) {
         view_->removeTrayIcon();
     }
+    chats_.reset();
     view_.reset();
 
     timer132_.stop();

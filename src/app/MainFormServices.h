@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ChatLines.h"
+#include "app/RosterElement.h"
 #include "app/ServiceEndpoints.h"
 #include "base/String.h"
 
@@ -11,6 +13,12 @@
 namespace quorvalen {
 
 class CallManagerPort;
+class ChatHooks;
+class ChatViewListener;
+class ChatWindowView;
+class EventSounds;
+class JoinedRooms;
+class ToastStackView;
 class CallQueue;
 class CommonTimerRegistry;
 class ConnectionDialogs;
@@ -56,6 +64,21 @@ struct MainFormServices {
     std::function<std::int64_t()> localTime;
     /// Writes the settings (empty: `saveSettings`).
     std::function<int()> saveSettings;
+
+    // Chats.
+    /// Makes a hidden chat window for the element, reporting to the listener; empty or null: no windows.
+    std::function<std::unique_ptr<ChatWindowView>(const RosterElementContainer& contact, ChatViewListener& listener)>
+        makeChatWindow;
+    /// The event sounds; null plays none.
+    EventSounds* sounds = nullptr;
+    /// The stack of toasts; null shows none.
+    ToastStackView* toasts = nullptr;
+    /// The rooms joined since logon; null: none.
+    JoinedRooms* joinedRooms = nullptr;
+    /// The bot's, the rooms' and the calls' part of chatting; null: `NullChatHooks`.
+    ChatHooks* chatHooks = nullptr;
+    /// The chat-line renderers' tables; an empty `skin` takes the program's (`ChatLineServices::program`).
+    ChatLineServices chatLines;
 };
 
 }  // namespace quorvalen

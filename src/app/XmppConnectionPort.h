@@ -39,9 +39,16 @@ public:
     virtual bool requestVCard(const String& jid) = 0;
     virtual bool requestOwnVCard() = 0;
 
+    // Chats.
+    /// The own vCard photo's hash; empty without one.
+    virtual String getPhotoHash() const = 0;
+    /// The chat states "composing" and "active" to that JID.
+    virtual void sendComposing(const String& jid) = 0;
+    virtual void sendActive(const String& jid) = 0;
+    virtual bool sendGroupMessage(const String& room, const String& body) = 0;
+
     // Own status and the periodic messages. The defaults answer as a connection that has none of it, for
     // fakes of concerns that do not use them.
-    virtual String getPhotoHash() const { return {}; }
     /// A Google account's recent status texts for the shows "default" and "dnd", newest first.
     virtual Vector<String> getDefaultStatusList() const { return {}; }
     virtual Vector<String> getDndStatusList() const { return {}; }

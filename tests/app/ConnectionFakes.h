@@ -35,6 +35,10 @@ public:
     }
     bool requestVCard(const quorvalen::String&) override { return log("vcard"); }
     bool requestOwnVCard() override { return log("ownVCard"); }
+    quorvalen::String getPhotoHash() const override { return {}; }
+    void sendComposing(const quorvalen::String&) override { log("composing"); }
+    void sendActive(const quorvalen::String&) override { log("active"); }
+    bool sendGroupMessage(const quorvalen::String&, const quorvalen::String&) override { return log("group"); }
 
     quorvalen::FastXmppListener* listener = nullptr;
     int listenerSwitches = 0;

@@ -48,10 +48,9 @@ TEST_F(MainFormStatusTest, ThePanelFollowsTheConnectionFromOfflineToReady) {
     EXPECT_TRUE(panel().editable);
     EXPECT_EQ(panel().menu.size(), 8u);
 
-    form->ownFullName = u"Alice Liddell";
     connection.text = u"At lunch";
     connection.show = 3;
-    form->updateStatusPanel();
+    form->setOwnFullName(u"Alice Liddell");
     EXPECT_EQ(panel().name, String(u"Alice Liddell"));
     EXPECT_EQ(panel().statusText, String(u"At lunch"));
     EXPECT_EQ(panel().icon, 5004);

@@ -111,6 +111,10 @@ public:
     bool joinRoomWithPassword(const String&, const String&, const String&) override { return true; }
     bool requestVCard(const String&) override { return true; }
     bool requestOwnVCard() override { return true; }
+    String getPhotoHash() const override { return {}; }
+    void sendComposing(const String&) override {}
+    void sendActive(const String&) override {}
+    bool sendGroupMessage(const String&, const String&) override { return true; }
 };
 
 class FakeConnection : public QuietConnection {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,6 +88,10 @@ public:
     }
     bool requestVCard(const quorvalen::String&) override { return true; }
     bool requestOwnVCard() override { return true; }
+    quorvalen::String getPhotoHash() const override { return {}; }
+    void sendComposing(const quorvalen::String&) override {}
+    void sendActive(const quorvalen::String&) override {}
+    bool sendGroupMessage(const quorvalen::String&, const quorvalen::String&) override { return true; }
     quorvalen::Vector<quorvalen::String> getDefaultStatusList() const override { return defaultList; }
     quorvalen::Vector<quorvalen::String> getDndStatusList() const override { return dndList; }
     bool sendRaw(const quorvalen::String& t) override {
@@ -149,6 +154,9 @@ protected:
             ++saves;
             return 0;
         };
+        if (adjustServices) {
+            adjustServices(s);
+        }
         form = std::make_unique<quorvalen::MainForm>(s);
     }
     /// Signs in and brings the connection to ready.
@@ -182,6 +190,8 @@ protected:
     std::chrono::milliseconds idle{0};
     std::int64_t wallClock = 1'800'000'000;
     int saves = 0;
+    /// Changes the services before the controller is made.
+    std::function<void(quorvalen::MainFormServices&)> adjustServices;
     StatusWindow* window = nullptr;
     std::unique_ptr<quorvalen::MainForm> form;
 };

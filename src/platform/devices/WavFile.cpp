@@ -32,8 +32,14 @@ void toSamples(const unsigned char* bytes, size_t n, std::vector<int16_t>* sampl
     }
 }
 
-// Walks the chunks behind "RIFF....WAVE"; every size is checked against what the file holds.
-int parseWav(const std::vector<unsigned char>& file, const AudioFormat& format,
+bool isRiffWave(const std::vector<unsigned char>& file) {
+    return file.size() >= 12 && std::memcmp(file.data(), "RIFF", 4) == 0 &&
+           std::memcmp(file.data() + 8, "WAVE", 4) == 0;
+}
+
+// Walks the chunks behind "RIFF....WAVE"; every size is checked against what the file holds. The format
+// chunk must match `expected` when given; `found` receives its rate and channels when given.
+int parseWav(const std::vector<unsigned char>& file, const AudioFormat* expected, AudioFormat* found,
              std::vector<int16_t>* samples) {
     bool formatSeen = false;
     size_t at = 12;
@@ -45,9 +51,18 @@ int parseWav(const std::vector<unsigned char>& file, const AudioFormat& format,
         }
         const unsigned char* body = chunk + 8;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            if (size < 16 || readLe16(body) != 1 || readLe16(body + 2) != format.channels ||
-                readLe32(body + 4) != static_cast<uint32_t>(format.sampleRate) || readLe16(body + 14) != 16) {
+            if (size < 16 || readLe16(body) != 1 || readLe16(body + 14) != 16 || readLe16(body + 2) == 0 ||
+                readLe32(body + 4) == 0 || readLe32(body + 4) > 384000) {
                 return -EINVAL;
+            }
+            const int channels = readLe16(body + 2);
+            const int rate = static_cast<int>(readLe32(body + 4));
+            if (expected != nullptr && (channels != expected->channels || rate != expected->sampleRate)) {
+                return -EINVAL;
+            }
+            if (found != nullptr) {
+                found->channels = channels;
+                found->sampleRate = rate;
             }
             formatSeen = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
@@ -78,12 +93,18 @@ int WavFile::Load(const std::string& path, const AudioFormat& format, std::vecto
     if (in.bad()) {
         return -EIO;
     }
-    if (file.size() >= 12 && std::memcmp(file.data(), "RIFF", 4) == 0 &&
-        std::memcmp(file.data() + 8, "WAVE", 4) == 0) {
-        return parseWav(file, format, samples);
+    if (isRiffWave(file)) {
+        return parseWav(file, &format, nullptr, samples);
     }
     toSamples(file.data(), file.size(), samples);
     return 0;
+}
+
+int WavFile::Parse(const std::vector<unsigned char>& bytes, AudioFormat* format, std::vector<int16_t>* samples) {
+    if (!isRiffWave(bytes)) {
+        return -EINVAL;
+    }
+    return parseWav(bytes, nullptr, format, samples);
 }
 
 int WavFile::Create(const std::string& path, const AudioFormat& format) {

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "app/ChatWindowView.h"
+#include "app/RosterElement.h"
+
+#include <memory>
+
 class QWidget;
 
 namespace quorvalen {
@@ -16,6 +21,14 @@ public:
     virtual QWidget* createStatusPanel(QWidget* parent) = 0;
     virtual QWidget* createSearchPanel(QWidget* parent) = 0;
     virtual QWidget* createContactList(QWidget* parent) = 0;
+    /// A hidden top-level chat window for the contact or room, reporting to the listener (which must outlive
+    /// it); null while chat windows are not built. The caller owns the window.
+    virtual std::unique_ptr<ChatWindowView> createChatWindow(const RosterElementContainer& contact,
+                                                             ChatViewListener& listener) {
+        (void)contact;
+        (void)listener;
+        return nullptr;
+    }
 };
 
 /// The factory while none of those views is built: every place stays empty.

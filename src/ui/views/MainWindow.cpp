@@ -1,10 +1,12 @@
 #include "ui/views/MainWindow.h"
 
+#include "ui/views/ChatView.h"
 #include "ui/views/MainViewFactory.h"
 #include "ui/views/PreTranslationFilter.h"
 #include "ui/views/StatusPanel.h"
 #include "ui/views/TopPanel.h"
 #include "ui/views/TrayIconResource.h"
+#include "ui/views/WindowHitEdges.h"
 
 #include "app/LoginPanelView.h"
 #include "app/MainLayout.h"
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QWindow>
 
@@ -43,30 +46,6 @@ constexpr QRgb kFrameColour = 0x969696;
 int imageHeight(unsigned id) {
     const Image* image = getImage(id);
     return image != nullptr ? image->height() : 0;
-}
-
-Qt::Edges edgesOf(MainWindowHit hit) {
-    switch (hit) {
-    case MainWindowHit::Left: return Qt::LeftEdge;
-    case MainWindowHit::Right: return Qt::RightEdge;
-    case MainWindowHit::Bottom: return Qt::BottomEdge;
-    case MainWindowHit::BottomLeft: return Qt::BottomEdge | Qt::LeftEdge;
-    case MainWindowHit::BottomRight: return Qt::BottomEdge | Qt::RightEdge;
-    case MainWindowHit::Client: break;
-    }
-    return {};
-}
-
-Qt::CursorShape cursorOf(MainWindowHit hit) {
-    switch (hit) {
-    case MainWindowHit::Left:
-    case MainWindowHit::Right: return Qt::SizeHorCursor;
-    case MainWindowHit::Bottom: return Qt::SizeVerCursor;
-    case MainWindowHit::BottomLeft: return Qt::SizeBDiagCursor;
-    case MainWindowHit::BottomRight: return Qt::SizeFDiagCursor;
-    case MainWindowHit::Client: break;
-    }
-    return Qt::ArrowCursor;
 }
 
 void place(QWidget* widget, const Rect& rect) {
@@ -304,7 +283,7 @@ void MainWindow::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const QPoint point = event->position().toPoint();
-    const Qt::Edges edges = edgesOf(hitTest(point.x(), point.y()));
+    const Qt::Edges edges = hitEdges(hitTest(point.x(), point.y()));
     if (edges == Qt::Edges()) {
         return;
     }
@@ -324,7 +303,7 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const QPoint point = event->position().toPoint();
-    setCursor(cursorOf(hitTest(point.x(), point.y())));
+    setCursor(hitCursor(hitTest(point.x(), point.y())));
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
@@ -345,7 +324,14 @@ QWidget* MainWindow::statusEdit() const {
     return panel != nullptr ? panel->statusEdit() : nullptr;
 }
 QWidget* MainWindow::hoverCard() const { return nullptr; }
-QWidget* MainWindow::chatInputFor(QWidget*) const { return nullptr; }
+QWidget* MainWindow::chatInputFor(QWidget* widget) const {
+    for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (auto* chat = dynamic_cast<ChatView*>(w)) {
+            return chat->isVisible() ? chat->inputEdit() : nullptr;
+        }
+    }
+    return nullptr;
+}
 
 LoginPanelView* MainWindow::loginPanel() const { return dynamic_cast<LoginPanelView*>(loginPanel_); }
 

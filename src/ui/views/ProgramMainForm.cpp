@@ -5,6 +5,7 @@
 #include "ui/views/ProgramViewFactory.h"
 
 #include "app/CallQueue.h"
+#include "app/DeviceEventSounds.h"
 #include "app/FastXmppConnector.h"
 #include "app/MainForm.h"
 #include "app/ServiceEndpoints.h"
@@ -35,6 +36,12 @@ ProgramMainForm::ProgramMainForm()
     services.idleTime = [idle = idle_.get()] { return idle->idleTime(); };
     views_ = std::make_unique<ProgramViewFactory>(services.endpoints);
     ProgramViewFactory& views = *views_;
+    views.setTimers(timers_.get());
+    services.makeChatWindow = [&views](const RosterElementContainer& contact, ChatViewListener& listener) {
+        return views.createChatWindow(contact, listener);
+    };
+    sounds_ = DeviceEventSounds::forProgram();
+    services.sounds = sounds_.get();
     services.makeMainWindow = [&views](MainWindowListener& listener,
                                        LoginPanelListener& panel) -> std::unique_ptr<MainWindowView> {
         views.setLoginPanelListener(&panel);
@@ -45,6 +52,7 @@ ProgramMainForm::ProgramMainForm()
 
 ProgramMainForm::~ProgramMainForm() {
     form_.reset();
+    sounds_.reset();
     // After the controller: its connections, stopped by now, are deleted with the connector.
     connector_.reset();
     timers_.reset();

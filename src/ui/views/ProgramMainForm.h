@@ -8,6 +8,7 @@ namespace quorvalen {
 
 class CallQueue;
 class CommonTimerRegistry;
+class EventSounds;
 class ConnectionDialogBoxes;
 class FastXmppConnector;
 class MainForm;
@@ -15,8 +16,8 @@ class ProgramViewFactory;
 class UserIdleTime;
 
 /// The program's controller with what it runs on: the call queue, the timer registry on Qt's timers, the
-/// connector of the XMPP engine, the connection dialogs, the user's idle time, the factory of the main
-/// window's views and the main window itself. Start-up creates it once the data folder
+/// connector of the XMPP engine, the connection dialogs, the event sounds, the user's idle time, the factory
+/// of the views and the main window itself. Start-up creates it once the data folder
 /// is ready and deletes it after the message loop; the controller goes first, then the timers, then the
 /// queue.
 ///
@@ -40,6 +41,7 @@ private:
     std::unique_ptr<ConnectionDialogBoxes> dialogs_;
     std::unique_ptr<UserIdleTime> idle_;
     std::unique_ptr<ProgramViewFactory> views_;
+    std::unique_ptr<EventSounds> sounds_;
     std::unique_ptr<MainForm> form_;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/views/ProgramViewFactory.h"
 
+#include "ui/views/ChatView.h"
 #include "ui/views/LoginPanel.h"
 #include "ui/views/StatusPanel.h"
 #include "ui/views/TopPanel.h"
@@ -19,5 +20,16 @@ QWidget* ProgramViewFactory::createLoginPanel(QWidget* parent) {
 QWidget* ProgramViewFactory::createTopPanel(QWidget* parent) { return new TopPanel(parent); }
 
 QWidget* ProgramViewFactory::createStatusPanel(QWidget* parent) { return new StatusPanel(parent); }
+
+std::unique_ptr<ChatWindowView> ProgramViewFactory::createChatWindow(const RosterElementContainer& contact,
+                                                                     ChatViewListener& listener) {
+    if (timers_ == nullptr) {
+        return nullptr;
+    }
+    ChatViewServices services;
+    services.timers = timers_;
+    services.joinedRooms = rooms_;
+    return std::make_unique<ChatView>(contact, &listener, std::move(services));
+}
 
 }  // namespace quorvalen

@@ -5,29 +5,39 @@
 
 namespace quorvalen {
 
+class CommonTimerRegistry;
+class JoinedRooms;
 class LoginPanelListener;
 
-/// The views the program puts on its main window: the login panel, on the program's settings, language
-/// table and service endpoints, the top strip and the status panel; the other places stay empty until
-/// their views are built.
+/// The views the program makes: the login panel on its main window, on the program's settings, language
+/// table and service endpoints, the top strip, the status panel and the chat windows; the other places stay
+/// empty until their views are built.
 ///
-/// Thread: UI thread. Ownership: the listener is borrowed and must be set (`setLoginPanelListener`) before
-/// the window asks for the panel; the Qt parent owns what is made.
+/// Thread: UI thread. Ownership: the listener, the timer registry and the rooms are borrowed and must be set
+/// (`setLoginPanelListener`, `setTimers`, `setJoinedRooms`) before a view that needs them is asked for; the
+/// Qt parent owns the views made on the main window, the caller the chat windows.
 class ProgramViewFactory : public NullMainViewFactory {
 public:
     explicit ProgramViewFactory(ServiceEndpoints endpoints) : endpoints_(std::move(endpoints)) {}
 
     void setLoginPanelListener(LoginPanelListener* listener) { listener_ = listener; }
+    void setTimers(CommonTimerRegistry* timers) { timers_ = timers; }
+    void setJoinedRooms(const JoinedRooms* rooms) { rooms_ = rooms; }
     /// A `LoginPanel`; null while no listener is set.
     QWidget* createLoginPanel(QWidget* parent) override;
     /// A `TopPanel` without a listener (the controller sets it through the window).
     QWidget* createTopPanel(QWidget* parent) override;
     /// A `StatusPanel` without a listener (the controller sets it through the window).
     QWidget* createStatusPanel(QWidget* parent) override;
+    /// A `ChatView`; null while no timer registry is set.
+    std::unique_ptr<ChatWindowView> createChatWindow(const RosterElementContainer& contact,
+                                                     ChatViewListener& listener) override;
 
 private:
     ServiceEndpoints endpoints_;
     LoginPanelListener* listener_ = nullptr;
+    CommonTimerRegistry* timers_ = nullptr;
+    const JoinedRooms* rooms_ = nullptr;
 };
 
 }  // namespace quorvalen

@@ -1,0 +1,402 @@
+#include "app/ChatWindows.h"
+
+#include "app/ChatHooks.h"
+#include "app/ChatWindowView.h"
+#include "app/ElementAvatar.h"
+#include "app/EventSounds.h"
+#include "app/JoinedRooms.h"
+#include "app/MainWindowView.h"
+#include "app/ToastStackView.h"
+#include "app/XmppConnectionPort.h"
+#include "base/JidText.h"
+#include "base/TextUtils.h"
+#include "base/TimeFormat.h"
+#include "data/Settings.h"
+#include "platform/WindowHelpers.h"
+#include "xmpp/FastXmpp.h"
+
+#include <utility>
+
+namespace quorvalen {
+
+namespace {
+
+constexpr int kRoomNetwork = 1;
+constexpr int kOccupantNetwork = 11;
+constexpr int kErrorText = 339;
+
+constexpr int kShowOffline = 0;
+constexpr int kShowDnd = 2;
+
+String replaced(const String& text, const char16_t* placeholder, const String& value) {
+    return replaceAll(text, String(placeholder), value);
+}
+
+/// The point lies inside (right and bottom edges outside).
+bool inside(const Rect& area, int x, int y) { return area.contains(x, y); }
+
+/// A rectangle of that size centred in the work area.
+Rect centred(const Rect& work, int width, int height) {
+    // The work area's own origin counts: with a panel at the left or the top the window would otherwise
+    // land partly off the area.
+    const int left = work.left + (work.width() - width) / 2;
+    const int top = work.top + (work.height() - height) / 2;
+    return {left, top, left + width, top + height};
+}
+
+RosterElementContainer reference(RosterElement* element) {
+    element->addRef();
+    return RosterElementContainer(element);
+}
+
+NullChatHooks nullHooks;
+
+}  // namespace
+
+ChatWindows::ChatWindows(ChatServices services, ChatHost& host, ContactMap& contacts, ChatViewListener& listener)
+    : services_(std::move(services)), host_(host), contacts_(contacts), listener_(listener), lines_(services_.lines) {}
+
+ChatWindows::~ChatWindows() = default;
+
+ChatHooks& ChatWindows::hooks() const { return services_.hooks != nullptr ? *services_.hooks : nullHooks; }
+
+RosterElement* ChatWindows::findContact(const String& jid) const {
+    const String bare = bareJid(jid);
+    if (services_.joinedRooms != nullptr) {
+        if (MucInfo* room = services_.joinedRooms->findRoom(bare)) {
+            if (jid == bare) {
+                return room->room.get();
+            }
+            const auto occupant = room->occupants.find(jid);
+            if (occupant != room->occupants.end()) {
+                return occupant->second.get();
+            }
+        }
+    }
+    const auto found = contacts_.find(bare);
+    return found != contacts_.end() ? found->second.get() : nullptr;
+}
+
+ChatWindowView* ChatWindows::findChatView(const RosterElement* element) const {
+    for (const auto& [key, view] : views_) {
+        if (key.get() == element) {
+            return view.get();
+        }
+    }
+    return nullptr;
+}
+
+ChatWindowView* ChatWindows::getChatView(RosterElement* element) {
+    if (element == nullptr) {
+        return nullptr;
+    }
+    if (ChatWindowView* existing = findChatView(element)) {
+        return existing;
+    }
+    RosterElementContainer key = reference(element);
+    std::unique_ptr<ChatWindowView> made = services_.makeWindow ? services_.makeWindow(key, listener_) : nullptr;
+    if (made == nullptr) {
+        return nullptr;
+    }
+    ChatWindowView* view = made.get();
+    views_.emplace(std::move(key), std::move(made));
+    appendFirstLine(*view, *element);
+    return view;
+}
+
+void ChatWindows::appendFirstLine(ChatWindowView& view, const RosterElement& element) {
+    const String name = firstWord(element.name);
+    if (!element.statusText.isEmpty()) {
+        lines_.appendInfoLine(name + String(u": ") + element.statusText, view, kGrey);
+        return;
+    }
+    String text;
+    uint32_t color = kGrey;
+    switch (element.show) {
+    case kShowOffline:
+        text = u"%s is offline. You can still send this person messages and they will receive them the next "
+               u"time they are online.";
+        break;
+    case kShowDnd:
+        text = u"%s is busy";
+        color = kRed;
+        break;
+    case 3:
+    case 5: text = u"%s is idle"; break;
+    case 1:
+    case 4: text = u"%s is online"; break;
+    default: return;
+    }
+    lines_.appendInfoLine(replaced(text, u"%s", name), view, color);
+}
+
+void ChatWindows::placeInStack(ChatWindowView& view, bool activate) {
+    MainWindowView* mainWindow = host_.chatMainWindow();
+    const Rect work = mainWindow != nullptr ? mainWindow->primaryWorkArea() : Rect{};
+    const Rect main = mainWindow != nullptr ? mainWindow->windowRect() : Rect{};
+
+    const int defaultLeft = work.left + (work.width() - kDefaultWidth) / 2;
+    const Rect fallback{defaultLeft, main.top, defaultLeft + kDefaultWidth, main.top + kDefaultHeight};
+    const WindowRect& saved = services_.settings->chatWindowRect;
+    Rect rect{saved.left, saved.top, saved.right, saved.bottom};
+    if (rect.isEmpty() || !inside(work, rect.left, rect.top) || !inside(work, rect.right, rect.bottom)) {
+        rect = fallback;
+    }
+    const int width = rect.width();
+    const int height = rect.height();
+
+    const std::optional<Rect> current = view.currentStackRect();
+    if (current && view.currentStackFits(rect, activate)) {
+        view.setWindowRect(rect);
+        view.joinCurrentStack();
+        return;
+    }
+
+    Vector<QRect> candidates;
+    if (current) {
+        const Rect& s = *current;
+        if (s.right + width <= work.right) {
+            candidates.push_back(Rect{s.right, s.top, s.right + width, s.top + height}.toQRect());
+        }
+        if (s.left - width >= work.left) {
+            candidates.push_back(Rect{s.left - width, s.top, s.left, s.top + height}.toQRect());
+        }
+    } else {
+        candidates.push_back(rect.toQRect());
+    }
+    if (main.left - width >= work.left) {
+        candidates.push_back(Rect{main.left - width, main.top, main.left, main.top + height}.toQRect());
+    }
+    if (main.right + width <= work.right) {
+        candidates.push_back(Rect{main.right, main.top, main.right + width, main.top + height}.toQRect());
+    }
+    Vector<QRect> obstacles;
+    obstacles.push_back(main.toQRect());
+    for (const Rect& stack : view.stackRects()) {
+        obstacles.push_back(stack.toQRect());
+    }
+    QRect free;
+    if (firstFreeRect(candidates, obstacles, free)) {
+        rect = Rect::fromQRect(free);
+    } else {
+        rect = current ? fallback : centred(work, width, height);
+    }
+    view.setWindowRect(rect);
+    view.startStack();
+}
+
+void ChatWindows::showChatView(RosterElement* element, bool activate) {
+    ChatWindowView* view = getChatView(element);
+    if (view == nullptr) {
+        return;
+    }
+    if (!view->isInStack()) {
+        placeInStack(*view, activate);
+    }
+    view->stackChanged();
+    if (activate) {
+        if (view->isStackMinimized()) {
+            view->restoreStack();
+        }
+        view->activate();
+        host_.hideHoverCard();
+        view->bringStackToTop();
+    }
+    if (!view->isStackMinimized()) {
+        view->showNoActivate();
+        MainWindowView* mainWindow = host_.chatMainWindow();
+        const Rect work = mainWindow != nullptr ? mainWindow->primaryWorkArea() : Rect{};
+        const Rect r = view->windowRect();
+        Rect size = r;
+        if (r.width() == 0 || r.height() == 0) {
+            size = {r.left, r.top, r.left + kZeroSizeWidth, r.top + kDefaultHeight};
+            view->setWindowRect(size);
+        }
+        if (r.left >= work.right || r.right < work.left || r.top >= work.bottom || r.bottom < work.top) {
+            // Centred at the size it has now: a window that was also zero-sized keeps the size it was given.
+            view->setWindowRect(centred(work, size.width(), size.height()));
+        }
+    }
+    view->fitStack();
+    if (!element->chatOpen) {
+        element->chatOpen = true;
+        host_.refreshContact(element);
+    }
+}
+
+void ChatWindows::onMessage(const String& from, const String& body) {
+    RosterElement* element = findContact(from);
+    if (element == nullptr) {
+        XmppConnectionPort* connection = host_.chatConnection();
+        if (connection == nullptr || from != jidDomain(connection->getBareJid())) {
+            return;
+        }
+        element = host_.findOrCreateContact(from);
+    }
+    ChatWindowView* view = getChatView(element);
+    if (view == nullptr) {
+        return;
+    }
+    const bool foreground = view->isActive() && view->isShown();
+    view->setPeerJid(from);
+    if (element->network == kRoomNetwork) {
+        appendRoomText(*view, body, kBlack);
+    } else {
+        const ElementAvatar avatar(*element);
+        lines_.appendIncomingMessage(body, *view, element->name, &avatar);
+    }
+    if (!foreground) {
+        showChatView(element, false);
+        if (!view->isUnobscured() || view->isCollapsed()) {
+            if (services_.toasts != nullptr) {
+                services_.toasts->addChat(reference(element), body);
+            }
+            if (!element->unread) {
+                element->unread = true;
+                host_.refreshContact(element);
+            }
+        }
+        if (!view->isFlashing()) {
+            view->setFlashing(true);
+        }
+        host_.startBlinking();
+    }
+    if (services_.sounds != nullptr) {
+        services_.sounds->playIfIdle(EventSounds::kMessageSound);
+    }
+}
+
+void ChatWindows::appendRoomText(ChatWindowView& view, const String& text, uint32_t color) {
+    lines_.appendRoomLine(text, String(), view, String(u"[") + formatHourMinute(services_.lines.now()) + String(u"]"),
+                          color, color, color, false);
+}
+
+void ChatWindows::onComposeStart(const String& from) {
+    if (ChatWindowView* view = findChatView(findContact(from)); view != nullptr && !view->peerTyping()) {
+        view->setPeerTyping(true);
+    }
+}
+
+void ChatWindows::onComposeStop(const String& from) {
+    if (ChatWindowView* view = findChatView(findContact(from)); view != nullptr && view->peerTyping()) {
+        view->setPeerTyping(false);
+    }
+}
+
+void ChatWindows::onErrorMessage(const String& from, const String& code, const String& text) {
+    RosterElement* element = findContact(from);
+    ChatWindowView* view = findChatView(element);
+    if (view == nullptr) {
+        return;
+    }
+    const String line = text + String(u" [") + services_.langString(kErrorText) + String(u" ") + code + String(u"]");
+    if (element->network == kRoomNetwork) {
+        appendRoomText(*view, line, kRed);
+    } else {
+        lines_.appendInfoLine(line, *view, kRed);
+    }
+}
+
+void ChatWindows::onSend(ChatWindowView& view, const String& text) {
+    RosterElement* element = view.contact();
+    XmppConnectionPort* connection = host_.chatConnection();
+    if (!host_.isSessionReady() || connection == nullptr) {
+        lines_.appendInfoLine(replaced(String(u"Not connected - [%s]"), u"%s", text), view, kRed);
+        return;
+    }
+    if (!services_.botJid.isEmpty() && element->jid == services_.botJid && text.startsWith(String(u"#"))) {
+        lines_.appendInfoLine(text, view, ChatLines::kBotCommandColor);
+        hooks().runBotCommand(view, text);
+        view.setInputText(String());
+        return;
+    }
+    const auto notInRoom = [&](const String& room) {
+        lines_.appendInfoLine(
+            replaced(replaced(String(u"Not connected to room %s1 - [%s2]"), u"%s1", room), u"%s2", text), view,
+            kRed);
+    };
+    const bool joined = services_.joinedRooms != nullptr;
+    if (element->network == kRoomNetwork) {
+        if (joined && services_.joinedRooms->isJoined(element->jid)) {
+            if (connection->sendGroupMessage(element->jid, text)) {
+                view.setInputText(String());
+            }
+        } else {
+            notInRoom(element->jid);
+        }
+        return;
+    }
+    if (element->network == kOccupantNetwork) {
+        const String room = bareJid(element->jid);
+        if (!joined || !services_.joinedRooms->isJoined(room)) {
+            notInRoom(room);
+            return;
+        }
+        if (element->show == kShowOffline) {
+            lines_.appendInfoLine(replaced(replaced(String(u"Participant %s1 is not in the room - [%s2]"), u"%s1",
+                                                    element->name),
+                                           u"%s2", text),
+                                  view, kRed);
+            return;
+        }
+    }
+    if (!connection->sendChatMessage(view.targetJid(), text)) {
+        return;
+    }
+    lines_.appendOutgoingMessage(text, view, host_.ownFullName(), connection->getBareJid(),
+                                 connection->getPhotoHash());
+    view.setInputText(String());
+}
+
+void ChatWindows::onClose(ChatWindowView& view) {
+    RosterElement* element = view.contact();
+    if (element->chatOpen) {
+        element->chatOpen = false;
+        element->unread = false;
+        host_.refreshContact(element);
+    }
+    hooks().endCall(element);
+    if (view.isTyping()) {
+        onTypingStop(view);
+    }
+    if (view.isFlashing()) {
+        view.setFlashing(false);
+    }
+    if (element->network == kRoomNetwork) {
+        hooks().roomWindowClosed(element->jid);
+    }
+}
+
+void ChatWindows::onActivated(ChatWindowView& view) {
+    RosterElement* element = view.contact();
+    if (element->unread) {
+        element->unread = false;
+        host_.refreshContact(element);
+    }
+    if (view.isFlashing() && !hooks().callKeepsFlashing(element)) {
+        view.setFlashing(false);
+    }
+    if (services_.toasts != nullptr) {
+        services_.toasts->removeForContact(element);
+    }
+}
+
+void ChatWindows::sendTypingState(ChatWindowView& view, bool typing) {
+    const RosterElement* element = view.contact();
+    XmppConnectionPort* connection = host_.chatConnection();
+    if (!host_.isSessionReady() || connection == nullptr || element->show == kShowOffline ||
+        element->network == kRoomNetwork) {
+        return;
+    }
+    if (typing) {
+        connection->sendComposing(view.targetJid());
+    } else {
+        connection->sendActive(view.targetJid());
+    }
+}
+
+void ChatWindows::onTypingStart(ChatWindowView& view) { sendTypingState(view, true); }
+
+void ChatWindows::onTypingStop(ChatWindowView& view) { sendTypingState(view, false); }
+
+}  // namespace quorvalen

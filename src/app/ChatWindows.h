@@ -1,0 +1,132 @@
+#pragma once
+
+#include "app/ChatLines.h"
+#include "app/Contacts.h"
+#include "app/RosterElement.h"
+#include "base/String.h"
+#include "ui/toolkit/Rect.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace quorvalen {
+
+class ChatHooks;
+class ChatViewListener;
+class ChatWindowView;
+class EventSounds;
+class JoinedRooms;
+class MainWindowView;
+class ToastStackView;
+class XmppConnectionPort;
+struct Settings;
+
+/// What the chat concern asks of the controller that hosts it. Thread: UI thread.
+class ChatHost {
+public:
+    virtual ~ChatHost() = default;
+    /// The current connection, or null.
+    virtual XmppConnectionPort* chatConnection() const = 0;
+    /// The session is ready (signed in, roster and presence sent): the only state lines are sent in.
+    virtual bool isSessionReady() const = 0;
+    /// The main window, or null.
+    virtual MainWindowView* chatMainWindow() const = 0;
+    /// The user's own name from the own vCard; empty while unknown.
+    virtual String ownFullName() const = 0;
+    /// The element of the JID's bare part, made (outside the roster) when missing. Never null.
+    virtual RosterElement* findOrCreateContact(const String& jid) = 0;
+    /// Draws the element's row in the contact list again.
+    virtual void refreshContact(RosterElement* element) = 0;
+    /// Starts the blinking of the unread-message icons, when it is not on yet.
+    virtual void startBlinking() = 0;
+    /// Hides the contact list's hover card.
+    virtual void hideHoverCard() = 0;
+};
+
+/// What the chat concern is given (borrowed; each must outlive it).
+struct ChatServices {
+    /// A hidden chat window for the element reporting to the listener; null when none can be made.
+    std::function<std::unique_ptr<ChatWindowView>(const RosterElementContainer&, ChatViewListener&)> makeWindow;
+    EventSounds* sounds = nullptr;          ///< null: no sounds
+    ToastStackView* toasts = nullptr;       ///< null: no toasts
+    JoinedRooms* joinedRooms = nullptr;     ///< null: no rooms
+    ChatHooks* hooks = nullptr;             ///< null: no bot, rooms or calls to hand on to
+    Settings* settings = nullptr;           ///< the saved chat-window rectangle
+    std::function<String(int n)> langString;
+    /// The service bot's bare JID.
+    String botJid;
+    ChatLineServices lines;
+};
+
+/// The chat windows: one per element the user talks to, found or made on demand, placed in the window
+/// stacks and shown; the incoming messages, typing notifications and error messages of the connection; and
+/// what the windows report (a line to send, closing, activation, typing).
+///
+/// Messages from JIDs without an element are dropped (except those of the own server, which gets an
+/// element); typing and error notifications never make a window.
+///
+/// Thread: UI thread only (the controller posts the connection's events here). Ownership: owns the windows
+/// (a window stays after it is closed, for the next message); borrows the host, the contacts, the listener
+/// and the services.
+class ChatWindows {
+public:
+    /// Colours of the lines.
+    static constexpr uint32_t kGrey = 0x777777;
+    static constexpr uint32_t kRed = 0xC00000;
+    static constexpr uint32_t kBlack = 0x000000;
+    /// A window with no saved rectangle, and one found with a zero size.
+    static constexpr int kDefaultWidth = 400;
+    static constexpr int kDefaultHeight = 280;
+    static constexpr int kZeroSizeWidth = 420;
+
+    ChatWindows(ChatServices services, ChatHost& host, ContactMap& contacts, ChatViewListener& listener);
+    ~ChatWindows();
+    ChatWindows(const ChatWindows&) = delete;
+    ChatWindows& operator=(const ChatWindows&) = delete;
+
+    /// The element a JID denotes: a joined room (the exact bare JID) or one of its occupants (the exact full
+    /// room JID), else the contact of the lower-cased bare JID; null when none.
+    RosterElement* findContact(const String& jid) const;
+    /// The element's window, made (with its first presence line, not shown) when missing; null for null.
+    ChatWindowView* getChatView(RosterElement* element);
+    /// The element's window when it has one.
+    ChatWindowView* findChatView(const RosterElement* element) const;
+    /// Places the element's window in a stack when it is in none, shows it without taking the focus, and
+    /// activates it when asked.
+    void showChatView(RosterElement* element, bool activate);
+    /// Every window, by element.
+    const std::map<RosterElementContainer, std::unique_ptr<ChatWindowView>>& views() const { return views_; }
+
+    // The connection's events.
+    void onMessage(const String& from, const String& body);
+    void onComposeStart(const String& from);
+    void onComposeStop(const String& from);
+    void onErrorMessage(const String& from, const String& code, const String& text);
+
+    // The windows' reports.
+    void onSend(ChatWindowView& view, const String& text);
+    void onClose(ChatWindowView& view);
+    void onActivated(ChatWindowView& view);
+    void onTypingStart(ChatWindowView& view);
+    void onTypingStop(ChatWindowView& view);
+
+    ChatLines& lines() { return lines_; }
+
+private:
+    void appendFirstLine(ChatWindowView& view, const RosterElement& element);
+    /// Joins the current stack or starts a new one, at the first place that fits.
+    void placeInStack(ChatWindowView& view, bool activate);
+    void appendRoomText(ChatWindowView& view, const String& text, uint32_t color);
+    void sendTypingState(ChatWindowView& view, bool typing);
+    ChatHooks& hooks() const;
+
+    ChatServices services_;
+    ChatHost& host_;
+    ContactMap& contacts_;
+    ChatViewListener& listener_;
+    ChatLines lines_;
+    std::map<RosterElementContainer, std::unique_ptr<ChatWindowView>> views_;
+};
+
+}  // namespace quorvalen

@@ -1,0 +1,880 @@
+#include "ui/views/ChatView.h"
+
+#include "ui/views/ChatPage.h"
+#include "ui/views/KeyboardIcon.h"
+#include "ui/views/SmilesView.h"
+#include "ui/views/WindowHitEdges.h"
+
+#include "app/JoinedRooms.h"
+#include "app/MainWindowGeometry.h"
+#include "data/ImageTable.h"
+#include "platform/Image.h"
+#include "platform/QtText.h"
+#include "platform/SystemColors.h"
+#include "platform/WindowHelpers.h"
+#include "ui/toolkit/ButtonsPanel.h"
+#include "ui/toolkit/Canvas.h"
+#include "ui/toolkit/Caption.h"
+#include "ui/toolkit/NineSlice.h"
+#include "ui/toolkit/ResizeByHand.h"
+#include "ui/toolkit/WindowStack.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace quorvalen {
+
+namespace {
+
+constexpr unsigned kSmileyIcon = 5157;
+constexpr unsigned kSmileyHoverIcon = 5158;
+constexpr unsigned kSmileyPressedIcon = 5159;
+constexpr unsigned kInputBoxImage = 5133;
+constexpr unsigned kGripImage = 5037;
+/// The caption's icon in the "off" phase of blinking.
+constexpr unsigned kBlinkOffIcon = 5057;
+constexpr QRgb kEdgeColour = 0x969696;
+constexpr int kFinderWidth = 100;
+constexpr int kFinderHeight = 82;
+
+/// The presence pictures by show value: available and free for chat, do not disturb, away and extended
+/// away, and offline (also invisible).
+unsigned presenceImage(int show) {
+    switch (show) {
+    case 1:
+    case 4: return 5005;
+    case 2: return 5002;
+    case 3:
+    case 5: return 5004;
+    default: return 5003;
+    }
+}
+
+QWidget* makeVideoWindow(QWidget* parent, const char* name) {
+    auto* window = new QWidget(parent);
+    window->setObjectName(QString::fromLatin1(name));
+    window->setAutoFillBackground(true);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    window->setPalette(palette);
+    window->setCursor(Qt::ArrowCursor);
+    window->hide();
+    return window;
+}
+
+Rect screenRectOf(const QWidget* widget) {
+    return Rect::fromQRect(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+}
+
+Rect stackRect(const WindowStack* stack) {
+    return {stack->left(), stack->top(), stack->right(), stack->bottom()};
+}
+
+}  // namespace
+
+ChatView::ChatView(RosterElementContainer contact, ChatViewListener* listener, ChatViewServices services)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      contact_(std::move(contact)),
+      listener_(listener),
+      services_(std::move(services)),
+      smileyButton_(kSmileyCommand, String(), getImage(kSmileyIcon), getImage(kSmileyHoverIcon)),
+      typingTimer_(*services_.timers),
+      inputFont_(FontRef::get(9)) {
+    setObjectName(QStringLiteral("ChatView"));
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    page_ = new ChatPage(this, this);
+    page_->show();
+
+    if (isRoom()) {
+        occupantListWidth_ = kRoomListWidth;
+        occupantList_ = services_.makeOccupantList ? services_.makeOccupantList(this) : nullptr;
+        if (occupantList_ == nullptr) {
+            occupantList_ = new QWidget(this);
+            occupantList_->setAutoFillBackground(true);
+            QPalette palette = occupantList_->palette();
+            palette.setColor(QPalette::Window, QColor(sysColorRgb(SystemColor::Window)));
+            occupantList_->setPalette(palette);
+        }
+        occupantList_->setObjectName(QStringLiteral("OccupantList"));
+        occupantList_->show();
+    }
+
+    caption_ = new Caption(this, this);
+    caption_->setObjectName(QStringLiteral("caption"));
+    caption_->show();
+    buttonRow_ = new ButtonsPanel(this, this);
+    buttonRow_->setObjectName(QStringLiteral("buttonRow"));
+    buttonRow_->setBackgroundColor(kInactiveFrame);
+    buttonRow_->show();
+    callRow_ = new ButtonsPanel(this, this);
+    callRow_->setObjectName(QStringLiteral("callRow"));
+    callRow_->setBackgroundColor(kInactiveFrame);
+    callRow_->margins.bottom = 5;
+
+    input_ = new QPlainTextEdit(this);
+    input_->setObjectName(QStringLiteral("ChatEdit"));
+    input_->setFont(inputFont_.font());
+    input_->setFrameShape(QFrame::NoFrame);
+    input_->document()->setDocumentMargin(0);
+    input_->setContentsMargins(0, 0, 0, 0);
+    input_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    input_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    input_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    input_->setTabChangesFocus(false);
+    input_->installEventFilter(this);
+    connect(input_, &QPlainTextEdit::textChanged, this, [this] { onInputChanged(); });
+    input_->show();
+    inputLineCount_ = inputLineCount();
+
+    videoOutput_ = makeVideoWindow(this, "VideoOutput");
+    videoFinder_ = makeVideoWindow(this, "VideoFinder");
+    videoFinder_->resize(kFinderWidth, kFinderHeight);
+    keyboardIcon_ = new KeyboardIcon(this);
+    keyboardIcon_->resize(keyboardIcon_->imageSize());
+
+    smilesView_ = new SmilesView(this, this, *services_.timers);
+    smilesView_->resize(smilesView_->measure());
+
+    smileyButton_.noBackground = true;
+    smileyButton_.pressedIcon = getImage(kSmileyPressedIcon);
+    smileyButton_.padding = {0, 0, 0, 0};
+
+    // Activation of a docked member follows the focus moving between the members of its stack.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && isAncestorOf(now)) {
+            if (WindowStack* stack = WindowStack::find(this)) {
+                if (stack->activeWindow() != this) {
+                    stack->setActiveWindow(this);
+                }
+            }
+        }
+        updateActive();
+    });
+
+    typingTimer_.start(this, kTypingTimer, kTypingTick, kTypingTick);
+    resize(kMinWidth, kMinHeight);
+    updateMinimumSize();
+    updateCaption();
+    relayout();
+}
+
+ChatView::~ChatView() {
+    // Leaving quietly: the window goes from its stack and hides, and nobody is told.
+    disconnect(qApp, nullptr, this, nullptr);
+    listener_ = nullptr;
+    closeWindow();
+}
+
+bool ChatView::isRoom() const {
+    return contact_ && contact_->network == 1;
+}
+
+std::chrono::steady_clock::time_point ChatView::now() const {
+    return services_.clock ? services_.clock() : std::chrono::steady_clock::now();
+}
+
+// The page.
+
+void ChatView::appendHtml(const String& html, bool keepBottom) { page_->appendHtml(html, keepBottom); }
+LastMessageInfo ChatView::lastMessage() const { return page_->lastMessage(); }
+void ChatView::setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) {
+    page_->setLastMessage(sender, text, kind, stamp);
+}
+void ChatView::clearPage() { page_->clear(); }
+
+void ChatView::onChatLinkClicked(ChatPage*, const String& url) {
+    if (listener_ != nullptr) {
+        listener_->onChatLinkClicked(this, url);
+    }
+}
+
+// The input.
+
+void ChatView::setInputText(const String& text) {
+    settingText_ = true;
+    input_->setPlainText(toQString(text));
+    input_->moveCursor(QTextCursor::End);
+    settingText_ = false;
+    relayoutOnLineChange();
+}
+
+String ChatView::inputText() const { return fromQString(input_->toPlainText()); }
+
+int ChatView::inputLineCount() const {
+    int lines = 0;
+    for (QTextBlock block = input_->document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        lines += layout != nullptr && layout->lineCount() > 0 ? layout->lineCount() : 1;
+    }
+    return std::max(1, lines);
+}
+
+void ChatView::relayoutOnLineChange() {
+    if (inputLineCount() != inputLineCount_) {
+        relayout();
+    }
+}
+
+void ChatView::onInputChanged() {
+    relayoutOnLineChange();
+    if (peerTyping_) {
+        placeKeyboardIcon();  // the last line may have grown into the icon, or left it
+    }
+    if (settingText_) {
+        return;
+    }
+    if (!typingSince_ && listener_ != nullptr) {
+        listener_->onChatTypingStart(this);
+    }
+    typingSince_ = now();
+}
+
+void ChatView::onTimer(int number) {
+    if (number != kTypingTimer || !typingSince_) {
+        return;
+    }
+    if (now() - *typingSince_ > std::chrono::milliseconds(kTypingPause)) {
+        typingSince_.reset();
+        if (listener_ != nullptr) {
+            listener_->onChatTypingStop(this);
+        }
+    }
+}
+
+bool ChatView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == input_ && event->type() == QEvent::KeyPress) {
+        return handleInputKey(static_cast<QKeyEvent*>(event));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ChatView::handleInputKey(QKeyEvent* event) {
+    const int key = event->key();
+    const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    if (!tab) {
+        completion_.reset();
+    }
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool ctrl = (mods & Qt::ControlModifier) != 0;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        if (ctrl || (mods & Qt::ShiftModifier) != 0) {
+            input_->insertPlainText(QStringLiteral("\n"));
+            return true;
+        }
+        const String text = inputText();
+        if (listener_ != nullptr && !text.isEmpty()) {
+            listener_->onChatSend(this, text);
+            typingSince_.reset();
+        }
+        return true;
+    }
+    case Qt::Key_Escape:
+        if (isRoom()) {
+            QWidget* card = occupantList_->findChild<QWidget*>(QStringLiteral("HoverCard"));
+            if (card != nullptr && card->isVisible()) {
+                card->hide();
+            }
+        } else {
+            setInputText(String());
+            closeWindow();
+        }
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (isRoom()) {
+            completeNick();
+        }
+        return true;
+    case Qt::Key_A:
+        if (!ctrl) {
+            return false;
+        }
+        if (input_->document()->isEmpty()) {
+            page_->selectAll();
+        } else {
+            input_->selectAll();
+        }
+        return true;
+    case Qt::Key_C:
+        if (ctrl && !input_->textCursor().hasSelection()) {
+            page_->copy();
+            return true;
+        }
+        return false;
+    default: return false;
+    }
+}
+
+void ChatView::completeNick() {
+    const MucInfo* room = services_.joinedRooms != nullptr ? services_.joinedRooms->findRoom(contact_->jid) : nullptr;
+    if (room == nullptr) {
+        return;
+    }
+    const QTextCursor cursor = input_->textCursor();
+    const std::optional<NickCompletion::Step> step = completion_.next(inputText(), cursor.selectionStart(), *room);
+    if (!step) {
+        return;
+    }
+    input_->setPlainText(toQString(step->text));
+    QTextCursor caret = input_->textCursor();
+    caret.setPosition(step->caret);
+    input_->setTextCursor(caret);
+}
+
+void ChatView::onSmileSelected(SmilesView*, int, const String& code) {
+    const String text = inputText();
+    const int at = input_->textCursor().selectionStart();
+    String insertion;
+    if (at > 0 && text.charAt(at - 1) != u' ') {
+        insertion += u' ';
+    }
+    insertion += code;
+    if (at >= text.length() || text.charAt(at) != u' ') {
+        insertion += u' ';
+    }
+    QTextCursor cursor = input_->textCursor();
+    cursor.setPosition(at);  // a selection stays in the text: the smiley goes before it
+    cursor.insertText(toQString(insertion));
+    input_->setTextCursor(cursor);
+    activate();
+}
+
+// The peer.
+
+String ChatView::targetJid() const {
+    if (!contact_) {
+        return String();
+    }
+    if (!peerJid_.isEmpty() && contact_->resources && contact_->resources->count(peerJid_) != 0) {
+        return peerJid_;
+    }
+    return contact_->jid;
+}
+
+void ChatView::setPeerTyping(bool typing) {
+    if (typing == peerTyping_) {
+        return;
+    }
+    peerTyping_ = typing;
+    updateCaption();
+    relayout();
+}
+
+// The caption and the window.
+
+const Image* ChatView::captionIcon() const {
+    if (!contact_ || contact_->show < 0 || contact_->show > 6) {
+        return nullptr;
+    }
+    return getImage(presenceImage(contact_->show));
+}
+
+void ChatView::updateCaption() {
+    if (!contact_) {
+        return;
+    }
+    const String& name = contact_->name;
+    setWindowTitle(toQString(name));
+    if (peerTyping_) {
+        caption_->setTitle(fromQString(QStringLiteral("%1 is typing").arg(toQString(name))));
+    } else {
+        caption_->setTitle(name);
+    }
+    caption_->setSubtitle(contact_->statusText);
+    const Image* icon = captionIcon();
+    if (icon != caption_->icon) {
+        caption_->icon = icon;
+        caption_->layout();
+    }
+}
+
+void ChatView::setFlashing(bool on) {
+    if (on == flashing_) {
+        return;
+    }
+    flashing_ = on;
+    WindowStack* stack = WindowStack::find(this);
+    if (stack == nullptr) {
+        return;
+    }
+    if (on) {
+        QApplication::alert(stack->window());
+    } else {
+        // The window system ends the request itself once the window is activated.
+        caption_->icon = captionIcon();
+        caption_->update();
+    }
+}
+
+void ChatView::showBlinkPhase(bool on) {
+    const Image* icon = on ? captionIcon() : getImage(kBlinkOffIcon);
+    if (icon != caption_->icon) {
+        caption_->icon = icon;
+        caption_->layout();
+    }
+}
+
+Rect ChatView::windowRect() const { return screenRectOf(this); }
+
+void ChatView::setWindowRect(const Rect& rect) {
+    if (isWindow()) {
+        setGeometry(rect.toQRect());
+    } else {
+        resize(rect.width(), rect.height());  // a member: its stack places it
+    }
+}
+
+void ChatView::showNoActivate() {
+    QWidget* top = window();
+    top->setAttribute(Qt::WA_ShowWithoutActivating);
+    top->show();
+    show();
+}
+
+void ChatView::activate() {
+    QWidget* top = window();
+    if (WindowStack* stack = WindowStack::find(this)) {
+        stack->setActiveWindow(this);
+    }
+    top->raise();
+    top->activateWindow();
+    input_->setFocus(Qt::ActiveWindowFocusReason);
+    updateActive();
+}
+
+bool ChatView::isUnobscured() const { return isWidgetAreaUnobscured(const_cast<ChatView*>(this)); }
+
+void ChatView::closeWindow() {
+    if (WindowStack* stack = WindowStack::find(this)) {
+        const int index = stack->indexOf(this);
+        stack->removeWindow(this, true);
+        const Vector<QWidget*>& members = stack->members();
+        if (members.empty()) {
+            WindowStack::destroy(stack);
+        } else {
+            if (index == 0) {
+                if (auto* first = dynamic_cast<StackMember*>(members.front())) {
+                    first->stackChanged();
+                }
+            }
+            QWidget* next = members[std::min<std::size_t>(index, members.size() - 1)];
+            stack->setActiveWindow(next);
+            next->activateWindow();
+        }
+    }
+    typingSince_.reset();
+    hide();
+    closedAt_ = currentLocalTime();
+    if (listener_ != nullptr) {
+        listener_->onChatClose(this);
+    }
+}
+
+// Window stacks.
+
+bool ChatView::isInStack() const { return WindowStack::find(this) != nullptr; }
+
+std::optional<Rect> ChatView::currentStackRect() const {
+    const WindowStack* stack = WindowStack::current();
+    return stack != nullptr ? std::optional<Rect>(stackRect(stack)) : std::nullopt;
+}
+
+bool ChatView::currentStackFits(const Rect& rect, bool collapsed) const {
+    const WindowStack* stack = WindowStack::current();
+    return stack != nullptr && stack->fitsWorkArea(rect.toQRect(), collapsed);
+}
+
+Vector<Rect> ChatView::stackRects() const {
+    Vector<Rect> rects;
+    for (const WindowStack* stack : WindowStack::all()) {
+        rects.push_back(stackRect(stack));
+    }
+    return rects;
+}
+
+void ChatView::joinCurrentStack() {
+    if (WindowStack* stack = WindowStack::current()) {
+        stack->addWindow(this, true);
+    }
+}
+
+void ChatView::startStack() { WindowStack::setCurrent(WindowStack::create(this)); }
+
+void ChatView::stackChanged() {
+    const WindowStack* stack = WindowStack::find(this);
+    if (stack == nullptr) {
+        return;
+    }
+    const int mode = stack->isFirst(this) ? Caption::RegionSkin : Caption::RegionFlat;
+    if (caption_->regionMode != mode) {
+        caption_->resizable = mode == Caption::RegionSkin;
+        caption_->regionMode = mode;
+        caption_->layout();
+        relayout();
+    }
+}
+
+bool ChatView::isStackMinimized() const {
+    const WindowStack* stack = WindowStack::find(this);
+    return stack != nullptr && stack->window()->isMinimized();
+}
+
+void ChatView::restoreStack() {
+    if (WindowStack* stack = WindowStack::find(this)) {
+        stack->window()->showNormal();
+    }
+}
+
+void ChatView::bringStackToTop() {
+    if (WindowStack* stack = WindowStack::find(this)) {
+        stack->bringToTop();
+    }
+}
+
+void ChatView::fitStack() {
+    if (WindowStack* stack = WindowStack::find(this)) {
+        stack->updateTitle();
+        stack->fitToWorkArea();
+        stack->layout();
+    }
+}
+
+bool ChatView::onCaptionDrag(int dx, int dy) {
+    WindowStack* stack = WindowStack::find(this);
+    if (stack == nullptr) {
+        return true;
+    }
+    // The first member carries its stack along; lower members stay where the stack holds them.
+    if (stack->isFirst(this)) {
+        QWidget* top = stack->window();
+        top->move(top->pos() + QPoint(dx, dy));
+    }
+    return false;
+}
+
+bool ChatView::onCaptionMinimize() {
+    WindowStack* stack = WindowStack::find(this);
+    if (stack == nullptr) {
+        return true;
+    }
+    stack->window()->showMinimized();
+    if (WindowStack::current() == stack) {
+        WindowStack::setCurrent(nullptr);
+    }
+    return false;
+}
+
+void ChatView::onContactCommand(RosterElement* element, int command) {
+    if (listener_ != nullptr) {
+        listener_->onContactCommand(element, command);
+    }
+}
+
+// Layout and painting.
+
+void ChatView::updateMinimumSize() {
+    int minWidth = kMinWidth;
+    if (occupantList_ != nullptr && !occupantList_->isHidden()) {
+        minWidth = std::max(minWidth, occupantListWidth_ + 175);
+    }
+    // With the video the picture keeps a useful height.
+    setMinimumSize(minWidth, videoOutput_->isHidden() ? kMinHeight : kMinVideoHeight);
+}
+
+void ChatView::relayout() {
+    ChatLayoutInput in;
+    in.width = width();
+    in.height = height();
+    in.twoLineCaption = caption_->lineMode == Caption::TwoLines;
+    in.callRowShown = !callRow_->isHidden();
+    in.videoShown = !videoOutput_->isHidden();
+    inputLineCount_ = inputLineCount();
+    in.inputLines = inputLineCount_;
+    in.lineHeight = inputFont_.height();
+    const QSize smiley = smileyButton_.measure();
+    in.smileyWidth = smiley.width();
+    in.smileyHeight = smiley.height();
+    in.occupantListShown = occupantList_ != nullptr && !occupantList_->isHidden();
+    in.occupantListWidth = occupantListWidth_;
+    if (const Image* grip = getImage(kGripImage)) {
+        in.gripWidth = grip->width();
+        in.gripHeight = grip->height();
+    }
+    layout_ = computeChatLayout(in);
+
+    caption_->setGeometry(layout_.caption.toQRect());
+    caption_->layout();
+    buttonRow_->setGeometry(layout_.buttonRow.toQRect());
+    callRow_->setGeometry(layout_.callRow.toQRect());
+    smileyButton_.rect = layout_.smileyButton;
+    input_->setGeometry(layout_.inputEdit.toQRect());
+    // The edit's width decides how its text wraps: count again in the width it now has.
+    if (inputLineCount() != inputLineCount_) {
+        inputLineCount_ = inputLineCount();
+        in.inputLines = inputLineCount_;
+        layout_ = computeChatLayout(in);
+        smileyButton_.rect = layout_.smileyButton;
+        input_->setGeometry(layout_.inputEdit.toQRect());
+    }
+    input_->ensureCursorVisible();
+    placeKeyboardIcon();
+    if (occupantList_ != nullptr && in.occupantListShown) {
+        occupantList_->setGeometry(layout_.occupantList.toQRect());
+    }
+    page_->setGeometry(layout_.page.toQRect());
+    page_->fitPage();
+    updateMinimumSize();
+
+    if (const std::optional<QRegion> top = caption_->createWindowRegion()) {
+        setMask(top->translated(layout_.caption.left, layout_.caption.top) +
+                QRegion(0, layout_.captionHeight, width(), height() - layout_.captionHeight));
+    }
+    update();
+}
+
+void ChatView::placeKeyboardIcon() {
+    keyboardIconRect_ = Rect{};
+    if (peerTyping_) {
+        const QSize icon = keyboardIcon_->imageSize();
+        const Rect& box = layout_.inputBox;
+        const int ix = box.right - icon.width() - 8;
+        const int iy = box.bottom - icon.height() - 3;
+        String lastLine;
+        const QTextBlock block = input_->document()->lastBlock();
+        if (const QTextLayout* text = block.layout(); text != nullptr && text->lineCount() > 0) {
+            const QTextLine line = text->lineAt(text->lineCount() - 1);
+            lastLine = fromQString(block.text().mid(line.textStart(), line.textLength()));
+        } else {
+            lastLine = fromQString(block.text());
+        }
+        if (inputFont_.width(lastLine) + layout_.inputEdit.left + 2 < ix) {
+            keyboardIconRect_ = {ix, iy, ix + icon.width(), iy + icon.height()};
+        }
+    }
+    keyboardIcon_->setGeometry(keyboardIconRect_.toQRect());
+    keyboardIcon_->setVisible(peerTyping_ && !keyboardIconRect_.isEmpty());
+    keyboardIcon_->raise();
+}
+
+void ChatView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const int w = width();
+    const int h = height();
+    const QColor frame(frameColour());
+    const QColor window(sysColorRgb(SystemColor::Window));
+
+    QRegion clip(1, 1, w - 2, h - 2);
+    excludeChildWindows(this, clip);
+    painter.setClipRegion(clip);
+    painter.fillRect(layout_.panels.toQRect(), frame);
+    if (!layout_.splitter.isEmpty()) {
+        painter.fillRect(layout_.splitter.toQRect(), frame);
+    }
+    painter.fillRect(layout_.pageArea.toQRect(), window);
+    if (!input_->isHidden()) {
+        const Rect& box = layout_.inputBox;
+        painter.fillRect(layout_.inputRow.toQRect(), frame);
+        if (window != QColor(Qt::white)) {
+            // A desktop with its own window colour gets a plain box in that colour.
+            painter.fillRect(box.toQRect(), window);
+            painter.setPen(QColor(sysColorRgb(SystemColor::ButtonShadow)));
+            painter.drawRect(box.left, box.top, box.width() - 1, box.height() - 1);
+        } else if (const Image* skin = getImage(kInputBoxImage)) {
+            drawNineSlice(painter, skin, box.left, box.top, box.width(), box.height());
+        } else {
+            painter.fillRect(box.toQRect(), window);
+        }
+        if (const Image* grip = getImage(kGripImage); grip != nullptr && !layout_.grip.isEmpty()) {
+            painter.drawImage(QPoint(layout_.grip.left, layout_.grip.top), grip->bitmap());
+        }
+        Canvas canvas(painter, rect());
+        smileyButton_.paint(canvas);
+    }
+    painter.setClipping(false);
+    painter.setPen(QColor(kEdgeColour));
+    painter.drawLine(0, 0, 0, h - 1);
+    painter.drawLine(0, h - 1, w - 1, h - 1);
+    painter.drawLine(w - 1, h - 1, w - 1, 0);
+}
+
+void ChatView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void ChatView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange) {
+        updateActive();
+    }
+    QWidget::changeEvent(event);
+}
+
+void ChatView::updateActive() {
+    bool now = isActiveWindow() && isVisible();
+    if (now) {
+        const WindowStack* stack = WindowStack::find(this);
+        now = stack == nullptr || stack->activeWindow() == this;
+    }
+    if (now != active_) {
+        applyActive(now);
+    }
+}
+
+void ChatView::applyActive(bool active) {
+    active_ = active;
+    caption_->setActive(active);
+    buttonRow_->setBackgroundColor(frameColour());
+    callRow_->setBackgroundColor(frameColour());
+    buttonRow_->invalidate();
+    callRow_->invalidate();
+    update();
+    if (!active) {
+        return;
+    }
+    if (isWindow()) {
+        QRect geometry = this->geometry();
+        if (geometry.width() == 0 || geometry.height() == 0) {
+            geometry.setSize(QSize(420, 280));
+        }
+        // A window left wholly outside the work area comes back to its middle.
+        const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+        if (screen != nullptr) {
+            const QRect work = screen->availableGeometry();
+            const Rect r = Rect::fromQRect(geometry);
+            const Rect a = Rect::fromQRect(work);
+            if (r.left >= a.right || r.right < a.left || r.top >= a.bottom || r.bottom < a.top) {
+                geometry.moveTo(a.left + (a.width() - r.width()) / 2, a.top + (a.height() - r.height()) / 2);
+            }
+        }
+        if (geometry != this->geometry()) {
+            setGeometry(geometry);
+        }
+    }
+    if (WindowStack* stack = WindowStack::find(this); stack != nullptr && stack->activeWindow() != this) {
+        stack->setActiveWindow(this);
+    }
+    input_->setFocus(Qt::ActiveWindowFocusReason);
+    if (listener_ != nullptr) {
+        listener_->onChatActivated(this);
+    }
+}
+
+void ChatView::closeEvent(QCloseEvent* event) {
+    // The window is kept: closing hides it and tells the controller.
+    event->ignore();
+    closeWindow();
+}
+
+// The pointer: the smiley button, the splitter and the edges.
+
+void ChatView::updateSmileyState(const QPoint& point) {
+    int state = Button::StateNormal;
+    if (smileyButton_.rect.contains(point.x(), point.y())) {
+        state = smileyButton_.rect.contains(press_.x(), press_.y()) ? Button::StatePressed : Button::StateHover;
+    }
+    if (state != smileyButton_.state) {
+        smileyButton_.state = state;
+        update(smileyButton_.rect.toQRect());
+    }
+}
+
+void ChatView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    press_ = point;
+    if (layout_.splitter.contains(point.x(), point.y())) {
+        splitterDragX_ = point.x();
+    } else if (isWindow()) {
+        const Qt::Edges edges = hitEdges(hitTestMainWindow(point.x(), point.y(), width(), height(), layout_.grip));
+        if (edges != Qt::Edges()) {
+            QWindow* handle = windowHandle();
+            if (handle == nullptr || !handle->startSystemResize(edges)) {
+                resizing_ = edges;
+                resizePress_ = event->globalPosition().toPoint();
+                resizeStart_ = geometry();
+            }
+        }
+    }
+    updateSmileyState(point);
+}
+
+void ChatView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (resizing_ != Qt::Edges()) {
+        setGeometry(resizedByHand(*this, resizeStart_, resizing_, event->globalPosition().toPoint() - resizePress_));
+        return;
+    }
+    updateSmileyState(point);
+    if (splitterDragX_ >= 0 && point.x() != splitterDragX_) {
+        const int next = dragOccupantListWidth(occupantListWidth_, splitterDragX_, point.x(), width());
+        if (next != occupantListWidth_) {
+            occupantListWidth_ = next;
+            relayout();
+        }
+    }
+    if (splitterDragX_ >= 0 || layout_.splitter.contains(point.x(), point.y())) {
+        setCursor(Qt::SizeHorCursor);
+    } else if (isWindow()) {
+        setCursor(hitCursor(hitTestMainWindow(point.x(), point.y(), width(), height(), layout_.grip)));
+    } else {
+        setCursor(Qt::ArrowCursor);
+    }
+}
+
+void ChatView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    const bool open = smileyButton_.state == Button::StatePressed && smileyButton_.rect.contains(point.x(), point.y());
+    press_ = QPoint(-1, -1);
+    splitterDragX_ = -1;
+    resizing_ = {};
+    updateSmileyState(point);
+    if (open) {
+        openSmilesView();
+    }
+}
+
+void ChatView::leaveEvent(QEvent* event) {
+    if (splitterDragX_ < 0) {
+        updateSmileyState(QPoint(-1, -1));
+    }
+    QWidget::leaveEvent(event);
+}
+
+void ChatView::openSmilesView() {
+    const QSize size = smilesView_->size();
+    const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect work = screen != nullptr ? screen->availableGeometry() : QRect();
+    QPoint at = mapToGlobal(QPoint(3, smileyButton_.rect.bottom));
+    const bool below = at.y() + size.height() <= work.y() + work.height();
+    if (!below) {
+        at = mapToGlobal(QPoint(3, smileyButton_.rect.top - size.height()));
+    }
+    smilesView_->setOrientation(below);
+    smilesView_->setGeometry(QRect(at, size));
+    smilesView_->show();
+}
+
+}  // namespace quorvalen

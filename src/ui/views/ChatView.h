@@ -1,0 +1,251 @@
+#pragma once
+
+#include "ui/views/ChatLayout.h"
+#include "ui/views/ChatPageListener.h"
+#include "ui/views/NickCompletion.h"
+#include "ui/views/SmilesViewListener.h"
+
+#include "app/ChatWindowView.h"
+#include "app/RosterElement.h"
+#include "base/LocalTime.h"
+#include "base/String.h"
+#include "ui/toolkit/Button.h"
+#include "ui/toolkit/ButtonsPanelListener.h"
+#include "ui/toolkit/CaptionListener.h"
+#include "ui/toolkit/CommonTimer.h"
+#include "ui/toolkit/CommonTimerListener.h"
+#include "ui/toolkit/FontRef.h"
+#include "ui/toolkit/StackMember.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QKeyEvent;
+class QPlainTextEdit;
+
+namespace quorvalen {
+
+class ButtonsPanel;
+class Caption;
+class ChatPage;
+class CommonTimerRegistry;
+class Image;
+class JoinedRooms;
+class KeyboardIcon;
+class SmilesView;
+
+/// What a chat window works with besides its element and listener.
+///
+/// Ownership: borrowed; the registry and the rooms must outlive the window.
+struct ChatViewServices {
+    /// Runs the window's timers (typing stop, the smiley picker's). Required.
+    CommonTimerRegistry* timers = nullptr;
+    /// The rooms joined since logon, for nickname completion in room windows; null: none completes.
+    const JoinedRooms* joinedRooms = nullptr;
+    /// The clock typing pauses are measured on; empty uses steady_clock.
+    std::function<std::chrono::steady_clock::time_point()> clock;
+    /// Makes the occupant list of a room window as a child of the given parent; empty: the list's place is
+    /// an empty panel. Esc in a room hides a visible child of the list named "HoverCard" (its hover card).
+    std::function<QWidget*(QWidget* parent)> makeOccupantList;
+};
+
+/// One conversation window: from top to bottom a caption with the contact's name and status, the tool row
+/// and the call row, the conversation page, and the input row with the smiley button and the input edit.
+/// A room's window also shows the occupant list at the right of the page, behind a splitter that keeps
+/// both at least 160 pixels wide. The input grows by whole lines as the text needs them, up to what the
+/// window's height allows (one line while a video shows), and its keys are the window's:
+/// - Enter sends the text (the window keeps it until the listener clears it); Shift+Enter and Ctrl+Enter
+///   start a new line;
+/// - Esc clears the input and closes a one-to-one chat; in a room it only hides the occupants' hover card;
+/// - Tab never types a tab; in a joined room it completes an occupant's nickname (`NickCompletion`);
+/// - Ctrl+A selects the page while the input is empty, else the input; Ctrl+C copies the page's selection
+///   while the input has none.
+/// The first change of the input after a pause tells `onChatTypingStart`; the typing timer (503, every
+/// second) tells `onChatTypingStop` once more than 5 seconds passed since the last change. Text the
+/// program puts into the input (`setInputText`) is no typing.
+///
+/// In a window stack the window is a member (`StackMember`) that answers with its current height and does
+/// not collapse.
+///
+/// Thread: UI thread only. Ownership: made as a hidden frameless top-level window and owned by the
+/// controller; its children are Qt children; the listener is borrowed and may be null.
+class ChatView : public QWidget,
+                 public ChatWindowView,
+                 public StackMember,
+                 public CommonTimerListener,
+                 public CaptionListener,
+                 public ButtonsPanelListener,
+                 public SmilesViewListener,
+                 public ChatPageListener {
+public:
+    static constexpr int kSaveRectTimer = 501;
+    static constexpr int kCallStatsTimer = 502;
+    static constexpr int kTypingTimer = 503;
+    static constexpr int kTypingTick = 1000;
+    /// A pause longer than this (milliseconds) ends typing.
+    static constexpr int kTypingPause = 5000;
+    static constexpr int kSmileyCommand = 55024;
+    static constexpr int kRoomListWidth = 180;
+    static constexpr int kMinWidth = 240;
+    static constexpr int kMinHeight = 180;
+    static constexpr int kMinVideoHeight = 310;
+    /// Frame colours behind the rows, the input row and the splitter, and the rows' background.
+    static constexpr uint32_t kActiveFrame = 0x77ADFF;
+    static constexpr uint32_t kInactiveFrame = 0xE3E8F0;
+
+    ChatView(RosterElementContainer contact, ChatViewListener* listener, ChatViewServices services);
+    ~ChatView() override;
+    ChatView(const ChatView&) = delete;
+    ChatView& operator=(const ChatView&) = delete;
+
+    // ChatPageView
+    void appendHtml(const String& html, bool keepBottom) override;
+    LastMessageInfo lastMessage() const override;
+    void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override;
+
+    // ChatWindowView
+    RosterElement* contact() const override { return contact_.get(); }
+    void clearPage() override;
+    void setInputText(const String& text) override;
+    String inputText() const override;
+    bool isTyping() const override { return typingSince_.has_value(); }
+    void setPeerJid(const String& jid) override { peerJid_ = jid; }
+    String peerJid() const override { return peerJid_; }
+    String targetJid() const override;
+    void setPeerTyping(bool typing) override;
+    bool peerTyping() const override { return peerTyping_; }
+    void updateCaption() override;
+    void setFlashing(bool on) override;
+    bool isFlashing() const override { return flashing_; }
+    void showBlinkPhase(bool on) override;
+    bool isCollapsed() const override { return false; }
+    Rect windowRect() const override;
+    void setWindowRect(const Rect& rect) override;
+    void showNoActivate() override;
+    void activate() override;
+    bool isShown() const override { return isVisible(); }
+    bool isActive() const override { return active_; }
+    bool isUnobscured() const override;
+    void closeWindow() override;
+    LocalTime closedAt() const override { return closedAt_; }
+    bool isInStack() const override;
+    std::optional<Rect> currentStackRect() const override;
+    bool currentStackFits(const Rect& rect, bool collapsed) const override;
+    Vector<Rect> stackRects() const override;
+    void joinCurrentStack() override;
+    void startStack() override;
+    void stackChanged() override;
+    bool isStackMinimized() const override;
+    void restoreStack() override;
+    void bringStackToTop() override;
+    void fitStack() override;
+
+    // StackMember: the current height, never collapsed.
+    int stackMinimumHeight() const override { return height(); }
+    int stackPreferredHeight() const override { return height(); }
+    void collapse() override {}
+    void expand() override {}
+
+    /// Places every part in the current size (see `computeChatLayout`) and repaints.
+    void relayout();
+    /// The presence picture of the contact's show value (0..6); null for other values.
+    const Image* captionIcon() const;
+
+    // Listeners of the parts.
+    void onTimer(int number) override;
+    bool onCaptionDrag(int dx, int dy) override;
+    bool onCaptionMinimize() override;
+    void onSmileSelected(SmilesView* picker, int index, const String& code) override;
+    void onChatLinkClicked(ChatPage* page, const String& url) override;
+    /// A command of the occupant list, passed on to the listener.
+    void onContactCommand(RosterElement* element, int command);
+
+    // What tests and the window's owner read.
+    QPlainTextEdit* inputEdit() const { return input_; }
+    ChatPage* page() const { return page_; }
+    Caption* caption() const { return caption_; }
+    ButtonsPanel* buttonRow() const { return buttonRow_; }
+    ButtonsPanel* callRow() const { return callRow_; }
+    QWidget* occupantList() const { return occupantList_; }
+    SmilesView* smilesView() const { return smilesView_; }
+    KeyboardIcon* keyboardIcon() const { return keyboardIcon_; }
+    QWidget* videoOutput() const { return videoOutput_; }
+    QWidget* videoFinder() const { return videoFinder_; }
+    const ChatLayout& currentLayout() const { return layout_; }
+    const Button& smileyButton() const { return smileyButton_; }
+    int occupantListWidth() const { return occupantListWidth_; }
+    /// Lines of the input text as the edit wraps it.
+    int inputLineCount() const;
+    uint32_t frameColour() const { return active_ ? kActiveFrame : kInactiveFrame; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool isRoom() const;
+    std::chrono::steady_clock::time_point now() const;
+    /// True when the key was used up here.
+    bool handleInputKey(QKeyEvent* event);
+    void completeNick();
+    void onInputChanged();
+    /// Runs `relayout` when the input's line count changed since the last one.
+    void relayoutOnLineChange();
+    void placeKeyboardIcon();
+    void updateActive();
+    void applyActive(bool active);
+    void updateSmileyState(const QPoint& point);
+    void openSmilesView();
+    void updateMinimumSize();
+
+    RosterElementContainer contact_;
+    ChatViewListener* listener_;
+    ChatViewServices services_;
+    NickCompletion completion_;
+    LocalTime closedAt_ = 0;
+    int splitterDragX_ = -1;
+    int occupantListWidth_ = 0;
+    QPoint press_{-1, -1};
+    QWidget* occupantList_ = nullptr;
+    SmilesView* smilesView_ = nullptr;
+    bool peerTyping_ = false;
+    std::optional<std::chrono::steady_clock::time_point> typingSince_;
+    QWidget* videoOutput_ = nullptr;
+    QWidget* videoFinder_ = nullptr;
+    KeyboardIcon* keyboardIcon_ = nullptr;
+    Button smileyButton_;
+    bool active_ = false;
+    int inputLineCount_ = 1;
+    ButtonsPanel* buttonRow_ = nullptr;
+    ButtonsPanel* callRow_ = nullptr;
+    Caption* caption_ = nullptr;
+    ChatPage* page_ = nullptr;
+    QPlainTextEdit* input_ = nullptr;
+    ChatLayout layout_;
+    Rect keyboardIconRect_;
+    String peerJid_;
+    CommonTimer typingTimer_;
+    bool flashing_ = false;
+    FontRef inputFont_;
+    /// The program is putting text into the input: no typing is told.
+    bool settingText_ = false;
+    /// Edges being resized by hand, the pointer's screen position at the press and the geometry then.
+    Qt::Edges resizing_;
+    QPoint resizePress_;
+    QRect resizeStart_;
+};
+
+}  // namespace quorvalen

@@ -1,0 +1,220 @@
+#pragma once
+
+// Recording fakes of what the chat concern talks to: its windows and the stacks they sit in, the main
+// window, the connection, the sounds, the toasts, the joined rooms and the hooks of the bot, rooms and calls.
+#include "ConnectionFakes.h"
+
+#include "app/ChatHooks.h"
+#include "app/ChatWindowView.h"
+#include "app/EventSounds.h"
+#include "app/JoinedRooms.h"
+#include "app/MainWindowView.h"
+#include "app/ToastStackView.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvalen {
+
+/// The screen's window stacks as the chat windows see them.
+struct FakeStacks {
+    std::optional<Rect> current;
+    bool currentFits = false;
+    std::vector<Rect> all;
+    int joined = 0;
+    int started = 0;
+};
+
+/// A chat window that records its lines and what the controller asks of it.
+class FakeChatWindow : public ChatWindowView {
+public:
+    FakeChatWindow(RosterElementContainer contact, FakeStacks& stacks) : contact_(std::move(contact)), stacks_(stacks) {}
+
+    void appendHtml(const String& html, bool) override { lines.push_back(html.toUtf8()); }
+    LastMessageInfo lastMessage() const override { return last; }
+    void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override {
+        last = {sender, text, stamp, kind};
+    }
+    RosterElement* contact() const override { return contact_.get(); }
+    void clearPage() override { lines.clear(); }
+    void setInputText(const String& text) override { input = text; }
+    String inputText() const override { return input; }
+    bool isTyping() const override { return typing; }
+    void setPeerJid(const String& jid) override { peer = jid; }
+    String peerJid() const override { return peer; }
+    String targetJid() const override { return peer.isEmpty() ? contact_->jid : peer; }
+    void setPeerTyping(bool on) override {
+        peerIsTyping = on;
+        ++typingChanges;
+    }
+    bool peerTyping() const override { return peerIsTyping; }
+    void updateCaption() override {}
+    void setFlashing(bool on) override {
+        flashing = on;
+        ++flashChanges;
+    }
+    bool isFlashing() const override { return flashing; }
+    void showBlinkPhase(bool on) override { blinkPhases.push_back(on); }
+    bool isCollapsed() const override { return collapsed; }
+    Rect windowRect() const override { return rect; }
+    void setWindowRect(const Rect& r) override {
+        rect = r;
+        placements.push_back(r);
+    }
+    void showNoActivate() override { shown = true; }
+    void activate() override {
+        shown = true;
+        active = true;
+        ++activations;
+    }
+    bool isShown() const override { return shown; }
+    bool isActive() const override { return active; }
+    bool isUnobscured() const override { return shown && !covered; }
+    void closeWindow() override { shown = false; }
+    LocalTime closedAt() const override { return 0; }
+    bool isInStack() const override { return inStack; }
+    std::optional<Rect> currentStackRect() const override { return stacks_.current; }
+    bool currentStackFits(const Rect&, bool) const override { return stacks_.current && stacks_.currentFits; }
+    Vector<Rect> stackRects() const override { return Vector<Rect>(stacks_.all); }
+    void joinCurrentStack() override {
+        inStack = true;
+        ++stacks_.joined;
+    }
+    void startStack() override {
+        inStack = true;
+        ++stacks_.started;
+        stacks_.current = rect;
+        stacks_.all.push_back(rect);
+    }
+    void stackChanged() override {}
+    bool isStackMinimized() const override { return minimized; }
+    void restoreStack() override { minimized = false; }
+    void bringStackToTop() override {}
+    void fitStack() override {}
+
+    /// The page's whole text, lines joined.
+    std::string page() const {
+        std::string all;
+        for (const std::string& line : lines) {
+            all += line;
+        }
+        return all;
+    }
+
+    std::vector<std::string> lines;
+    LastMessageInfo last;
+    String input;
+    bool typing = false;
+    String peer;
+    bool peerIsTyping = false;
+    int typingChanges = 0;
+    bool flashing = false;
+    std::vector<bool> blinkPhases;
+    int flashChanges = 0;
+    bool collapsed = false;
+    Rect rect;
+    std::vector<Rect> placements;
+    bool shown = false;
+    bool active = false;
+    bool covered = false;
+    int activations = 0;
+    bool inStack = false;
+    bool minimized = false;
+
+private:
+    RosterElementContainer contact_;
+    FakeStacks& stacks_;
+};
+
+/// A main window that only has a place and a work area.
+class FakePlacedMainWindow : public MainWindowView {
+public:
+    Rect windowRect() const override { return rect; }
+    void setWindowRect(const Rect& r) override { rect = r; }
+    Rect workAreaAt(int, int) const override { return work; }
+    Rect primaryWorkArea() const override { return work; }
+    void showWindow() override {}
+    void hideWindow() override {}
+    void minimizeWindow() override {}
+    bool isWindowShown() const override { return true; }
+    void setFace(Face) override {}
+    bool setTrayIcon(int, const String&) override { return true; }
+    void removeTrayIcon() override {}
+    bool isTrayIconShown() const override { return true; }
+    int showTrayMenu(const Vector<TrayMenuItem>&) override { return 0; }
+    void showWindowStacks() override {}
+    void destroyWindow() override {}
+
+    Rect rect{800, 50, 1000, 700};
+    Rect work{0, 0, 1024, 768};
+};
+
+/// A connection that records the targets and texts of chat sends and chat states.
+class ChatConnection : public FakeConnection {
+public:
+    bool sendChatMessage(const String& jid, const String& body) override {
+        sent.push_back("chat " + jid.toUtf8() + " " + body.toUtf8());
+        return sendSucceeds;
+    }
+    bool sendGroupMessage(const String& room, const String& body) override {
+        sent.push_back("group " + room.toUtf8() + " " + body.toUtf8());
+        return sendSucceeds;
+    }
+    void sendComposing(const String& jid) override { sent.push_back("composing " + jid.toUtf8()); }
+    void sendActive(const String& jid) override { sent.push_back("active " + jid.toUtf8()); }
+    String getPhotoHash() const override { return {}; }
+
+    bool sendSucceeds = true;
+};
+
+class RecordingSounds : public EventSounds {
+public:
+    bool playIfIdle(int id) override {
+        played.push_back(id);
+        return true;
+    }
+    std::vector<int> played;
+};
+
+class RecordingToasts : public ToastStackView {
+public:
+    void addChat(const RosterElementContainer& contact, const String& text) override {
+        chats.push_back(contact->jid.toUtf8() + " " + text.toUtf8());
+    }
+    void addGroupChat(const RosterElementContainer&, const RosterElementContainer&, const String&,
+                      const String&) override {}
+    void addCall(const RosterElementContainer&) override {}
+    void addVideoCall(const RosterElementContainer&) override {}
+    void closeAt(int) override {}
+    void removeForContact(const RosterElement* contact) override { removed.push_back(contact->jid.toUtf8()); }
+    void removeAll() override {}
+    int shownCount() const override { return static_cast<int>(chats.size()); }
+
+    std::vector<std::string> chats;
+    std::vector<std::string> removed;
+};
+
+/// Rooms held in a plain map.
+class FakeJoinedRooms : public JoinedRooms {
+public:
+    MucInfo* findRoom(const String& roomJid) const override {
+        const auto found = rooms.find(roomJid);
+        return found != rooms.end() ? const_cast<MucInfo*>(&found->second) : nullptr;
+    }
+    std::map<String, MucInfo> rooms;
+};
+
+class RecordingHooks : public ChatHooks {
+public:
+    void runBotCommand(ChatWindowView&, const String& text) override { calls.push_back("bot " + text.toUtf8()); }
+    void roomWindowClosed(const String& roomJid) override { calls.push_back("closed " + roomJid.toUtf8()); }
+    void endCall(RosterElement* element) override { calls.push_back("end call " + element->jid.toUtf8()); }
+    bool callKeepsFlashing(const RosterElement*) const override { return keepFlashing; }
+
+    std::vector<std::string> calls;
+    bool keepFlashing = false;
+};
+
+}  // namespace quorvalen

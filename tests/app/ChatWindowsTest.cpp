@@ -1,0 +1,522 @@
+// The chat windows' controller: finding the element of a JID, making, placing and showing windows, what an
+// incoming message does by the window's state, typing and error notifications, closing and activation, chat
+// states and sending, against fake windows, stacks, sounds and toasts.
+#include "ChatFakes.h"
+#include "data/SmileySetFolder.h"
+#include "support/StringPrinter.h"
+
+#include "app/ChatWindows.h"
+#include "data/AvatarStore.h"
+#include "data/LanguageTable.h"
+#include "data/Settings.h"
+#include "data/SkinTemplates.h"
+#include "data/SmileyTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quorvalen {
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class NullChatListener : public ChatViewListener {
+public:
+    void onChatSend(ChatWindowView*, const String&) override {}
+    void onChatClose(ChatWindowView*) override {}
+    void onChatActivated(ChatWindowView*) override {}
+    void onContactCommand(RosterElement*, int) override {}
+    void onChatTypingStart(ChatWindowView*) override {}
+    void onChatTypingStop(ChatWindowView*) override {}
+    void onChatLinkClicked(ChatWindowView*, const String&) override {}
+};
+
+class ChatWindowsTest : public ::testing::Test, public ChatHost {
+protected:
+    ChatWindowsTest() {
+        skin.selectSkin(u"classic");
+        texts.selectLanguage(u"en");
+        connection.bareJid = u"alice@example.test";
+        ChatServices services;
+        services.makeWindow = [this](const RosterElementContainer& contact, ChatViewListener&) {
+            auto window = std::make_unique<FakeChatWindow>(contact, stacks);
+            made.push_back(window.get());
+            return window;
+        };
+        services.sounds = &sounds;
+        services.toasts = &toasts;
+        services.joinedRooms = &rooms;
+        services.hooks = &hooks;
+        services.settings = &settings;
+        services.langString = [this](int n) { return texts.getLangString(n); };
+        services.botJid = u"service@example.test";
+        services.lines.skin = &skin;
+        services.lines.smileys = &smileys;
+        services.lines.avatars = &avatars;
+        services.lines.texts = &texts;
+        services.lines.now = [] { return makeLocalTime(2026, 12, 14, 9, 5, 0); };
+        chats = std::make_unique<ChatWindows>(std::move(services), *this, contacts, listener);
+    }
+
+    // The host.
+    XmppConnectionPort* chatConnection() const override { return const_cast<ChatConnection*>(&connection); }
+    bool isSessionReady() const override { return ready; }
+    MainWindowView* chatMainWindow() const override { return const_cast<FakePlacedMainWindow*>(&mainWindow); }
+    String ownFullName() const override { return u"Alice Liddell"; }
+    RosterElement* findOrCreateContact(const String& jid) override {
+        return quorvalen::findOrCreateContact(contacts, jid, [](const String& bare) { return bare; }, 0);
+    }
+    void refreshContact(RosterElement* element) override { refreshed.push_back(element->jid.toUtf8()); }
+    void startBlinking() override { ++blinkStarts; }
+    void hideHoverCard() override {}
+
+    RosterElement* addContact(const char16_t* jid, const char16_t* name, int show, const char16_t* status = u"") {
+        RosterElement* element = findOrCreateContact(jid);
+        element->name = name;
+        element->show = show;
+        element->statusText = status;
+        element->network = 0;
+        return element;
+    }
+    /// A joined room with one occupant, "room@conf.example.test/John", present or gone.
+    RosterElement* addRoom(bool joined, int occupantShow = 1) {
+        MucInfo& info = rooms.rooms[u"room@conf.example.test"];
+        info.room = RosterElementContainer(new RosterElement);
+        info.room->jid = u"room@conf.example.test";
+        info.room->name = u"room@conf.example.test";
+        info.room->network = 1;
+        info.room->show = joined ? 1 : 0;
+        info.joinedAt = joined ? 1000 : 0;
+        RosterElementContainer occupant(new RosterElement);
+        occupant->jid = u"room@conf.example.test/John";
+        occupant->fullJid = u"room@conf.example.test/John";
+        occupant->name = u"John";
+        occupant->network = 11;
+        occupant->show = occupantShow;
+        info.occupants[u"room@conf.example.test/John"] = occupant;
+        return info.room.get();
+    }
+    FakeChatWindow& window(RosterElement* element) {
+        return *static_cast<FakeChatWindow*>(chats->getChatView(element));
+    }
+
+    SmileySetFolder folder{{":-)"}};
+    SkinTemplates skin;
+    SmileyTable smileys;
+    AvatarStore avatars;
+    LanguageTable texts;
+    Settings settings;
+    ContactMap contacts;
+    FakeStacks stacks;
+    FakePlacedMainWindow mainWindow;
+    ChatConnection connection;
+    RecordingSounds sounds;
+    RecordingToasts toasts;
+    FakeJoinedRooms rooms;
+    RecordingHooks hooks;
+    NullChatListener listener;
+    bool ready = true;
+    std::vector<std::string> refreshed;
+    int blinkStarts = 0;
+    std::vector<FakeChatWindow*> made;
+    std::unique_ptr<ChatWindows> chats;
+};
+
+TEST_F(ChatWindowsTest, AJidFindsARoomItsOccupantsOrTheContactOfItsBareJid) {
+    RosterElement* room = addRoom(true);
+    RosterElement* ann = addContact(u"ann@example.test", u"Ann", 1);
+    EXPECT_EQ(chats->findContact(u"room@conf.example.test"), room);
+    EXPECT_EQ(chats->findContact(u"room@conf.example.test/John")->name, String(u"John"));
+    // An occupant not in the room's map, and a room JID in other letters, fall through to the contacts.
+    EXPECT_EQ(chats->findContact(u"room@conf.example.test/Nobody"), nullptr);
+    EXPECT_EQ(chats->findContact(u"Ann@Example.test/laptop"), ann);
+    EXPECT_EQ(chats->findContact(u"stranger@example.test"), nullptr);
+    EXPECT_EQ(chats->getChatView(nullptr), nullptr);
+}
+
+TEST_F(ChatWindowsTest, ANewWindowStartsWithALineOfTheContactsPresence) {
+    struct Case {
+        const char16_t* jid;
+        int show;
+        const char16_t* status;
+        const char* text;  ///< empty: no line
+        const char* color;
+    };
+    const Case cases[] = {
+        {u"a@x.test", 0, u"", "Ann is offline. You can still send this person messages", "#777777"},
+        {u"b@x.test", 2, u"", "Ann is busy", "#c00000"},
+        {u"c@x.test", 2, u"In a <meeting> & more", "Ann: In a &lt;meeting&gt; &amp; more", "#777777"},
+        {u"d@x.test", 3, u"", "Ann is idle", "#777777"},
+        {u"e@x.test", 5, u"", "Ann is idle", "#777777"},
+        {u"f@x.test", 1, u"", "Ann is online", "#777777"},
+        {u"g@x.test", 4, u"", "Ann is online", "#777777"},
+        {u"h@x.test", 6, u"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String(c.jid).toUtf8());
+        FakeChatWindow& view = window(addContact(c.jid, u"Ann Smith", c.show, c.status));
+        if (*c.text == 0) {
+            EXPECT_TRUE(view.lines.empty());
+            continue;
+        }
+        ASSERT_EQ(view.lines.size(), 1u);
+        EXPECT_TRUE(contains(view.lines[0], c.text)) << view.lines[0];
+        EXPECT_TRUE(contains(view.lines[0], std::string("color:") + c.color)) << view.lines[0];
+        EXPECT_FALSE(view.shown);
+    }
+    // Asked again, the same window comes back without a second line.
+    EXPECT_EQ(&window(contacts[u"b@x.test"].get()), made[1]);
+    EXPECT_EQ(made[1]->lines.size(), 1u);
+}
+
+TEST_F(ChatWindowsTest, TheFirstWindowIsPlacedAtTheFirstFreePlace) {
+    struct Case {
+        const char* name;
+        Rect work;
+        Rect main;
+        WindowRect saved;
+        Rect expected;
+    };
+    const Case cases[] = {
+        // The default: 400 x 280, centred across the work area, top at the main window's top.
+        {"default", {0, 0, 1024, 768}, {800, 50, 1000, 700}, {}, {312, 50, 712, 330}},
+        // The default overlaps the main window: left of it.
+        {"left of main", {0, 0, 1024, 768}, {600, 50, 800, 700}, {}, {200, 50, 600, 330}},
+        // No room on the left: right of it.
+        {"right of main", {0, 0, 1024, 768}, {300, 50, 500, 700}, {}, {500, 50, 900, 330}},
+        // Nowhere free: centred in the work area.
+        {"centred", {0, 0, 1024, 768}, {100, 0, 950, 768}, {}, {312, 244, 712, 524}},
+        // With a panel at the left and the top, the centre is the work area's own.
+        {"centred in offset area", {100, 30, 1124, 798}, {200, 30, 1050, 798}, {}, {412, 274, 812, 554}},
+        // A saved rectangle inside the work area is taken as it is.
+        {"saved", {0, 0, 1024, 768}, {800, 50, 1000, 700}, {10, 10, 310, 210}, {10, 10, 310, 210}},
+        // One reaching out of the work area (its bottom-right edge is outside) gives the default.
+        {"saved outside", {0, 0, 1024, 768}, {800, 50, 1000, 700}, {10, 10, 1024, 210}, {312, 50, 712, 330}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContactMap fresh;
+        contacts.swap(fresh);
+        stacks = FakeStacks{};
+        mainWindow.work = c.work;
+        mainWindow.rect = c.main;
+        settings.chatWindowRect = c.saved;
+        RosterElement* ann = addContact(u"ann@example.test", u"Ann", 1);
+        chats->showChatView(ann, false);
+        FakeChatWindow& view = *made.back();
+        EXPECT_EQ(view.rect, c.expected);
+        EXPECT_EQ(stacks.started, 1);
+        EXPECT_TRUE(view.shown);
+        EXPECT_FALSE(view.active);
+        EXPECT_TRUE(ann->chatOpen);
+        chats->showChatView(ann, false);
+        EXPECT_EQ(stacks.started, 1) << "a window in a stack is not placed again";
+    }
+}
+
+TEST_F(ChatWindowsTest, LaterWindowsJoinTheCurrentStackOrGoBesideIt) {
+    struct Case {
+        const char* name;
+        Rect current;
+        bool fits;
+        std::vector<Rect> others;
+        Rect expected;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"joins", {312, 50, 712, 330}, true, {}, {312, 50, 712, 330}, true},
+        {"right of stack", {100, 50, 500, 700}, false, {}, {500, 50, 900, 330}, false},
+        {"left of stack", {500, 50, 780, 700}, false, {}, {100, 50, 500, 330}, false},
+        // Right of the stack another stack is in the way, left of it there is no room: left of main.
+        {"left of main", {50, 50, 450, 700}, false, {{450, 50, 500, 60}}, {500, 50, 900, 330}, false},
+        // Nowhere free: the default, not the centre.
+        {"default", {0, 0, 1024, 768}, false, {}, {312, 50, 712, 330}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContactMap fresh;
+        contacts.swap(fresh);
+        stacks = FakeStacks{};
+        stacks.current = c.current;
+        stacks.currentFits = c.fits;
+        stacks.all = c.others;
+        stacks.all.push_back(c.current);
+        mainWindow.rect = {900, 50, 1000, 700};
+        RosterElement* ann = addContact(u"ann@example.test", u"Ann", 1);
+        chats->showChatView(ann, false);
+        EXPECT_EQ(made.back()->rect, c.expected);
+        EXPECT_EQ(stacks.joined, c.joins ? 1 : 0);
+        EXPECT_EQ(stacks.started, c.joins ? 0 : 1);
+    }
+}
+
+TEST_F(ChatWindowsTest, AWindowFoundWithoutSizeOrOffTheWorkAreaIsMendedWhenShown) {
+    RosterElement* ann = addContact(u"ann@example.test", u"Ann", 1);
+    FakeChatWindow& view = window(ann);
+    view.inStack = true;
+    view.rect = {100, 100, 100, 300};
+    chats->showChatView(ann, false);
+    EXPECT_EQ(view.rect, (Rect{100, 100, 520, 380}));
+
+    view.rect = {1500, 100, 1800, 400};
+    chats->showChatView(ann, false);
+    EXPECT_EQ(view.rect, (Rect{362, 234, 662, 534}));
+
+    // Both at once: centred, at the size it was given.
+    view.rect = {-900, -900, -900, -900};
+    chats->showChatView(ann, false);
+    EXPECT_EQ(view.rect, (Rect{302, 244, 722, 524}));
+
+    // A minimised stack is left alone.
+    view.minimized = true;
+    view.rect = {1500, 100, 1800, 400};
+    chats->showChatView(ann, false);
+    EXPECT_EQ(view.rect, (Rect{1500, 100, 1800, 400}));
+    chats->showChatView(ann, true);
+    EXPECT_FALSE(view.minimized);
+    EXPECT_TRUE(view.active);
+}
+
+TEST_F(ChatWindowsTest, AnIncomingMessageAlertsByTheWindowsState) {
+    struct Case {
+        const char* name;
+        bool exists, shown, active, covered, collapsed;
+        bool toast, unread, flash;
+    };
+    const Case cases[] = {
+        {"no window yet", false, false, false, false, false, false, false, true},
+        {"foreground", true, true, true, false, false, false, false, false},
+        {"behind a window", true, true, false, true, false, true, true, true},
+        {"visible, inactive", true, true, false, false, false, false, false, true},
+        {"collapsed", true, true, false, false, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContactMap fresh;
+        contacts.swap(fresh);
+        stacks = FakeStacks{};
+        toasts.chats.clear();
+        sounds.played.clear();
+        blinkStarts = 0;
+        RosterElement* ann = addContact(u"ann@example.test", u"Ann Smith", 1);
+        if (c.exists) {
+            FakeChatWindow& view = window(ann);
+            view.inStack = true;
+            view.rect = {100, 100, 500, 380};
+            view.shown = c.shown;
+            view.active = c.active;
+            view.covered = c.covered;
+            view.collapsed = c.collapsed;
+        }
+        chats->onMessage(u"ann@example.test/phone", u"hello <b>");
+        FakeChatWindow& view = *made.back();
+        ASSERT_EQ(view.contact(), ann);
+        EXPECT_EQ(view.peer, String(u"ann@example.test/phone"));
+        EXPECT_TRUE(contains(view.page(), "Ann: </span>hello &lt;b&gt;")) << view.page();
+        EXPECT_EQ(sounds.played, std::vector<int>{310});
+        EXPECT_EQ(toasts.chats.size(), c.toast ? 1u : 0u);
+        EXPECT_EQ(ann->unread, c.unread);
+        EXPECT_EQ(view.flashing, c.flash);
+        EXPECT_EQ(blinkStarts, c.flash ? 1 : 0);
+        EXPECT_TRUE(view.shown);
+        EXPECT_EQ(view.activations, 0) << "an incoming message never takes the focus";
+    }
+}
+
+TEST_F(ChatWindowsTest, AStrangersMessageIsDroppedButTheOwnServerGetsAContact) {
+    chats->onMessage(u"stranger@example.test/x", u"buy now");
+    EXPECT_TRUE(made.empty());
+    EXPECT_TRUE(sounds.played.empty());
+    EXPECT_TRUE(contacts.empty());
+
+    chats->onMessage(u"example.test", u"Server going down");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->contact()->jid, String(u"example.test"));
+    EXPECT_TRUE(made[0]->contact()->notInRoster);
+    EXPECT_TRUE(contains(made[0]->page(), "Server going down"));
+}
+
+TEST_F(ChatWindowsTest, ARoomMessageOnTheMessageRoadIsARoomLineInBlack) {
+    RosterElement* room = addRoom(true);
+    chats->onMessage(u"room@conf.example.test", u"topic changed");
+    FakeChatWindow& view = window(room);
+    EXPECT_TRUE(contains(view.page(), "[9:05]")) << view.page();
+    EXPECT_TRUE(contains(view.page(), "color:#000000;\">topic changed")) << view.page();
+}
+
+TEST_F(ChatWindowsTest, TypingNotificationsShowOnlyInAnExistingWindow) {
+    RosterElement* ann = addContact(u"ann@example.test", u"Ann", 1);
+    chats->onComposeStart(u"ann@example.test/phone");
+    EXPECT_TRUE(made.empty()) << "no window is made for a typing notification";
+
+    FakeChatWindow& view = window(ann);
+    chats->onComposeStart(u"ann@example.test/phone");
+    chats->onComposeStart(u"ann@example.test/phone");
+    EXPECT_TRUE(view.peerIsTyping);
+    EXPECT_EQ(view.typingChanges, 1);
+    chats->onComposeStop(u"ann@example.test/phone");
+    chats->onComposeStop(u"ann@example.test/phone");
+    EXPECT_FALSE(view.peerIsTyping);
+    EXPECT_EQ(view.typingChanges, 2);
+}
+
+TEST_F(ChatWindowsTest, AnErrorMessageIsARedLineWithItsCode) {
+    RosterElement* ann = addContact(u"ann@example.test", u"Ann", 1);
+    chats->onErrorMessage(u"ann@example.test", u"503", u"[hi] Service unavailable");
+    EXPECT_TRUE(made.empty()) << "no window is made for an error";
+
+    FakeChatWindow& view = window(ann);
+    chats->onErrorMessage(u"ann@example.test/x", u"503", u"[hi] <gone>");
+    EXPECT_TRUE(contains(view.lines.back(), "[hi] &lt;gone&gt; [Error 503]")) << view.lines.back();
+    EXPECT_TRUE(contains(view.lines.back(), "color:#c00000")) << view.lines.back();
+
+    RosterElement* room = addRoom(true);
+    FakeChatWindow& roomView = window(room);
+    chats->onErrorMessage(u"room@conf.example.test", u"406", u"Not acceptable");
+    EXPECT_TRUE(contains(roomView.lines.back(), "color:#c00000;\">Not acceptable [Error 406]"))
+        << roomView.lines.back();
+    chats->onErrorMessage(u"nobody@example.test", u"404", u"gone");
+    EXPECT_EQ(made.size(), 2u);
+}
+
+TEST_F(ChatWindowsTest, ChatStatesGoOnlyToPresentContactsWhileReady) {
+    RosterElement* ann = addContact(u"ann@example.test", u"Ann", 1);
+    RosterElement* bob = addContact(u"bob@example.test", u"Bob", 0);
+    RosterElement* room = addRoom(true);
+    FakeChatWindow& annView = window(ann);
+    annView.peer = u"ann@example.test/phone";
+    chats->onTypingStart(annView);
+    chats->onTypingStop(annView);
+    chats->onTypingStart(window(bob));
+    chats->onTypingStart(window(room));
+    ready = false;
+    chats->onTypingStart(annView);
+    EXPECT_EQ(connection.sent,
+              (std::vector<std::string>{"composing ann@example.test/phone", "active ann@example.test/phone"}));
+}
+
+TEST_F(ChatWindowsTest, ClosingClearsTheFlagsEndsTheCallAndLeavesARoom) {
+    RosterElement* ann = addContact(u"ann@example.test", u"Ann", 1);
+    chats->onMessage(u"ann@example.test", u"hi");
+    FakeChatWindow& view = window(ann);
+    view.covered = true;
+    ann->unread = true;
+    view.typing = true;
+    ASSERT_TRUE(ann->chatOpen);
+    ASSERT_TRUE(view.flashing);
+    refreshed.clear();
+    chats->onClose(view);
+    EXPECT_FALSE(ann->chatOpen);
+    EXPECT_FALSE(ann->unread);
+    EXPECT_FALSE(view.flashing);
+    EXPECT_EQ(refreshed, std::vector<std::string>{"ann@example.test"});
+    EXPECT_EQ(hooks.calls, std::vector<std::string>{"end call ann@example.test"});
+    EXPECT_EQ(connection.sent, std::vector<std::string>{"active ann@example.test"});
+
+    RosterElement* room = addRoom(true);
+    hooks.calls.clear();
+    chats->onClose(window(room));
+    EXPECT_EQ(hooks.calls,
+              (std::vector<std::string>{"end call room@conf.example.test", "closed room@conf.example.test"}));
+}
+
+TEST_F(ChatWindowsTest, ActivationClearsUnreadAndToastsAndStopsFlashingUnlessACallWaits) {
+    RosterElement* ann = addContact(u"ann@example.test", u"Ann", 1);
+    FakeChatWindow& view = window(ann);
+    view.flashing = true;
+    ann->unread = true;
+    hooks.keepFlashing = true;
+    chats->onActivated(view);
+    EXPECT_FALSE(ann->unread);
+    EXPECT_TRUE(view.flashing) << "an incoming or muted call keeps the window flashing";
+    EXPECT_EQ(toasts.removed, std::vector<std::string>{"ann@example.test"});
+    EXPECT_EQ(refreshed, std::vector<std::string>{"ann@example.test"});
+    hooks.keepFlashing = false;
+    chats->onActivated(view);
+    EXPECT_FALSE(view.flashing);
+    EXPECT_EQ(refreshed.size(), 1u);
+}
+
+TEST_F(ChatWindowsTest, SendingShowsTheOwnLineOrSaysWhyNot) {
+    RosterElement* ann = addContact(u"ann@example.test", u"Ann", 1);
+    FakeChatWindow& view = window(ann);
+    view.input = u"hi <there>";
+
+    ready = false;
+    chats->onSend(view, u"hi <there>");
+    EXPECT_TRUE(contains(view.lines.back(), "Not connected - [hi &lt;there&gt;]")) << view.lines.back();
+    EXPECT_TRUE(contains(view.lines.back(), "color:#c00000"));
+    EXPECT_TRUE(connection.sent.empty());
+    EXPECT_EQ(view.input, String(u"hi <there>"));
+
+    ready = true;
+    connection.sendSucceeds = false;
+    const size_t before = view.lines.size();
+    chats->onSend(view, u"hi <there>");
+    EXPECT_EQ(view.lines.size(), before) << "a failed send shows nothing";
+    EXPECT_EQ(view.input, String(u"hi <there>"));
+
+    connection.sendSucceeds = true;
+    view.peer = u"ann@example.test/phone";
+    chats->onSend(view, u"hi <there>");
+    EXPECT_EQ(connection.sent.back(), "chat ann@example.test/phone hi <there>");
+    EXPECT_TRUE(contains(view.lines.back(), "chat out")) << view.lines.back();
+    EXPECT_TRUE(contains(view.lines.back(), "Alice Liddell: </span>hi &lt;there&gt;")) << view.lines.back();
+    EXPECT_TRUE(view.input.isEmpty());
+}
+
+TEST_F(ChatWindowsTest, AHashLineInTheBotsChatIsACommandNeverSent) {
+    RosterElement* bot = addContact(u"service@example.test", u"Service", 1);
+    FakeChatWindow& view = window(bot);
+    view.input = u"#stun";
+    chats->onSend(view, u"#stun");
+    EXPECT_TRUE(contains(view.lines.back(), "color:#1e00ff")) << view.lines.back();
+    EXPECT_EQ(hooks.calls, std::vector<std::string>{"bot #stun"});
+    EXPECT_TRUE(connection.sent.empty());
+    EXPECT_TRUE(view.input.isEmpty());
+
+    chats->onSend(view, u"help");
+    EXPECT_EQ(connection.sent, std::vector<std::string>{"chat service@example.test help"});
+}
+
+TEST_F(ChatWindowsTest, SendingToARoomOrAnOccupantNeedsTheRoomJoinedAndTheOccupantThere) {
+    struct Case {
+        const char* name;
+        bool joined;
+        int occupantShow;
+        bool toOccupant;
+        const char* sent;  ///< empty: nothing sent
+        const char* line;  ///< empty: no new line
+    };
+    const Case cases[] = {
+        {"room joined", true, 1, false, "group room@conf.example.test hey", ""},
+        {"room left", false, 1, false, "", "Not connected to room room@conf.example.test - [hey]"},
+        {"occupant, room left", false, 1, true, "", "Not connected to room room@conf.example.test - [hey]"},
+        {"occupant gone", true, 0, true, "", "Participant John is not in the room - [hey]"},
+        {"occupant there", true, 1, true, "chat room@conf.example.test/John hey", "hey"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rooms.rooms.clear();
+        connection.sent.clear();
+        RosterElement* room = addRoom(c.joined, c.occupantShow);
+        RosterElement* target = c.toOccupant ? chats->findContact(u"room@conf.example.test/John") : room;
+        FakeChatWindow& view = window(target);
+        view.peer = target->fullJid;
+        view.input = u"hey";
+        const size_t before = view.lines.size();
+        chats->onSend(view, u"hey");
+        EXPECT_EQ(connection.sent.empty() ? std::string() : connection.sent[0], c.sent);
+        EXPECT_EQ(view.input.isEmpty(), *c.sent != 0) << "the input is cleared exactly when it was sent";
+        if (*c.line == 0) {
+            EXPECT_EQ(view.lines.size(), before) << "a room's own messages come back from the room";
+        } else {
+            ASSERT_EQ(view.lines.size(), before + 1);
+            EXPECT_TRUE(contains(view.lines.back(), c.line)) << view.lines.back();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvalen

@@ -39,6 +39,16 @@ public:
     bool sendRaw(const String& text) override;
     bool sendPresenceTo(const String& jid) override;
     bool sendServiceCommand(const String& jid, const String& body) override;
+    void setPhotoHash(const String& hash) override;
+    bool addContact(const String& jid) override;
+    bool updateContact(const String& jid, const String& name, const String& group) override;
+    bool removeContact(const String& jid) override;
+    bool allowAndRequestSubscription(const String& jid) override;
+    bool denySubscription(const String& jid) override;
+    bool requestRegisterForm(const String& jid) override;
+    bool setRoomRole(const String& occupant, int role, const String& reason) override;
+    bool setRoomAffiliation(const String& room, const String& jid, int affiliation, const String& reason) override;
+    bool requestRoomAffiliationList(const String& room, int affiliation) override;
     void sendComposing(const String& jid) override;
     void sendActive(const String& jid) override;
     bool sendGroupMessage(const String& room, const String& body) override;

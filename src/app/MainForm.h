@@ -1,29 +1,39 @@
 #pragma once
 
+#include "app/ButtonRowsView.h"
 #include "app/CallOwner.h"
+#include "app/CommandHooks.h"
 #include "app/ChatWindowView.h"
 #include "app/ChatWindows.h"
 #include "app/ConnectionControl.h"
 #include "app/ConnectionHost.h"
+#include "app/ContactListListener.h"
 #include "app/Contacts.h"
 #include "app/LoginPanelView.h"
 #include "app/MainFormControl.h"
 #include "app/MainFormServices.h"
 #include "app/MainFormTimerHooks.h"
 #include "app/MainWindowView.h"
+#include "app/RosterHost.h"
 #include "app/StatusPanelView.h"
+#include "app/ToastStackView.h"
+#include "app/TopPanelListener.h"
 #include "base/String.h"
+#include "base/XmlDocument.h"
 #include "ui/toolkit/CommonTimer.h"
 #include "ui/toolkit/CommonTimerListener.h"
 #include "xmpp/FastXmppNullListener.h"
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 
 namespace quorvalen {
 
 class CallManagerPort;
+class ContactListView;
+class RosterEvents;
 class ChatBlinkTarget;
 class XmppConnectionPort;
 
@@ -36,8 +46,9 @@ class XmppConnectionPort;
 /// connection control; the others keep the null body until the concern that handles them is built), the
 /// main window's listener (caption drags, moves, close requests, tray clicks), start-up's view of the
 /// controller (showing the window, requests of a later start of the program), connection control's host,
-/// the login panel's listener and the status panel's listener (the status menu and the message edited in
-/// place).
+/// the login panel's listener, the status panel's listener (the status menu and the message edited in
+/// place), and the listeners of the toasts, the button rows and the top strip (their commands go to the
+/// dispatchers of MainFormCommands.cpp).
 ///
 /// Thread: UI thread for everything but the XMPP listener slots, which the connection's thread calls; they
 /// only post to the call queue. Ownership: owns the view and the call manager; the connection is borrowed
@@ -50,8 +61,13 @@ class MainForm : public CommonTimerListener,
                  public ConnectionHost,
                  public LoginPanelListener,
                  public StatusPanelListener,
+                 public NotificationStackListener,
+                 public ButtonRowsListener,
+                 public TopPanelListener,
+                 public ContactListListener,
                  public ChatViewListener,
-                 public ChatHost {
+                 public ChatHost,
+                 private RosterHost {
 public:
     /// The timer numbers of the controller, in declaration order.
     enum TimerNumber {
@@ -131,10 +147,58 @@ public:
     void onXmppSrvResolved(const String& host, const String& port) override;
     void onXmppOpenConnectionFailed() override;
 
-    // Commands.
-    /// Runs the option or menu command of that index; 1 (Exit) signs off, destroys the window and so ends
-    /// the message loop. Other indexes are ignored here.
+    // Roster, presence and subscription requests (MainFormRoster.cpp): the slots run on the connection's
+    // thread and only post; the roster concern handles them on the UI thread.
+    void onXmppRoster(XmlElement iq) override;
+    void onXmppPresence(XmlElement presence) override;
+    void onXmppSubscribe(const String& jid) override;
+    void onXmppSharedStatus() override;
+    /// Asks for the contact's vCard when its photo is neither here nor asked for; null does nothing.
+    void requestVCardIfNeeded(RosterElement* contact);
+    const ContactMap& contacts() const { return contacts_; }
+    /// The main window's contact list; null without a window or list.
+    ContactListView* contactListView() const;
+
+    // Commands (MainFormCommands.cpp).
+    /// The option-and-menu dispatcher: runs the command 55101 + index (index 0 to 29); 1 (Exit) signs off,
+    /// destroys the window and so ends the message loop. Indexes without an action, or outside the table,
+    /// do nothing.
     void runCommand(int index);
+    /// The contact-command dispatcher (rows, chat windows, the hover card, toasts): the command on that
+    /// contact or room. Null does nothing.
+    void onContactCommand(RosterElement* contact, int command) override;
+    void onNotificationCommand(const RosterElementContainer& contact, int command) override;
+    /// A button of the main window's rows or top strip: menus, "Add", the dial pad, "Buy credits", rooms.
+    void onMainButton(int command, const Rect& buttonOnScreen) override;
+    void onTopPanelButton(ButtonsPanel* panel, const Button& button) override;
+    /// Rebuilds both button rows (the balance and "Buy credits" follow the personal page).
+    void refreshButtonRows();
+    /// The search box's three events: typing (filtered 200 ms later), cleared, Enter (a text there goes to
+    /// the add-friends dialog).
+    void onSearchTextChanged();
+    void onSearchCleared();
+    void onSearchEnter();
+    void applySearchFilter();
+    /// The add-friends dialog prefilled with the text; the addresses confirmed are added to the roster.
+    void addContacts(const String& text);
+    /// The targets of commands that other concerns own.
+    CommandHooks& commandHooks() { return commandHooks_; }
+    /// The stack of toasts; null when the services made none.
+    ToastStackView* toasts() const { return toasts_.get(); }
+    /// Filled from the service bot's reply; empty until then.
+    String personalPageUrl;
+    String balanceText;
+    /// The register form asked for is the change-password form.
+    bool changePasswordPending = false;
+
+    // vCard avatars (MainFormAvatars.cpp). The slots run on the connection's thread: the photo is saved
+    // there, then the rest is posted.
+    /// A vCard error changes nothing: the JID stays in `vcardHashes_` (the null listener's slot).
+    void onXmppVCard(const String& from, XmlElement vCard) override;
+    void rpcOnXmppVCard(const String& from, const XmlDocument& vCard, const String& hash);
+    /// JID to the photo hash advertised when its vCard was asked for; an entry exists while the request is
+    /// unanswered (an error leaves it, so that JID is not asked again in this run).
+    std::map<String, String> vcardHashes_;
 
     // Timers (MainFormTimers.cpp).
     void onTimer(int number) override;
@@ -163,9 +227,6 @@ public:
     /// What the status panel shows now: the own presence and its menu while signed in, else the
     /// connection's progress (with the reconnect countdown).
     StatusPanelState statusPanelState() const;
-    /// The own vCard's full name arrived: the chat lines and the status panel show it (the panel shows the
-    /// bare JID while it is empty).
-    void setOwnFullName(const String& name);
     void onStatusCommand(int value, const String& data) override;
     void onStatusMessageEdited(const String& text) override;
 
@@ -186,7 +247,6 @@ public:
     void onChatSend(ChatWindowView* view, const String& text) override;
     void onChatClose(ChatWindowView* view) override;
     void onChatActivated(ChatWindowView* view) override;
-    void onContactCommand(RosterElement* contact, int command) override;
     void onChatTypingStart(ChatWindowView* view) override;
     void onChatTypingStop(ChatWindowView* view) override;
     void onChatLinkClicked(ChatWindowView* view, const String& url) override;
@@ -194,7 +254,10 @@ public:
     bool isSessionReady() const override;
     MainWindowView* chatMainWindow() const override { return view_.get(); }
     String ownFullName() const override { return ownFullName_; }
+    /// The own vCard's full name (empty: the status panel shows the bare JID).
+    void setOwnFullName(const String& name) { ownFullName_ = name; }
     RosterElement* findOrCreateContact(const String& jid) override;
+    /// Shows the contact anew in the contact list, its chat window and its room; null does nothing.
     void refreshContact(RosterElement* element) override;
     void startBlinking() override;
     void hideHoverCard() override;
@@ -204,6 +267,31 @@ private:
     void placeWindow();
     void makeChats();
     void startTimers();
+    /// Makes the roster concern (after connection control, whose post it uses).
+    void makeRosterConcern();
+    /// Gives the window's contact list its listener and options and refills it after each queue pass.
+    void attachContactList();
+    void detachContactList();
+    /// Refills the contact list after a pass over the call queue when rows came or went in it.
+    void refillAfterPass();
+
+    // RosterHost
+    ContactListView* contactList() override { return contactListView(); }
+    bool isDraining() const override;
+    void clearChatPeerJid(RosterElement* contact) override;
+    void updateChatCaption(RosterElement* contact) override;
+    void appendChatInfoLine(RosterElement* contact, const String& text, uint32_t colour) override;
+    void refreshOccupant(RosterElement* contact) override;
+    void addServiceBot() override;
+    void requestRelayLists() override;
+    /// Opens a page of the own service in the web-page window and asks for the personal page again; only
+    /// on an own-service account that has a personal page.
+    void openServicePage(const String& url, const String& title);
+    void renameContact(RosterElement* contact);
+    void removeContact(RosterElement* contact);
+    void openFeedbackPage(RosterElement* contact);
+    /// Kick, ban, affiliation and role commands on a room occupant.
+    void runOccupantCommand(RosterElement* occupant, int command);
     /// Timer 128: the presence to the service's bot and, at most every four hours, its "mypage" command.
     void sendServicePresence();
     std::chrono::milliseconds idleTime() const;
@@ -241,6 +329,11 @@ private:
 
     /// Made after the timers (it borrows record 127) and gone before them.
     std::unique_ptr<ConnectionControl> connection_;
+    /// Made after connection control, whose post it uses, and gone before it.
+    std::unique_ptr<RosterEvents> roster_;
+
+    CommandHooks commandHooks_;
+    std::unique_ptr<ToastStackView> toasts_;
 
     /// The user's name from the own vCard; empty until it is known.
     String ownFullName_;

@@ -20,7 +20,7 @@ void MainForm::makeChats() {
     ChatServices chat;
     chat.makeWindow = services_.makeChatWindow;
     chat.sounds = services_.sounds;
-    chat.toasts = services_.toasts;
+    chat.toasts = services_.toasts != nullptr ? services_.toasts : toasts_.get();
     chat.joinedRooms = services_.joinedRooms;
     chat.hooks = services_.chatHooks;
     chat.settings = services_.settings;
@@ -67,9 +67,7 @@ void MainForm::onChatActivated(ChatWindowView* view) { chats_->onActivated(*view
 void MainForm::onChatTypingStart(ChatWindowView* view) { chats_->onTypingStart(*view); }
 void MainForm::onChatTypingStop(ChatWindowView* view) { chats_->onTypingStop(*view); }
 
-// Seams: the commands of the windows' button rows and the "conference:" links come with the command and
-// room concerns.
-void MainForm::onContactCommand(RosterElement*, int) {}
+// Seam: the "conference:" links come with the room concern.
 void MainForm::onChatLinkClicked(ChatWindowView*, const String&) {}
 
 // The chat concern's host.
@@ -82,9 +80,6 @@ RosterElement* MainForm::findOrCreateContact(const String& jid) {
     return quorvalen::findOrCreateContact(contacts_, jid, [](const String& bare) { return bare; },
                                           static_cast<int>(color));
 }
-
-// Seam: the contact list concern draws the element's row again.
-void MainForm::refreshContact(RosterElement*) {}
 
 void MainForm::startBlinking() {
     if (!blinking_) {

@@ -4,6 +4,7 @@
 #include "app/CallManagerPort.h"
 #include "app/LoginPanelView.h"
 #include "app/MainWindowGeometry.h"
+#include "app/RosterEvents.h"
 #include "app/XmppConnector.h"
 #include "base/ProgramInfo.h"
 #include "data/Settings.h"
@@ -45,6 +46,11 @@ MainForm::MainForm(const MainFormServices& services)
     connection.machineId = machineId();
     connection_ = std::make_unique<ConnectionControl>(connection, *this, contacts_, *this, timer127_);
     connection_->resetSession();
+    makeRosterConcern();
+    if (services_.makeToastStack) {
+        toasts_ = services_.makeToastStack(*this);
+    }
+    timerHooks_.applySearchFilter = [this] { applySearchFilter(); };
     makeChats();
 
     if (services_.makeMainWindow) {
@@ -53,8 +59,13 @@ MainForm::MainForm(const MainFormServices& services)
     if (view_ == nullptr) {
         return;
     }
+    attachContactList();
     placeWindow();
-    // Seam: the button rows are filled here once their concern is built.
+    if (ButtonRowsView* rows = view_->buttonRows()) {
+        rows->setListener(this);
+    }
+    view_->setTopPanelListener(this);
+    refreshButtonRows();
     if (StatusPanelView* panel = view_->statusPanel()) {
         panel->setListener(this);
     }
@@ -76,12 +87,20 @@ MainForm::~MainForm() {
     // stopped, nothing can call into this object while the rest of it is torn down.
     signOff();
     callManager_->stop();
+    detachContactList();
+    roster_.reset();
     connection_.reset();
 
     if (view_ != nullptr) {
+        if (ButtonRowsView* rows = view_->buttonRows()) {
+            rows->setListener(nullptr);
+        }
+        view_->setTopPanelListener(nullptr);
         view_->removeTrayIcon();
     }
     chats_.reset();
+    // After the chat windows, which may hold toasts of theirs.
+    toasts_.reset();
     view_.reset();
 
     timer132_.stop();

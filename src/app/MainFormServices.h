@@ -25,6 +25,7 @@ class ConnectionDialogs;
 class LoginPanelListener;
 class MainWindowListener;
 class MainWindowView;
+class NotificationStackListener;
 class XmppConnector;
 struct Settings;
 
@@ -64,6 +65,8 @@ struct MainFormServices {
     std::function<std::int64_t()> localTime;
     /// Writes the settings (empty: `saveSettings`).
     std::function<int()> saveSettings;
+    /// Makes the stack of toasts reporting to the listener; empty: no toasts are shown.
+    std::function<std::unique_ptr<ToastStackView>(NotificationStackListener& listener)> makeToastStack;
 
     // Chats.
     /// Makes a hidden chat window for the element, reporting to the listener; empty or null: no windows.

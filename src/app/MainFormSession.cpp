@@ -1,6 +1,7 @@
 // The per-session state and the current connection.
 #include "app/MainForm.h"
 
+#include "app/ContactListView.h"
 #include "app/XmppConnectionPort.h"
 
 namespace quorvalen {
@@ -27,19 +28,45 @@ void MainForm::setTrayIcon(int icon) {
     }
 }
 
-void MainForm::clearSearchText() {}
+void MainForm::clearSearchText() {
+    if (commandHooks_.setSearchText) {
+        commandHooks_.setSearchText(String());
+    }
+}
 
-void MainForm::onSessionAuthenticated() {}
+void MainForm::onSessionAuthenticated() {
+    if (ContactListView* list = contactListView()) {
+        // Every contact went offline for the new session.
+        list->setGoogleWording(connection_->isGoogleTalk());
+        list->clearSelection();
+        list->clear();
+        for (const auto& [jid, contact] : contacts_) {
+            if (contact && !contact->notInRoster) {
+                list->addContact(contact.get(), false);
+            }
+        }
+        list->refill();
+    }
+}
 
 void MainForm::onSessionReady() {
     if (view_ != nullptr) {
         view_->setFace(MainWindowView::Face::Online);
     }
+    refreshButtonRows();
 }
 
 void MainForm::endAllCalls() {}
 
 void MainForm::onLoggedOff() {
+    if (ContactListView* list = contactListView()) {
+        list->clear();
+        list->refill();
+    }
+    if (toasts_ != nullptr) {
+        toasts_->removeAll();
+    }
+    refreshButtonRows();
     if (view_ != nullptr) {
         view_->setFace(MainWindowView::Face::LoggedOff);
     }

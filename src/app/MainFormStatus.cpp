@@ -100,11 +100,6 @@ StatusPanelState MainForm::statusPanelState() const {
     return state;
 }
 
-void MainForm::setOwnFullName(const String& name) {
-    ownFullName_ = name;
-    updateStatusPanel();
-}
-
 void MainForm::updateStatusPanel() {
     StatusPanelView* panel = view_ != nullptr ? view_->statusPanel() : nullptr;
     if (panel != nullptr) {

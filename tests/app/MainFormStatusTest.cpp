@@ -48,9 +48,10 @@ TEST_F(MainFormStatusTest, ThePanelFollowsTheConnectionFromOfflineToReady) {
     EXPECT_TRUE(panel().editable);
     EXPECT_EQ(panel().menu.size(), 8u);
 
+    form->setOwnFullName(u"Alice Liddell");
     connection.text = u"At lunch";
     connection.show = 3;
-    form->setOwnFullName(u"Alice Liddell");
+    form->updateStatusPanel();
     EXPECT_EQ(panel().name, String(u"Alice Liddell"));
     EXPECT_EQ(panel().statusText, String(u"At lunch"));
     EXPECT_EQ(panel().icon, 5004);

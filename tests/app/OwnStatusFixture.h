@@ -88,7 +88,6 @@ public:
     }
     bool requestVCard(const quorvalen::String&) override { return true; }
     bool requestOwnVCard() override { return true; }
-    quorvalen::String getPhotoHash() const override { return {}; }
     void sendComposing(const quorvalen::String&) override {}
     void sendActive(const quorvalen::String&) override {}
     bool sendGroupMessage(const quorvalen::String&, const quorvalen::String&) override { return true; }

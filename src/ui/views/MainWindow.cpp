@@ -8,6 +8,7 @@
 #include "ui/views/TrayIconResource.h"
 #include "ui/views/WindowHitEdges.h"
 
+#include "app/ContactListView.h"
 #include "app/LoginPanelView.h"
 #include "app/MainLayout.h"
 #include "data/ImageTable.h"
@@ -16,6 +17,7 @@
 #include "platform/TrayIcon.h"
 #include "platform/WindowHelpers.h"
 #include "ui/toolkit/ButtonsPanel.h"
+#include "ui/views/MainButtonRows.h"
 #include "ui/toolkit/Caption.h"
 #include "ui/toolkit/MenuItem.h"
 #include "ui/toolkit/PopupMenu.h"
@@ -88,6 +90,7 @@ MainWindow::MainWindow(MainWindowListener& listener, MainViewFactory& factory)
     lowerButtons_->setObjectName(QStringLiteral("lowerButtons"));
     lowerButtons_->margins.top = 4;
     lowerButtons_->margins.bottom = 2;
+    buttonRows_ = std::make_unique<MainButtonRows>(upperButtons_, lowerButtons_);
     statusPanel_ = factory.createStatusPanel(this);
     searchPanel_ = factory.createSearchPanel(this);
     contactList_ = factory.createContactList(this);
@@ -141,6 +144,8 @@ void MainWindow::setFace(Face face) {
     setShown(contactList_, online);
     update();
 }
+
+ButtonRowsView* MainWindow::buttonRows() const { return buttonRows_.get(); }
 
 bool MainWindow::setTrayIcon(int iconId, const String& tooltip) {
     quorvalen::setTrayIcon(this, tooltip, iconResource(iconId));
@@ -315,8 +320,10 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
 
 QWidget* MainWindow::mainWindow() const { return const_cast<MainWindow*>(this); }
 QWidget* MainWindow::contactList() const { return contactList_; }
-// Seam: the contact list reports its selection once it is built; until then there is none.
-bool MainWindow::contactListHasSelection() const { return false; }
+bool MainWindow::contactListHasSelection() const {
+    const ContactListView* list = contactListView();
+    return list != nullptr && list->selection() != -1;
+}
 QWidget* MainWindow::searchEdit() const { return nullptr; }
 QWidget* MainWindow::renameEdit() const { return nullptr; }
 QWidget* MainWindow::statusEdit() const {
@@ -342,5 +349,7 @@ void MainWindow::setTopPanelListener(TopPanelListener* listener) {
         panel->setListener(listener);
     }
 }
+
+ContactListView* MainWindow::contactListView() const { return dynamic_cast<ContactListView*>(contactList_); }
 
 }  // namespace quorvalen

@@ -2,6 +2,7 @@
 
 #include "ui/views/ConnectionDialogBoxes.h"
 #include "ui/views/MainWindow.h"
+#include "ui/views/NotificationStack.h"
 #include "ui/views/ProgramViewFactory.h"
 
 #include "app/CallQueue.h"
@@ -46,6 +47,10 @@ ProgramMainForm::ProgramMainForm()
                                        LoginPanelListener& panel) -> std::unique_ptr<MainWindowView> {
         views.setLoginPanelListener(&panel);
         return std::make_unique<MainWindow>(listener, views);
+    };
+    CommonTimerRegistry& timers = *timers_;
+    services.makeToastStack = [&timers](NotificationStackListener& listener) -> std::unique_ptr<ToastStackView> {
+        return std::make_unique<NotificationStack>(&listener, timers);
     };
     form_ = std::make_unique<MainForm>(services);
 }

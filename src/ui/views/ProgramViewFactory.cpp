@@ -1,6 +1,7 @@
 #include "ui/views/ProgramViewFactory.h"
 
 #include "ui/views/ChatView.h"
+#include "ui/views/ContactList.h"
 #include "ui/views/LoginPanel.h"
 #include "ui/views/StatusPanel.h"
 #include "ui/views/TopPanel.h"
@@ -20,6 +21,8 @@ QWidget* ProgramViewFactory::createLoginPanel(QWidget* parent) {
 QWidget* ProgramViewFactory::createTopPanel(QWidget* parent) { return new TopPanel(parent); }
 
 QWidget* ProgramViewFactory::createStatusPanel(QWidget* parent) { return new StatusPanel(parent); }
+
+QWidget* ProgramViewFactory::createContactList(QWidget* parent) { return new ContactList(parent, nullptr); }
 
 std::unique_ptr<ChatWindowView> ProgramViewFactory::createChatWindow(const RosterElementContainer& contact,
                                                                      ChatViewListener& listener) {

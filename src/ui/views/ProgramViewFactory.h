@@ -10,8 +10,8 @@ class JoinedRooms;
 class LoginPanelListener;
 
 /// The views the program makes: the login panel on its main window, on the program's settings, language
-/// table and service endpoints, the top strip, the status panel and the chat windows; the other places stay
-/// empty until their views are built.
+/// table and service endpoints, the top strip, the status panel, the contact list and the chat windows; the
+/// other places stay empty until their views are built.
 ///
 /// Thread: UI thread. Ownership: the listener, the timer registry and the rooms are borrowed and must be set
 /// (`setLoginPanelListener`, `setTimers`, `setJoinedRooms`) before a view that needs them is asked for; the
@@ -29,6 +29,8 @@ public:
     QWidget* createTopPanel(QWidget* parent) override;
     /// A `StatusPanel` without a listener (the controller sets it through the window).
     QWidget* createStatusPanel(QWidget* parent) override;
+    /// A `ContactList`; the controller gives it its listener.
+    QWidget* createContactList(QWidget* parent) override;
     /// A `ChatView`; null while no timer registry is set.
     std::unique_ptr<ChatWindowView> createChatWindow(const RosterElementContainer& contact,
                                                      ChatViewListener& listener) override;

@@ -120,6 +120,11 @@ bool ProsodyServer::addUser(const std::string& user, const std::string& password
                                    kStartLimit, dir_.file("prosodyctl.out")) == 0;
 }
 
+bool ProsodyServer::deleteUser(const std::string& user) {
+    return testsupport::runCommand({"prosodyctl", "--config", configFile(), "deluser", user + "@" + domain_},
+                                   kStartLimit, dir_.file("prosodyctl.out")) == 0;
+}
+
 std::string ProsodyServer::log() const {
     return testsupport::readFile(dir_.file("prosody.out")) + testsupport::readFile(dir_.file("prosody.log"));
 }

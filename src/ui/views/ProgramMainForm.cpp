@@ -17,7 +17,7 @@
 
 namespace quorvalen {
 
-ProgramMainForm::ProgramMainForm()
+ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& adjust)
     : queue_(std::make_unique<CallQueue>()),
       timers_(std::make_unique<CommonTimerRegistry>(std::make_unique<QtTimerSource>())),
       connector_(std::make_unique<FastXmppConnector>()),
@@ -44,6 +44,9 @@ ProgramMainForm::ProgramMainForm()
         views.setLoginPanelListener(&panel);
         return std::make_unique<MainWindow>(listener, views);
     };
+    if (adjust) {
+        adjust(services);
+    }
     form_ = std::make_unique<MainForm>(services);
 }
 

@@ -1,0 +1,163 @@
+// Chatting end to end: the program's own controller and chat windows, the real engine, Prosody and bob's
+// client on the other side. Sounds and toasts are recording stand-ins, so what the controller asks of them
+// can be checked.
+#include "e2e/E2eSession.h"
+
+#include "app/ChatFakes.h"
+#include "app/ConnectionControl.h"
+#include "app/MainForm.h"
+#include "app/MainFormServices.h"
+#include "support/Screenshots.h"
+#include "ui/toolkit/Caption.h"
+#include "ui/views/ChatPage.h"
+#include "ui/views/ChatView.h"
+#include "ui/views/KeyboardIcon.h"
+#include "ui/views/ProgramMainForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextDocument>
+
+#include <string>
+#include <vector>
+
+using namespace quorvalen;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char16_t* kBob = u"bob@localhost";
+
+/// The program as start-up makes it, signed in as alice (remembered account), with recording sounds and
+/// toasts in place of the real ones.
+class ChatEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(session_.start()) << session_.failure();
+        session_.saveAliceAccount();
+        program_ = std::make_unique<ProgramMainForm>([this](MainFormServices& services) {
+            services.sounds = &sounds_;
+            services.toasts = &toasts_;
+        });
+        program_->showMainWindow();
+        ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return form().connectionState() == ConnectionControl::kReady; }))
+            << session_.server().log();
+        // Bob as the roster would give him: named and online.
+        bob_ = form().findOrCreateContact(kBob);
+        bob_->name = u"Bob Builder";
+        bob_->show = 1;
+        bob_->notInRoster = false;
+    }
+    void TearDown() override { program_.reset(); }
+
+    MainForm& form() const { return program_->mainForm(); }
+    ChatView* bobsWindow() const { return static_cast<ChatView*>(form().chats().findChatView(bob_)); }
+    static QString pageText(ChatView* view) { return view->page()->document()->toPlainText(); }
+    /// The chat states bob has received from alice, in order.
+    std::vector<std::string> statesAtBob() const {
+        std::vector<std::string> states;
+        for (const std::string& line : session_.bob().lines()) {
+            if (line.rfind("chatstate alice@localhost/", 0) == 0) {
+                states.push_back(line.substr(line.rfind(' ') + 1));
+            }
+        }
+        return states;
+    }
+
+    mutable e2e::E2eSession session_;
+    RecordingSounds sounds_;
+    RecordingToasts toasts_;
+    std::unique_ptr<ProgramMainForm> program_;
+    RosterElement* bob_ = nullptr;
+};
+
+TEST_F(ChatEndToEndTest, BobsMessagesOpenAWindowWithoutTheFocusShowHisTypingAndToastWhenCovered) {
+    ASSERT_TRUE(session_.bob().command("message alice@localhost hello"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        return bobsWindow() != nullptr && bobsWindow()->isVisible() && pageText(bobsWindow()).contains("hello");
+    }));
+    ChatView* view = bobsWindow();
+    EXPECT_TRUE(pageText(view).contains(QStringLiteral("Bob: hello"))) << pageText(view).toStdString();
+    EXPECT_FALSE(view->isActive());
+    EXPECT_NE(QApplication::activeWindow(), view->window());
+    EXPECT_TRUE(view->isFlashing());
+    EXPECT_EQ(sounds_.played, std::vector<int>{310});
+    EXPECT_TRUE(toasts_.chats.empty()) << "an uncovered window needs no toast";
+    EXPECT_TRUE(view->peerJid().startsWith(String(u"bob@localhost/")));
+    QApplication::processEvents();
+    testsupport::saveScreenshot(view->window(), QStringLiteral("e2e_chat_incoming"));
+
+    ASSERT_TRUE(session_.bob().command("chatstate alice@localhost composing"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return view->peerTyping(); }));
+    EXPECT_EQ(view->caption()->title(), String(u"Bob Builder is typing"));
+    QApplication::processEvents();
+    EXPECT_TRUE(view->keyboardIcon()->isVisible());
+    testsupport::saveScreenshot(view->window(), QStringLiteral("e2e_chat_peer_typing"));
+    ASSERT_TRUE(session_.bob().command("chatstate alice@localhost paused"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !view->peerTyping(); }));
+    EXPECT_EQ(view->caption()->title(), String(u"Bob Builder"));
+
+    // A window put over the chat: the next message also goes to a toast and marks the chat unread.
+    QWidget cover;
+    cover.setObjectName(QStringLiteral("coveringWindow"));
+    cover.setGeometry(view->window()->frameGeometry().adjusted(-10, -10, 10, 10));
+    cover.show();
+    cover.raise();
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !view->isUnobscured(); }));
+    ASSERT_TRUE(session_.bob().command("message alice@localhost are you there?"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !toasts_.chats.empty(); }));
+    EXPECT_EQ(toasts_.chats, std::vector<std::string>{"bob@localhost are you there?"});
+    EXPECT_TRUE(bob_->unread);
+    EXPECT_TRUE(pageText(view).contains(QStringLiteral("are you there?")));
+}
+
+TEST_F(ChatEndToEndTest, AlicesTypingAndLinesReachBobAndAnUnknownAccountAnswersWithARedLine) {
+    form().chats().showChatView(bob_, true);
+    ChatView* view = bobsWindow();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return view->isVisible(); }));
+    // Bob's chat states reach alice's window through his full JID.
+    ASSERT_TRUE(session_.bob().command("chatstate alice@localhost active"));
+
+    QTest::keyClicks(view->inputEdit(), QStringLiteral("see you"));
+    const auto lastKey = std::chrono::steady_clock::now();
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !statesAtBob().empty(); })) << session_.bob().output();
+    EXPECT_EQ(statesAtBob(), std::vector<std::string>{"composing"});
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return statesAtBob().size() == 2; }, 15s));
+    const auto pause = std::chrono::steady_clock::now() - lastKey;
+    EXPECT_EQ(statesAtBob().back(), "active");
+    EXPECT_GE(pause, 5s);
+    EXPECT_LT(pause, 8s);
+
+    QTest::keyClick(view->inputEdit(), Qt::Key_Return);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        for (const std::string& line : session_.bob().lines()) {
+            if (line.rfind("message alice@localhost/", 0) == 0 && line.find(" chat see you") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    })) << session_.bob().output();
+    EXPECT_TRUE(view->inputText().isEmpty());
+    EXPECT_TRUE(pageText(view).contains(QStringLiteral("alice@localhost: see you"))) << pageText(view).toStdString();
+
+    // Bob leaves and his account goes; what alice writes next comes back as an error, shown in red.
+    ASSERT_TRUE(session_.bob().command("quit"));
+    ASSERT_TRUE(session_.bob().waitFor("disconnected")) << session_.bob().output();
+    ASSERT_TRUE(session_.server().deleteUser("bob")) << session_.server().log();
+    view->setInputText(u"still there?");
+    QTest::keyClick(view->inputEdit(), Qt::Key_Return);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return pageText(view).contains(QStringLiteral("[Error")); }))
+        << pageText(view).toStdString() << session_.server().log();
+    const QString html = view->page()->document()->toHtml();
+    EXPECT_TRUE(html.contains(QStringLiteral("#c00000"))) << html.toStdString();
+    // The server's answer carries neither a legacy code nor the message's body: the line is the bare form.
+    EXPECT_TRUE(pageText(view).endsWith(QStringLiteral("\n[Error ]"))) << pageText(view).toStdString();
+    QApplication::processEvents();
+    testsupport::saveScreenshot(view->window(), QStringLiteral("e2e_chat_error_line"));
+}
+
+}  // namespace

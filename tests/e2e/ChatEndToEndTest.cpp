@@ -19,7 +19,9 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFragment>
 
 #include <string>
 #include <vector>
@@ -31,6 +33,26 @@ namespace {
 
 constexpr const char16_t* kBob = u"bob@localhost";
 
+/// Passes every report of a chat window on to the controller, keeping the links clicked.
+class LinkRecorder : public ChatViewListener {
+public:
+    explicit LinkRecorder(ChatViewListener& next) : next_(next) {}
+    void onChatSend(ChatWindowView* view, const String& text) override { next_.onChatSend(view, text); }
+    void onChatClose(ChatWindowView* view) override { next_.onChatClose(view); }
+    void onChatActivated(ChatWindowView* view) override { next_.onChatActivated(view); }
+    void onContactCommand(RosterElement* contact, int command) override { next_.onContactCommand(contact, command); }
+    void onChatTypingStart(ChatWindowView* view) override { next_.onChatTypingStart(view); }
+    void onChatTypingStop(ChatWindowView* view) override { next_.onChatTypingStop(view); }
+    void onChatLinkClicked(ChatWindowView* view, const String& url) override {
+        links.push_back(url.toUtf8());
+        next_.onChatLinkClicked(view, url);
+    }
+    std::vector<std::string> links;
+
+private:
+    ChatViewListener& next_;
+};
+
 /// The program as start-up makes it, signed in as alice (remembered account), with recording sounds and
 /// toasts in place of the real ones.
 class ChatEndToEndTest : public ::testing::Test {
@@ -41,6 +63,11 @@ protected:
         program_ = std::make_unique<ProgramMainForm>([this](MainFormServices& services) {
             services.sounds = &sounds_;
             services.toasts = &toasts_;
+            services.makeChatWindow = [this, make = services.makeChatWindow](const RosterElementContainer& contact,
+                                                                            ChatViewListener& listener) {
+                recorders_.push_back(std::make_unique<LinkRecorder>(listener));
+                return make(contact, *recorders_.back());
+            };
         });
         program_->showMainWindow();
         ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return form().connectionState() == ConnectionControl::kReady; }))
@@ -51,7 +78,10 @@ protected:
         bob_->show = 1;
         bob_->notInRoster = false;
     }
-    void TearDown() override { program_.reset(); }
+    void TearDown() override {
+        program_.reset();
+        recorders_.clear();
+    }
 
     MainForm& form() const { return program_->mainForm(); }
     ChatView* bobsWindow() const { return static_cast<ChatView*>(form().chats().findChatView(bob_)); }
@@ -70,6 +100,7 @@ protected:
     mutable e2e::E2eSession session_;
     RecordingSounds sounds_;
     RecordingToasts toasts_;
+    std::vector<std::unique_ptr<LinkRecorder>> recorders_;
     std::unique_ptr<ProgramMainForm> program_;
     RosterElement* bob_ = nullptr;
 };
@@ -158,6 +189,102 @@ TEST_F(ChatEndToEndTest, AlicesTypingAndLinesReachBobAndAnUnknownAccountAnswersW
     EXPECT_TRUE(pageText(view).endsWith(QStringLiteral("\n[Error ]"))) << pageText(view).toStdString();
     QApplication::processEvents();
     testsupport::saveScreenshot(view->window(), QStringLiteral("e2e_chat_error_line"));
+}
+
+}  // namespace
+
+namespace {
+
+/// One run of a document's text with its format.
+struct Fragment {
+    QString text;
+    QTextCharFormat format;
+    int position;
+};
+
+std::vector<Fragment> fragments(const QTextDocument& document) {
+    std::vector<Fragment> out;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            out.push_back({fragment.text(), fragment.charFormat(), fragment.position()});
+        }
+    }
+    return out;
+}
+
+const Fragment* findFragment(const std::vector<Fragment>& all, const QString& text) {
+    for (const Fragment& fragment : all) {
+        if (fragment.text == text) {
+            return &fragment;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(ChatEndToEndTest, BobsTextsArriveAsLinksPicturesEmphasisAndPlainText) {
+    const char* texts[] = {
+        "see www.example.com, ok",
+        "join room@conference.localhost now",
+        "HTTP://EXAMPLE.ORG/A",
+        "hi :-) there",
+        "*bold* and _it_",
+        "smile \xF0\x9F\x98\x80",
+        "<script>alert(1)</script> & \"q\" 'a'",
+    };
+    for (const char* text : texts) {
+        ASSERT_TRUE(session_.bob().command(std::string("message alice@localhost ") + text));
+    }
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        return bobsWindow() != nullptr && pageText(bobsWindow()).contains(QStringLiteral("'a'"));
+    })) << (bobsWindow() ? pageText(bobsWindow()).toStdString() : std::string());
+    ChatView* view = bobsWindow();
+    const QTextDocument& document = *view->page()->document();
+    const std::vector<Fragment> all = fragments(document);
+
+    struct Link {
+        const char* text;
+        const char* href;
+    };
+    const Link links[] = {
+        {"www.example.com,", "http://www.example.com"},
+        {"room@conference.localhost", "conference:room@conference.localhost"},
+        {"HTTP://EXAMPLE.ORG/A", "HTTP://EXAMPLE.ORG/A"},
+    };
+    for (const Link& link : links) {
+        const Fragment* fragment = findFragment(all, QString::fromUtf8(link.text));
+        ASSERT_NE(fragment, nullptr) << link.text;
+        EXPECT_EQ(fragment->format.anchorHref(), QString::fromUtf8(link.href));
+    }
+    int anchors = 0;
+    int smileys = 0;
+    for (const Fragment& fragment : all) {
+        anchors += fragment.format.isAnchor() ? 1 : 0;
+        smileys += fragment.format.isImageFormat() && fragment.format.toImageFormat().name().contains("smile_") ? 1 : 0;
+    }
+    EXPECT_EQ(anchors, 3);
+    EXPECT_EQ(smileys, 1);
+    const Fragment* bold = findFragment(all, QStringLiteral("bold"));
+    const Fragment* italic = findFragment(all, QStringLiteral("it"));
+    ASSERT_NE(bold, nullptr);
+    ASSERT_NE(italic, nullptr);
+    EXPECT_EQ(bold->format.fontWeight(), QFont::Bold);
+    EXPECT_TRUE(italic->format.fontItalic());
+    const QString text = pageText(view);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("smile \xF0\x9F\x98\x80")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<script>alert(1)</script> & \"q\" 'a'"))) << text.toStdString();
+    QApplication::processEvents();
+    testsupport::saveScreenshot(view->window(), QStringLiteral("e2e_chat_rendered_texts"));
+
+    // A click on the room's address reports it to the controller.
+    const Fragment* room = findFragment(all, QStringLiteral("room@conference.localhost"));
+    QTextCursor cursor(view->page()->document());
+    cursor.setPosition(room->position + 2);
+    view->page()->ensureCursorVisible();
+    const QRect at = view->page()->cursorRect(cursor);
+    QTest::mouseClick(view->page()->viewport(), Qt::LeftButton, {}, at.center());
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !recorders_.front()->links.empty(); }));
+    EXPECT_EQ(recorders_.front()->links, std::vector<std::string>{"conference:room@conference.localhost"});
 }
 
 }  // namespace

@@ -102,6 +102,10 @@ ChatView::ChatView(RosterElementContainer contact, ChatViewListener* listener, C
         occupantList_ = services_.makeOccupantList ? services_.makeOccupantList(this) : nullptr;
         if (occupantList_ == nullptr) {
             occupantList_ = new QWidget(this);
+            occupantList_->setAutoFillBackground(true);
+            QPalette palette = occupantList_->palette();
+            palette.setColor(QPalette::Window, QColor(sysColorRgb(SystemColor::Window)));
+            occupantList_->setPalette(palette);
         }
         occupantList_->setObjectName(QStringLiteral("OccupantList"));
         occupantList_->show();
@@ -225,6 +229,9 @@ void ChatView::relayoutOnLineChange() {
 
 void ChatView::onInputChanged() {
     relayoutOnLineChange();
+    if (peerTyping_) {
+        placeKeyboardIcon();  // the last line may have grown into the icon, or left it
+    }
     if (settingText_) {
         return;
     }
@@ -576,7 +583,8 @@ void ChatView::updateMinimumSize() {
     if (occupantList_ != nullptr && !occupantList_->isHidden()) {
         minWidth = std::max(minWidth, occupantListWidth_ + 175);
     }
-    setMinimumSize(minWidth, kMinHeight);
+    // With the video the picture keeps a useful height.
+    setMinimumSize(minWidth, videoOutput_->isHidden() ? kMinHeight : kMinVideoHeight);
 }
 
 void ChatView::relayout() {

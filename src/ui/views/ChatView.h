@@ -94,6 +94,7 @@ public:
     static constexpr int kRoomListWidth = 180;
     static constexpr int kMinWidth = 240;
     static constexpr int kMinHeight = 180;
+    static constexpr int kMinVideoHeight = 310;
     /// Frame colours behind the rows, the input row and the splitter, and the rows' background.
     static constexpr uint32_t kActiveFrame = 0x77ADFF;
     static constexpr uint32_t kInactiveFrame = 0xE3E8F0;

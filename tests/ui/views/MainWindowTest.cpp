@@ -5,6 +5,8 @@
 #include "support/Screenshots.h"
 #include "support/X11Properties.h"
 
+#include "ui/views/ChatPage.h"
+#include "ui/views/ChatView.h"
 #include "ui/views/MainViewFactory.h"
 #include "ui/views/MainWindow.h"
 
@@ -23,6 +25,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -163,3 +167,22 @@ TEST_F(MainWindowTest, TheWindowIsCutToTheCaptionsRoundedCornersAndShowsBothFace
 }
 
 }  // namespace
+
+TEST_F(MainWindowTest, AClickInAChatWindowGivesItsInputTheFocus) {
+    showForm();
+    RosterElementContainer contact(new RosterElement);
+    contact->jid = "bob@example.org";
+    contact->name = "Bob";
+    contact->network = 0;
+    ChatViewServices chatServices;
+    chatServices.timers = &timers;
+    ChatView chat(contact, nullptr, std::move(chatServices));
+    chat.setGeometry(420, 100, 360, 260);
+    chat.show();
+    chat.activate();
+    ASSERT_TRUE(waitFor([&] { return chat.isActive() && chat.windowHandle()->isExposed(); }));
+    chat.page()->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return chat.page()->hasFocus(); }));
+    QTest::mouseClick(chat.page()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    EXPECT_TRUE(waitFor([&] { return chat.inputEdit()->hasFocus(); }));
+}

@@ -1,0 +1,206 @@
+// Chat windows in window stacks on a private X server managed by openbox: the members' captions, heights
+// and closing, the task-bar alert of a flashing window, and activation.
+#include "support/QtWait.h"
+#include "support/Screenshots.h"
+#include "support/X11Properties.h"
+
+#include "ui/toolkit/Caption.h"
+#include "ui/toolkit/CommonTimerRegistry.h"
+#include "ui/toolkit/QtTimerSource.h"
+#include "ui/toolkit/WindowStack.h"
+#include "ui/views/ChatView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorvalen {
+namespace {
+
+using testsupport::waitFor;
+
+class ListenerLog : public ChatViewListener {
+public:
+    void onChatSend(ChatWindowView*, const String&) override {}
+    void onChatClose(ChatWindowView* view) override { calls.push_back("close " + view->contact()->name.toUtf8()); }
+    void onChatActivated(ChatWindowView* view) override {
+        calls.push_back("activated " + view->contact()->name.toUtf8());
+    }
+    void onContactCommand(RosterElement*, int) override {}
+    void onChatTypingStart(ChatWindowView*) override {}
+    void onChatTypingStop(ChatWindowView*) override {}
+    void onChatLinkClicked(ChatWindowView*, const String&) override {}
+
+    std::vector<std::string> calls;
+};
+
+class ChatViewStackTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")); }
+
+    void TearDown() override {
+        views.clear();
+        for (WindowStack* stack : WindowStack::all()) {
+            WindowStack::destroy(stack);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    ChatView& make(const char* name, const QRect& rect) {
+        RosterElementContainer contact(new RosterElement);
+        contact->jid = String(name) + String("@example.org");
+        contact->name = name;
+        contact->network = 0;
+        contact->show = 1;
+        ChatViewServices services;
+        services.timers = &timers;
+        views.push_back(std::make_unique<ChatView>(contact, &log, std::move(services)));
+        ChatView& view = *views.back();
+        view.setWindowRect(Rect::fromQRect(rect));
+        return view;
+    }
+
+    /// Two windows docked in one stack, shown.
+    WindowStack* dockTwo() {
+        ChatView& first = make("Alice", QRect(200, 120, 380, 260));
+        first.startStack();
+        first.stackChanged();
+        ChatView& second = make("Carol", QRect(200, 400, 380, 220));
+        second.joinCurrentStack();
+        second.stackChanged();
+        first.showNoActivate();
+        second.showNoActivate();
+        WindowStack* stack = WindowStack::find(&first);
+        EXPECT_TRUE(waitFor([&] { return stack->window()->isVisible() && stack->window()->windowHandle()->isExposed(); }));
+        return stack;
+    }
+
+    CommonTimerRegistry timers{std::make_unique<QtTimerSource>()};
+    ListenerLog log;
+    std::vector<std::unique_ptr<ChatView>> views;
+};
+
+TEST_F(ChatViewStackTest, MembersKeepTheirHeightsAndTheFirstCarriesTheRoundedCaption) {
+    WindowStack* stack = dockTwo();
+    ChatView& first = *views[0];
+    ChatView& second = *views[1];
+    ASSERT_EQ(stack->members().size(), 2u);
+    EXPECT_TRUE(first.isInStack());
+    EXPECT_EQ(first.caption()->regionMode, Caption::RegionSkin);
+    EXPECT_TRUE(first.caption()->resizable);
+    EXPECT_EQ(second.caption()->regionMode, Caption::RegionFlat);
+    EXPECT_FALSE(second.caption()->resizable);
+    EXPECT_EQ(stack->bottom() - stack->top(), 260 + 220);
+    EXPECT_EQ(second.y(), 260);
+
+    // The stack asks for heights and collapses: the windows keep theirs.
+    EXPECT_EQ(first.stackMinimumHeight(), 260);
+    EXPECT_EQ(second.stackPreferredHeight(), 220);
+    second.collapse();
+    EXPECT_EQ(second.height(), 220);
+    EXPECT_FALSE(second.isCollapsed());
+
+    EXPECT_EQ(first.currentStackRect(), std::optional<Rect>(Rect{stack->left(), stack->top(), stack->right(), stack->bottom()}));
+    EXPECT_EQ(first.stackRects().size(), 1u);
+    testsupport::saveScreenshot(stack->window(), QStringLiteral("chat_view_stack_two_members"));
+
+    // Dragging the first member's caption carries the stack; a lower member's stays put.
+    const QPoint before = stack->window()->pos();
+    EXPECT_FALSE(first.onCaptionDrag(30, 20));
+    ASSERT_TRUE(waitFor([&] { return stack->window()->pos() == before + QPoint(30, 20); }));
+    EXPECT_FALSE(second.onCaptionDrag(30, 20));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stack->window()->pos(), before + QPoint(30, 20));
+}
+
+TEST_F(ChatViewStackTest, ClosingTheFirstMemberHandsTheStackToTheNextAndTheLastClosesIt) {
+    WindowStack* stack = dockTwo();
+    ChatView& first = *views[0];
+    ChatView& second = *views[1];
+    log.calls.clear();
+
+    first.closeWindow();
+    EXPECT_FALSE(first.isInStack());
+    EXPECT_FALSE(first.isVisible());
+    ASSERT_EQ(stack->members().size(), 1u);
+    EXPECT_EQ(stack->activeWindow(), &second);
+    EXPECT_EQ(second.caption()->regionMode, Caption::RegionSkin) << "the new first member";
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"close Alice"}));
+
+    second.closeWindow();
+    EXPECT_TRUE(WindowStack::all().empty());
+    EXPECT_EQ(WindowStack::current(), nullptr);
+    EXPECT_EQ(log.calls.back(), "close Carol");
+
+    // Deleting a docked window takes it out quietly.
+    ChatView& third = make("Dave", QRect(100, 100, 300, 200));
+    third.startStack();
+    third.showNoActivate();
+    log.calls.clear();
+    views.pop_back();
+    EXPECT_TRUE(WindowStack::all().empty());
+    EXPECT_TRUE(log.calls.empty());
+}
+
+TEST_F(ChatViewStackTest, AFlashingMemberAsksForAttentionOnItsStackWindow) {
+    WindowStack* stack = dockTwo();
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const auto stackId = static_cast<xcb_window_t>(stack->window()->winId());
+    const xcb_atom_t attention = testsupport::internAtom(connection, "_NET_WM_STATE_DEMANDS_ATTENTION");
+    const auto demands = [&] {
+        const std::vector<uint32_t> state = testsupport::listProperty(connection, stackId, "_NET_WM_STATE");
+        return std::find(state.begin(), state.end(), attention) != state.end();
+    };
+    QWidget other;
+    other.setGeometry(700, 100, 100, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return other.isActiveWindow(); }));
+    EXPECT_FALSE(demands());
+
+    views[1]->setFlashing(true);
+    EXPECT_TRUE(views[1]->isFlashing());
+    EXPECT_TRUE(waitFor(demands));
+    views[1]->setFlashing(false);
+    EXPECT_FALSE(views[1]->isFlashing());
+    xcb_disconnect(connection);
+}
+
+TEST_F(ChatViewStackTest, ActivatingAMemberMakesItTheStacksActiveOneAndGivesItsInputTheFocus) {
+    WindowStack* stack = dockTwo();
+    ChatView& first = *views[0];
+    ChatView& second = *views[1];
+    log.calls.clear();
+
+    second.activate();
+    ASSERT_TRUE(waitFor([&] { return second.isActive(); }));
+    EXPECT_FALSE(first.isActive()) << "one member of the stack is active at a time";
+    EXPECT_EQ(stack->activeWindow(), &second);
+    EXPECT_TRUE(second.inputEdit()->hasFocus());
+    EXPECT_EQ(second.frameColour(), ChatView::kActiveFrame);
+    EXPECT_EQ(first.frameColour(), ChatView::kInactiveFrame);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"activated Carol"}));
+    EXPECT_TRUE(second.isUnobscured());
+    stack->window()->repaint();
+    testsupport::saveScreenshot(stack->window(), QStringLiteral("chat_view_stack_lower_active"));
+
+    // The focus moving to the other member makes that one active.
+    first.inputEdit()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitFor([&] { return first.isActive(); }));
+    EXPECT_FALSE(second.isActive());
+    EXPECT_EQ(stack->activeWindow(), &first);
+    EXPECT_EQ(log.calls.back(), "activated Alice");
+}
+
+}  // namespace
+}  // namespace quorvalen

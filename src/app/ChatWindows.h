@@ -33,12 +33,12 @@ public:
     /// The main window, or null.
     virtual MainWindowView* chatMainWindow() const = 0;
     /// The user's own name from the own vCard; empty while unknown.
-    virtual String ownFullName() const = 0;
+    virtual String ownVCardName() const = 0;
     /// The element of the JID's bare part, made (outside the roster) when missing. Never null.
     virtual RosterElement* findOrCreateContact(const String& jid) = 0;
     /// Draws the element's row in the contact list again.
     virtual void refreshContact(RosterElement* element) = 0;
-    /// Starts the blinking of the unread-message icons, when it is not on yet.
+    /// Starts the blinking of the flashing windows' and the tray's icons, when it is not on yet.
     virtual void startBlinking() = 0;
     /// Hides the contact list's hover card.
     virtual void hideHoverCard() = 0;

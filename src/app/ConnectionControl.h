@@ -137,6 +137,8 @@ public:
     /// Seconds left of a reconnect wait (rounded up); 0 when none runs.
     int reconnectSecondsLeft() const;
     bool reconnectPending() const { return reconnectTimer_.isRunning(); }
+    /// A reconnect wait is counting down: scheduled, and its attempt has not started yet.
+    bool reconnectCountingDown() const { return reconnectStart_.has_value(); }
     bool isGoogleTalk() const { return googleTalk_; }
     XmppConnectionPort* connection() const { return xmpp_; }
     const String& ownFullJid() const { return ownFullJid_; }

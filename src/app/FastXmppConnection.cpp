@@ -64,15 +64,55 @@ bool FastXmppConnection::requestOwnVCard() {
     return xmpp_->requestOwnVCard();
 }
 
-String FastXmppConnection::getPhotoHash() const {
-    return xmpp_->getPhotoHash();
+String FastXmppConnection::getPhotoHash() const { return xmpp_->getPhotoHash(); }
+
+Vector<String> FastXmppConnection::getDefaultStatusList() const { return xmpp_->getDefaultStatusList(); }
+
+Vector<String> FastXmppConnection::getDndStatusList() const { return xmpp_->getDndStatusList(); }
+
+bool FastXmppConnection::sendRaw(const String& text) { return xmpp_->sendRaw(text); }
+
+bool FastXmppConnection::sendPresenceTo(const String& jid) { return xmpp_->sendPresenceTo(jid); }
+
+bool FastXmppConnection::sendServiceCommand(const String& jid, const String& body) {
+    return xmpp_->sendHalvermossCommand(jid, body);
 }
-void FastXmppConnection::sendComposing(const String& jid) {
-    xmpp_->sendComposing(jid);
+
+void FastXmppConnection::setPhotoHash(const String& hash) { xmpp_->setPhotoHash(hash); }
+
+bool FastXmppConnection::addContact(const String& jid) { return xmpp_->addContact(jid); }
+
+bool FastXmppConnection::updateContact(const String& jid, const String& name, const String& group) {
+    return xmpp_->updateContact(jid, name, group);
 }
-void FastXmppConnection::sendActive(const String& jid) {
-    xmpp_->sendActive(jid);
+
+bool FastXmppConnection::removeContact(const String& jid) { return xmpp_->removeContact(jid); }
+
+bool FastXmppConnection::allowAndRequestSubscription(const String& jid) {
+    return xmpp_->allowAndRequestSubscription(jid);
 }
+
+bool FastXmppConnection::denySubscription(const String& jid) { return xmpp_->denySubscription(jid); }
+
+bool FastXmppConnection::requestRegisterForm(const String& jid) { return xmpp_->requestRegisterForm(jid); }
+
+bool FastXmppConnection::setRoomRole(const String& occupant, int role, const String& reason) {
+    return xmpp_->setRoomRole(occupant, role, reason);
+}
+
+bool FastXmppConnection::setRoomAffiliation(const String& room, const String& jid, int affiliation,
+                                            const String& reason) {
+    return xmpp_->setRoomAffiliation(room, jid, affiliation, reason);
+}
+
+bool FastXmppConnection::requestRoomAffiliationList(const String& room, int affiliation) {
+    return xmpp_->requestRoomAffiliationList(room, affiliation);
+}
+
+void FastXmppConnection::sendComposing(const String& jid) { xmpp_->sendComposing(jid); }
+
+void FastXmppConnection::sendActive(const String& jid) { xmpp_->sendActive(jid); }
+
 bool FastXmppConnection::sendGroupMessage(const String& room, const String& body) {
     return xmpp_->sendGroupMessage(room, body);
 }

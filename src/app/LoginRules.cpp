@@ -4,11 +4,11 @@
 
 namespace quorvalen {
 
-namespace {
-
 bool isOwnServiceAccount(const String& account) {
     return account == String(u"Quorvalen") || account == String(u"Register new Quorvalen account");
 }
+
+namespace {
 
 void splitLogin(const String& login, String& user, String& domain) {
     const int at = login.indexOf(u"@");

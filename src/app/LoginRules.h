@@ -8,6 +8,9 @@ namespace quorvalen {
 // The rules of the login panel that need no window: which login names an account type accepts, how a bare
 // name is completed, and the panel's texts by account type. Pure functions; any thread.
 
+/// True for the account types of the own service ("Quorvalen" and the registration of a new one).
+bool isOwnServiceAccount(const String& account);
+
 /// Whether the login (user, or user@domain) is acceptable for the account type. A domain other than the
 /// own service's (compared exactly) is refused for "Quorvalen" and "Register new Quorvalen account"; a
 /// missing domain is preset by the account type (Google's mail domain, the own domain, the Gizmo Project

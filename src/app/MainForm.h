@@ -1,26 +1,36 @@
 #pragma once
 
+#include "app/ButtonRowsView.h"
 #include "app/CallOwner.h"
 #include "app/ChatWindowView.h"
 #include "app/ChatWindows.h"
+#include "app/CommandHooks.h"
 #include "app/ConnectionControl.h"
 #include "app/ConnectionHost.h"
 #include "app/Contacts.h"
 #include "app/LoginPanelView.h"
 #include "app/MainFormControl.h"
 #include "app/MainFormServices.h"
+#include "app/MainFormTimerHooks.h"
 #include "app/MainWindowView.h"
+#include "app/StatusPanelView.h"
+#include "app/ToastStackView.h"
+#include "app/TopPanelListener.h"
 #include "base/String.h"
+#include "base/XmlDocument.h"
 #include "ui/toolkit/CommonTimer.h"
 #include "ui/toolkit/CommonTimerListener.h"
 #include "xmpp/FastXmppNullListener.h"
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 
 namespace quorvalen {
 
 class CallManagerPort;
+class ChatBlinkTarget;
 class XmppConnectionPort;
 
 /// The application controller: owns the main window and the controller's timers, the current XMPP
@@ -44,6 +54,10 @@ class MainForm : public CommonTimerListener,
                  public MainFormControl,
                  public ConnectionHost,
                  public LoginPanelListener,
+                 public StatusPanelListener,
+                 public NotificationStackListener,
+                 public ButtonRowsListener,
+                 public TopPanelListener,
                  public ChatViewListener,
                  public ChatHost {
 public:
@@ -125,14 +139,78 @@ public:
     void onXmppSrvResolved(const String& host, const String& port) override;
     void onXmppOpenConnectionFailed() override;
 
-    // Commands.
-    /// Runs the option or menu command of that index; 1 (Exit) signs off, destroys the window and so ends
-    /// the message loop. Other indexes are ignored here.
+    // Commands (MainFormCommands.cpp).
+    /// The option-and-menu dispatcher: runs the command 55101 + index (index 0 to 29); 1 (Exit) signs off,
+    /// destroys the window and so ends the message loop. Indexes without an action, or outside the table,
+    /// do nothing.
     void runCommand(int index);
+    /// The contact-command dispatcher (rows, chat windows, the hover card, toasts): the command on that
+    /// contact or room. Null does nothing.
+    void onContactCommand(RosterElement* contact, int command);
+    void onNotificationCommand(const RosterElementContainer& contact, int command) override;
+    /// A button of the main window's rows or top strip: menus, "Add", the dial pad, "Buy credits", rooms.
+    void onMainButton(int command, const Rect& buttonOnScreen) override;
+    void onTopPanelButton(ButtonsPanel* panel, const Button& button) override;
+    /// Rebuilds both button rows (the balance and "Buy credits" follow the personal page).
+    void refreshButtonRows();
+    /// The search box's three events: typing (filtered 200 ms later), cleared, Enter (a text there goes to
+    /// the add-friends dialog).
+    void onSearchTextChanged();
+    void onSearchCleared();
+    void onSearchEnter();
+    void applySearchFilter();
+    /// The add-friends dialog prefilled with the text; the addresses confirmed are added to the roster.
+    void addContacts(const String& text);
+    /// The targets of commands that other concerns own.
+    CommandHooks& commandHooks() { return commandHooks_; }
+    /// The stack of toasts; null when the services made none.
+    ToastStackView* toasts() const { return toasts_.get(); }
+    /// Filled from the service bot's reply; empty until then.
+    String personalPageUrl;
+    String balanceText;
+    /// The register form asked for is the change-password form.
+    bool changePasswordPending = false;
 
-    // Timers.
+    // vCard avatars (MainFormAvatars.cpp). The slots run on the connection's thread: the photo is saved
+    // there, then the rest is posted.
+    /// A vCard error changes nothing: the JID stays in `vcardHashes_` (the null listener's slot).
+    void onXmppVCard(const String& from, XmlElement vCard) override;
+    void rpcOnXmppVCard(const String& from, const XmlDocument& vCard, const String& hash);
+    /// JID to the photo hash advertised when its vCard was asked for; an entry exists while the request is
+    /// unanswered (an error leaves it, so that JID is not asked again in this run).
+    std::map<String, String> vcardHashes_;
+
+    // Timers (MainFormTimers.cpp).
     void onTimer(int number) override;
     const CommonTimer& timer(int number) const;
+    /// The other concerns' share of the ticks.
+    MainFormTimerHooks& timerHooks() { return timerHooks_; }
+    /// The search text changed: the list is filtered once it has stood still for 200 ms (timer 122).
+    void startSearchFilterTimer();
+    /// The web-page window was opened: it is raised 10 ms later (timer 132).
+    void raiseWebViewSoon();
+    /// Turns a chat window's flashing on or off; the first one to flash starts the blinking (timer 123).
+    /// Nothing for null.
+    void setChatFlashing(ChatBlinkTarget* view, bool flash);
+    /// Every 530 ms while blinking: the flashing chat windows and the tray icon change phase; with none
+    /// flashing the blinking stops.
+    void blinkTick();
+    /// Every second while signed in: five minutes without input switch an available, busy or chatty user
+    /// to away (with no text); the first input afterwards puts the saved show and text back.
+    void checkIdle();
+    /// Stores the window's place when it changed.
+    void saveWindowRect();
+    bool autoAway() const { return autoAway_; }
+    bool blinking() const { return blinking_; }
+
+    // Own status (MainFormStatus.cpp).
+    /// What the status panel shows now: the own presence and its menu while signed in, else the
+    /// connection's progress (with the reconnect countdown).
+    StatusPanelState statusPanelState() const;
+    /// The own vCard's full name (empty: the panel shows the bare JID).
+    String ownFullName;
+    void onStatusCommand(int value, const String& data) override;
+    void onStatusMessageEdited(const String& text) override;
 
     // The main window.
     bool onCaptionDrag(int dx, int dy) override;
@@ -151,14 +229,13 @@ public:
     void onChatSend(ChatWindowView* view, const String& text) override;
     void onChatClose(ChatWindowView* view) override;
     void onChatActivated(ChatWindowView* view) override;
-    void onContactCommand(RosterElement* contact, int command) override;
     void onChatTypingStart(ChatWindowView* view) override;
     void onChatTypingStop(ChatWindowView* view) override;
     void onChatLinkClicked(ChatWindowView* view, const String& url) override;
     XmppConnectionPort* chatConnection() const override { return connection(); }
     bool isSessionReady() const override;
     MainWindowView* chatMainWindow() const override { return view_.get(); }
-    String ownFullName() const override { return ownFullName_; }
+    String ownVCardName() const override { return ownFullName; }
     RosterElement* findOrCreateContact(const String& jid) override;
     void refreshContact(RosterElement* element) override;
     void startBlinking() override;
@@ -169,6 +246,18 @@ private:
     void placeWindow();
     void makeChats();
     void startTimers();
+    /// Opens a page of the own service in the web-page window and asks for the personal page again; only
+    /// on an own-service account that has a personal page.
+    void openServicePage(const String& url, const String& title);
+    void renameContact(RosterElement* contact);
+    void removeContact(RosterElement* contact);
+    void openFeedbackPage(RosterElement* contact);
+    /// Kick, ban, affiliation and role commands on a room occupant.
+    void runOccupantCommand(RosterElement* occupant, int command);
+    /// Timer 128: the presence to the service's bot and, at most every four hours, its "mypage" command.
+    void sendServicePresence();
+    std::chrono::milliseconds idleTime() const;
+    String lang(int n) const;
 
     MainFormServices services_;
     CallOwner owner_;
@@ -183,6 +272,11 @@ private:
     bool blinkPhase_ = false;
     bool blinking_ = false;
     int mobileRequests_ = 0;
+    int savedShow_ = 0;
+    String savedStatusText_;
+    /// Local time in seconds when "mypage" was last asked for; 0 before.
+    std::int64_t lastPersonalPageRequest_ = 0;
+    MainFormTimerHooks timerHooks_;
 
     // The controller's timers, in declaration order (stopped in reverse).
     CommonTimer timer121_;
@@ -198,10 +292,10 @@ private:
     /// Made after the timers (it borrows record 127) and gone before them.
     std::unique_ptr<ConnectionControl> connection_;
 
-    /// The user's name from the own vCard; empty until it is known.
-    String ownFullName_;
     /// The chat windows; made before the main window, gone before it.
     std::unique_ptr<ChatWindows> chats_;
+    CommandHooks commandHooks_;
+    std::unique_ptr<ToastStackView> toasts_;
 };
 
 }  // namespace quorvalen

@@ -8,19 +8,11 @@
 
 namespace quorvalen {
 
-namespace {
-
-/// Blink timer: an immediate first tick, then every 530 ms.
-constexpr int kBlinkDelay = 1;
-constexpr int kBlinkRepeat = 530;
-
-}  // namespace
-
 void MainForm::makeChats() {
     ChatServices chat;
     chat.makeWindow = services_.makeChatWindow;
     chat.sounds = services_.sounds;
-    chat.toasts = services_.toasts;
+    chat.toasts = toasts_.get();
     chat.joinedRooms = services_.joinedRooms;
     chat.hooks = services_.chatHooks;
     chat.settings = services_.settings;
@@ -28,6 +20,17 @@ void MainForm::makeChats() {
     chat.botJid = services_.endpoints.botJid;
     chat.lines = services_.chatLines.skin != nullptr ? services_.chatLines : ChatLineServices::program();
     chats_ = std::make_unique<ChatWindows>(std::move(chat), *this, contacts_, *this);
+    timerHooks_.chatViews = [this] {
+        Vector<ChatBlinkTarget*> views;
+        for (const auto& entry : chats_->views()) {
+            views.push_back(entry.second.get());
+        }
+        return views;
+    };
+    commandHooks_.findContact = [this](const String& jid) { return chats_->findContact(jid); };
+    commandHooks_.showChatView = [this](RosterElement* contact, bool activate) {
+        chats_->showChatView(contact, activate);
+    };
 }
 
 // The connection's thread: post only.
@@ -60,9 +63,7 @@ void MainForm::onChatActivated(ChatWindowView* view) { chats_->onActivated(*view
 void MainForm::onChatTypingStart(ChatWindowView* view) { chats_->onTypingStart(*view); }
 void MainForm::onChatTypingStop(ChatWindowView* view) { chats_->onTypingStop(*view); }
 
-// Seams: the commands of the windows' button rows and the "conference:" links come with the command and
-// room concerns.
-void MainForm::onContactCommand(RosterElement*, int) {}
+// Seam: "conference:" links join their room once the rooms concern is built.
 void MainForm::onChatLinkClicked(ChatWindowView*, const String&) {}
 
 // The chat concern's host.
@@ -78,13 +79,6 @@ RosterElement* MainForm::findOrCreateContact(const String& jid) {
 
 // Seam: the contact list concern draws the element's row again.
 void MainForm::refreshContact(RosterElement*) {}
-
-void MainForm::startBlinking() {
-    if (!blinking_) {
-        blinking_ = true;
-        timer123_.start(this, kTimer123, kBlinkDelay, kBlinkRepeat);
-    }
-}
 
 // Seam: the hover card comes with the contact list.
 void MainForm::hideHoverCard() {}

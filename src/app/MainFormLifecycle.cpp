@@ -45,6 +45,10 @@ MainForm::MainForm(const MainFormServices& services)
     connection.machineId = machineId();
     connection_ = std::make_unique<ConnectionControl>(connection, *this, contacts_, *this, timer127_);
     connection_->resetSession();
+    if (services_.makeToastStack) {
+        toasts_ = services_.makeToastStack(*this);
+    }
+    timerHooks_.applySearchFilter = [this] { applySearchFilter(); };
     makeChats();
 
     if (services_.makeMainWindow) {
@@ -54,7 +58,15 @@ MainForm::MainForm(const MainFormServices& services)
         return;
     }
     placeWindow();
-    // Seam: the status panel and the button rows are filled here once their concerns are built.
+    if (ButtonRowsView* rows = view_->buttonRows()) {
+        rows->setListener(this);
+    }
+    view_->setTopPanelListener(this);
+    refreshButtonRows();
+    if (StatusPanelView* panel = view_->statusPanel()) {
+        panel->setListener(this);
+    }
+    updateStatusPanel();
     view_->setFace(MainWindowView::Face::LoggedOff);
     view_->setTrayIcon(kTrayIconOffline, String(u"Quorvalen"));
     connection_->setLoginPanel(view_->loginPanel());
@@ -73,8 +85,13 @@ MainForm::~MainForm() {
     signOff();
     callManager_->stop();
     connection_.reset();
+    toasts_.reset();
 
     if (view_ != nullptr) {
+        if (ButtonRowsView* rows = view_->buttonRows()) {
+            rows->setListener(nullptr);
+        }
+        view_->setTopPanelListener(nullptr);
         view_->removeTrayIcon();
     }
     chats_.reset();
@@ -122,19 +139,5 @@ CommonTimer& MainForm::timerRecord(int number) {
 }
 
 const CommonTimer& MainForm::timer(int number) const { return const_cast<MainForm*>(this)->timerRecord(number); }
-
-void MainForm::onTimer(int number) {
-    switch (number) {
-    case kTimer130:
-        // Retired connections whose threads have ended are deleted once a minute.
-        if (services_.connector != nullptr) {
-            services_.connector->reap(connection());
-        }
-        break;
-    default:
-        // Seam: the other ticks go to their handlers once the timer concern is built.
-        break;
-    }
-}
 
 }  // namespace quorvalen

@@ -25,6 +25,8 @@ class ConnectionDialogs;
 class LoginPanelListener;
 class MainWindowListener;
 class MainWindowView;
+class NotificationStackListener;
+class ToastStackView;
 class XmppConnector;
 struct Settings;
 
@@ -65,14 +67,20 @@ struct MainFormServices {
         makeChatWindow;
     /// The event sounds; null plays none.
     EventSounds* sounds = nullptr;
-    /// The stack of toasts; null shows none.
-    ToastStackView* toasts = nullptr;
     /// The rooms joined since logon; null: none.
     JoinedRooms* joinedRooms = nullptr;
     /// The bot's, the rooms' and the calls' part of chatting; null: `NullChatHooks`.
     ChatHooks* chatHooks = nullptr;
     /// The chat-line renderers' tables; an empty `skin` takes the program's (`ChatLineServices::program`).
     ChatLineServices chatLines;
+    /// How long the user has given no input (keyboard or pointer) to this display; empty: never idle.
+    std::function<std::chrono::milliseconds()> idleTime;
+    /// The local wall clock in seconds (`currentLocalTime`); empty uses it.
+    std::function<std::int64_t()> localTime;
+    /// Writes the settings (empty: `saveSettings`).
+    std::function<int()> saveSettings;
+    /// Makes the stack of toasts reporting to the listener; empty: no toasts are shown.
+    std::function<std::unique_ptr<ToastStackView>(NotificationStackListener& listener)> makeToastStack;
 };
 
 }  // namespace quorvalen

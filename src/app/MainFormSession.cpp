@@ -19,15 +19,17 @@ void MainForm::signOff() { connection_->shutDown(); }
 // Connection control's host. Seams: the status panel, the search panel, the contact panes, the button
 // rows, chat windows, rooms and calls take their part of these steps once their concerns are built.
 
-void MainForm::updateStatusPanel() {}
-
 void MainForm::setTrayIcon(int icon) {
     if (view_ != nullptr) {
         view_->setTrayIcon(icon, String(u"Quorvalen"));
     }
 }
 
-void MainForm::clearSearchText() {}
+void MainForm::clearSearchText() {
+    if (commandHooks_.setSearchText) {
+        commandHooks_.setSearchText(String());
+    }
+}
 
 void MainForm::onSessionAuthenticated() {}
 
@@ -35,11 +37,16 @@ void MainForm::onSessionReady() {
     if (view_ != nullptr) {
         view_->setFace(MainWindowView::Face::Online);
     }
+    refreshButtonRows();
 }
 
 void MainForm::endAllCalls() {}
 
 void MainForm::onLoggedOff() {
+    if (toasts_ != nullptr) {
+        toasts_->removeAll();
+    }
+    refreshButtonRows();
     if (view_ != nullptr) {
         view_->setFace(MainWindowView::Face::LoggedOff);
     }

@@ -7,7 +7,10 @@
 
 namespace quorvalen {
 
+class ButtonRowsView;
 class LoginPanelView;
+class StatusPanelView;
+class TopPanelListener;
 
 /// One item of the tray icon's menu; command 0 is a separator.
 struct TrayMenuItem {
@@ -57,6 +60,13 @@ public:
     virtual void setFace(Face face) = 0;
     /// The login panel on the window, or null while it has none. Borrowed: the window owns it.
     virtual LoginPanelView* loginPanel() const { return nullptr; }
+    /// The status panel on the window, or null while it has none. Borrowed: the window owns it.
+    virtual StatusPanelView* statusPanel() const { return nullptr; }
+    /// Where the top strip reports its menu button and hidden spot (borrowed; null: nowhere).
+    virtual void setTopPanelListener(TopPanelListener* listener) { (void)listener; }
+    /// The two button rows and their menus, or null while the window has none. Borrowed: the window owns
+    /// them.
+    virtual ButtonRowsView* buttonRows() const { return nullptr; }
 
     /// Shows the icon (a group-icon resource id) with the tooltip in the notification area, or updates it.
     /// False when no notification area took it (it is tried again on the next call).

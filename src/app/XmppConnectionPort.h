@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/String.h"
+#include "base/Vector.h"
 
 namespace quorvalen {
 
@@ -38,13 +39,57 @@ public:
     virtual bool requestVCard(const String& jid) = 0;
     virtual bool requestOwnVCard() = 0;
 
-    // Chats.
-    /// The own vCard photo's hash; empty without one.
-    virtual String getPhotoHash() const = 0;
+    // Own status and the periodic messages. The defaults answer as a connection that has none of it, for
+    // fakes of concerns that do not use them.
+    virtual String getPhotoHash() const { return {}; }
+    /// A Google account's recent status texts for the shows "default" and "dnd", newest first.
+    virtual Vector<String> getDefaultStatusList() const { return {}; }
+    virtual Vector<String> getDndStatusList() const { return {}; }
+    /// Writes the text to the stream as it is (the keep-alive space).
+    virtual bool sendRaw(const String& text) {
+        (void)text;
+        return false;
+    }
+    /// The stored presence, addressed to one JID.
+    virtual bool sendPresenceTo(const String& jid) {
+        (void)jid;
+        return false;
+    }
+    /// A command to the service's bot.
+    virtual bool sendServiceCommand(const String& jid, const String& body) {
+        (void)jid;
+        (void)body;
+        return false;
+    }
+
+    // Commands on contacts, rooms and the own vCard. The defaults send nothing, for fakes of concerns that
+    // do not use them.
+    /// The hash the own presence advertises from now on (empty withdraws it); the presence is sent again
+    /// when it changed.
+    virtual void setPhotoHash(const String& hash) { (void)hash; }
+    virtual bool addContact(const String& jid) { return (void)jid, false; }
+    virtual bool updateContact(const String& jid, const String& name, const String& group) {
+        return (void)jid, (void)name, (void)group, false;
+    }
+    virtual bool removeContact(const String& jid) { return (void)jid, false; }
+    virtual bool allowAndRequestSubscription(const String& jid) { return (void)jid, false; }
+    virtual bool denySubscription(const String& jid) { return (void)jid, false; }
+    virtual bool requestRegisterForm(const String& jid) { return (void)jid, false; }
+    virtual bool setRoomRole(const String& occupant, int role, const String& reason) {
+        return (void)occupant, (void)role, (void)reason, false;
+    }
+    virtual bool setRoomAffiliation(const String& room, const String& jid, int affiliation, const String& reason) {
+        return (void)room, (void)jid, (void)affiliation, (void)reason, false;
+    }
+    virtual bool requestRoomAffiliationList(const String& room, int affiliation) {
+        return (void)room, (void)affiliation, false;
+    }
+
+    // Chats. The defaults send nothing, for fakes of concerns that do not use them.
     /// The chat states "composing" and "active" to that JID.
-    virtual void sendComposing(const String& jid) = 0;
-    virtual void sendActive(const String& jid) = 0;
-    virtual bool sendGroupMessage(const String& room, const String& body) = 0;
+    virtual void sendComposing(const String& jid) { (void)jid; }
+    virtual void sendActive(const String& jid) { (void)jid; }
+    virtual bool sendGroupMessage(const String& room, const String& body) { return (void)room, (void)body, false; }
 };
 
 }  // namespace quorvalen

@@ -56,6 +56,7 @@ public:
         ++flashChanges;
     }
     bool isFlashing() const override { return flashing; }
+    void showBlinkPhase(bool) override {}
     bool isCollapsed() const override { return collapsed; }
     Rect windowRect() const override { return rect; }
     void setWindowRect(const Rect& r) override {

@@ -62,7 +62,11 @@ protected:
         session_.saveAliceAccount();
         program_ = std::make_unique<ProgramMainForm>([this](MainFormServices& services) {
             services.sounds = &sounds_;
-            services.toasts = &toasts_;
+            services.makeToastStack = [this](NotificationStackListener&) {
+                auto toasts = std::make_unique<RecordingToasts>();
+                toasts_ = toasts.get();
+                return std::unique_ptr<ToastStackView>(std::move(toasts));
+            };
             services.makeChatWindow = [this, make = services.makeChatWindow](const RosterElementContainer& contact,
                                                                             ChatViewListener& listener) {
                 recorders_.push_back(std::make_unique<LinkRecorder>(listener));
@@ -99,7 +103,7 @@ protected:
 
     mutable e2e::E2eSession session_;
     RecordingSounds sounds_;
-    RecordingToasts toasts_;
+    RecordingToasts* toasts_ = nullptr;  ///< owned by the controller
     std::vector<std::unique_ptr<LinkRecorder>> recorders_;
     std::unique_ptr<ProgramMainForm> program_;
     RosterElement* bob_ = nullptr;
@@ -116,7 +120,7 @@ TEST_F(ChatEndToEndTest, BobsMessagesOpenAWindowWithoutTheFocusShowHisTypingAndT
     EXPECT_NE(QApplication::activeWindow(), view->window());
     EXPECT_TRUE(view->isFlashing());
     EXPECT_EQ(sounds_.played, std::vector<int>{310});
-    EXPECT_TRUE(toasts_.chats.empty()) << "an uncovered window needs no toast";
+    EXPECT_TRUE(toasts_->chats.empty()) << "an uncovered window needs no toast";
     EXPECT_TRUE(view->peerJid().startsWith(String(u"bob@localhost/")));
     QApplication::processEvents();
     testsupport::saveScreenshot(view->window(), QStringLiteral("e2e_chat_incoming"));
@@ -139,8 +143,8 @@ TEST_F(ChatEndToEndTest, BobsMessagesOpenAWindowWithoutTheFocusShowHisTypingAndT
     cover.raise();
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !view->isUnobscured(); }));
     ASSERT_TRUE(session_.bob().command("message alice@localhost are you there?"));
-    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !toasts_.chats.empty(); }));
-    EXPECT_EQ(toasts_.chats, std::vector<std::string>{"bob@localhost are you there?"});
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !toasts_->chats.empty(); }));
+    EXPECT_EQ(toasts_->chats, std::vector<std::string>{"bob@localhost are you there?"});
     EXPECT_TRUE(bob_->unread);
     EXPECT_TRUE(pageText(view).contains(QStringLiteral("are you there?")));
 }

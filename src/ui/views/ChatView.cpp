@@ -43,6 +43,8 @@ constexpr unsigned kSmileyHoverIcon = 5158;
 constexpr unsigned kSmileyPressedIcon = 5159;
 constexpr unsigned kInputBoxImage = 5133;
 constexpr unsigned kGripImage = 5037;
+/// The blink timer's "off" phase of a flashing window's caption icon.
+constexpr unsigned kUnreadIcon = 5057;
 constexpr QRgb kEdgeColour = 0x969696;
 constexpr int kFinderWidth = 100;
 constexpr int kFinderHeight = 82;
@@ -396,6 +398,14 @@ void ChatView::updateCaption() {
     }
     caption_->setSubtitle(contact_->statusText);
     const Image* icon = captionIcon();
+    if (icon != caption_->icon) {
+        caption_->icon = icon;
+        caption_->layout();
+    }
+}
+
+void ChatView::showBlinkPhase(bool on) {
+    const Image* icon = on ? captionIcon() : getImage(kUnreadIcon);
     if (icon != caption_->icon) {
         caption_->icon = icon;
         caption_->layout();

@@ -3,6 +3,8 @@
 #include "ui/views/ChatView.h"
 #include "ui/views/MainViewFactory.h"
 #include "ui/views/PreTranslationFilter.h"
+#include "ui/views/StatusPanel.h"
+#include "ui/views/TopPanel.h"
 #include "ui/views/TrayIconResource.h"
 #include "ui/views/WindowHitEdges.h"
 
@@ -14,6 +16,7 @@
 #include "platform/TrayIcon.h"
 #include "platform/WindowHelpers.h"
 #include "ui/toolkit/ButtonsPanel.h"
+#include "ui/views/MainButtonRows.h"
 #include "ui/toolkit/Caption.h"
 #include "ui/toolkit/MenuItem.h"
 #include "ui/toolkit/PopupMenu.h"
@@ -24,6 +27,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -85,6 +89,7 @@ MainWindow::MainWindow(MainWindowListener& listener, MainViewFactory& factory)
     lowerButtons_->setObjectName(QStringLiteral("lowerButtons"));
     lowerButtons_->margins.top = 4;
     lowerButtons_->margins.bottom = 2;
+    buttonRows_ = std::make_unique<MainButtonRows>(upperButtons_, lowerButtons_);
     statusPanel_ = factory.createStatusPanel(this);
     searchPanel_ = factory.createSearchPanel(this);
     contactList_ = factory.createContactList(this);
@@ -138,6 +143,8 @@ void MainWindow::setFace(Face face) {
     setShown(contactList_, online);
     update();
 }
+
+ButtonRowsView* MainWindow::buttonRows() const { return buttonRows_.get(); }
 
 bool MainWindow::setTrayIcon(int iconId, const String& tooltip) {
     quorvalen::setTrayIcon(this, tooltip, iconResource(iconId));
@@ -316,7 +323,10 @@ QWidget* MainWindow::contactList() const { return contactList_; }
 bool MainWindow::contactListHasSelection() const { return false; }
 QWidget* MainWindow::searchEdit() const { return nullptr; }
 QWidget* MainWindow::renameEdit() const { return nullptr; }
-QWidget* MainWindow::statusEdit() const { return nullptr; }
+QWidget* MainWindow::statusEdit() const {
+    const auto* panel = dynamic_cast<const StatusPanel*>(statusPanel_);
+    return panel != nullptr ? panel->statusEdit() : nullptr;
+}
 QWidget* MainWindow::hoverCard() const { return nullptr; }
 QWidget* MainWindow::chatInputFor(QWidget* widget) const {
     for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
@@ -328,5 +338,13 @@ QWidget* MainWindow::chatInputFor(QWidget* widget) const {
 }
 
 LoginPanelView* MainWindow::loginPanel() const { return dynamic_cast<LoginPanelView*>(loginPanel_); }
+
+StatusPanelView* MainWindow::statusPanel() const { return dynamic_cast<StatusPanelView*>(statusPanel_); }
+
+void MainWindow::setTopPanelListener(TopPanelListener* listener) {
+    if (auto* panel = dynamic_cast<TopPanel*>(topPanel_)) {
+        panel->setListener(listener);
+    }
+}
 
 }  // namespace quorvalen

@@ -14,6 +14,7 @@
 namespace quorvalen {
 
 class ButtonsPanel;
+class MainButtonRows;
 class Caption;
 class MainViewFactory;
 class PreTranslationFilter;
@@ -44,6 +45,9 @@ public:
     bool isWindowShown() const override;
     void setFace(Face face) override;
     LoginPanelView* loginPanel() const override;
+    ButtonRowsView* buttonRows() const override;
+    StatusPanelView* statusPanel() const override;
+    void setTopPanelListener(TopPanelListener* listener) override;
     bool setTrayIcon(int iconId, const String& tooltip) override;
     void removeTrayIcon() override;
     bool isTrayIconShown() const override;
@@ -95,6 +99,7 @@ private:
     Face face_ = Face::LoggedOff;
     Rect gripRect_;
     std::unique_ptr<PreTranslationFilter> keyRouting_;
+    std::unique_ptr<MainButtonRows> buttonRows_;
     /// The edges being resized by hand, the pointer's screen position at the press and the geometry then.
     Qt::Edges resizing_;
     QPoint resizePress_;

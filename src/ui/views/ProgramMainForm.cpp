@@ -2,6 +2,7 @@
 
 #include "ui/views/ConnectionDialogBoxes.h"
 #include "ui/views/MainWindow.h"
+#include "ui/views/NotificationStack.h"
 #include "ui/views/ProgramViewFactory.h"
 
 #include "app/CallQueue.h"
@@ -12,6 +13,7 @@
 #include "app/StartupTables.h"
 #include "data/LanguageTable.h"
 #include "data/Settings.h"
+#include "platform/UserIdleTime.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
 #include "ui/toolkit/QtTimerSource.h"
 
@@ -21,7 +23,8 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     : queue_(std::make_unique<CallQueue>()),
       timers_(std::make_unique<CommonTimerRegistry>(std::make_unique<QtTimerSource>())),
       connector_(std::make_unique<FastXmppConnector>()),
-      dialogs_(std::make_unique<ConnectionDialogBoxes>(nullptr)) {
+      dialogs_(std::make_unique<ConnectionDialogBoxes>(nullptr)),
+      idle_(std::make_unique<UserIdleTime>()) {
     MainFormServices services;
     services.queue = queue_.get();
     services.timers = timers_.get();
@@ -31,6 +34,7 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     services.connector = connector_.get();
     services.dialogs = dialogs_.get();
     services.endpoints = loadServiceEndpoints();
+    services.idleTime = [idle = idle_.get()] { return idle->idleTime(); };
     views_ = std::make_unique<ProgramViewFactory>(services.endpoints);
     ProgramViewFactory& views = *views_;
     views.setTimers(timers_.get());
@@ -43,6 +47,10 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
                                        LoginPanelListener& panel) -> std::unique_ptr<MainWindowView> {
         views.setLoginPanelListener(&panel);
         return std::make_unique<MainWindow>(listener, views);
+    };
+    CommonTimerRegistry& timers = *timers_;
+    services.makeToastStack = [&timers](NotificationStackListener& listener) -> std::unique_ptr<ToastStackView> {
+        return std::make_unique<NotificationStack>(&listener, timers);
     };
     if (adjust) {
         adjust(services);

@@ -15,10 +15,11 @@ class FastXmppConnector;
 class MainForm;
 struct MainFormServices;
 class ProgramViewFactory;
+class UserIdleTime;
 
 /// The program's controller with what it runs on: the call queue, the timer registry on Qt's timers, the
-/// connector of the XMPP engine, the connection dialogs, the event sounds, the factory of the views and the main
-/// window itself. Start-up creates it once the data folder
+/// connector of the XMPP engine, the connection dialogs, the user's idle time, the event sounds, the factory
+/// of the views and the main window itself. Start-up creates it once the data folder
 /// is ready and deletes it after the message loop; the controller goes first, then the timers, then the
 /// queue.
 ///
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<CommonTimerRegistry> timers_;
     std::unique_ptr<FastXmppConnector> connector_;
     std::unique_ptr<ConnectionDialogBoxes> dialogs_;
+    std::unique_ptr<UserIdleTime> idle_;
     std::unique_ptr<ProgramViewFactory> views_;
     std::unique_ptr<EventSounds> sounds_;
     std::unique_ptr<MainForm> form_;

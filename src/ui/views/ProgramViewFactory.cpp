@@ -2,6 +2,8 @@
 
 #include "ui/views/ChatView.h"
 #include "ui/views/LoginPanel.h"
+#include "ui/views/StatusPanel.h"
+#include "ui/views/TopPanel.h"
 
 #include "data/LanguageTable.h"
 #include "data/Settings.h"
@@ -25,5 +27,8 @@ std::unique_ptr<ChatWindowView> ProgramViewFactory::createChatWindow(const Roste
     services.joinedRooms = rooms_;
     return std::make_unique<ChatView>(contact, &listener, std::move(services));
 }
+QWidget* ProgramViewFactory::createTopPanel(QWidget* parent) { return new TopPanel(parent); }
+
+QWidget* ProgramViewFactory::createStatusPanel(QWidget* parent) { return new StatusPanel(parent); }
 
 }  // namespace quorvalen

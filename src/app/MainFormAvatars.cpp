@@ -1,0 +1,88 @@
+// vCard avatars: contacts' photos go to the avatar store, the own vCard to "vcard.txt", the own presence's
+// photo hash and the status panel's name.
+#include "app/MainForm.h"
+
+#include "app/CallQueue.h"
+#include "app/XmppConnectionPort.h"
+#include "base/DataFolders.h"
+#include "base/ReplacementFile.h"
+#include "data/AvatarFiles.h"
+#include "data/AvatarStore.h"
+#include "xmpp/FastXmpp.h"
+
+namespace quorvalen {
+
+namespace {
+
+/// Writes the own vCard's source text, replacing the file only when there is something to write.
+void saveOwnVCard(const String& text) {
+    const String folder = configFolder();
+    const std::string bytes = text.toUtf8();
+    if (folder.isEmpty() || bytes.empty()) {
+        return;
+    }
+    ReplacementFile file;
+    if (file.open(folder + String(u"vcard.txt"), folder + String(u"vcard.tmp"), 0600) != 0 ||
+        file.write(bytes) != 0) {
+        return;
+    }
+    file.commit();
+}
+
+}  // namespace
+
+void MainForm::onXmppVCard(const String& from, XmlElement vCard) {
+    // The picture files are written here, on the connection's thread, before the event is queued.
+    const String binval = vCard.child("PHOTO").child("BINVAL").text();
+    const String hash = binval.isEmpty() ? String() : saveAvatarPhoto(binval);
+    services_.queue->post(owner_.token(), "MainForm::rpcOnXmppVCard",
+                          [this, from, copy = XmlDocument(vCard), hash] { rpcOnXmppVCard(from, copy, hash); });
+}
+
+void MainForm::rpcOnXmppVCard(const String& from, const XmlDocument& vCard, const String& hash) {
+    const String bare = bareJid(from);
+    if (!hash.isEmpty() && !from.isEmpty()) {
+        RosterElement* element = nullptr;
+        if (commandHooks_.findContact) {
+            element = commandHooks_.findContact(from);
+        } else if (const auto found = contacts_.find(bare); found != contacts_.end()) {
+            element = found->second.get();
+        }
+        if (element != nullptr && commandHooks_.refreshContact) {
+            commandHooks_.refreshContact(element);
+        }
+        // Rooms and their occupants get no stored hash (their entries stay, so they are not asked again).
+        if (!(commandHooks_.isJoinedRoom && commandHooks_.isJoinedRoom(bare))) {
+            AvatarStore& store = AvatarStore::instance();
+            store.dropEmptyAvatarImage(hash);
+            // A new photo replaces the one recorded for the JID.
+            if (store.getAvatarHash(bare) != hash) {
+                store.removeAvatarHash(bare);
+                store.setAvatarHash(bare, hash);
+            }
+            if (const auto asked = vcardHashes_.find(bare); asked != vcardHashes_.end()) {
+                if (asked->second != hash) {
+                    // The advertised hash counts as fetched, so the same advertisement asks no more.
+                    store.fetchedVCardPhotos()[bare] = asked->second;
+                } else {
+                    store.forgetVCardPhoto(bare);
+                }
+                vcardHashes_.erase(asked);
+            }
+        }
+    }
+    XmppConnectionPort* xmpp = connection();
+    const String own = xmpp != nullptr ? xmpp->getBareJid() : String();
+    if (!bare.isEmpty() && bare != own) {
+        return;
+    }
+    saveOwnVCard(vCard.toString());
+    if (xmpp != nullptr) {
+        xmpp->setPhotoHash(hash);
+    }
+    vcardHashes_.erase(own);
+    ownFullName = vCard.child("FN").text();
+    updateStatusPanel();
+}
+
+}  // namespace quorvalen

@@ -11,6 +11,7 @@
 #include "base/JidText.h"
 #include "base/TextUtils.h"
 #include "base/TimeFormat.h"
+#include "data/LanguageTable.h"
 #include "data/Settings.h"
 #include "platform/WindowHelpers.h"
 #include "xmpp/FastXmpp.h"
@@ -289,7 +290,7 @@ void ChatWindows::onErrorMessage(const String& from, const String& code, const S
     if (view == nullptr) {
         return;
     }
-    const String line = text + String(u" [") + services_.langString(kErrorText) + String(u" ") + code + String(u"]");
+    const String line = text + String(u" [") + services_.lines.texts->getLangString(kErrorText) + String(u" ") + code + String(u"]");
     if (element->network == kRoomNetwork) {
         appendRoomText(*view, line, kRed);
     } else {

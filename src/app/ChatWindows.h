@@ -53,9 +53,9 @@ struct ChatServices {
     JoinedRooms* joinedRooms = nullptr;     ///< null: no rooms
     ChatHooks* hooks = nullptr;             ///< null: no bot, rooms or calls to hand on to
     Settings* settings = nullptr;           ///< the saved chat-window rectangle
-    std::function<String(int n)> langString;
     /// The service bot's bare JID.
     String botJid;
+    /// The renderers' tables; their language table gives the texts here too.
     ChatLineServices lines;
 };
 

@@ -4,7 +4,6 @@
 #include "app/CallQueue.h"
 #include "app/ChatWindowView.h"
 #include "base/Random.h"
-#include "data/Settings.h"
 
 namespace quorvalen {
 
@@ -16,7 +15,6 @@ void MainForm::makeChats() {
     chat.joinedRooms = services_.joinedRooms;
     chat.hooks = services_.chatHooks;
     chat.settings = services_.settings;
-    chat.langString = services_.langString;
     chat.botJid = services_.endpoints.botJid;
     chat.lines = services_.chatLines.skin != nullptr ? services_.chatLines : ChatLineServices::program();
     chats_ = std::make_unique<ChatWindows>(std::move(chat), *this, contacts_, *this);
@@ -77,8 +75,11 @@ RosterElement* MainForm::findOrCreateContact(const String& jid) {
                                           static_cast<int>(color));
 }
 
-// Seam: the contact list concern draws the element's row again.
-void MainForm::refreshContact(RosterElement*) {}
+void MainForm::refreshContact(RosterElement* element) {
+    if (commandHooks_.refreshContact) {
+        commandHooks_.refreshContact(element);
+    }
+}
 
 // Seam: the hover card comes with the contact list.
 void MainForm::hideHoverCard() {}

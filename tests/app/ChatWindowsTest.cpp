@@ -49,7 +49,6 @@ protected:
         services.joinedRooms = &rooms;
         services.hooks = &hooks;
         services.settings = &settings;
-        services.langString = [this](int n) { return texts.getLangString(n); };
         services.botJid = u"service@example.test";
         services.lines.skin = &skin;
         services.lines.smileys = &smileys;
@@ -96,6 +95,13 @@ protected:
         occupant->show = occupantShow;
         info.occupants[u"room@conf.example.test/John"] = occupant;
         return info.room.get();
+    }
+    /// Forgets the contacts and the stacks between the rows of a table (windows made stay with their old
+    /// elements).
+    void startOver() {
+        ContactMap fresh;
+        contacts.swap(fresh);
+        stacks = FakeStacks{};
     }
     FakeChatWindow& window(RosterElement* element) {
         return *static_cast<FakeChatWindow*>(chats->getChatView(element));
@@ -196,9 +202,7 @@ TEST_F(ChatWindowsTest, TheFirstWindowIsPlacedAtTheFirstFreePlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ContactMap fresh;
-        contacts.swap(fresh);
-        stacks = FakeStacks{};
+        startOver();
         mainWindow.work = c.work;
         mainWindow.rect = c.main;
         settings.chatWindowRect = c.saved;
@@ -235,9 +239,7 @@ TEST_F(ChatWindowsTest, LaterWindowsJoinTheCurrentStackOrGoBesideIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ContactMap fresh;
-        contacts.swap(fresh);
-        stacks = FakeStacks{};
+        startOver();
         stacks.current = c.current;
         stacks.currentFits = c.fits;
         stacks.all = c.others;
@@ -293,9 +295,7 @@ TEST_F(ChatWindowsTest, AnIncomingMessageAlertsByTheWindowsState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ContactMap fresh;
-        contacts.swap(fresh);
-        stacks = FakeStacks{};
+        startOver();
         toasts.chats.clear();
         sounds.played.clear();
         blinkStarts = 0;

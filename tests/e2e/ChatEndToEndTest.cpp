@@ -119,6 +119,7 @@ TEST_F(ChatEndToEndTest, BobsMessagesOpenAWindowWithoutTheFocusShowHisTypingAndT
     EXPECT_FALSE(view->isActive());
     EXPECT_NE(QApplication::activeWindow(), view->window());
     EXPECT_TRUE(view->isFlashing());
+    EXPECT_TRUE(form().blinking());
     EXPECT_EQ(sounds_.played, std::vector<int>{310});
     EXPECT_TRUE(toasts_->chats.empty()) << "an uncovered window needs no toast";
     EXPECT_TRUE(view->peerJid().startsWith(String(u"bob@localhost/")));

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 
 namespace quorvalen {
 
@@ -326,50 +325,28 @@ Out* encodeChunk(const char16_t*& position, const char16_t* chunkEnd, const char
     return dst;
 }
 
-// Output goes through a block on the stack that is appended whole: the result is then written once, not
-// filled with zeros first (a string cannot grow uninitialised before C++23), and the block stays in the
-// first-level cache.
-constexpr size_t kBlockBytes = 8192;
-constexpr size_t kEncodeBlockBytes = 16384;
-
-// The result reserves the length of an ASCII text first and, at the first chunk that is not all ASCII, the
-// most the rest can give (3 bytes a unit), so that it is allocated at most twice and never copied while it
-// grows. Counting the exact length first costs a pass over the text; the result may instead hold up to three
-// times the room it needs, which suits what it is for: writing out, not keeping.
 template <typename Out>
 std::basic_string<Out> encode(std::u16string_view text) {
     const char16_t* p = text.data();
     const char16_t* const end = p + text.size();
     std::basic_string<Out> out;
-    out.reserve(text.size());
-    Out block[kEncodeBlockBytes / sizeof(Out)];
-    constexpr size_t kChunkUnits = std::size(block) / 3 - 1;
-    bool sized = false;
-    while (p < end) {
-        const char16_t* const from = p;
-        const size_t written = static_cast<size_t>(
-            encodeChunk(p, p + std::min(kChunkUnits, static_cast<size_t>(end - p)), end, block) - block);
-        if (!sized && written != static_cast<size_t>(p - from)) {
-            // Every unit outside ASCII gives more bytes than it has units: this chunk had one.
-            out.reserve(out.size() + written + 3 * static_cast<size_t>(end - p));
-            sized = true;
-        }
-        out.append(block, written);
-    }
+    // Room for the most the text can give, 3 bytes a unit (a pair gives 4 for its 2); the pages the result
+    // never reaches are never touched.
+    out.resize_and_overwrite(3 * text.size(), [&](Out* buffer, size_t) {
+        return static_cast<size_t>(encodeChunk(p, end, end, buffer) - buffer);
+    });
     return out;
 }
 
-// Decoded output goes through a block too. No character gives more units than it has bytes, so the result
-// reserves one unit a byte and is allocated once.
+// No character gives more units than it has bytes: one unit of room a byte, and one spare because decodeSome
+// keeps room for a pair.
 template <typename Unit>
 std::u16string decode(const Unit* src, size_t n) {
     std::u16string out;
-    out.reserve(n);
-    char16_t block[kBlockBytes / sizeof(char16_t)];
-    size_t i = 0;
-    while (i < n) {
-        out.append(block, decodeSome(src, i, n, block, std::size(block)));
-    }
+    out.resize_and_overwrite(n + 1, [&](char16_t* buffer, size_t room) {
+        size_t i = 0;
+        return decodeSome(src, i, n, buffer, room);
+    });
     return out;
 }
 

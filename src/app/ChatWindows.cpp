@@ -33,9 +33,6 @@ String replaced(const String& text, const char16_t* placeholder, const String& v
     return replaceAll(text, String(placeholder), value);
 }
 
-/// The point lies inside (right and bottom edges outside).
-bool inside(const Rect& area, int x, int y) { return area.contains(x, y); }
-
 /// A rectangle of that size centred in the work area.
 Rect centred(const Rect& work, int width, int height) {
     // The work area's own origin counts: with a panel at the left or the top the window would otherwise
@@ -140,7 +137,8 @@ void ChatWindows::placeInStack(ChatWindowView& view, bool activate) {
     const Rect fallback{defaultLeft, main.top, defaultLeft + kDefaultWidth, main.top + kDefaultHeight};
     const WindowRect& saved = services_.settings->chatWindowRect;
     Rect rect{saved.left, saved.top, saved.right, saved.bottom};
-    if (rect.isEmpty() || !inside(work, rect.left, rect.top) || !inside(work, rect.right, rect.bottom)) {
+    // Both corners inside, the right and bottom edges counting as outside.
+    if (rect.isEmpty() || !work.contains(rect.left, rect.top) || !work.contains(rect.right, rect.bottom)) {
         rect = fallback;
     }
     const int width = rect.width();

@@ -36,12 +36,15 @@ void run(const Hook& hook, Args&&... args) {
 
 void MainForm::runCommand(int index) {
     Settings& settings = *services_.settings;
-    const auto save = [this] {
+    // A View option: inverted, saved, and the lists follow.
+    const auto toggle = [&](bool Settings::*option) {
+        settings.*option = !(settings.*option);
         if (services_.saveSettings) {
             services_.saveSettings();
         } else {
             saveSettings();
         }
+        run(commandHooks_.applyListOptions);
     };
     switch (index) {
     case 0: run(commandHooks_.showAbout); break;
@@ -55,27 +58,13 @@ void MainForm::runCommand(int index) {
             view_->destroyWindow();
         }
         break;
-    case 4:
-        settings.sortStatus = !settings.sortStatus;
-        save();
-        run(commandHooks_.applyListOptions);
-        break;
-    case 5:
-        settings.showOffline = !settings.showOffline;
-        save();
-        run(commandHooks_.applyListOptions);
-        break;
+    case 4: toggle(&Settings::sortStatus); break;
+    case 5: toggle(&Settings::showOffline); break;
     case 6:
-        settings.showAvatars = !settings.showAvatars;
-        save();
-        run(commandHooks_.applyListOptions);
+        toggle(&Settings::showAvatars);
         run(commandHooks_.setOccupantPictures, settings.showAvatars);
         break;
-    case 8:
-        settings.showOnePage = !settings.showOnePage;
-        save();
-        run(commandHooks_.applyListOptions);
-        break;
+    case 8: toggle(&Settings::showOnePage); break;
     case 14: openServicePage(personalPageUrl, String(kPersonalPageTitle)); break;
     case 24: run(commandHooks_.showConnectionSettings); break;
     case 25: run(commandHooks_.openDiscoveryRoot); break;

@@ -10,7 +10,9 @@ void MainForm::resetSession() {
     rosterArrivedFlag_ = false;
     draining_ = false;
     blinkPhase_ = false;
+    // The flag and the timer go together: a timer left running without the flag would never stop.
     blinking_ = false;
+    timer123_.stop();
     mobileRequests_ = 0;
 }
 

@@ -74,11 +74,7 @@ StatusPanelState MainForm::statusPanelState() const {
     state.icon = presenceShowIcon(0);
     state.separator = !control.rosterLoaded;
     state.menuEnabled = true;
-    StatusMenuEntry stop;
-    stop.value = kStatusSignOut;
-    stop.icon = kIconOffline;
-    stop.text = String(u"Stop connecting");
-    state.menu.push_back(stop);
+    state.menu.push_back(StatusMenuEntry::make(kStatusSignOut, kIconOffline, String(u"Stop connecting"), String()));
     switch (control.connectionState()) {
     case ConnectionControl::kOffline:
         state.name = lang(kTextSignIn);

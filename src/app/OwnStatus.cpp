@@ -14,21 +14,11 @@ constexpr int kTextCustomMessage = 96;
 constexpr int kTextSignOut = 157;
 
 StatusMenuEntry entry(int value, int icon, const String& label, int show, const String& text, bool checked) {
-    StatusMenuEntry e;
-    e.value = value;
-    e.icon = icon;
-    e.text = label;
-    e.data = String::number(show) + u"@" + text;
-    e.checked = checked;
-    return e;
+    return StatusMenuEntry::make(value, icon, label, String::number(show) + u"@" + text, checked);
 }
 
 StatusMenuEntry signOut(const std::function<String(int n)>& lang) {
-    StatusMenuEntry e;
-    e.value = kStatusSignOut;
-    e.icon = kIconOffline;
-    e.text = lang(kTextSignOut);
-    return e;
+    return StatusMenuEntry::make(kStatusSignOut, kIconOffline, lang(kTextSignOut), String());
 }
 
 /// One show's block of the Google menu: its own entry, the current text of the other show offered under

@@ -18,6 +18,15 @@ struct StatusMenuEntry {
     bool checked = false;
     bool separator = false;
 
+    static StatusMenuEntry make(int value, int icon, const String& text, const String& data, bool checked = false) {
+        StatusMenuEntry entry;
+        entry.value = value;
+        entry.icon = icon;
+        entry.text = text;
+        entry.data = data;
+        entry.checked = checked;
+        return entry;
+    }
     static StatusMenuEntry makeSeparator() {
         StatusMenuEntry entry;
         entry.separator = true;

@@ -94,6 +94,13 @@ TEST_F(MainFormTimersTest, BlinkingAlternatesFlashingChatsAndTheTrayUntilNoneFla
     EXPECT_FALSE(form->timer(123).isRunning());
     EXPECT_EQ(window->trayIcons, std::vector<int>{312});
     EXPECT_EQ(unread.phases.size(), 4u);
+
+    // A new sign-in clears the blinking with its timer.
+    form->setChatFlashing(&unread, true);
+    ASSERT_TRUE(form->timer(123).isRunning());
+    form->connectionControl().startConnection();
+    EXPECT_FALSE(form->blinking());
+    EXPECT_FALSE(form->timer(123).isRunning());
 }
 
 TEST_F(MainFormTimersTest, MovesWithinASecondSaveThePlaceOnceASecondAfterTheLast) {

@@ -28,13 +28,7 @@ String english(int n) {
 }
 
 StatusMenuEntry item(int value, int icon, const char16_t* text, const char16_t* data, bool checked = false) {
-    StatusMenuEntry e;
-    e.value = value;
-    e.icon = icon;
-    e.text = String(text);
-    e.data = String(data);
-    e.checked = checked;
-    return e;
+    return StatusMenuEntry::make(value, icon, String(text), String(data), checked);
 }
 
 const StatusMenuEntry kSeparator = StatusMenuEntry::makeSeparator();

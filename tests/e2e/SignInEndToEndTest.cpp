@@ -1,6 +1,7 @@
 // Signing in end to end: the program's own controller and main window with its login panel, the real
 // engine, Prosody and bob's client on the other side.
 #include "e2e/E2eSession.h"
+#include "e2e/RunningProgram.h"
 
 #include "app/ConnectionControl.h"
 #include "app/FastXmppConnection.h"
@@ -22,22 +23,9 @@
 using namespace quorvalen;
 using namespace std::chrono_literals;
 
+using e2e::RunningProgram;
+
 namespace {
-
-/// The program's own controller, main window and login panel, made as start-up makes them (the settings are
-/// loaded from the data folder, so a remembered account signs in at once), with the window shown.
-class RunningProgram {
-public:
-    RunningProgram() { program_.showMainWindow(); }
-
-    MainForm& form() const { return program_.mainForm(); }
-    bool ready() const { return form().connectionState() == ConnectionControl::kReady; }
-    FastXmpp& engine() const { return static_cast<FastXmppConnection*>(form().connection())->xmpp(); }
-    static QWidget* panel() { return e2e::E2eSession::findWidget("loginPanel"); }
-
-private:
-    ProgramMainForm program_;
-};
 
 class SignInEndToEndTest : public ::testing::Test {
 protected:

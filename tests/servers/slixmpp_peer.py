@@ -8,12 +8,16 @@ standard output, and carries out the commands written to a FIFO, one per line:
     subscribe <jid>            a subscription request
     raw <xml>                  any stanza, sent as it is
     iq <to> <type> [<xml>]     an iq (get or set) with the payload; its answer becomes an event
+    vcard <file|-> [full name] publishes the own vCard with the full name and the file's bytes as PNG photo
+                               ("-": no photo); then "vcard_published <sha1 of the photo or ->"
+    photo <sha1>               a broadcast presence advertising the photo's hash (vcard-temp:x:update)
     quit                       close the stream and end
 
 Events: "online <full jid>", "failed_auth", "message <from> <type> <body>",
 "chatstate <from> <state>", "presence <from> <type> <show> <status>", "subscribe <from>",
 "halvermoss <from> <body>", "iq_result <from> <xml>", "iq_error <from> <condition>", "iq_timeout <to>",
-"disconnected". Newlines inside texts are written as \\n. Subscription requests are accepted. Like the
+"subscribed <from>", "photo <from> <sha1 or ->" (a presence advertising a photo hash, after its presence
+line), "vcard_published <sha1>", "vcard_failed", "disconnected". Newlines inside texts are written as \\n. Subscription requests are accepted. Like the
 service's bot, the peer acknowledges an iq set carrying the service's session element and answers it with
 one of its own whose body is "re: " + the command.
 The process ends by itself after --lifetime seconds whatever happens.
@@ -21,6 +25,7 @@ The process ends by itself after --lifetime seconds whatever happens.
 
 import argparse
 import asyncio
+import hashlib
 import os
 import sys
 import xml.etree.ElementTree as ET
@@ -47,6 +52,7 @@ class Peer(slixmpp.ClientXMPP):
         self.add_event_handler("message", self.on_message)
         self.add_event_handler("chatstate", lambda m: out("chatstate", m["from"], m["chat_state"]))
         self.add_event_handler("presence_subscribe", lambda p: out("subscribe", p["from"].bare))
+        self.add_event_handler("presence_subscribed", lambda p: out("subscribed", p["from"].bare))
         self.add_event_handler("presence", self.on_presence)
         self.add_event_handler("disconnected", lambda _: out("disconnected"))
         self.register_handler(Callback("halvermoss", MatchXPath("{jabber:client}iq/{jabber:client}halvermoss"),
@@ -87,6 +93,38 @@ class Peer(slixmpp.ClientXMPP):
         if pres["type"] in ("subscribe", "subscribed", "unsubscribe", "unsubscribed"):
             return
         out("presence", pres["from"], pres["type"], pres["show"] or "-", pres["status"])
+        update = pres.xml.find("{vcard-temp:x:update}x")
+        if update is not None:
+            out("photo", pres["from"], update.findtext("{vcard-temp:x:update}photo") or "-")
+
+    def use_avatars(self):
+        # Only on demand: the avatar plugins ask for the own vCard and stamp every presence.
+        if "xep_0153" not in self.plugin:
+            self.register_plugin("xep_0054")
+            self.register_plugin("xep_0153")
+
+    async def publish_vcard(self, path, name):
+        self.use_avatars()
+        vcard = self.plugin["xep_0054"].make_vcard()
+        if name:
+            vcard["FN"] = name
+        photo_hash = "-"
+        if path != "-":
+            with open(path, "rb") as photo:
+                data = photo.read()
+            vcard["PHOTO"]["TYPE"] = "image/png"
+            vcard["PHOTO"]["BINVAL"] = data
+            photo_hash = hashlib.sha1(data).hexdigest()
+        try:
+            await self.plugin["xep_0054"].publish_vcard(vcard=vcard, timeout=10)
+            out("vcard_published", photo_hash)
+        except (IqError, IqTimeout):
+            out("vcard_failed")
+
+    async def advertise_photo(self, photo_hash):
+        self.use_avatars()
+        await self.plugin["xep_0153"].api["set_hash"](self.boundjid, args=photo_hash)
+        self.send_presence()
 
     async def ask(self, to, kind, payload):
         iq = self.make_iq(id=self.new_id(), ito=to, itype=kind)
@@ -121,6 +159,11 @@ class Peer(slixmpp.ClientXMPP):
             to, _, rest = rest.partition(" ")
             kind, _, payload = rest.partition(" ")
             asyncio.ensure_future(self.ask(to, kind, payload))
+        elif verb == "vcard":
+            path, _, name = rest.partition(" ")
+            asyncio.ensure_future(self.publish_vcard(path, name))
+        elif verb == "photo":
+            asyncio.ensure_future(self.advertise_photo(rest))
         elif verb == "quit":
             self.disconnect()
         else:

@@ -50,6 +50,12 @@ StatusPanel::StatusPanel(QWidget* parent)
     hide();
 }
 
+StatusPanel::~StatusPanel() {
+    // The edit outlives this part of the object (Qt deletes children later): its focus loss then must not
+    // reach a panel that is going.
+    edit_->removeEventFilter(this);
+}
+
 void StatusPanel::setState(const StatusPanelState& state) {
     state_ = state;
     layout();
@@ -220,8 +226,8 @@ void StatusPanel::mouseReleaseEvent(QMouseEvent* event) {
     }
     // The entries are copied: the menu's nested loop may run `setState` before it returns.
     const Vector<MenuItem> items = menuItems();
-    const QPoint at2 = mapToGlobal(QPoint(statusFrameRect_.left, statusFrameRect_.bottom));
-    const int chosen = menuRunner_ ? menuRunner_(items, at2) : -1;
+    const QPoint menuAt = mapToGlobal(QPoint(statusFrameRect_.left, statusFrameRect_.bottom));
+    const int chosen = menuRunner_ ? menuRunner_(items, menuAt) : -1;
     if (chosen >= 0 && chosen < static_cast<int>(items.size()) && listener_ != nullptr) {
         listener_->onStatusCommand(items[chosen].value, items[chosen].data);
     }

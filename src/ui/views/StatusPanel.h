@@ -31,6 +31,7 @@ public:
     using MenuRunner = std::function<int(const Vector<MenuItem>& items, const QPoint& at)>;
 
     explicit StatusPanel(QWidget* parent);
+    ~StatusPanel() override;
 
     void setMenuRunner(MenuRunner runner) { menuRunner_ = std::move(runner); }
 

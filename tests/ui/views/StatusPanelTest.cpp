@@ -35,13 +35,7 @@ public:
 };
 
 StatusMenuEntry entry(int value, int icon, const char16_t* text, const char16_t* data, bool checked = false) {
-    StatusMenuEntry e;
-    e.value = value;
-    e.icon = icon;
-    e.text = String(text);
-    e.data = String(data);
-    e.checked = checked;
-    return e;
+    return StatusMenuEntry::make(value, icon, String(text), String(data), checked);
 }
 
 /// A 32 x 32 own picture in one colour.

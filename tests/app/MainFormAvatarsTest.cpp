@@ -1,0 +1,158 @@
+// vCard avatars in the controller: contacts' photos recorded in the avatar store with the advertised hash
+// remembered or forgotten, rooms left alone, and the own vCard saved, advertised and named.
+#include "app/CommandsFixture.h"
+#include "data/TempDataFolder.h"
+
+#include "base/Base64.h"
+#include "base/XmlDocument.h"
+#include "data/AvatarFiles.h"
+#include "data/AvatarStore.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QImage>
+
+using namespace quorvalen;
+
+namespace {
+
+/// A small PNG photo and its hash as peers advertise it.
+struct Photo {
+    explicit Photo(QRgb colour) {
+        QImage image(12, 10, QImage::Format_RGB32);
+        image.fill(colour);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        bytes = buffer.data().toStdString();
+        hash = String::fromUtf8(QCryptographicHash::hash(buffer.data(), QCryptographicHash::Sha1).toHex().toStdString());
+    }
+    std::string bytes;
+    String hash;
+};
+
+String vCardWith(const char* fullName, const Photo* photo) {
+    String text(u"<vCard xmlns='vcard-temp'>");
+    if (fullName != nullptr) {
+        text += String(u"<FN>") + String::fromUtf8(fullName) + String(u"</FN>");
+    }
+    if (photo != nullptr) {
+        text += String(u"<PHOTO><TYPE>image/png</TYPE><BINVAL>") +
+                base64EncodeString(String::fromBytes(photo->bytes)) + String(u"</BINVAL></PHOTO>");
+    }
+    return text + String(u"</vCard>");
+}
+
+class MainFormAvatarsTest : public CommandsFixture {
+protected:
+    void SetUp() override {
+        CommandsFixture::SetUp();
+        window->panel.state = {};
+    }
+    void TearDown() override {
+        // The store is the program's: leave it as found for the other tests.
+        for (const char16_t* jid : {u"bob@example.test", u"carol@example.test", u"alice@example.test",
+                                    u"lounge@rooms.example.test"}) {
+            AvatarStore::instance().removeAvatarHash(jid);
+            AvatarStore::instance().forgetVCardPhoto(jid);
+        }
+    }
+    /// The vCard as the engine hands it over on the connection's thread, then the queue's pass.
+    void deliver(const char16_t* from, const String& vCard) {
+        const XmlDocument document(vCard);
+        form->onXmppVCard(String(from), document);
+        queue.drain();
+    }
+
+    TempDataFolder folder{{"avatars", "image_cache", "images", "config"}};
+    const Photo red{qRgb(200, 0, 0)};
+    const Photo blue{qRgb(0, 0, 200)};
+};
+
+TEST_F(MainFormAvatarsTest, ContactsPhotoIsStoredAndTheAdvertisedHashRememberedOrForgotten) {
+    AvatarStore& store = AvatarStore::instance();
+    struct Case {
+        const char16_t* jid;
+        bool advertisedDiffers;
+    } cases[] = {{u"bob@example.test", true}, {u"carol@example.test", false}};
+    for (const Case& c : cases) {
+        const String jid(c.jid);
+        const String advertised = c.advertisedDiffers ? blue.hash : red.hash;
+        form->vcardHashes_[jid] = advertised;
+        store.fetchedVCardPhotos()[jid] = String(u"0000000000000000000000000000000000000000");
+        deliver(c.jid, vCardWith("Someone", &red));
+
+        EXPECT_EQ(store.getAvatarHash(jid), red.hash);
+        EXPECT_TRUE(folder.exists("avatars/" + red.hash.toUtf8() + ".origin"));
+        EXPECT_FALSE(form->vcardHashes_.count(jid));
+        if (c.advertisedDiffers) {
+            // The same advertisement asks no more.
+            EXPECT_TRUE(store.isVCardPhotoFetched(jid, blue.hash));
+        } else {
+            EXPECT_FALSE(store.fetchedVCardPhotos().count(jid));
+        }
+    }
+    EXPECT_EQ(connection.sent, std::vector<std::string>{}) << "no own presence for others' vCards";
+    EXPECT_EQ(form->ownFullName, String());
+}
+
+TEST_F(MainFormAvatarsTest, NewPhotoReplacesTheRecordedOne) {
+    deliver(u"bob@example.test", vCardWith(nullptr, &red));
+    deliver(u"bob@example.test/phone", vCardWith(nullptr, &blue));
+    EXPECT_EQ(AvatarStore::instance().getAvatarHash(u"bob@example.test"), blue.hash);
+}
+
+TEST_F(MainFormAvatarsTest, VCardWithoutPhotoOrAnErrorLeavesTheRequestStanding) {
+    form->vcardHashes_[u"bob@example.test"] = red.hash;
+    deliver(u"bob@example.test", vCardWith("Bob", nullptr));
+    const XmlDocument error(String(u"<error type='cancel'><item-not-found/></error>"));
+    form->onXmppVCardError(u"bob@example.test", error);
+    queue.drain();
+    EXPECT_EQ(form->vcardHashes_.at(u"bob@example.test"), red.hash);
+    EXPECT_EQ(AvatarStore::instance().getAvatarHash(u"bob@example.test"), String());
+}
+
+TEST_F(MainFormAvatarsTest, RoomsAndTheirOccupantsAreRefreshedButStoreNoHash) {
+    joinedRoom = u"lounge@rooms.example.test";
+    form->commandHooks().findContact = [this](const String& jid) -> RosterElement* {
+        static RosterElementContainer occupant = element(u"lounge@rooms.example.test/Ann", u"Ann");
+        log.push_back("find " + jid.toUtf8());
+        return occupant.get();
+    };
+    form->vcardHashes_[u"lounge@rooms.example.test/Ann"] = blue.hash;
+    deliver(u"lounge@rooms.example.test/Ann", vCardWith("Ann", &red));
+    EXPECT_EQ(log, (std::vector<std::string>{"find lounge@rooms.example.test/Ann",
+                                             "refresh lounge@rooms.example.test/Ann"}));
+    EXPECT_EQ(AvatarStore::instance().getAvatarHash(u"lounge@rooms.example.test"), String());
+    EXPECT_TRUE(form->vcardHashes_.count(u"lounge@rooms.example.test/Ann"));
+}
+
+TEST_F(MainFormAvatarsTest, OwnVCardIsSavedAdvertisedAndNamesThePanel) {
+    struct Case {
+        const char16_t* from;
+        const char* fullName;
+        const Photo* photo;
+        const char* panelName;
+    } cases[] = {
+        {u"alice@example.test", "Alice Liddell", &red, "Alice Liddell"},
+        // An answer without "from" is the own vCard too; without FN the panel shows the bare JID.
+        {u"", nullptr, &blue, "alice@example.test"},
+        // Without a photo the advertised hash is withdrawn.
+        {u"alice@example.test/other", "Alice", nullptr, "Alice"},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        form->vcardHashes_[u"alice@example.test"] = red.hash;
+        const String vCard = vCardWith(c.fullName, c.photo);
+        deliver(c.from, vCard);
+        EXPECT_EQ(folder.read("config/vcard.txt"), vCard.toUtf8());
+        EXPECT_FALSE(folder.exists("config/vcard.tmp"));
+        const std::string hash = c.photo != nullptr ? c.photo->hash.toUtf8() : "";
+        EXPECT_EQ(log, std::vector<std::string>{"photo hash " + hash});
+        EXPECT_FALSE(form->vcardHashes_.count(u"alice@example.test"));
+        EXPECT_EQ(form->ownFullName, c.fullName != nullptr ? String::fromUtf8(c.fullName) : String());
+        EXPECT_EQ(window->panel.state.name.toUtf8(), c.panelName);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "e2e/E2eSession.h"
+
+#include "app/ConnectionControl.h"
+#include "app/FastXmppConnection.h"
+#include "app/MainForm.h"
+#include "ui/views/ProgramMainForm.h"
+#include "xmpp/FastXmpp.h"
+
+namespace e2e {
+
+/// The program's own controller, main window and login panel, made as start-up makes them (the settings are
+/// loaded from the data folder, so a remembered account signs in at once), with the window shown.
+class RunningProgram {
+public:
+    RunningProgram() { program_.showMainWindow(); }
+
+    quorvalen::MainForm& form() const { return program_.mainForm(); }
+    bool ready() const { return form().connectionState() == quorvalen::ConnectionControl::kReady; }
+    quorvalen::FastXmpp& engine() const {
+        return static_cast<quorvalen::FastXmppConnection*>(form().connection())->xmpp();
+    }
+    static QWidget* panel() { return E2eSession::findWidget("loginPanel"); }
+
+private:
+    quorvalen::ProgramMainForm program_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,208 @@
+// Avatars, toasts and commands end to end: the program's own controller and windows, the real engine,
+// Prosody, bob's client and a slixmpp session of alice that publishes her vCard beforehand.
+#include "e2e/E2eSession.h"
+#include "e2e/RunningProgram.h"
+
+#include "app/MainForm.h"
+#include "base/DataFolders.h"
+#include "data/AvatarFiles.h"
+#include "data/AvatarStore.h"
+#include "data/Settings.h"
+#include "platform/Image.h"
+#include "ui/views/Notification.h"
+#include "ui/views/ProgramMainForm.h"
+#include "xmpp/FastXmpp.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <sys/stat.h>
+
+using namespace quorvalen;
+using namespace std::chrono_literals;
+
+using e2e::RunningProgram;
+
+namespace {
+
+bool fileExists(const String& path) {
+    struct stat info {};
+    return ::stat(path.toUtf8().c_str(), &info) == 0;
+}
+
+class ToastsAndAvatarsEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(session_.start()) << session_.failure(); }
+
+    /// A PNG of one colour in the test's folder; its path.
+    std::string writePhoto(const char* name, QRgb colour) {
+        QImage image(128, 128, QImage::Format_RGB32);
+        image.fill(colour);
+        const std::string path = photos_.file(name);
+        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        return path;
+    }
+
+    /// The hash the peer printed after publishing ("vcard_published <hash>").
+    static std::string publishedHash(const testservers::SlixmppPeer& peer) {
+        for (const std::string& line : peer.lines()) {
+            if (line.rfind("vcard_published ", 0) == 0) {
+                return line.substr(16);
+            }
+        }
+        return {};
+    }
+
+    e2e::E2eSession session_;
+    testsupport::TempDir photos_;
+};
+
+TEST_F(ToastsAndAvatarsEndToEndTest, OwnVCardNamesThePanelIsSavedAndItsHashAdvertised) {
+    std::string hash;
+    {
+        // Alice's vCard, published before by another session of hers.
+        testservers::SlixmppPeer aliceElsewhere;
+        ASSERT_TRUE(aliceElsewhere.start(session_.server(), "alice@localhost/setup", e2e::E2eSession::kAlicePassword))
+            << aliceElsewhere.output();
+        ASSERT_TRUE(aliceElsewhere.command("vcard " + writePhoto("alice.png", qRgb(30, 140, 60)) + " Alice Liddell"));
+        ASSERT_TRUE(aliceElsewhere.waitFor("vcard_published ", 15s)) << aliceElsewhere.output();
+        hash = publishedHash(aliceElsewhere);
+        aliceElsewhere.command("quit");
+    }
+    session_.saveAliceAccount();
+    RunningProgram rig;
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready() && !rig.form().ownFullName.isEmpty(); }))
+        << session_.server().log();
+    EXPECT_EQ(rig.form().ownFullName, String(u"Alice Liddell"));
+    EXPECT_EQ(rig.form().statusPanelState().name, String(u"Alice Liddell"));
+    EXPECT_EQ(rig.engine().getPhotoHash().toUtf8(), hash);
+    const std::string saved = testsupport::readFile((configFolder() + u"vcard.txt").toUtf8());
+    EXPECT_EQ(saved.rfind("<vCard", 0), 0u) << saved;
+    EXPECT_NE(saved.find("<FN>Alice Liddell</FN>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<BINVAL>"), std::string::npos);
+    EXPECT_TRUE(fileExists(getAvatarPath(String::fromUtf8(hash), kAvatarMedium)));
+
+    // Bob sees the hash in alice's presence once they are subscribed.
+    rig.engine().allowAndRequestSubscription(u"bob@localhost");
+    EXPECT_TRUE(session_.bob().waitFor("photo alice@localhost/", 15s)) << session_.bob().output();
+    bool advertised = false;
+    for (const std::string& line : session_.bob().lines()) {
+        advertised = advertised || (line.rfind("photo alice@localhost/", 0) == 0 && line.find(hash) != std::string::npos);
+    }
+    EXPECT_TRUE(advertised) << session_.bob().output();
+    e2e::E2eSession::runUntil([] { return false; }, 300ms);
+    e2e::E2eSession::screenshotScreen(QStringLiteral("e2e_own_vcard_in_status_panel"));
+}
+
+TEST_F(ToastsAndAvatarsEndToEndTest, PeersPhotoReachesTheAvatarStore) {
+    ASSERT_TRUE(session_.bob().command("vcard " + writePhoto("bob.png", qRgb(200, 80, 20)) + " Bob Stone"));
+    ASSERT_TRUE(session_.bob().waitFor("vcard_published ", 15s)) << session_.bob().output();
+    const String hash = String::fromUtf8(publishedHash(session_.bob()));
+    session_.saveAliceAccount();
+    RunningProgram rig;
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready(); })) << session_.server().log();
+    // The store lives as long as the process: an earlier run of this test left bob's hash in it.
+    removeAvatarHash(u"bob@localhost");
+    rig.engine().requestVCard(u"bob@localhost");
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return getAvatarHash(u"bob@localhost") == hash; }));
+    for (int kind : {kAvatarSmall, kAvatarMedium, kAvatarLarge, kAvatarOrigin}) {
+        EXPECT_TRUE(fileExists(getAvatarPath(hash, kind))) << kind;
+    }
+    EXPECT_NE(getAvatarImage(hash), nullptr);
+
+    // A toast about bob shows his photo.
+    RosterElementContainer bob(new RosterElement);
+    bob->jid = u"bob@localhost";
+    bob->name = u"Bob Stone";
+    bob->photoHash = hash;
+    rig.form().toasts()->addChat(bob, u"New picture!");
+    auto* toast = dynamic_cast<Notification*>(e2e::E2eSession::findWidget("NotificationChat"));
+    ASSERT_NE(toast, nullptr);
+    ASSERT_NE(toast->picture(), nullptr);
+    EXPECT_EQ(toast->picture()->width(), 64);
+    EXPECT_EQ(toast->picture()->bitmap().pixelColor(32, 32), QColor(200, 80, 20));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return toast->isVisible() && toast->windowHandle()->isExposed(); }));
+    e2e::E2eSession::screenshotScreen(QStringLiteral("e2e_toast_with_peer_photo"));
+}
+
+TEST_F(ToastsAndAvatarsEndToEndTest, ToastAtTheWorkAreaCornerOpensTheChatWhenClicked) {
+    session_.saveAliceAccount();
+    RunningProgram rig;
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready(); })) << session_.server().log();
+    RosterElementContainer bob(new RosterElement);
+    bob->jid = u"bob@localhost";
+    bob->name = u"Bob Stone";
+    std::vector<std::string> opened;
+    rig.form().commandHooks().showChatView = [&](RosterElement* contact, bool activate) {
+        opened.push_back(contact->jid.toUtf8() + (activate ? " activated" : ""));
+    };
+    ASSERT_NE(rig.form().toasts(), nullptr);
+    rig.form().toasts()->addChat(bob, u"Are you there? The build is green again.");
+    QWidget* toast = e2e::E2eSession::findWidget("NotificationChat");
+    ASSERT_NE(toast, nullptr);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return toast->isVisible() && toast->windowHandle()->isExposed(); }));
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(toast->geometry().bottomRight(), work.bottomRight());
+    e2e::E2eSession::screenshotScreen(QStringLiteral("e2e_toast_at_work_area_corner"));
+
+    QTest::mouseClick(toast, Qt::LeftButton, {}, QPoint(150, 50));
+    EXPECT_EQ(opened, std::vector<std::string>{"bob@localhost activated"});
+    EXPECT_FALSE(toast->isVisible());
+    EXPECT_EQ(rig.form().toasts()->shownCount(), 0);
+}
+
+TEST_F(ToastsAndAvatarsEndToEndTest, InvitationAnsweredYesIsSeenByThePeer) {
+    session_.saveAliceAccount();
+    RunningProgram rig;
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready(); })) << session_.server().log();
+    ASSERT_TRUE(session_.bob().command("subscribe alice@localhost"));
+    RosterElementContainer bob(new RosterElement);
+    bob->jid = u"bob@localhost";
+    bob->invitation = true;
+    rig.form().onContactCommand(bob.get(), 55008);
+    EXPECT_TRUE(session_.bob().waitFor("subscribed alice@localhost", 15s)) << session_.bob().output();
+    EXPECT_FALSE(bob->invitation);
+}
+
+TEST_F(ToastsAndAvatarsEndToEndTest, ViewOptionsSurviveARestartAndExitLogsOff) {
+    session_.saveAliceAccount();
+    const bool showOffline = settings().showOffline;
+    const bool sortStatus = settings().sortStatus;
+    {
+        RunningProgram rig;
+        ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready(); })) << session_.server().log();
+        rig.form().runCommand(5);  // Show offline
+        rig.form().runCommand(4);  // Sort by name
+    }
+    // What is on disk, not what is in memory, comes back at the next start.
+    settings().showOffline = showOffline;
+    settings().sortStatus = sortStatus;
+    RunningProgram rig;
+    EXPECT_EQ(settings().showOffline, !showOffline);
+    EXPECT_EQ(settings().sortStatus, !sortStatus);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready(); })) << session_.server().log();
+    rig.engine().allowAndRequestSubscription(u"bob@localhost");
+    ASSERT_TRUE(session_.bob().waitFor("presence alice@localhost/", 15s)) << session_.bob().output();
+
+    // The first run's end was an unavailable presence too: Exit must add one.
+    const auto goneCount = [&] {
+        int count = 0;
+        for (const std::string& line : session_.bob().lines()) {
+            count += line.rfind("presence alice@localhost/", 0) == 0 && line.find(" unavailable ") != std::string::npos;
+        }
+        return count;
+    };
+    const int before = goneCount();
+    rig.form().runCommand(MainForm::kCommandExit);
+    EXPECT_EQ(rig.form().connection(), nullptr);
+    EXPECT_FALSE(rig.form().view()->isWindowShown());
+    EXPECT_TRUE(e2e::E2eSession::runUntil([&] { return goneCount() > before; }, 15s)) << session_.bob().output();
+}
+
+}  // namespace

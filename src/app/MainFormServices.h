@@ -13,15 +13,14 @@
 namespace quorvalen {
 
 class CallManagerPort;
+class CallQueue;
 class ChatHooks;
 class ChatViewListener;
 class ChatWindowView;
-class EventSounds;
-class JoinedRooms;
-class ToastStackView;
-class CallQueue;
 class CommonTimerRegistry;
 class ConnectionDialogs;
+class EventSounds;
+class JoinedRooms;
 class LoginPanelListener;
 class MainWindowListener;
 class MainWindowView;

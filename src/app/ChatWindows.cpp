@@ -342,7 +342,7 @@ void ChatWindows::onSend(ChatWindowView& view, const String& text) {
     if (!connection->sendChatMessage(view.targetJid(), text)) {
         return;
     }
-    lines_.appendOutgoingMessage(text, view, host_.ownVCardName(), connection->getBareJid(),
+    lines_.appendOutgoingMessage(text, view, host_.ownFullName(), connection->getBareJid(),
                                  connection->getPhotoHash());
     view.setInputText(String());
 }

@@ -33,7 +33,7 @@ public:
     /// The main window, or null.
     virtual MainWindowView* chatMainWindow() const = 0;
     /// The user's own name from the own vCard; empty while unknown.
-    virtual String ownVCardName() const = 0;
+    virtual String ownFullName() const = 0;
     /// The element of the JID's bare part, made (outside the roster) when missing. Never null.
     virtual RosterElement* findOrCreateContact(const String& jid) = 0;
     /// Draws the element's row in the contact list again.

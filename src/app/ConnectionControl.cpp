@@ -2,6 +2,7 @@
 
 #include "app/CallQueue.h"
 #include "app/ConnectionHost.h"
+#include "app/JidNames.h"
 #include "app/LoginPanelView.h"
 #include "app/XmppConnectionPort.h"
 #include "app/XmppConnector.h"
@@ -141,8 +142,7 @@ void ConnectionControl::connect() {
 
 XmppConnectionSettings ConnectionControl::connectionSettings() const {
     const Settings& settings = *services_.settings;
-    const ServiceEndpoints& endpoints = services_.endpoints;
-    XmppConnectionSettings out;
+    XmppConnectionSettings out = jidNamesOf(services_.endpoints);
     out.account = settings.account;
     out.username = settings.username;
     out.password = settings.password;
@@ -158,12 +158,6 @@ XmppConnectionSettings ConnectionControl::connectionSettings() const {
     out.registrationFormPayload = registrationFormPayload;
     out.programVersion = services_.programVersion;
     out.machineId = services_.machineId;
-    out.googleMailDomain = endpoints.googleMailDomain;
-    out.googleTalkHost = endpoints.googleTalkHost;
-    out.serviceDomain = endpoints.serviceDomain;
-    out.gatewayDomain = endpoints.serviceDomain;
-    out.gizmoDomain = endpoints.gizmoDomain;
-    out.botJid = endpoints.botJid;
     return out;
 }
 

@@ -126,6 +126,10 @@ public:
 
     void onTimer(int number) override;
 
+    /// Any thread. Queues the handler for the UI thread under the log name; it is dropped unrun when the
+    /// current connection is retired before it runs (the other concerns post their events through here).
+    void post(const char* name, std::function<void()> handler);
+
     /// Clears this concern's per-session state and then the host's.
     void resetSession();
 
@@ -162,7 +166,6 @@ private:
     XmppConnectionSettings connectionSettings() const;
     /// Detaches the connection and closes it; records of it still queued are dropped.
     void retire();
-    void post(const char* name, std::function<void()> handler);
     void askToTrustCertificate(const String& fingerprint);
     void saveSettingsNow();
 

@@ -109,10 +109,12 @@ bool FastXmppConnection::requestRoomAffiliationList(const String& room, int affi
     return xmpp_->requestRoomAffiliationList(room, affiliation);
 }
 
-void FastXmppConnection::sendComposing(const String& jid) { xmpp_->sendComposing(jid); }
-
-void FastXmppConnection::sendActive(const String& jid) { xmpp_->sendActive(jid); }
-
+void FastXmppConnection::sendComposing(const String& jid) {
+    xmpp_->sendComposing(jid);
+}
+void FastXmppConnection::sendActive(const String& jid) {
+    xmpp_->sendActive(jid);
+}
 bool FastXmppConnection::sendGroupMessage(const String& room, const String& body) {
     return xmpp_->sendGroupMessage(room, body);
 }

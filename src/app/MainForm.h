@@ -2,17 +2,19 @@
 
 #include "app/ButtonRowsView.h"
 #include "app/CallOwner.h"
+#include "app/CommandHooks.h"
 #include "app/ChatWindowView.h"
 #include "app/ChatWindows.h"
-#include "app/CommandHooks.h"
 #include "app/ConnectionControl.h"
 #include "app/ConnectionHost.h"
+#include "app/ContactListListener.h"
 #include "app/Contacts.h"
 #include "app/LoginPanelView.h"
 #include "app/MainFormControl.h"
 #include "app/MainFormServices.h"
 #include "app/MainFormTimerHooks.h"
 #include "app/MainWindowView.h"
+#include "app/RosterHost.h"
 #include "app/StatusPanelView.h"
 #include "app/ToastStackView.h"
 #include "app/TopPanelListener.h"
@@ -30,6 +32,8 @@
 namespace quorvalen {
 
 class CallManagerPort;
+class ContactListView;
+class RosterEvents;
 class ChatBlinkTarget;
 class XmppConnectionPort;
 
@@ -61,8 +65,10 @@ class MainForm : public CommonTimerListener,
                  public NotificationStackListener,
                  public ButtonRowsListener,
                  public TopPanelListener,
+                 public ContactListListener,
                  public ChatViewListener,
-                 public ChatHost {
+                 public ChatHost,
+                 private RosterHost {
 public:
     /// The timer numbers of the controller, in declaration order.
     enum TimerNumber {
@@ -142,6 +148,18 @@ public:
     void onXmppSrvResolved(const String& host, const String& port) override;
     void onXmppOpenConnectionFailed() override;
 
+    // Roster, presence and subscription requests (MainFormRoster.cpp): the slots run on the connection's
+    // thread and only post; the roster concern handles them on the UI thread.
+    void onXmppRoster(XmlElement iq) override;
+    void onXmppPresence(XmlElement presence) override;
+    void onXmppSubscribe(const String& jid) override;
+    void onXmppSharedStatus() override;
+    /// Asks for the contact's vCard when its photo is neither here nor asked for; null does nothing.
+    void requestVCardIfNeeded(RosterElement* contact);
+    const ContactMap& contacts() const { return contacts_; }
+    /// The main window's contact list; null without a window or list.
+    ContactListView* contactListView() const;
+
     // Commands (MainFormCommands.cpp).
     /// The option-and-menu dispatcher: runs the command 55101 + index (index 0 to 29); 1 (Exit) signs off,
     /// destroys the window and so ends the message loop. Indexes without an action, or outside the table,
@@ -149,7 +167,7 @@ public:
     void runCommand(int index);
     /// The contact-command dispatcher (rows, chat windows, the hover card, toasts): the command on that
     /// contact or room. Null does nothing.
-    void onContactCommand(RosterElement* contact, int command);
+    void onContactCommand(RosterElement* contact, int command) override;
     void onNotificationCommand(const RosterElementContainer& contact, int command) override;
     /// A button of the main window's rows or top strip: menus, "Add", the dial pad, "Buy credits", rooms.
     void onMainButton(int command, const Rect& buttonOnScreen) override;
@@ -210,8 +228,6 @@ public:
     /// What the status panel shows now: the own presence and its menu while signed in, else the
     /// connection's progress (with the reconnect countdown).
     StatusPanelState statusPanelState() const;
-    /// The own vCard's full name (empty: the panel shows the bare JID).
-    String ownFullName;
     void onStatusCommand(int value, const String& data) override;
     void onStatusMessageEdited(const String& text) override;
 
@@ -238,8 +254,11 @@ public:
     XmppConnectionPort* chatConnection() const override { return connection(); }
     bool isSessionReady() const override;
     MainWindowView* chatMainWindow() const override { return view_.get(); }
-    String ownVCardName() const override { return ownFullName; }
+    String ownFullName() const override { return ownFullName_; }
+    /// The own vCard's full name (empty: the status panel shows the bare JID).
+    void setOwnFullName(const String& name) { ownFullName_ = name; }
     RosterElement* findOrCreateContact(const String& jid) override;
+    /// Shows the contact anew in the contact list, its chat window and its room; null does nothing.
     void refreshContact(RosterElement* element) override;
     void startBlinking() override;
     void hideHoverCard() override;
@@ -249,6 +268,23 @@ private:
     void placeWindow();
     void makeChats();
     void startTimers();
+    /// Makes the roster concern (after connection control, whose post it uses).
+    void makeRosterConcern();
+    /// Gives the window's contact list its listener and options and refills it after each queue pass.
+    void attachContactList();
+    void detachContactList();
+    /// Refills the contact list after a pass over the call queue when rows came or went in it.
+    void refillAfterPass();
+
+    // RosterHost
+    ContactListView* contactList() override { return contactListView(); }
+    bool isDraining() const override;
+    void clearChatPeerJid(RosterElement* contact) override;
+    void updateChatCaption(RosterElement* contact) override;
+    void appendChatInfoLine(RosterElement* contact, const String& text, uint32_t colour) override;
+    void refreshOccupant(RosterElement* contact) override;
+    void addServiceBot() override;
+    void requestRelayLists() override;
     /// Opens a page of the own service in the web-page window and asks for the personal page again; only
     /// on an own-service account that has a personal page.
     void openServicePage(const String& url, const String& title);
@@ -294,11 +330,16 @@ private:
 
     /// Made after the timers (it borrows record 127) and gone before them.
     std::unique_ptr<ConnectionControl> connection_;
+    /// Made after connection control, whose post it uses, and gone before it.
+    std::unique_ptr<RosterEvents> roster_;
 
-    /// The chat windows; made before the main window, gone before it.
-    std::unique_ptr<ChatWindows> chats_;
     CommandHooks commandHooks_;
     std::unique_ptr<ToastStackView> toasts_;
+
+    /// The user's name from the own vCard; empty until it is known.
+    String ownFullName_;
+    /// The chat windows; made before the main window, gone before it.
+    std::unique_ptr<ChatWindows> chats_;
 };
 
 }  // namespace quorvalen

@@ -81,7 +81,7 @@ void MainForm::rpcOnXmppVCard(const String& from, const XmlDocument& vCard, cons
         xmpp->setPhotoHash(hash);
     }
     vcardHashes_.erase(own);
-    ownFullName = vCard.child("FN").text();
+    ownFullName_ = vCard.child("FN").text();
     updateStatusPanel();
 }
 

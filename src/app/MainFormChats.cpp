@@ -75,12 +75,6 @@ RosterElement* MainForm::findOrCreateContact(const String& jid) {
                                           static_cast<int>(color));
 }
 
-void MainForm::refreshContact(RosterElement* element) {
-    if (commandHooks_.refreshContact) {
-        commandHooks_.refreshContact(element);
-    }
-}
-
 // Seam: the hover card comes with the contact list.
 void MainForm::hideHoverCard() {}
 

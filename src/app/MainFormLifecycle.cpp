@@ -4,6 +4,7 @@
 #include "app/CallManagerPort.h"
 #include "app/LoginPanelView.h"
 #include "app/MainWindowGeometry.h"
+#include "app/RosterEvents.h"
 #include "app/XmppConnector.h"
 #include "base/ProgramInfo.h"
 #include "data/Settings.h"
@@ -45,6 +46,7 @@ MainForm::MainForm(const MainFormServices& services)
     connection.machineId = machineId();
     connection_ = std::make_unique<ConnectionControl>(connection, *this, contacts_, *this, timer127_);
     connection_->resetSession();
+    makeRosterConcern();
     if (services_.makeToastStack) {
         toasts_ = services_.makeToastStack(*this);
     }
@@ -57,6 +59,7 @@ MainForm::MainForm(const MainFormServices& services)
     if (view_ == nullptr) {
         return;
     }
+    attachContactList();
     placeWindow();
     if (ButtonRowsView* rows = view_->buttonRows()) {
         rows->setListener(this);
@@ -84,8 +87,9 @@ MainForm::~MainForm() {
     // stopped, nothing can call into this object while the rest of it is torn down.
     signOff();
     callManager_->stop();
+    detachContactList();
+    roster_.reset();
     connection_.reset();
-    toasts_.reset();
 
     if (view_ != nullptr) {
         if (ButtonRowsView* rows = view_->buttonRows()) {
@@ -95,6 +99,8 @@ MainForm::~MainForm() {
         view_->removeTrayIcon();
     }
     chats_.reset();
+    // After the chat windows, which may hold toasts of theirs.
+    toasts_.reset();
     view_.reset();
 
     timer132_.stop();

@@ -25,7 +25,6 @@ class LoginPanelListener;
 class MainWindowListener;
 class MainWindowView;
 class NotificationStackListener;
-class ToastStackView;
 class XmppConnector;
 struct Settings;
 
@@ -59,6 +58,14 @@ struct MainFormServices {
     std::function<std::uint32_t(std::uint32_t bound)> randomBelow;
     /// Empty uses steady_clock.
     std::function<std::chrono::steady_clock::time_point()> clock;
+    /// How long the user has given no input (keyboard or pointer) to this display; empty: never idle.
+    std::function<std::chrono::milliseconds()> idleTime;
+    /// The local wall clock in seconds (`currentLocalTime`); empty uses it.
+    std::function<std::int64_t()> localTime;
+    /// Writes the settings (empty: `saveSettings`).
+    std::function<int()> saveSettings;
+    /// Makes the stack of toasts reporting to the listener; empty: no toasts are shown.
+    std::function<std::unique_ptr<ToastStackView>(NotificationStackListener& listener)> makeToastStack;
 
     // Chats.
     /// Makes a hidden chat window for the element, reporting to the listener; empty or null: no windows.
@@ -72,14 +79,6 @@ struct MainFormServices {
     ChatHooks* chatHooks = nullptr;
     /// The chat-line renderers' tables; an empty `skin` takes the program's (`ChatLineServices::program`).
     ChatLineServices chatLines;
-    /// How long the user has given no input (keyboard or pointer) to this display; empty: never idle.
-    std::function<std::chrono::milliseconds()> idleTime;
-    /// The local wall clock in seconds (`currentLocalTime`); empty uses it.
-    std::function<std::int64_t()> localTime;
-    /// Writes the settings (empty: `saveSettings`).
-    std::function<int()> saveSettings;
-    /// Makes the stack of toasts reporting to the listener; empty: no toasts are shown.
-    std::function<std::unique_ptr<ToastStackView>(NotificationStackListener& listener)> makeToastStack;
 };
 
 }  // namespace quorvalen

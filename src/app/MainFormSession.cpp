@@ -1,6 +1,7 @@
 // The per-session state and the current connection.
 #include "app/MainForm.h"
 
+#include "app/ContactListView.h"
 #include "app/XmppConnectionPort.h"
 
 namespace quorvalen {
@@ -33,7 +34,20 @@ void MainForm::clearSearchText() {
     }
 }
 
-void MainForm::onSessionAuthenticated() {}
+void MainForm::onSessionAuthenticated() {
+    if (ContactListView* list = contactListView()) {
+        // Every contact went offline for the new session.
+        list->setGoogleWording(connection_->isGoogleTalk());
+        list->clearSelection();
+        list->clear();
+        for (const auto& [jid, contact] : contacts_) {
+            if (contact && !contact->notInRoster) {
+                list->addContact(contact.get(), false);
+            }
+        }
+        list->refill();
+    }
+}
 
 void MainForm::onSessionReady() {
     if (view_ != nullptr) {
@@ -45,6 +59,10 @@ void MainForm::onSessionReady() {
 void MainForm::endAllCalls() {}
 
 void MainForm::onLoggedOff() {
+    if (ContactListView* list = contactListView()) {
+        list->clear();
+        list->refill();
+    }
     if (toasts_ != nullptr) {
         toasts_->removeAll();
     }

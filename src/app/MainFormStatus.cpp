@@ -43,7 +43,7 @@ StatusPanelState MainForm::statusPanelState() const {
     const ConnectionControl& control = *connection_;
     XmppConnectionPort* xmpp = connection();
     if (control.connectionState() == ConnectionControl::kReady && xmpp != nullptr) {
-        state.name = ownFullName.isEmpty() ? xmpp->getBareJid() : ownFullName;
+        state.name = ownFullName_.isEmpty() ? xmpp->getBareJid() : ownFullName_;
         const int show = xmpp->getShow();
         state.icon = show >= 0 && show <= 6 ? presenceShowIcon(show) : 0;
         const String text = xmpp->getStatusText();

@@ -8,6 +8,7 @@
 namespace quorvalen {
 
 class ButtonRowsView;
+class ContactListView;
 class LoginPanelView;
 class StatusPanelView;
 class TopPanelListener;
@@ -60,6 +61,8 @@ public:
     virtual void setFace(Face face) = 0;
     /// The login panel on the window, or null while it has none. Borrowed: the window owns it.
     virtual LoginPanelView* loginPanel() const { return nullptr; }
+    /// The contact list on the window, or null while it has none. Borrowed: the window owns it.
+    virtual ContactListView* contactListView() const { return nullptr; }
     /// The status panel on the window, or null while it has none. Borrowed: the window owns it.
     virtual StatusPanelView* statusPanel() const { return nullptr; }
     /// Where the top strip reports its menu button and hidden spot (borrowed; null: nowhere).

@@ -85,11 +85,11 @@ public:
         return (void)room, (void)affiliation, false;
     }
 
-    // Chats. The defaults send nothing, for fakes of concerns that do not use them.
+    // Chats.
     /// The chat states "composing" and "active" to that JID.
-    virtual void sendComposing(const String& jid) { (void)jid; }
-    virtual void sendActive(const String& jid) { (void)jid; }
-    virtual bool sendGroupMessage(const String& room, const String& body) { return (void)room, (void)body, false; }
+    virtual void sendComposing(const String& jid) = 0;
+    virtual void sendActive(const String& jid) = 0;
+    virtual bool sendGroupMessage(const String& room, const String& body) = 0;
 };
 
 }  // namespace quorvalen

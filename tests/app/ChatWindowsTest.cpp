@@ -62,7 +62,7 @@ protected:
     XmppConnectionPort* chatConnection() const override { return const_cast<ChatConnection*>(&connection); }
     bool isSessionReady() const override { return ready; }
     MainWindowView* chatMainWindow() const override { return const_cast<FakePlacedMainWindow*>(&mainWindow); }
-    String ownVCardName() const override { return u"Alice Liddell"; }
+    String ownFullName() const override { return u"Alice Liddell"; }
     RosterElement* findOrCreateContact(const String& jid) override {
         return quorvalen::findOrCreateContact(contacts, jid, [](const String& bare) { return bare; }, 0);
     }

@@ -48,7 +48,7 @@ TEST_F(MainFormStatusTest, ThePanelFollowsTheConnectionFromOfflineToReady) {
     EXPECT_TRUE(panel().editable);
     EXPECT_EQ(panel().menu.size(), 8u);
 
-    form->ownFullName = u"Alice Liddell";
+    form->setOwnFullName(u"Alice Liddell");
     connection.text = u"At lunch";
     connection.show = 3;
     form->updateStatusPanel();

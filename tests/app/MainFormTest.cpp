@@ -1,8 +1,10 @@
 #include "app/CallManagerPort.h"
 #include "app/CallQueue.h"
+#include "app/ContactListView.h"
 #include "app/MainForm.h"
 #include "app/XmppConnectionPort.h"
 #include "app/XmppConnector.h"
+#include "base/XmlDocument.h"
 #include "data/Settings.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
 #include "ui/toolkit/ManualTimerSource.h"
@@ -65,6 +67,7 @@ public:
     void showWindowStacks() override { log_.push_back("show stacks"); }
     void destroyWindow() override { log_.push_back("destroy window"); }
     LoginPanelView* loginPanel() const override { return panel; }
+    ContactListView* contactListView() const override { return list; }
 
     Rect rect;
     Rect workArea{0, 0, 1024, 768};
@@ -77,6 +80,7 @@ public:
     Vector<TrayMenuItem> menuShown;
     int menuAnswer = 0;
     LoginPanelView* panel = nullptr;
+    ContactListView* list = nullptr;
 
 private:
     Log& log_;
@@ -167,6 +171,7 @@ protected:
             auto v = std::make_unique<FakeMainWindowView>(log);
             v->trayPresent = trayPresent;
             v->panel = &panel;
+            v->list = list;
             view = v.get();
             return v;
         };
@@ -190,6 +195,7 @@ protected:
     HandingConnector connector;
     FakeLoginPanel panel;
     FakeMainWindowView* view = nullptr;
+    ContactListView* list = nullptr;
     bool trayPresent = true;
 };
 
@@ -463,6 +469,61 @@ TEST_F(MainFormTest, AnEngineThreadReportingDuringTeardownReachesNothingAfterwar
     }
     connection.finish();
     EXPECT_GE(connection.reports, after + 1000);
+}
+
+/// A contact list that counts rows and refills.
+class CountingContactList : public ContactListView {
+public:
+    void setListener(ContactListListener* l) override { listener = l; }
+    void addContact(RosterElement*, bool refillNow) override {
+        ++adds;
+        changedFlag = true;
+        refills += refillNow ? 1 : 0;
+    }
+    void removeContact(RosterElement*, bool) override {}
+    void updateContact(RosterElement*, bool) override {}
+    void queueChange(RosterElement*, int) override {}
+    void clear() override { changedFlag = true; }
+    void refill() override {
+        ++refills;
+        changedFlag = false;
+    }
+    bool changed() const override { return changedFlag; }
+    int selection() const override { return -1; }
+    void setOptions(bool offline, bool, bool, bool) override { showOffline = offline; }
+    void setGoogleWording(bool) override {}
+    void clearSelection() override {}
+    void setFilter(const String&) override {}
+    bool isListShown() const override { return true; }
+
+    ContactListListener* listener = nullptr;
+    int adds = 0;
+    int refills = 0;
+    bool changedFlag = false;
+    bool showOffline = false;
+};
+
+TEST_F(MainFormTest, ARosterBatchCostsTheContactListOneRefillPerPass) {
+    CountingContactList contactList;
+    list = &contactList;
+    settings.showOffline = true;
+    FakeConnection connection(log);
+    auto form = make();
+    EXPECT_EQ(contactList.listener, form.get());
+    EXPECT_TRUE(contactList.showOffline);
+    attach(*form, connection, connector);
+
+    connection.listener->onXmppRoster(XmlDocument(String(
+        u"<iq type='result'><query xmlns='jabber:iq:roster'><item jid='a@example.test' subscription='both'/>"
+        u"<item jid='b@example.test' subscription='both'/><item jid='c@example.test' subscription='both'/>"
+        u"</query></iq>")));
+    queue.drain();  // the merge, which posts one refresh per contact
+    EXPECT_EQ(form->contacts().size(), 3u);
+    EXPECT_EQ(contactList.adds, 0);
+    queue.drain();  // the refreshes: rows added without refilling, then one refill after the pass
+    EXPECT_EQ(contactList.adds, 3);
+    EXPECT_EQ(contactList.refills, 1);
+    form.reset();
 }
 
 }  // namespace

@@ -87,6 +87,9 @@ public:
     }
     bool requestVCard(const quorvalen::String&) override { return true; }
     bool requestOwnVCard() override { return true; }
+    void sendComposing(const quorvalen::String&) override {}
+    void sendActive(const quorvalen::String&) override {}
+    bool sendGroupMessage(const quorvalen::String&, const quorvalen::String&) override { return true; }
     quorvalen::Vector<quorvalen::String> getDefaultStatusList() const override { return defaultList; }
     quorvalen::Vector<quorvalen::String> getDndStatusList() const override { return dndList; }
     bool sendRaw(const quorvalen::String& t) override {

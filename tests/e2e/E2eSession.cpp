@@ -24,7 +24,7 @@ E2eSession::~E2eSession() {
     quorvalen::setDataFolder(quorvalen::String());
 }
 
-bool E2eSession::start() {
+bool E2eSession::start(const std::function<bool(testservers::ProsodyServer&)>& beforeBob) {
     if (!server_.start()) {
         failure_ = "Prosody did not start: " + server_.log();
         return false;
@@ -43,6 +43,10 @@ bool E2eSession::start() {
     quorvalen::writeConfigFile(u"endpoints.txt",
                                u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\n"
                                u"logHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n");
+    if (beforeBob && !beforeBob(server_)) {
+        failure_ = "the server could not be prepared: " + server_.log();
+        return false;
+    }
     if (!bob_.start(server_, "bob@localhost/peer", "bob-secret")) {
         failure_ = "bob did not sign in: " + bob_.output();
         return false;

@@ -31,8 +31,9 @@ public:
     ~E2eSession();
 
     /// Starts the server, makes the accounts, prepares the data folder as start-up does and starts bob.
-    /// False with the reason in `failure`.
-    bool start();
+    /// `beforeBob`, when given, runs once the accounts exist and before bob signs in (more accounts, stored
+    /// rosters); its false fails the start. False with the reason in `failure`.
+    bool start(const std::function<bool(testservers::ProsodyServer&)>& beforeBob = {});
     const std::string& failure() const { return failure_; }
 
     /// Stores the account settings of a Jabber account for alice on the server's STARTTLS port, as the

@@ -44,7 +44,10 @@ bool ProsodyServer::writeConfig() {
         "s2s_ports = { }\n"
         "http_ports = { }\n"
         "https_ports = { }\n"
-        "component_ports = { }\n"
+        "component_ports = { " +
+        (componentPort_ != 0 ? std::to_string(componentPort_) : std::string()) +
+        " }\n"
+        "component_interfaces = { \"127.0.0.1\" }\n"
         "admins = { }\n"
         "plugin_paths = { " +
         luaString(QUORVALEN_TEST_SERVERS_DIR) +
@@ -80,6 +83,10 @@ bool ProsodyServer::writeConfig() {
         "    muc_room_locking = false\n"
         "    ssl = " +
         ssl + "\n";
+    if (!componentDomain_.empty()) {
+        config += "Component " + luaString(componentDomain_) + "\n    component_secret = " +
+                  luaString(componentSecret_) + "\n";
+    }
     std::error_code ignored;
     return testsupport::writeFile(configFile(), config) &&
            std::filesystem::create_directories(dir_.file("certs"), ignored) &&
@@ -92,6 +99,11 @@ bool ProsodyServer::start() {
     directTlsPort_ = testsupport::freeTcpPort();
     while (directTlsPort_ == starttlsPort_) {
         directTlsPort_ = testsupport::freeTcpPort();
+    }
+    componentPort_ = 0;
+    while (!componentDomain_.empty() && (componentPort_ == 0 || componentPort_ == starttlsPort_ ||
+                                         componentPort_ == directTlsPort_)) {
+        componentPort_ = testsupport::freeTcpPort();
     }
     if (!makeCertificates({mucDomain_, legacyDomain_}) || !writeConfig()) {
         return false;
@@ -123,6 +135,27 @@ bool ProsodyServer::addUser(const std::string& user, const std::string& password
 bool ProsodyServer::deleteUser(const std::string& user) {
     return testsupport::runCommand({"prosodyctl", "--config", configFile(), "deluser", user + "@" + domain_},
                                    kStartLimit, dir_.file("prosodyctl.out")) == 0;
+}
+
+bool ProsodyServer::writeRoster(const std::string& user, const std::vector<RosterEntry>& entries,
+                                const std::string& domain) {
+    // The store's file layout: <data>/<host>/roster/<user>.dat, a Lua table keyed by JID (host names made
+    // of letters only, as ours are, keep their spelling on disk).
+    const std::filesystem::path folder = std::filesystem::path(dir_.file("data")) / (domain.empty() ? domain_ : domain) / "roster";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::string table = "return {\n\t[false] = { [\"version\"] = 1; [\"pending\"] = {}; };\n";
+    table.reserve(entries.size() * 80 + table.size());
+    for (const RosterEntry& entry : entries) {
+        table += "\t[" + luaString(entry.jid) + "] = { [\"subscription\"] = " + luaString(entry.subscription) +
+                 "; [\"groups\"] = {};";
+        if (!entry.name.empty()) {
+            table += " [\"name\"] = " + luaString(entry.name) + ";";
+        }
+        table += " };\n";
+    }
+    table += "};\n";
+    return testsupport::writeFile((folder / (user + ".dat")).string(), table);
 }
 
 std::string ProsodyServer::log() const {

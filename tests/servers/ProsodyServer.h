@@ -2,6 +2,9 @@
 
 #include "servers/XmppTestServer.h"
 
+#include <string>
+#include <vector>
+
 namespace testservers {
 
 /// Prosody 0.12 with: STARTTLS and direct-TLS c2s ports, no s2s/http/component ports, in-band
@@ -25,11 +28,35 @@ public:
     bool deleteUser(const std::string& user);
     std::string log() const override;
 
+    /// Adds an external component (XEP-0114) for the domain with that secret, on a port of its own; call
+    /// before `start`.
+    void enableComponent(const std::string& domain, const std::string& secret) {
+        componentDomain_ = domain;
+        componentSecret_ = secret;
+    }
+    /// The component port; 0 without a component.
+    int componentPort() const { return componentPort_; }
+
+    /// One contact of a stored roster.
+    struct RosterEntry {
+        std::string jid;
+        std::string name;  ///< empty for none
+        std::string subscription = "both";
+    };
+    /// Writes the user's roster into the server's store, replacing what was there. Takes effect at the
+    /// user's next sign-in (call it while the user is offline). The JIDs and names must not hold quotes or
+    /// backslashes. False when the file could not be written.
+    bool writeRoster(const std::string& user, const std::vector<RosterEntry>& entries,
+                     const std::string& domain = std::string());
+
 private:
     std::string configFile() const { return dir_.file("prosody.cfg.lua"); }
     bool writeConfig();
 
     testsupport::TestProcess process_;
+    std::string componentDomain_;
+    std::string componentSecret_;
+    int componentPort_ = 0;
 };
 
 }  // namespace testservers

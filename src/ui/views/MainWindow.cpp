@@ -8,6 +8,7 @@
 #include "ui/views/TrayIconResource.h"
 #include "ui/views/WindowHitEdges.h"
 
+#include "app/ContactListView.h"
 #include "app/LoginPanelView.h"
 #include "app/MainLayout.h"
 #include "data/ImageTable.h"
@@ -319,8 +320,10 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
 
 QWidget* MainWindow::mainWindow() const { return const_cast<MainWindow*>(this); }
 QWidget* MainWindow::contactList() const { return contactList_; }
-// Seam: the contact list reports its selection once it is built; until then there is none.
-bool MainWindow::contactListHasSelection() const { return false; }
+bool MainWindow::contactListHasSelection() const {
+    const ContactListView* list = contactListView();
+    return list != nullptr && list->selection() != -1;
+}
 QWidget* MainWindow::searchEdit() const { return nullptr; }
 QWidget* MainWindow::renameEdit() const { return nullptr; }
 QWidget* MainWindow::statusEdit() const {
@@ -346,5 +349,7 @@ void MainWindow::setTopPanelListener(TopPanelListener* listener) {
         panel->setListener(listener);
     }
 }
+
+ContactListView* MainWindow::contactListView() const { return dynamic_cast<ContactListView*>(contactList_); }
 
 }  // namespace quorvalen

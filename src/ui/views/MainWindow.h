@@ -48,6 +48,7 @@ public:
     ButtonRowsView* buttonRows() const override;
     StatusPanelView* statusPanel() const override;
     void setTopPanelListener(TopPanelListener* listener) override;
+    ContactListView* contactListView() const override;
     bool setTrayIcon(int iconId, const String& tooltip) override;
     void removeTrayIcon() override;
     bool isTrayIconShown() const override;

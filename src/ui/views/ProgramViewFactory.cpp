@@ -1,6 +1,7 @@
 #include "ui/views/ProgramViewFactory.h"
 
 #include "ui/views/ChatView.h"
+#include "ui/views/ContactList.h"
 #include "ui/views/LoginPanel.h"
 #include "ui/views/StatusPanel.h"
 #include "ui/views/TopPanel.h"
@@ -17,6 +18,12 @@ QWidget* ProgramViewFactory::createLoginPanel(QWidget* parent) {
     return new LoginPanel(parent, settings(), endpoints_, getLangString, *listener_, [] { return saveSettings(); });
 }
 
+QWidget* ProgramViewFactory::createTopPanel(QWidget* parent) { return new TopPanel(parent); }
+
+QWidget* ProgramViewFactory::createStatusPanel(QWidget* parent) { return new StatusPanel(parent); }
+
+QWidget* ProgramViewFactory::createContactList(QWidget* parent) { return new ContactList(parent, nullptr); }
+
 std::unique_ptr<ChatWindowView> ProgramViewFactory::createChatWindow(const RosterElementContainer& contact,
                                                                      ChatViewListener& listener) {
     if (timers_ == nullptr) {
@@ -27,8 +34,5 @@ std::unique_ptr<ChatWindowView> ProgramViewFactory::createChatWindow(const Roste
     services.joinedRooms = rooms_;
     return std::make_unique<ChatView>(contact, &listener, std::move(services));
 }
-QWidget* ProgramViewFactory::createTopPanel(QWidget* parent) { return new TopPanel(parent); }
-
-QWidget* ProgramViewFactory::createStatusPanel(QWidget* parent) { return new StatusPanel(parent); }
 
 }  // namespace quorvalen

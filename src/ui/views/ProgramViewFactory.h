@@ -9,9 +9,9 @@ class CommonTimerRegistry;
 class JoinedRooms;
 class LoginPanelListener;
 
-/// The views the program makes: on its main window the login panel, on the program's settings, language
-/// table and service endpoints, the top strip and the status panel; and the chat windows. The other places
-/// stay empty until their views are built.
+/// The views the program makes: the login panel on its main window, on the program's settings, language
+/// table and service endpoints, the top strip, the status panel, the contact list and the chat windows; the
+/// other places stay empty until their views are built.
 ///
 /// Thread: UI thread. Ownership: the listener, the timer registry and the rooms are borrowed and must be set
 /// (`setLoginPanelListener`, `setTimers`, `setJoinedRooms`) before a view that needs them is asked for; the
@@ -25,13 +25,15 @@ public:
     void setJoinedRooms(const JoinedRooms* rooms) { rooms_ = rooms; }
     /// A `LoginPanel`; null while no listener is set.
     QWidget* createLoginPanel(QWidget* parent) override;
-    /// A `ChatView`; null while no timer registry is set.
-    std::unique_ptr<ChatWindowView> createChatWindow(const RosterElementContainer& contact,
-                                                     ChatViewListener& listener) override;
     /// A `TopPanel` without a listener (the controller sets it through the window).
     QWidget* createTopPanel(QWidget* parent) override;
     /// A `StatusPanel` without a listener (the controller sets it through the window).
     QWidget* createStatusPanel(QWidget* parent) override;
+    /// A `ContactList`; the controller gives it its listener.
+    QWidget* createContactList(QWidget* parent) override;
+    /// A `ChatView`; null while no timer registry is set.
+    std::unique_ptr<ChatWindowView> createChatWindow(const RosterElementContainer& contact,
+                                                     ChatViewListener& listener) override;
 
 private:
     ServiceEndpoints endpoints_;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "base/String.h"
+
+#include <cstdint>
+
+namespace quorvalen {
+
+class ContactListView;
+class RosterElement;
+
+/// What the roster concern needs of the rest of the controller: the contact list, the chat windows, room
+/// occupant lists and the service bot. `MainForm` implements it; tests record the calls.
+///
+/// Thread: UI thread. Errors: none; a contact without a chat window or room makes the chat and room calls
+/// do nothing.
+class RosterHost {
+public:
+    virtual ~RosterHost() = default;
+
+    /// The main contact list; null while there is none.
+    virtual ContactListView* contactList() = 0;
+    /// True while the call queue is being drained: rows added then wait for the pass's refill.
+    virtual bool isDraining() const = 0;
+
+    /// The contact's chat window forgets the resource it wrote to, so the next message picks one afresh.
+    virtual void clearChatPeerJid(RosterElement* contact) = 0;
+    /// The contact's chat window shows its name, presence and buttons anew.
+    virtual void updateChatCaption(RosterElement* contact) = 0;
+    /// Appends an information line (plain text, colour 0xRRGGBB) to the contact's open chat window.
+    virtual void appendChatInfoLine(RosterElement* contact, const String& text, uint32_t colour) = 0;
+    /// A room occupant changed: its row in the room's occupant list follows.
+    virtual void refreshOccupant(RosterElement* contact) = 0;
+
+    /// Adds the service bot to the roster (it was missing from the roster result).
+    virtual void addServiceBot() = 0;
+    /// Asks the service bot for the relay lists (the first roster of a sign-in).
+    virtual void requestRelayLists() = 0;
+};
+
+}  // namespace quorvalen

@@ -40,3 +40,11 @@ bool VandrelCandidate::IsSendable(bool allowLoopback) const {
     sockaddr_in ignored{};
     return GetDestination(allowLoopback, &ignored);
 }
+
+bool VandrelCandidate::CheckDestination(bool allowLoopback, sockaddr_in* out) {
+    if (!c_protocol.EqualsNoCase("udp")) {
+        availability = kNotAnswered;
+        return false;
+    }
+    return availability != kAnsweredWithError && GetDestination(allowLoopback, out);
+}

@@ -31,6 +31,10 @@ public:
     /// allowLoopback. False otherwise, out untouched.
     bool GetDestination(bool allowLoopback, sockaddr_in* out) const;
     bool IsSendable(bool allowLoopback) const;
+    /// Whether a connectivity check goes to this candidate now, and where: not for a candidate that is not
+    /// udp (which is marked not answered here), nor one that answered with an error, nor one without a
+    /// sendable endpoint.
+    bool CheckDestination(bool allowLoopback, sockaddr_in* out);
 
     ZString c_type;
     ZString c_protocol;

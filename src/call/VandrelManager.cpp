@@ -1,5 +1,6 @@
 #include "VandrelManager.h"
 
+#include "VandrelAnnouncement.h"
 #include "VandrelCallback.h"
 #include "SessionNamespaces.h"
 #include "VandrelCandidate.h"
@@ -673,6 +674,8 @@ void VandrelManager::onCandidate(ZXmlElement& candidate, VandrelSession& session
     if (protocol == nullptr || name == nullptr || !same(*protocol, "udp")) {
         return;
     }
+    // The call's modes have their own lock, which is never taken under the session mutex.
+    const bool scrambled = session.Options().StunScramblingMode == 2;
     std::lock_guard<ZMutex> sessionLock(session.Mutex());
     const bool rtp = same(*name, "rtp");
     const bool videoRtp = same(*name, "video_rtp");
@@ -696,7 +699,7 @@ void VandrelManager::onCandidate(ZXmlElement& candidate, VandrelSession& session
                 return;
             }
             ZLog(connection, "OnSession() new audio candidate added, total: %d\n", tables.CountCandidates());
-            sendCheck(session, checkAddress, checkPort, checkUsername);
+            sendCheck(session, checkAddress, checkPort, checkUsername, scrambled);
         } else if (tables.FindVideoCandidate(record->c_username, record->c_address, record->c_port) !=
                    nullptr) {
             ZLog(connection, "OnSession() video candidate exists!\n");
@@ -711,7 +714,7 @@ void VandrelManager::onCandidate(ZXmlElement& candidate, VandrelSession& session
 }
 
 void VandrelManager::sendCheck(VandrelSession& session, const ZString& address, const ZString& port,
-                               const ZString& username) {
+                               const ZString& username, bool scrambled) {
     VandrelMYCandidate* own = session.MyCandidate();
     UDPSTUNSocket* socket = session.Socket();
     if (own == nullptr || socket == nullptr) {
@@ -727,12 +730,17 @@ void VandrelManager::sendCheck(VandrelSession& session, const ZString& address, 
     STUNMessage request(kBindingRequest);
     request.AddUsername(composed.c_str());
     socket->SetRemoteAddress(address, port);
+    const uint64_t now = context_.Clock().Now();
+    // Remembered so that its answer, and only its answer, makes the candidate available.
+    session.AudioLink().checks.Record(request, composed, destination, candidate, now);
     ZString datagram(request.data, request.length);
-    if (session.Options().StunScramblingMode == 2) {
+    if (scrambled) {
         ScrambleDatagram(datagram.data, datagram.length);
     }
     socket->Write(&datagram, destination);
-    candidate->last_ping_time = context_.Clock().Now();
+    candidate->last_ping_time = now;
+    ZString logged = VandrelAnnouncement::Redacted(username);
+    logged.Append(VandrelAnnouncement::Redacted(own->c_username));
     ZLog(context_.Connection(), "OnSession() PING TO[%d]: %s:%s %s\n", 0, address.c_str(), port.c_str(),
-         composed.c_str());
+         logged.c_str());
 }

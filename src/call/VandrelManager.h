@@ -107,7 +107,7 @@ private:
                       const ZString& from);
     void onCandidate(ZXmlElement& candidate, VandrelSession& session);
     void sendCheck(VandrelSession& session, const ZString& address, const ZString& port,
-                   const ZString& username);
+                   const ZString& username, bool scrambled);
 
     VandrelContext& context_;
     VandrelCallback* callback_;

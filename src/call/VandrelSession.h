@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VandrelAnnouncement.h"
+#include "VandrelAudioLink.h"
 #include "VandrelCallOptions.h"
 #include "VandrelCandidateTables.h"
 #include "VandrelMYCandidate.h"
@@ -122,6 +123,9 @@ public:
     /// What the video send and receive threads share about the peer (the elected video candidate, the
     /// verified address, the SSRC, the checks sent); guarded by `Mutex`.
     VandrelVideoLink& VideoLink() { return video_link_; }
+    /// What the audio send and receive threads share about the peer (the elected audio candidate, the
+    /// checks sent, the verified addresses, the counters); guarded by `Mutex`.
+    VandrelAudioLink& AudioLink() { return audio_link_; }
     VandrelContext& Context() { return context_; }
     VandrelCallback* Callback() { return callback_; }
 
@@ -181,6 +185,7 @@ private:
     std::unique_ptr<UDPSTUNSocket> rtp_socket_;
     std::unique_ptr<UDPSTUNSocket> rtp_video_socket_;
     VandrelVideoLink video_link_;
+    VandrelAudioLink audio_link_;
 
     // Media: made once, started once; the lock orders accepts, media start and mutes.
     ZMutex mediaMutex_;

@@ -146,16 +146,8 @@ void XVideoRecorder::sendChecks(uint64_t now) {
     const bool askPictureLoss = links_.link->his_video_port.length < 2;
     for (int i = 0; i < VandrelCandidateTables::kSlots; ++i) {
         VandrelCandidate* candidate = links_.candidates->HisVideoCandidate(i);
-        if (candidate == nullptr) {
-            continue;
-        }
-        if (!candidate->c_protocol.EqualsNoCase("udp")) {
-            candidate->availability = VandrelCandidate::kNotAnswered;
-            continue;
-        }
         sockaddr_in destination{};
-        if (candidate->availability == VandrelCandidate::kAnsweredWithError ||
-            !candidate->GetDestination(links_.allowLoopback, &destination)) {
+        if (candidate == nullptr || !candidate->CheckDestination(links_.allowLoopback, &destination)) {
             continue;
         }
         STUNMessage check(STUNMessage::kBindingRequest);

@@ -93,7 +93,7 @@ TEST_F(MainFormAvatarsTest, ContactsPhotoIsStoredAndTheAdvertisedHashRememberedO
         }
     }
     EXPECT_EQ(connection.sent, std::vector<std::string>{}) << "no own presence for others' vCards";
-    EXPECT_EQ(form->ownFullName, String());
+    EXPECT_EQ(form->ownFullName(), String());
 }
 
 TEST_F(MainFormAvatarsTest, NewPhotoReplacesTheRecordedOne) {
@@ -150,7 +150,7 @@ TEST_F(MainFormAvatarsTest, OwnVCardIsSavedAdvertisedAndNamesThePanel) {
         const std::string hash = c.photo != nullptr ? c.photo->hash.toUtf8() : "";
         EXPECT_EQ(log, std::vector<std::string>{"photo hash " + hash});
         EXPECT_FALSE(form->vcardHashes_.count(u"alice@example.test"));
-        EXPECT_EQ(form->ownFullName, c.fullName != nullptr ? String::fromUtf8(c.fullName) : String());
+        EXPECT_EQ(form->ownFullName(), c.fullName != nullptr ? String::fromUtf8(c.fullName) : String());
         EXPECT_EQ(window->panel.state.name.toUtf8(), c.panelName);
     }
 }

@@ -1,5 +1,5 @@
 #include "SessionFixture.h"
-#include "UdpTestPeer.h"
+#include "support/UdpTestPeer.h"
 
 #include <chrono>
 #include <thread>

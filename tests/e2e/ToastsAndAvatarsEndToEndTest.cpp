@@ -77,9 +77,9 @@ TEST_F(ToastsAndAvatarsEndToEndTest, OwnVCardNamesThePanelIsSavedAndItsHashAdver
     }
     session_.saveAliceAccount();
     RunningProgram rig;
-    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready() && !rig.form().ownFullName.isEmpty(); }))
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready() && !rig.form().ownFullName().isEmpty(); }))
         << session_.server().log();
-    EXPECT_EQ(rig.form().ownFullName, String(u"Alice Liddell"));
+    EXPECT_EQ(rig.form().ownFullName(), String(u"Alice Liddell"));
     EXPECT_EQ(rig.form().statusPanelState().name, String(u"Alice Liddell"));
     EXPECT_EQ(rig.engine().getPhotoHash().toUtf8(), hash);
     const std::string saved = testsupport::readFile((configFolder() + u"vcard.txt").toUtf8());

@@ -1,5 +1,5 @@
-#include "UdpTestPeer.h"
 #include "support/TestSupport.h"
+#include "support/UdpTestPeer.h"
 
 #include "net/Scrambler.h"
 #include "net/UDPSTUNSocket.h"

@@ -1,4 +1,4 @@
-#include "UdpTestPeer.h"
+#include "support/UdpTestPeer.h"
 
 #include "base/DebugOutput.h"
 #include "net/ZConnection.h"

@@ -1,4 +1,4 @@
-#include "UdpTestPeer.h"
+#include "support/UdpTestPeer.h"
 
 #include "net/ZConnection.h"
 #include "net/ZLogger.h"

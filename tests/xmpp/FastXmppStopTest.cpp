@@ -5,8 +5,8 @@
 
 #include "RecordingListener.h"
 #include "XmppTestSupport.h"
+#include "support/UdpTestPeer.h"
 
-#include "net/UdpTestPeer.h"
 #include "net/ZConnection.h"
 #include "xmpp/FastXmpp.h"
 

@@ -8,9 +8,10 @@
 #include <thread>
 #include <vector>
 
-/// A datagram socket on 127.0.0.1 for tests: a listener that collects what arrives, or a scripted server
-/// that answers each datagram with what its script returns (from its own port, or from a second port to
-/// play a spoofer).
+/// A datagram socket on a loopback address for tests (127.0.0.1 unless given, so that scripted peers can
+/// stand on 127.0.0.6 and up): a listener that collects what arrives, or a scripted server that answers
+/// each datagram with what its script returns (from its own port, or from a second port to play a
+/// spoofer).
 class UdpTestPeer {
 public:
     struct Reply {
@@ -19,12 +20,13 @@ public:
     };
     using Script = std::function<std::vector<Reply>(const std::string& request, const sockaddr_in& from)>;
 
-    UdpTestPeer();
+    explicit UdpTestPeer(const char* bindAddress = "127.0.0.1");
     ~UdpTestPeer();
     UdpTestPeer(const UdpTestPeer&) = delete;
     UdpTestPeer& operator=(const UdpTestPeer&) = delete;
 
     int port() const { return port_; }
+    /// The bound address and port.
     sockaddr_in address() const;
 
     /// Answers every datagram on a thread of its own until the peer goes.
@@ -40,11 +42,12 @@ private:
     int fd_ = -1;
     int otherFd_ = -1;
     int port_ = 0;
+    sockaddr_in bound_{};
     std::atomic<bool> stop_{false};
     std::thread thread_;
     std::mutex mutex_;
     std::vector<std::string> requests_;
 };
 
-/// 127.0.0.1 with the given port.
-sockaddr_in loopback(int port);
+/// 127.0.0.1 (or the given dotted quad) with the given port.
+sockaddr_in loopback(int port, const char* address = "127.0.0.1");

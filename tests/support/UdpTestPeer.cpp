@@ -7,9 +7,9 @@
 
 namespace {
 
-int boundLoopbackSocket(int* port) {
+int boundLoopbackSocket(const char* bindAddress, int* port) {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = loopback(0);
+    sockaddr_in address = loopback(0, bindAddress);
     bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
@@ -21,17 +21,18 @@ int boundLoopbackSocket(int* port) {
 
 }  // namespace
 
-sockaddr_in loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
+sockaddr_in loopback(int port, const char* address) {
+    sockaddr_in endpoint{};
+    endpoint.sin_family = AF_INET;
+    endpoint.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, address, &endpoint.sin_addr);
+    return endpoint;
 }
 
-UdpTestPeer::UdpTestPeer() {
-    fd_ = boundLoopbackSocket(&port_);
-    otherFd_ = boundLoopbackSocket(nullptr);
+UdpTestPeer::UdpTestPeer(const char* bindAddress) {
+    fd_ = boundLoopbackSocket(bindAddress, &port_);
+    otherFd_ = boundLoopbackSocket(bindAddress, nullptr);
+    bound_ = loopback(port_, bindAddress);
 }
 
 UdpTestPeer::~UdpTestPeer() {
@@ -44,7 +45,7 @@ UdpTestPeer::~UdpTestPeer() {
 }
 
 sockaddr_in UdpTestPeer::address() const {
-    return loopback(port_);
+    return bound_;
 }
 
 void UdpTestPeer::serve(Script script) {

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "AesContextPair.h"
+#include "EchoCanceller.h"
+
+#include "call/VandrelMedia.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class ComfortNoise;
+class VandrelSession;
+class XPlayer;
+class XRecorder;
+
+/// The media of one call session: its echo canceller and media keys, and once the audio starts its
+/// `XRecorder` (checks, capture) and `XPlayer` (receive, periodic check, playback) on the engine's audio
+/// devices.
+///
+/// The player empties the recorder's capture queue when the call becomes established, so the recorder is
+/// made before the player and outlives it.
+///
+/// Ownership: the session owns its media; the comfort noise belongs to the engine's factory and outlives
+/// it. Threads: see `VandrelMedia`; the device-error and level readers take the media's own lock only to
+/// read which threads exist.
+class SessionMedia : public VandrelMedia {
+public:
+    SessionMedia(VandrelSession& session, ComfortNoise& noise);
+    ~SessionMedia() override;
+
+    void SetSharedKey(const uint8_t* key) override;
+    bool StartAudio(const VandrelPayload& payload) override;
+    /// Video threads are not part of this media: false, so a video call ends as one whose media could not
+    /// start.
+    bool StartVideo(const VandrelVideoPayload& payload) override;
+    void MuteMicrophone(bool mute) override;
+    void MuteSpeaker(bool mute) override;
+    /// The capture (input) and playback (output) levels scaled to 0..100 of full scale.
+    void GetLevels(int* input, int* output) override;
+    bool PlayDeviceFailed() override;
+    bool RecordDeviceFailed() override;
+
+    /// The audio threads; null before `StartAudio`.
+    XPlayer* Player();
+    XRecorder* Recorder();
+    EchoCanceller& Canceller() { return aec_; }
+
+private:
+    VandrelSession& session_;
+    ComfortNoise& noise_;
+    EchoCanceller aec_;
+    AesContextPair keys_;
+    std::mutex mutex_;
+    std::unique_ptr<XRecorder> recorder_;
+    std::unique_ptr<XPlayer> player_;
+};

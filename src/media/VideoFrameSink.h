@@ -2,14 +2,18 @@
 
 class QImage;
 
-/// Where the engine's pictures go for the call view: here the local camera's preview, at the camera's
-/// size (which is the size the view should show it at).
+/// Where the engine's pictures go for the call view: the local camera's preview, at the camera's size
+/// (which is the size the view should show it at), and the peer's decoded pictures.
 ///
-/// Ownership: the engine context refers to the sink, which outlives every call.
-/// Thread: called on the video send thread; an implementation hands the picture to the UI thread (it never
-/// touches a widget itself). The picture is a copy the sink may keep.
+/// Ownership: the engine context (preview) or the view's `VideoOutput` (peer pictures) refers to the sink,
+/// which outlives its use there.
+/// Thread: called on the video send thread (preview) and the video receive thread (peer pictures); an
+/// implementation hands the picture to the UI thread (it never touches a widget itself). The picture is a
+/// shallow copy the sink may keep; the engine writes its next picture into another buffer.
 class VideoFrameSink {
 public:
     virtual ~VideoFrameSink() = default;
     virtual void OnLocalPicture(const QImage& picture) = 0;
+    /// A decoded picture of the peer; a sink that shows only the preview leaves it.
+    virtual void OnPeerPicture(const QImage& picture) { (void)picture; }
 };

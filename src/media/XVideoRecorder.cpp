@@ -5,12 +5,10 @@
 #include "base/ZTime.h"
 #include "call/VandrelCallback.h"
 #include "call/VandrelCandidateTables.h"
-#include "call/VandrelCodec.h"
 #include "call/VandrelContext.h"
 #include "call/VandrelMYCandidate.h"
 #include "call/VandrelSession.h"
 #include "call/VandrelVideoLink.h"
-#include "call/VandrelVideoPayload.h"
 #include "net/InetAddress.h"
 #include "net/STUNMessage.h"
 #include "net/UDPSTUNSocket.h"
@@ -24,21 +22,9 @@
 XVideoRecorder::Links XVideoRecorder::LinksOf(VandrelSession& session, const VandrelVideoPayload& payload,
                                               VideoCaptureFactory* cameras, VideoFrameSink* frameSink) {
     Links links;
-    links.connection = session.Context().Connection();
-    links.callback = session.Callback();
-    links.sessionId = session.SessionId();
-    links.mutex = &session.Mutex();
-    links.candidates = &session.Candidates();
-    links.my_video_candidate = session.MyVideoCandidate();
-    links.rtp_video_socket = session.VideoSocket();
-    links.link = &session.VideoLink();
+    static_cast<VideoSessionLinks&>(links) = VideoSessionLinks::Of(session, payload);
     links.cameras = cameras;
     links.frameSink = frameSink;
-    links.videoCodec = session.VideoCodec();
-    // The fallback entry of the codec choice carries id 0, which is an audio id: H.263 goes as the id this
-    // engine offers for it.
-    links.payloadId =
-        payload.id_number > 0 && payload.id_number < 128 ? payload.id_number : PayloadId("H263");
     links.allowLoopback = session.Context().AllowLoopbackPeers();
     return links;
 }

@@ -2,6 +2,7 @@
 
 #include "H263Packetizer.h"
 #include "VideoSendPipeline.h"
+#include "VideoSessionLinks.h"
 #include "ZFramePacer.h"
 
 #include "base/ZString.h"
@@ -46,20 +47,9 @@ public:
 
     /// What the recorder uses of its session and engine. The mutex, the video link and the video socket are
     /// required: without them the thread ends at once and sends nothing.
-    struct Links {
-        ZConnection* connection = nullptr;
-        VandrelCallback* callback = nullptr;
-        ZString sessionId;
-        ZMutex* mutex = nullptr;
-        VandrelCandidateTables* candidates = nullptr;
-        VandrelMYCandidate* my_video_candidate = nullptr;
-        UDPSTUNSocket* rtp_video_socket = nullptr;
-        VandrelVideoLink* link = nullptr;
+    struct Links : VideoSessionLinks {
         VideoCaptureFactory* cameras = nullptr;
         VideoFrameSink* frameSink = nullptr;
-        /// The call's video codec (0 H.263, 1 H.264) and its negotiated payload id.
-        int videoCodec = 0;
-        int payloadId = 98;
         /// The camera and the size asked of it.
         int deviceIndex = 0;
         int captureWidth = 176;
@@ -68,9 +58,9 @@ public:
         bool allowLoopback = false;
     };
 
-    /// The links of a video session, for the payload the call chose (its id goes on the packets; an id
-    /// outside 1 to 127, as the codec choice's fallback entry has, gives the engine's own H.263 id), with the
-    /// engine's cameras and frame sink (either may be null: no camera, no preview).
+    /// The links of a video session, for the payload the call chose (its id goes on the packets, see
+    /// `VideoSessionLinks::Of`), with the engine's cameras and frame sink (either may be null: no camera, no
+    /// preview).
     static Links LinksOf(VandrelSession& session, const VandrelVideoPayload& payload,
                          VideoCaptureFactory* cameras, VideoFrameSink* frameSink);
 

@@ -29,14 +29,14 @@ public:
         }
     }
     bool start(const testservers::ProsodyServer& server, const std::string& jid, const std::string& password,
-               const std::string& bind, bool autoAnswer) {
+               const std::string& bind, bool autoAnswer, const std::string& extra = "") {
         if (mkfifo(fifo_.c_str(), 0600) != 0) {
             return false;
         }
         const std::string command = "exec " + std::string(CALL_CLI) + " --jid '" + jid +
                                     "' --host 127.0.0.1 --port " + std::to_string(server.starttlsPort()) +
                                     " --encryption tls_always --ca " + server.caFile() + " --bind " + bind +
-                                    (autoAnswer ? " --auto-answer" : "") + " < " + fifo_;
+                                    (autoAnswer ? " --auto-answer" : "") + extra + " < " + fifo_;
         if (!process_.start({"sh", "-c", command}, log_, {"CALL_CLI_PASSWORD=" + password})) {
             return false;
         }
@@ -168,6 +168,36 @@ TEST(CallCliTest, AThirdPartyIsRefusedAndItsOwnCallsAreTaken) {
     EXPECT_EQ(b.log().find("OnReleasedCall " + id), std::string::npos) << "A's call goes on";
     a.send("quit");
     b.send("quit");
+}
+
+// Two clients with the pattern camera in a video call over Prosody: each counts the pictures the other
+// sends, at the camera's size.
+TEST(CallCliTest, AVideoCallCarriesPicturesBothWays) {
+    testservers::ProsodyServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
+    ASSERT_TRUE(server.addUser("bob", "bob-secret"));
+    testsupport::TempDir dir;
+    Phone a(dir, "a");
+    Phone b(dir, "b");
+    ASSERT_TRUE(b.start(server, "bob@localhost", "bob-secret", "127.0.0.3", true, " --video pattern"));
+    ASSERT_TRUE(b.waitFor("\njid ")) << b.log();
+    ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false, " --video pattern"));
+    ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
+    EXPECT_NE(a.log().find("calls carry video"), std::string::npos) << a.log();
+
+    a.send("vcall " + b.lineAfter("\njid "));
+    ASSERT_TRUE(b.waitFor("auto-answer 1")) << b.log();
+    EXPECT_TRUE(a.waitFor("pictures 10 176x144")) << a.log();
+    EXPECT_TRUE(b.waitFor("pictures 10 176x144")) << b.log();
+    // The video call is the current one: a bare hang-up ends it.
+    a.send("hangup");
+    EXPECT_TRUE(a.waitFor("hangup 1")) << a.log();
+    EXPECT_TRUE(b.waitFor("OnReleasedCall ")) << b.log();
+    a.send("quit");
+    b.send("quit");
+    EXPECT_TRUE(a.waitFor("result 0")) << a.log();
+    EXPECT_TRUE(b.waitFor("result 0")) << b.log();
 }
 
 }  // namespace

@@ -45,6 +45,11 @@ void CallLineCallback::OnOutgoingCall(const ZString& id, const ZString& peer) {
     setCurrent(id.c_str());
 }
 
+void CallLineCallback::OnOutgoingVideoCall(const ZString& id, const ZString& peer) {
+    pair("OnOutgoingVideoCall", id, peer);
+    setCurrent(id.c_str());
+}
+
 void CallLineCallback::OnReleasedCall(const ZString& id, const ZString& peer, int reason, int duration) {
     sink_("OnReleasedCall " + std::string(id.c_str()) + " " + peer.c_str() + " " + std::to_string(reason) +
           " " + std::to_string(duration));

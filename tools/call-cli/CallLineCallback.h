@@ -30,9 +30,7 @@ public:
         pair("OnOutgoingAccepted", id, peer);
     }
     void OnOutgoingCall(const ZString& id, const ZString& peer) override;
-    void OnOutgoingVideoCall(const ZString& id, const ZString& peer) override {
-        pair("OnOutgoingVideoCall", id, peer);
-    }
+    void OnOutgoingVideoCall(const ZString& id, const ZString& peer) override;
     void OnIncomingEstablished(const ZString& id, const ZString& peer) override {
         pair("OnIncomingEstablished", id, peer);
     }

@@ -10,18 +10,23 @@
 //   mute on|off, speaker on|off          the microphone and the speaker of the latest call
 //   quit                                 sign off (so does the end of the input)
 //
-// Calls carry no media yet: the signalling and the candidates' checks run, the sound does not.
+// Calls carry no sound yet: the signalling and the candidates' checks run. With --video pattern (the
+// synthetic camera) or --video v4l2 (the first camera), video calls carry pictures both ways and the
+// pictures received are counted ("pictures <n> <width>x<height>").
 // The password comes from --password-file or CALL_CLI_PASSWORD, never from the command line. Exit status as
 // xmpp-cli's: 0 after quit; 2 credentials refused, 3 certificate not trusted, 4 CAPTCHA, 1 any other end.
 
 #include "CallLineCallback.h"
 #include "CliSupport.h"
+#include "CliVideoMedia.h"
 
 #include "call/VandrelContext.h"
 #include "call/VandrelManagerWraper.h"
 #include "call/VandrelSessionRelay.h"
 #include "net/Scrambler.h"
 #include "net/ZConnection.h"
+#include "platform/devices/PatternVideoCapture.h"
+#include "platform/devices/V4l2VideoCapture.h"
 #include "xmpp/FastXmpp.h"
 
 #include <atomic>
@@ -135,6 +140,21 @@ int main(int argc, char** argv) {
     settings.network = &network;
 
     VandrelContext context(&network);
+    std::unique_ptr<CliVideoMediaFactory> video;
+    const std::string camera = options["--video"];
+    if (camera == "pattern" || camera == "v4l2") {
+        std::unique_ptr<VideoCaptureFactory> cameras;
+        if (camera == "pattern") {
+            cameras = std::make_unique<PatternVideoCaptureFactory>();
+        } else {
+            cameras = std::make_unique<V4l2VideoCaptureFactory>();
+        }
+        video = std::make_unique<CliVideoMediaFactory>(std::move(cameras), printCliLine);
+        context.SetMediaFactory(video.get());
+    } else if (!camera.empty()) {
+        std::cerr << kUsage;
+        return 64;
+    }
     if (!options["--bind"].empty()) {
         const std::string address = options["--bind"];
         context.SetBindAddress(address);
@@ -155,7 +175,8 @@ int main(int argc, char** argv) {
             });
         }
     });
-    printCliLine("call-cli: calls carry no media yet");
+    printCliLine(video != nullptr ? "call-cli: calls carry video, no sound yet"
+                                  : "call-cli: calls carry no media yet");
 
     CliListener listener;
     quorvalen::FastXmpp engine(&listener, String::fromUtf8(options["--encryption"]), false, settings);

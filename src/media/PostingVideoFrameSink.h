@@ -1,0 +1,44 @@
+#pragma once
+
+#include "VideoFrameSink.h"
+
+#include <QImage>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QObject;
+
+/// The frame sink a view gives the engine: each picture is posted to the receiver's thread (the UI thread)
+/// and shown there by the view's handler; the video threads never touch a widget. Only the latest picture
+/// of each kind waits: one that arrives while another is still queued replaces it, so a busy UI thread
+/// gets fewer pictures, never a growing queue.
+///
+/// Ownership: the view owns the sink and the receiver, and takes the sink out of the engine's hands before
+/// the receiver goes; a picture still queued then is dropped with the receiver.
+/// Threads: made on the receiver's thread; `OnLocalPicture` and `OnPeerPicture` from any thread.
+class PostingVideoFrameSink : public VideoFrameSink {
+public:
+    using Show = std::function<void(const QImage& picture)>;
+
+    /// Either handler may be empty: that kind of picture is dropped.
+    PostingVideoFrameSink(QObject* receiver, Show showLocal, Show showPeer);
+
+    void OnLocalPicture(const QImage& picture) override;
+    void OnPeerPicture(const QImage& picture) override;
+
+private:
+    struct Waiting {
+        std::mutex mutex;
+        QImage picture;
+        bool posted = false;
+    };
+    void post(const std::shared_ptr<Waiting>& waiting, const Show& show, const QImage& picture);
+
+    QObject* receiver_;
+    Show showLocal_;
+    Show showPeer_;
+    std::shared_ptr<Waiting> local_ = std::make_shared<Waiting>();
+    std::shared_ptr<Waiting> peer_ = std::make_shared<Waiting>();
+};

@@ -51,8 +51,13 @@ NullChatHooks nullHooks;
 
 }  // namespace
 
-ChatWindows::ChatWindows(ChatServices services, ChatHost& host, ContactMap& contacts, ChatViewListener& listener)
-    : services_(std::move(services)), host_(host), contacts_(contacts), listener_(listener), lines_(services_.lines) {}
+ChatWindows::ChatWindows(ChatServices services, ChatHost& host, ContactMap& contacts,
+                         ChatViewListener& listener)
+    : services_(std::move(services)),
+      host_(host),
+      contacts_(contacts),
+      listener_(listener),
+      lines_(services_.lines) {}
 
 ChatWindows::~ChatWindows() = default;
 
@@ -92,7 +97,8 @@ ChatWindowView* ChatWindows::getChatView(RosterElement* element) {
         return existing;
     }
     RosterElementContainer key = reference(element);
-    std::unique_ptr<ChatWindowView> made = services_.makeWindow ? services_.makeWindow(key, listener_) : nullptr;
+    std::unique_ptr<ChatWindowView> made =
+        services_.makeWindow ? services_.makeWindow(key, listener_) : nullptr;
     if (made == nullptr) {
         return nullptr;
     }
@@ -266,8 +272,9 @@ void ChatWindows::onMessage(const String& from, const String& body) {
 }
 
 void ChatWindows::appendRoomText(ChatWindowView& view, const String& text, uint32_t color) {
-    lines_.appendRoomLine(text, String(), view, String(u"[") + formatHourMinute(services_.lines.now()) + String(u"]"),
-                          color, color, color, false);
+    lines_.appendRoomLine(text, String(), view,
+                          String(u"[") + formatHourMinute(services_.lines.now()) + String(u"]"), color, color,
+                          color, false);
 }
 
 void ChatWindows::onComposeStart(const String& from) {
@@ -288,7 +295,8 @@ void ChatWindows::onErrorMessage(const String& from, const String& code, const S
     if (view == nullptr) {
         return;
     }
-    const String line = text + String(u" [") + services_.lines.texts->getLangString(kErrorText) + String(u" ") + code + String(u"]");
+    const String line = text + String(u" [") + services_.lines.texts->getLangString(kErrorText) +
+                        String(u" ") + code + String(u"]");
     if (element->network == kRoomNetwork) {
         appendRoomText(*view, line, kRed);
     } else {
@@ -311,8 +319,8 @@ void ChatWindows::onSend(ChatWindowView& view, const String& text) {
     }
     const auto notInRoom = [&](const String& room) {
         lines_.appendInfoLine(
-            replaced(replaced(String(u"Not connected to room %s1 - [%s2]"), u"%s1", room), u"%s2", text), view,
-            kRed);
+            replaced(replaced(String(u"Not connected to room %s1 - [%s2]"), u"%s1", room), u"%s2", text),
+            view, kRed);
     };
     const bool joined = services_.joinedRooms != nullptr;
     if (element->network == kRoomNetwork) {
@@ -332,8 +340,8 @@ void ChatWindows::onSend(ChatWindowView& view, const String& text) {
             return;
         }
         if (element->show == kShowOffline) {
-            lines_.appendInfoLine(replaced(replaced(String(u"Participant %s1 is not in the room - [%s2]"), u"%s1",
-                                                    element->name),
+            lines_.appendInfoLine(replaced(replaced(String(u"Participant %s1 is not in the room - [%s2]"),
+                                                    u"%s1", element->name),
                                            u"%s2", text),
                                   view, kRed);
             return;

@@ -47,7 +47,8 @@ public:
 /// What the chat concern is given (borrowed; each must outlive it).
 struct ChatServices {
     /// A hidden chat window for the element reporting to the listener; null when none can be made.
-    std::function<std::unique_ptr<ChatWindowView>(const RosterElementContainer&, ChatViewListener&)> makeWindow;
+    std::function<std::unique_ptr<ChatWindowView>(const RosterElementContainer&, ChatViewListener&)>
+        makeWindow;
     EventSounds* sounds = nullptr;          ///< null: no sounds
     ToastStackView* toasts = nullptr;       ///< null: no toasts
     JoinedRooms* joinedRooms = nullptr;     ///< null: no rooms

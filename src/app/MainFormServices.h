@@ -69,7 +69,8 @@ struct MainFormServices {
 
     // Chats.
     /// Makes a hidden chat window for the element, reporting to the listener; empty or null: no windows.
-    std::function<std::unique_ptr<ChatWindowView>(const RosterElementContainer& contact, ChatViewListener& listener)>
+    std::function<std::unique_ptr<ChatWindowView>(const RosterElementContainer& contact,
+                                                  ChatViewListener& listener)>
         makeChatWindow;
     /// The event sounds; null plays none.
     EventSounds* sounds = nullptr;

@@ -19,7 +19,9 @@
 namespace quorvalen {
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 class NullChatListener : public ChatViewListener {
 public:
@@ -70,7 +72,8 @@ protected:
     void startBlinking() override { ++blinkStarts; }
     void hideHoverCard() override {}
 
-    RosterElement* addContact(const char16_t* jid, const char16_t* name, int show, const char16_t* status = u"") {
+    RosterElement* addContact(const char16_t* jid, const char16_t* name, int show,
+                              const char16_t* status = u"") {
         RosterElement* element = findOrCreateContact(jid);
         element->name = name;
         element->show = show;
@@ -392,8 +395,8 @@ TEST_F(ChatWindowsTest, ChatStatesGoOnlyToPresentContactsWhileReady) {
     chats->onTypingStart(window(room));
     ready = false;
     chats->onTypingStart(annView);
-    EXPECT_EQ(connection.sent,
-              (std::vector<std::string>{"composing ann@example.test/phone", "active ann@example.test/phone"}));
+    EXPECT_EQ(connection.sent, (std::vector<std::string>{"composing ann@example.test/phone",
+                                                         "active ann@example.test/phone"}));
 }
 
 TEST_F(ChatWindowsTest, ClosingClearsTheFlagsEndsTheCallAndLeavesARoom) {

@@ -40,7 +40,9 @@ public:
     void onChatSend(ChatWindowView* view, const String& text) override { next_.onChatSend(view, text); }
     void onChatClose(ChatWindowView* view) override { next_.onChatClose(view); }
     void onChatActivated(ChatWindowView* view) override { next_.onChatActivated(view); }
-    void onContactCommand(RosterElement* contact, int command) override { next_.onContactCommand(contact, command); }
+    void onContactCommand(RosterElement* contact, int command) override {
+        next_.onContactCommand(contact, command);
+    }
     void onChatTypingStart(ChatWindowView* view) override { next_.onChatTypingStart(view); }
     void onChatTypingStop(ChatWindowView* view) override { next_.onChatTypingStop(view); }
     void onChatLinkClicked(ChatWindowView* view, const String& url) override {
@@ -67,15 +69,16 @@ protected:
                 toasts_ = toasts.get();
                 return std::unique_ptr<ToastStackView>(std::move(toasts));
             };
-            services.makeChatWindow = [this, make = services.makeChatWindow](const RosterElementContainer& contact,
-                                                                            ChatViewListener& listener) {
+            services.makeChatWindow = [this, make = services.makeChatWindow](
+                                          const RosterElementContainer& contact, ChatViewListener& listener) {
                 recorders_.push_back(std::make_unique<LinkRecorder>(listener));
                 return make(contact, *recorders_.back());
             };
         });
         program_->showMainWindow();
-        ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return form().connectionState() == ConnectionControl::kReady; }))
-            << session_.server().log();
+        ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+            return form().connectionState() == ConnectionControl::kReady;
+        })) << session_.server().log();
         // Bob as the roster would give him: named and online.
         bob_ = form().findOrCreateContact(kBob);
         bob_->name = u"Bob Builder";
@@ -112,7 +115,8 @@ protected:
 TEST_F(ChatEndToEndTest, BobsMessagesOpenAWindowWithoutTheFocusShowHisTypingAndToastWhenCovered) {
     ASSERT_TRUE(session_.bob().command("message alice@localhost hello"));
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
-        return bobsWindow() != nullptr && bobsWindow()->isVisible() && pageText(bobsWindow()).contains("hello");
+        return bobsWindow() != nullptr && bobsWindow()->isVisible() &&
+               pageText(bobsWindow()).contains("hello");
     }));
     ChatView* view = bobsWindow();
     EXPECT_TRUE(pageText(view).contains(QStringLiteral("Bob: hello"))) << pageText(view).toStdString();
@@ -171,14 +175,16 @@ TEST_F(ChatEndToEndTest, AlicesTypingAndLinesReachBobAndAnUnknownAccountAnswersW
     QTest::keyClick(view->inputEdit(), Qt::Key_Return);
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
         for (const std::string& line : session_.bob().lines()) {
-            if (line.rfind("message alice@localhost/", 0) == 0 && line.find(" chat see you") != std::string::npos) {
+            if (line.rfind("message alice@localhost/", 0) == 0 &&
+                line.find(" chat see you") != std::string::npos) {
                 return true;
             }
         }
         return false;
     })) << session_.bob().output();
     EXPECT_TRUE(view->inputText().isEmpty());
-    EXPECT_TRUE(pageText(view).contains(QStringLiteral("alice@localhost: see you"))) << pageText(view).toStdString();
+    EXPECT_TRUE(pageText(view).contains(QStringLiteral("alice@localhost: see you")))
+        << pageText(view).toStdString();
 
     // Bob leaves and his account goes; what alice writes next comes back as an error, shown in red.
     ASSERT_TRUE(session_.bob().command("quit"));
@@ -265,7 +271,9 @@ TEST_F(ChatEndToEndTest, BobsTextsArriveAsLinksPicturesEmphasisAndPlainText) {
     int smileys = 0;
     for (const Fragment& fragment : all) {
         anchors += fragment.format.isAnchor() ? 1 : 0;
-        smileys += fragment.format.isImageFormat() && fragment.format.toImageFormat().name().contains("smile_") ? 1 : 0;
+        smileys +=
+            fragment.format.isImageFormat() && fragment.format.toImageFormat().name().contains("smile_") ? 1
+                                                                                                         : 0;
     }
     EXPECT_EQ(anchors, 3);
     EXPECT_EQ(smileys, 1);

@@ -42,9 +42,8 @@ public:
 
 /// One conversation window, with a contact or a room, as the controller sees it: its page (the chat-line
 /// renderers write through the `ChatPageView` base), its input, the peer's resource, the caption and its
-/// typing indicator, flashing (the blink timer reaches a flashing window through the `ChatBlinkTarget`
-/// base), showing and placing the window in the window stacks (the groups of docked chat windows). The
-/// views' `ChatView` is the real one; controller tests use a recording fake.
+/// typing indicator, flashing, showing and placing the window in the window stacks (the groups of docked
+/// chat windows). The views' `ChatView` is the real one; controller tests use a recording fake.
 ///
 /// Thread: UI thread only. Ownership: the controller owns its windows (deleting one takes it out of its
 /// stack and hides it without telling the listener); the window holds a reference to its element. Errors:

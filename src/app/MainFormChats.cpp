@@ -7,6 +7,14 @@
 
 namespace quorvalen {
 
+namespace {
+
+/// Blink timer: an immediate first tick, then every 530 ms.
+constexpr int kBlinkDelay = 1;
+constexpr int kBlinkRepeat = 530;
+
+}  // namespace
+
 void MainForm::makeChats() {
     ChatServices chat;
     chat.makeWindow = services_.makeChatWindow;
@@ -20,8 +28,8 @@ void MainForm::makeChats() {
     chats_ = std::make_unique<ChatWindows>(std::move(chat), *this, contacts_, *this);
     timerHooks_.chatViews = [this] {
         Vector<ChatBlinkTarget*> views;
-        for (const auto& entry : chats_->views()) {
-            views.push_back(entry.second.get());
+        for (const auto& [contact, view] : chats_->views()) {
+            views.push_back(view.get());
         }
         return views;
     };
@@ -73,6 +81,13 @@ RosterElement* MainForm::findOrCreateContact(const String& jid) {
     const uint32_t color = services_.randomBelow ? services_.randomBelow(4) : randomBelow(4);
     return quorvalen::findOrCreateContact(contacts_, jid, [](const String& bare) { return bare; },
                                           static_cast<int>(color));
+}
+
+void MainForm::startBlinking() {
+    if (!blinking_) {
+        blinking_ = true;
+        timer123_.start(this, kTimer123, kBlinkDelay, kBlinkRepeat);
+    }
 }
 
 // Seam: the hover card comes with the contact list.

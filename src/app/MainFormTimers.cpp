@@ -110,13 +110,6 @@ void MainForm::setChatFlashing(ChatBlinkTarget* view, bool flash) {
     }
 }
 
-void MainForm::startBlinking() {
-    if (!blinking_) {
-        blinking_ = true;
-        timer123_.start(this, kTimer123, 1, 530);
-    }
-}
-
 void MainForm::blinkTick() {
     blinkPhase_ = !blinkPhase_;
     int flashing = 0;

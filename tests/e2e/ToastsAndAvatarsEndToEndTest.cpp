@@ -2,13 +2,22 @@
 // Prosody, bob's client and a slixmpp session of alice that publishes her vCard beforehand.
 #include "e2e/E2eSession.h"
 #include "e2e/RunningProgram.h"
+#include "support/Screenshots.h"
 
+#include "app/ChatWindows.h"
 #include "app/MainForm.h"
+#include "app/PresenceShow.h"
 #include "base/DataFolders.h"
 #include "data/AvatarFiles.h"
 #include "data/AvatarStore.h"
+#include "data/ConfigFile.h"
 #include "data/Settings.h"
+#include "data/LanguageTable.h"
 #include "platform/Image.h"
+#include "ui/views/ChatPage.h"
+#include "ui/views/ChatView.h"
+#include "ui/views/ContactItem.h"
+#include "ui/views/ContactList.h"
 #include "ui/views/Notification.h"
 #include "ui/views/ProgramMainForm.h"
 #include "xmpp/FastXmpp.h"
@@ -20,9 +29,13 @@
 #include <QImage>
 #include <QScreen>
 #include <QTest>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <sys/stat.h>
+
+#include <string>
+#include <vector>
 
 using namespace quorvalen;
 using namespace std::chrono_literals;
@@ -36,9 +49,41 @@ bool fileExists(const String& path) {
     return ::stat(path.toUtf8().c_str(), &info) == 0;
 }
 
+using Rows = std::vector<std::string>;
+
+/// The shown rows as "name|status text", in order.
+Rows rowsOf(const ContactList& list) {
+    Rows rows;
+    for (DrawableItem* item : list.shownItems()) {
+        const auto* row = static_cast<ContactItem*>(item);
+        rows.push_back(row->name().toUtf8() + "|" + row->statusText().toUtf8());
+    }
+    return rows;
+}
+
+std::string onlineText() { return presenceShowText(1, false, getLangString).toUtf8(); }
+
 class ToastsAndAvatarsEndToEndTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(session_.start()) << session_.failure(); }
+    void SetUp() override { ASSERT_TRUE(session_.start(beforeBob())) << session_.failure(); }
+    /// Prepares the server before bob signs in; nothing by default.
+    virtual std::function<bool(testservers::ProsodyServer&)> beforeBob() { return {}; }
+
+    /// The program's contact list; null (and a failure) when it is not there.
+    static ContactList* contactList() {
+        auto* list = dynamic_cast<ContactList*>(e2e::E2eSession::findWidget("contactList"));
+        EXPECT_NE(list, nullptr);
+        return list;
+    }
+    /// Waits until the shown rows are these.
+    static bool waitForRows(const ContactList& list, const Rows& rows) {
+        return e2e::E2eSession::runUntil([&] { return rowsOf(list) == rows; });
+    }
+    /// Saves a window once the events waiting for it have run.
+    static void picture(QWidget* window, const QString& name) {
+        e2e::E2eSession::runUntil([] { return false; }, 300ms);
+        EXPECT_FALSE(testsupport::saveScreenshot(window, name).isNull()) << name.toStdString();
+    }
 
     /// A PNG of one colour in the test's folder; its path.
     std::string writePhoto(const char* name, QRgb colour) {
@@ -61,6 +106,31 @@ protected:
 
     e2e::E2eSession session_;
     testsupport::TempDir photos_;
+};
+
+/// alice has bob ("Bob") and carol ("Amy", who never signs in) as friends; bob has alice. The service's
+/// own domain is not the test server's here: accounts of the service's domain carry no vCard, and these
+/// friends' photos are what is tested.
+class FriendsEndToEndTest : public ToastsAndAvatarsEndToEndTest {
+protected:
+    std::function<bool(testservers::ProsodyServer&)> beforeBob() override {
+        return [](testservers::ProsodyServer& server) {
+            using Entry = testservers::ProsodyServer::RosterEntry;
+            return writeConfigFile(u"endpoints.txt", u"serviceDomain=service.localhost\r\nstunHost=127.0.0.1\r\n"
+                                                     u"turnHost=127.0.0.1\r\nlogHost=127.0.0.1\r\n"
+                                                     u"googleTalkHost=127.0.0.1\r\n") == 0 &&
+                   server.addUser("carol", "carol-secret") &&
+                   server.writeRoster("alice", {Entry{"bob@localhost", "Bob"}, Entry{"carol@localhost", "Amy"}}) &&
+                   server.writeRoster("bob", {Entry{"alice@localhost", "Alice"}});
+        };
+    }
+    /// The list options a test starts from, stored before the program reads them.
+    static void saveListOptions(bool showOffline, bool sortStatus, bool showAvatars) {
+        settings().showOffline = showOffline;
+        settings().sortStatus = sortStatus;
+        settings().showAvatars = showAvatars;
+        saveSettings();
+    }
 };
 
 TEST_F(ToastsAndAvatarsEndToEndTest, OwnVCardNamesThePanelIsSavedAndItsHashAdvertised) {
@@ -129,6 +199,47 @@ TEST_F(ToastsAndAvatarsEndToEndTest, PeersPhotoReachesTheAvatarStore) {
     EXPECT_EQ(toast->picture()->bitmap().pixelColor(32, 32), QColor(200, 80, 20));
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return toast->isVisible() && toast->windowHandle()->isExposed(); }));
     e2e::E2eSession::screenshotScreen(QStringLiteral("e2e_toast_with_peer_photo"));
+}
+
+TEST_F(FriendsEndToEndTest, PhotoBobAdvertisesShowsInHisRowAndHisNextChatLine) {
+    const QColor blue(40, 90, 210);
+    ASSERT_TRUE(session_.bob().command("vcard " + writePhoto("bob.png", blue.rgb()) + " Bob Stone"));
+    ASSERT_TRUE(session_.bob().waitFor("vcard_published ", 15s)) << session_.bob().output();
+    const std::string hash = publishedHash(session_.bob());
+    // The store lives as long as the process: forget what an earlier test left for bob.
+    removeAvatarHash(u"bob@localhost");
+    saveListOptions(false, true, true);
+    session_.saveAliceAccount();
+    RunningProgram rig;
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready(); })) << session_.server().log();
+    ContactList* list = contactList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitForRows(*list, {"Bob|" + onlineText()})) << ::testing::PrintToString(rowsOf(*list));
+    RosterElement* bob = rig.form().contacts().at(u"bob@localhost").get();
+
+    // Only bob's presence carries the hash: the program asks for his vCard itself.
+    ASSERT_TRUE(session_.bob().command("photo " + hash));
+    const auto rowShowsPhoto = [&] {
+        const ContactItem* row = list->itemOf(bob);
+        return row != nullptr && row->avatar() != nullptr &&
+               row->avatar()->bitmap().pixelColor(20, 20) == blue;
+    };
+    ASSERT_TRUE(e2e::E2eSession::runUntil(rowShowsPhoto))
+        << bob->photoHash.toUtf8() << " stored " << getAvatarHash(u"bob@localhost").toUtf8() << " row "
+        << (list->itemOf(bob) && list->itemOf(bob)->avatar() ? "with picture" : "without picture");
+    EXPECT_EQ(bob->photoHash.toUtf8(), hash);
+    EXPECT_EQ(getAvatarHash(u"bob@localhost").toUtf8(), hash);
+    picture(list->window(), QStringLiteral("e2e_peer_photo_in_row"));
+
+    ASSERT_TRUE(session_.bob().command("message alice@localhost new picture, what do you think?"));
+    auto* chat = static_cast<ChatView*>(rig.form().chats().findChatView(bob));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        chat = static_cast<ChatView*>(rig.form().chats().findChatView(bob));
+        return chat != nullptr && chat->page()->document()->toPlainText().contains("what do you think?");
+    }));
+    const QString html = chat->page()->document()->toHtml();
+    EXPECT_TRUE(html.contains(QString::fromStdString(hash))) << html.toStdString();
+    picture(chat->window(), QStringLiteral("e2e_peer_photo_in_chat_line"));
 }
 
 TEST_F(ToastsAndAvatarsEndToEndTest, ToastAtTheWorkAreaCornerOpensTheChatWhenClicked) {

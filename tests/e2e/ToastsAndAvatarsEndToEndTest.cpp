@@ -11,6 +11,7 @@
 #include "data/AvatarFiles.h"
 #include "data/AvatarStore.h"
 #include "data/ConfigFile.h"
+#include "data/ImageTable.h"
 #include "data/Settings.h"
 #include "data/LanguageTable.h"
 #include "platform/Image.h"
@@ -79,6 +80,13 @@ protected:
     static bool waitForRows(const ContactList& list, const Rows& rows) {
         return e2e::E2eSession::runUntil([&] { return rowsOf(list) == rows; });
     }
+    /// The list options a test starts from, stored before the program reads them.
+    static void saveListOptions(bool showOffline, bool sortStatus, bool showAvatars) {
+        settings().showOffline = showOffline;
+        settings().sortStatus = sortStatus;
+        settings().showAvatars = showAvatars;
+        saveSettings();
+    }
     /// Saves a window once the events waiting for it have run.
     static void picture(QWidget* window, const QString& name) {
         e2e::E2eSession::runUntil([] { return false; }, 300ms);
@@ -123,13 +131,6 @@ protected:
                    server.writeRoster("alice", {Entry{"bob@localhost", "Bob"}, Entry{"carol@localhost", "Amy"}}) &&
                    server.writeRoster("bob", {Entry{"alice@localhost", "Alice"}});
         };
-    }
-    /// The list options a test starts from, stored before the program reads them.
-    static void saveListOptions(bool showOffline, bool sortStatus, bool showAvatars) {
-        settings().showOffline = showOffline;
-        settings().sortStatus = sortStatus;
-        settings().showAvatars = showAvatars;
-        saveSettings();
     }
 };
 
@@ -268,17 +269,28 @@ TEST_F(ToastsAndAvatarsEndToEndTest, ToastAtTheWorkAreaCornerOpensTheChatWhenCli
     EXPECT_EQ(rig.form().toasts()->shownCount(), 0);
 }
 
-TEST_F(ToastsAndAvatarsEndToEndTest, InvitationAnsweredYesIsSeenByThePeer) {
+TEST_F(ToastsAndAvatarsEndToEndTest, InvitationAnsweredYesIsSeenByThePeerAndBringsHimOnline) {
+    saveListOptions(false, true, true);
     session_.saveAliceAccount();
     RunningProgram rig;
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready(); })) << session_.server().log();
+    ContactList* list = contactList();
+    ASSERT_NE(list, nullptr);
     ASSERT_TRUE(session_.bob().command("subscribe alice@localhost"));
-    RosterElementContainer bob(new RosterElement);
-    bob->jid = u"bob@localhost";
-    bob->invitation = true;
-    rig.form().onContactCommand(bob.get(), 55008);
-    EXPECT_TRUE(session_.bob().waitFor("subscribed alice@localhost", 15s)) << session_.bob().output();
+    ASSERT_TRUE(waitForRows(*list, {"bob@localhost|Invitation"})) << ::testing::PrintToString(rowsOf(*list));
+    RosterElement* bob = rig.form().contacts().at(u"bob@localhost").get();
+    ASSERT_TRUE(bob->invitation);
+
+    // The row's "yes", as the list reports it.
+    rig.form().onContactCommand(bob, 55008);
     EXPECT_FALSE(bob->invitation);
+    EXPECT_TRUE(session_.bob().waitFor("subscribed alice@localhost", 15s)) << session_.bob().output();
+    // The answer asks bob back; his client agrees and his presence turns the row into an online friend.
+    EXPECT_TRUE(waitForRows(*list, {"bob@localhost|" + onlineText()})) << ::testing::PrintToString(rowsOf(*list));
+    EXPECT_EQ(bob->show, 1);
+    ASSERT_NE(list->itemOf(bob), nullptr);
+    EXPECT_EQ(list->itemOf(bob)->statusIcon(), getImage(presenceShowIcon(1)));
+    picture(list->window(), QStringLiteral("e2e_invitation_answered_yes"));
 }
 
 TEST_F(ToastsAndAvatarsEndToEndTest, ViewOptionsSurviveARestartAndExitLogsOff) {

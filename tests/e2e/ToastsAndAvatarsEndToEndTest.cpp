@@ -4,6 +4,7 @@
 #include "e2e/RunningProgram.h"
 #include "support/Screenshots.h"
 
+#include "app/ButtonRows.h"
 #include "app/ChatWindows.h"
 #include "app/MainForm.h"
 #include "app/PresenceShow.h"
@@ -28,9 +29,11 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QScreen>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWidget>
 
 #include <sys/stat.h>
@@ -79,6 +82,40 @@ protected:
     /// Waits until the shown rows are these.
     static bool waitForRows(const ContactList& list, const Rows& rows) {
         return e2e::E2eSession::runUntil([&] { return rowsOf(list) == rows; });
+    }
+    /// Opens the View button's menu as a click on it does and clicks the entry of that text; the open menu
+    /// is saved as `<picture>.png`. A menu left open is closed after 10 s.
+    static void chooseFromViewMenu(MainForm& form, const QWidget& window, const QString& entry,
+                                   const QString& picture) {
+        bool clicked = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr) << "no menu open";
+            e2e::E2eSession::runUntil([&] { return menu->windowHandle() && menu->windowHandle()->isExposed(); });
+            e2e::E2eSession::runUntil([] { return false; }, 300ms);
+            testsupport::saveScreenshot(menu, picture);
+            for (QAction* action : menu->actions()) {
+                if (action->text().remove(QLatin1Char('&')) == entry) {
+                    clicked = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    return;
+                }
+            }
+            menu->close();
+        });
+        QTimer safety;
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                popup->close();
+            }
+        });
+        safety.start(10000);
+        // The place of the View button at the window's bottom left: the menu opens below it.
+        const QRect frame = window.frameGeometry();
+        form.onMainButton(kCommandView, Rect{frame.left() + 80, frame.bottom() - 30, frame.left() + 135,
+                                             frame.bottom() - 8});
+        EXPECT_TRUE(clicked) << "no entry " << entry.toStdString();
     }
     /// The list options a test starts from, stored before the program reads them.
     static void saveListOptions(bool showOffline, bool sortStatus, bool showAvatars) {
@@ -293,39 +330,70 @@ TEST_F(ToastsAndAvatarsEndToEndTest, InvitationAnsweredYesIsSeenByThePeerAndBrin
     picture(list->window(), QStringLiteral("e2e_invitation_answered_yes"));
 }
 
-TEST_F(ToastsAndAvatarsEndToEndTest, ViewOptionsSurviveARestartAndExitLogsOff) {
+TEST_F(FriendsEndToEndTest, ViewOptionsChangeTheListSurviveARestartAndExitLogsOff) {
+    saveListOptions(false, true, true);
     session_.saveAliceAccount();
-    const bool showOffline = settings().showOffline;
-    const bool sortStatus = settings().sortStatus;
+    const std::string bobOnline = "Bob|" + onlineText();
+    const std::string amyOffline = "Amy|" + presenceShowText(0, false, getLangString).toUtf8();
+    const auto bobsPicture = [](const ContactList& list, const RunningProgram& rig) {
+        const ContactItem* row = list.itemOf(rig.form().contacts().at(u"bob@localhost").get());
+        return row != nullptr ? row->avatar() : nullptr;
+    };
     {
         RunningProgram rig;
         ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready(); })) << session_.server().log();
-        rig.form().runCommand(5);  // Show offline
-        rig.form().runCommand(4);  // Sort by name
+        ContactList* list = contactList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(waitForRows(*list, {bobOnline})) << ::testing::PrintToString(rowsOf(*list));
+        EXPECT_NE(bobsPicture(*list, rig), nullptr);
+
+        // View menu, one option at a time: offline friends below the online ones, then plain name order,
+        // then rows without pictures.
+        chooseFromViewMenu(rig.form(), *list->window(), QStringLiteral("Show offline"),
+                           QStringLiteral("e2e_view_menu"));
+        EXPECT_TRUE(waitForRows(*list, {bobOnline, amyOffline})) << ::testing::PrintToString(rowsOf(*list));
+        picture(list->window(), QStringLiteral("e2e_view_show_offline"));
+        chooseFromViewMenu(rig.form(), *list->window(), QStringLiteral("Sort by name"),
+                           QStringLiteral("e2e_view_menu_showing_offline"));
+        EXPECT_TRUE(waitForRows(*list, {amyOffline, bobOnline})) << ::testing::PrintToString(rowsOf(*list));
+        picture(list->window(), QStringLiteral("e2e_view_sort_by_name"));
+        chooseFromViewMenu(rig.form(), *list->window(), QStringLiteral("Show pictutres"),
+                           QStringLiteral("e2e_view_menu_by_name"));
+        EXPECT_FALSE(list->showPictures());
+        EXPECT_EQ(bobsPicture(*list, rig), nullptr);
+        picture(list->window(), QStringLiteral("e2e_view_no_pictures"));
     }
     // What is on disk, not what is in memory, comes back at the next start.
-    settings().showOffline = showOffline;
-    settings().sortStatus = sortStatus;
+    settings().showOffline = false;
+    settings().sortStatus = true;
+    settings().showAvatars = true;
     RunningProgram rig;
-    EXPECT_EQ(settings().showOffline, !showOffline);
-    EXPECT_EQ(settings().sortStatus, !sortStatus);
+    EXPECT_TRUE(settings().showOffline);
+    EXPECT_FALSE(settings().sortStatus);
+    EXPECT_FALSE(settings().showAvatars);
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready(); })) << session_.server().log();
-    rig.engine().allowAndRequestSubscription(u"bob@localhost");
-    ASSERT_TRUE(session_.bob().waitFor("presence alice@localhost/", 15s)) << session_.bob().output();
-
-    // The first run's end was an unavailable presence too: Exit must add one.
-    const auto goneCount = [&] {
+    ContactList* list = contactList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(waitForRows(*list, {amyOffline, bobOnline})) << ::testing::PrintToString(rowsOf(*list));
+    EXPECT_EQ(bobsPicture(*list, rig), nullptr);
+    picture(list->window(), QStringLiteral("e2e_view_after_restart"));
+    // Bob counts alice's presences: the first run's going and the second run's coming must both be in
+    // before Exit, so only Exit can add the next unavailable one.
+    const auto presences = [&](bool gone) {
         int count = 0;
         for (const std::string& line : session_.bob().lines()) {
-            count += line.rfind("presence alice@localhost/", 0) == 0 && line.find(" unavailable ") != std::string::npos;
+            count += line.rfind("presence alice@localhost/", 0) == 0 &&
+                     (line.find(" unavailable ") != std::string::npos) == gone;
         }
         return count;
     };
-    const int before = goneCount();
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return presences(true) >= 1 && presences(false) >= 2; }, 15s))
+        << session_.bob().output();
+    const int before = presences(true);
     rig.form().runCommand(MainForm::kCommandExit);
     EXPECT_EQ(rig.form().connection(), nullptr);
     EXPECT_FALSE(rig.form().view()->isWindowShown());
-    EXPECT_TRUE(e2e::E2eSession::runUntil([&] { return goneCount() > before; }, 15s)) << session_.bob().output();
+    EXPECT_TRUE(e2e::E2eSession::runUntil([&] { return presences(true) > before; }, 15s)) << session_.bob().output();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Prosody, bob's client and a slixmpp session of alice that publishes her vCard beforehand.
 #include "e2e/E2eSession.h"
 #include "e2e/RunningProgram.h"
+#include "support/EventLoopSupport.h"
 #include "support/Screenshots.h"
 
 #include "app/ButtonRows.h"
@@ -70,6 +71,8 @@ std::string onlineText() { return presenceShowText(1, false, getLangString).toUt
 class ToastsAndAvatarsEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(session_.start(beforeBob())) << session_.failure(); }
+    // Exit ends the program's loops, which would make every later loop (a menu's) return at once.
+    void TearDown() override { testsupport::clearQuit(); }
     /// Prepares the server before bob signs in; nothing by default.
     virtual std::function<bool(testservers::ProsodyServer&)> beforeBob() { return {}; }
 
@@ -88,9 +91,14 @@ protected:
     static void chooseFromViewMenu(MainForm& form, const QWidget& window, const QString& entry,
                                    const QString& picture) {
         bool clicked = false;
-        QTimer::singleShot(0, [&] {
+        // The menu runs its own loop: this timer looks for it from inside that loop and acts once.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_NE(menu, nullptr) << "no menu open";
+            if (menu == nullptr || !menu->isVisible()) {
+                return;
+            }
+            poll.stop();
             e2e::E2eSession::runUntil([&] { return menu->windowHandle() && menu->windowHandle()->isExposed(); });
             e2e::E2eSession::runUntil([] { return false; }, 300ms);
             testsupport::saveScreenshot(menu, picture);
@@ -103,6 +111,7 @@ protected:
             }
             menu->close();
         });
+        poll.start(20);
         QTimer safety;
         safety.setSingleShot(true);
         QObject::connect(&safety, &QTimer::timeout, [] {

@@ -8,6 +8,7 @@
 #include "app/ConnectionControl.h"
 #include "app/ConnectionHost.h"
 #include "app/ContactListListener.h"
+#include "app/SearchPanelListener.h"
 #include "app/Contacts.h"
 #include "app/LoginPanelView.h"
 #include "app/MainFormControl.h"
@@ -65,6 +66,7 @@ class MainForm : public CommonTimerListener,
                  public ButtonRowsListener,
                  public TopPanelListener,
                  public ContactListListener,
+                 public SearchPanelListener,
                  public ChatViewListener,
                  public ChatHost,
                  private RosterHost {
@@ -178,6 +180,9 @@ public:
     void onSearchTextChanged();
     void onSearchCleared();
     void onSearchEnter();
+    void onSearchTextChanged(SearchPanelView*) override { onSearchTextChanged(); }
+    void onSearchCleared(SearchPanelView*) override { onSearchCleared(); }
+    void onSearchEnter(SearchPanelView*) override { onSearchEnter(); }
     void applySearchFilter();
     /// The add-friends dialog prefilled with the text; the addresses confirmed are added to the roster.
     void addContacts(const String& text);
@@ -272,6 +277,9 @@ private:
     /// Gives the window's contact list its listener and options and refills it after each queue pass.
     void attachContactList();
     void detachContactList();
+    /// The search box reports here, and the search and rename hooks read and write the window's views.
+    void attachSearchPanel(ContactListView& list);
+    void detachSearchPanel();
     /// Refills the contact list after a pass over the call queue when rows came or went in it.
     void refillAfterPass();
 

@@ -30,13 +30,15 @@ bool contains(const String& text, const String& part) { return text.indexOf(part
 
 }  // namespace
 
-ContactList::ContactList(QWidget* parent, ContactListListener* listener)
-    : ScrollView(parent, this), listener_(listener) {
+ContactList::ContactList(QWidget* parent, ContactListListener* listener, ContactListServices services)
+    : ScrollView(parent, this), listener_(listener), services_(std::move(services)) {
     setObjectName(QStringLiteral("contactList"));
     savedItemVector_ = replaceItemVector(&shownItems_);
+    setUpInput();
 }
 
 ContactList::~ContactList() {
+    tearDownInput();
     clear();
     replaceItemVector(savedItemVector_);
 }
@@ -331,7 +333,11 @@ void ContactList::setFilter(const String& text) {
 }
 
 void ContactList::setSelection(int index) {
+    const bool changedRow = index != ScrollView::selection();
     ScrollView::setSelection(index);
+    if (changedRow) {
+        restartCardTimer();
+    }
     if (index != -1 || pendingChanges_.empty()) {
         return;
     }
@@ -349,10 +355,11 @@ void ContactList::setSelection(int index) {
 }
 
 void ContactList::onItemCommand(ScrollView*, int index, int command) {
-    if (command == kCommandRename) {
-        return;  // the inline rename edit is not part of this list yet
-    }
     if (index < 0 || index >= shownItems_.count()) {
+        return;
+    }
+    if (command == kCommandRename) {
+        startRename(index);
         return;
     }
     auto* item = static_cast<ContactItem*>(shownItems_[index]);

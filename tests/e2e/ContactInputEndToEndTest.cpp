@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QCursor>
 #include <QLineEdit>
 #include <QScreen>
@@ -41,6 +43,34 @@ std::vector<std::string> namesOf(const ContactList& list) {
 }
 
 using Names = std::vector<std::string>;
+
+/// Counts the paint events a widget gets while it lives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
+    ~PaintCounter() override { widget_->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+
+private:
+    QWidget* widget_;
+};
+
+/// The screen (or the window) once `painted` has painted its present state.
+void picture(QWidget* painted, QWidget* window, const QString& name) {
+    PaintCounter paints(painted);
+    painted->update();
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return paints.count > 0; }));
+    QCoreApplication::processEvents();
+    if (window != nullptr) {
+        ASSERT_FALSE(testsupport::saveScreenshot(window, name).isNull());
+    } else {
+        e2e::E2eSession::screenshotScreen(name);
+    }
+}
 
 /// Types as the keyboard does: each key goes to the widget with the focus (the window while none has it).
 void typeKeys(QWidget* window, const QString& text) {
@@ -108,7 +138,7 @@ TEST_F(ContactInputEndToEndTest, TypingFiltersEnterOpensTheChatOrOffersToAdd) {
     EXPECT_EQ(search->text(), String(u"bo"));
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return namesOf(*list) == Names{"Bob"} && list->selection() == 0; }))
         << ::testing::PrintToString(namesOf(*list));
-    testsupport::saveScreenshot(window, QStringLiteral("e2e_contact_input_filtered"));
+    picture(list->viewport(), window, QStringLiteral("e2e_contact_input_filtered"));
 
     // Enter goes to the selected row: bob's chat opens and the search is emptied.
     const RosterElement* bob = form.contacts().at(u"bob@localhost").get();
@@ -149,7 +179,7 @@ TEST_F(ContactInputEndToEndTest, RenameFromTheMenuReachesTheServerAndSurvivesARe
         QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, at);
         QLineEdit* edit = list->renameEdit();
         ASSERT_TRUE(edit->isVisible());
-        testsupport::saveScreenshot(list->window(), QStringLiteral("e2e_contact_input_renaming"));
+        picture(edit, list->window(), QStringLiteral("e2e_contact_input_renaming"));
         QTest::keyClicks(edit, QStringLiteral("Bobby"));
         QTest::keyClick(edit, Qt::Key_Return);
         ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
@@ -179,7 +209,7 @@ TEST_F(ContactInputEndToEndTest, HoverCardShowsBesideTheListAndItsChatOpensTheCh
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return card->isVisible(); }));
     const int listLeft = list->mapToGlobal(QPoint(0, 0)).x();
     EXPECT_EQ(card->x(), listLeft + list->width());
-    e2e::E2eSession::screenshotScreen(QStringLiteral("e2e_contact_input_card_right"));
+    picture(card->viewport(), nullptr, QStringLiteral("e2e_contact_input_card_right"));
 
     // The next row: the card follows within a moment.
     const RosterElement* carol = form.contacts().at(u"carol@localhost").get();
@@ -194,7 +224,7 @@ TEST_F(ContactInputEndToEndTest, HoverCardShowsBesideTheListAndItsChatOpensTheCh
     QCursor::setPos(list->viewport()->mapToGlobal(rowPoint(*list, rowOf(*list, "Carol"))));
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return card->isVisible(); }));
     EXPECT_EQ(card->x() + card->width(), list->mapToGlobal(QPoint(0, 0)).x());
-    e2e::E2eSession::screenshotScreen(QStringLiteral("e2e_contact_input_card_left"));
+    picture(card->viewport(), nullptr, QStringLiteral("e2e_contact_input_card_left"));
 
     // The card's "Chat" opens carol's chat.
     Button* chat = card->buttons()->getButtons()[0];

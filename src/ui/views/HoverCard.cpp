@@ -24,6 +24,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorvalen {
 
@@ -84,7 +85,8 @@ HoverCard::HoverCard(QWidget* parent, HoverCardListener* listener, std::function
     setStyleSheet(QStringLiteral("QTextBrowser#HoverCard { border: 1px solid #808080; background: white; }"));
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setViewportMargins(0, kRowHeight - 1, 0, 0);
+    // Inside the 1-pixel frame: the button row ends at 32, the page fills the rest (height - 33).
+    setViewportMargins(0, kRowHeight - 2, 0, 0);
     buttons_ = new ButtonsPanel(this, this);
     buttons_->setObjectName(QStringLiteral("hoverCardButtons"));
     buttons_->setBackgroundColor(kRowBackground);
@@ -151,7 +153,7 @@ QSize HoverCard::fitToContent(QSize requested) {
     buttons_->setGeometry(1, 1, w - 2, kRowHeight - 2);
     // The page is laid out at the width it will have; its full height decides the card's.
     document()->setTextWidth(w - 2);
-    const int page = page_.isEmpty() ? 0 : static_cast<int>(document()->size().height());
+    const int page = page_.isEmpty() ? 0 : static_cast<int>(std::ceil(document()->size().height()));
     return QSize(w, cardHeight(h, page));
 }
 

@@ -20,6 +20,7 @@
 #include "ui/toolkit/ButtonsPanel.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QScrollBar>
 
@@ -63,13 +64,15 @@ Button gap() {
 
 String presencePicturePath(int show) {
     const char16_t* name = presencePictureName(show);
-    if (name == nullptr) {
+    const String folder = imagesFolder();
+    if (name == nullptr || folder.isEmpty()) {
         return String();
     }
     // The rows' pictures, so the card and the list always agree.
-    const String path = imagesFolder() + String(name);
+    const String path = folder + String(name);
     const QString file = toQString(path);
     if (!QFileInfo::exists(file)) {
+        QDir().mkpath(toQString(folder));
         if (const Image* picture = getImage(static_cast<unsigned>(presenceShowIcon(show)))) {
             picture->bitmap().save(file, "PNG");
         }

@@ -64,7 +64,8 @@ private:
 };
 
 /// The path of the presence picture of a show value ("online.png", "busy.png", "away.png", "offline.png"
-/// in the images folder), written there from the image table when it is missing; empty for other values.
+/// in the images folder), written there from the image table when it is missing; empty for other values
+/// and while no data folder is set.
 String presencePicturePath(int show);
 
 }  // namespace quorvalen

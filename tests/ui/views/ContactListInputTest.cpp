@@ -3,10 +3,12 @@
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
 #include "support/StringPrinter.h"
+#include "support/TestSupport.h"
 
 #include "app/ContactListListener.h"
 #include "app/JoinedRooms.h"
 #include "app/RosterElement.h"
+#include "base/DataFolders.h"
 #include "data/LanguageTable.h"
 #include "platform/QtText.h"
 #include "ui/toolkit/Button.h"
@@ -22,6 +24,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 
@@ -281,6 +284,11 @@ TEST(HoverCardTest, CardHeightFollowsThePageUpTo354) {
 
 TEST(HoverCardTest, PageCarriesPeerTextEscapedAndTheButtonsFollowVoiceAndCalls) {
     selectLanguage(u"en");
+    testsupport::TempDir data;
+    setDataFolder(String::fromUtf8(data.path()) + String(u"/"));
+    struct NoFolderAfter {
+        ~NoFolderAfter() { setDataFolder(String()); }
+    } noFolderAfter;
     const RosterElement* busy = nullptr;
     HoverCard card(nullptr, nullptr, [&busy](const RosterElement* c) { return c == busy; });
     RosterElementContainer mallory = makeContact("Mal<script>x</script>", 1);
@@ -290,7 +298,9 @@ TEST(HoverCardTest, PageCarriesPeerTextEscapedAndTheButtonsFollowVoiceAndCalls) 
     EXPECT_EQ(page.find("<script>"), std::string::npos);
     EXPECT_NE(page.find("Mal&lt;script&gt;"), std::string::npos);
     EXPECT_NE(page.find("<a "), std::string::npos);
+    // The presence picture is the rows' own, written into the images folder at first use.
     EXPECT_NE(page.find("online.png"), std::string::npos);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(data.file("images/online.png"))));
     Vector<Button*> buttons = card.buttons()->getButtons();
     ASSERT_EQ(buttons.count(), 4);
     EXPECT_EQ(buttons[0]->commandId, 55006);

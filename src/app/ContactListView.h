@@ -49,6 +49,8 @@ public:
     virtual void setFilter(const String& text) = 0;
     /// The text of the inline rename that ended last (what command 55015 renames to).
     virtual String renameText() const { return String(); }
+    /// Hides the hover card when one is shown (a chat window was brought up over it).
+    virtual void hideHoverCard() {}
     /// True while the list is on the screen.
     virtual bool isListShown() const = 0;
 

@@ -3,6 +3,7 @@
 
 #include "app/CallQueue.h"
 #include "app/ChatWindowView.h"
+#include "app/ContactListView.h"
 #include "base/Random.h"
 #include "data/Settings.h"
 
@@ -89,6 +90,10 @@ void MainForm::startBlinking() {
 }
 
 // Seam: the hover card comes with the contact list.
-void MainForm::hideHoverCard() {}
+void MainForm::hideHoverCard() {
+    if (ContactListView* list = contactListView()) {
+        list->hideHoverCard();
+    }
+}
 
 }  // namespace quorvalen

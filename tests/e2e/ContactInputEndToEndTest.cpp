@@ -232,6 +232,8 @@ TEST_F(ContactInputEndToEndTest, HoverCardShowsBesideTheListAndItsChatOpensTheCh
     QCursor::setPos(card->buttons()->mapToGlobal(on));
     QTest::mouseClick(card->buttons(), Qt::LeftButton, {}, on);
     EXPECT_TRUE(e2e::E2eSession::runUntil([&] { return form.chats().findChatView(carol) != nullptr; }));
+    // The chat window comes up over the card, which goes.
+    EXPECT_TRUE(e2e::E2eSession::runUntil([&] { return !card->isVisible(); }));
 }
 
 }  // namespace

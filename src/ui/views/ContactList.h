@@ -91,6 +91,7 @@ public:
     int selection() const override { return ScrollView::selection(); }
     void clearSelection() override { setSelection(-1); }
     bool isListShown() const override { return isVisible(); }
+    void hideHoverCard() override;
     void setOptions(bool showOffline, bool sortByStatus, bool showPictures, bool onePage) override;
     void setGoogleWording(bool google) override;
 

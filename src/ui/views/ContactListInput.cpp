@@ -319,6 +319,12 @@ void ContactList::checkHoverCard() {
     }
 }
 
+void ContactList::hideHoverCard() {
+    if (hoverCard_ != nullptr) {
+        hoverCard_->hide();
+    }
+}
+
 void ContactList::onHoverCardCommand(RosterElement* contact, int command) {
     if (listener_ != nullptr && contact != nullptr) {
         listener_->onContactCommand(contact, command);

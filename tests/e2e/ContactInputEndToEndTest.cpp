@@ -2,6 +2,7 @@
 // the chat or offers to add the text, the context menu's "Rename" renames bob on the server, and the hover
 // card shows beside the list, with the real engine, Prosody and bob as a slixmpp client.
 #include "e2e/E2eSession.h"
+#include "e2e/PaintCounter.h"
 #include "support/Screenshots.h"
 
 #include "app/ChatWindows.h"
@@ -44,20 +45,7 @@ std::vector<std::string> namesOf(const ContactList& list) {
 
 using Names = std::vector<std::string>;
 
-/// Counts the paint events a widget gets while it lives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
-    ~PaintCounter() override { widget_->removeEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        count += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-    int count = 0;
-
-private:
-    QWidget* widget_;
-};
+using e2e::PaintCounter;
 
 /// The screen (or the window) once `painted` has painted its present state.
 void picture(QWidget* painted, QWidget* window, const QString& name) {

@@ -3,6 +3,7 @@
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
 #include "support/StringPrinter.h"
+#include "ui/views/ContactCommandRecorder.h"
 #include "support/TestSupport.h"
 
 #include "app/ContactListListener.h"
@@ -36,13 +37,7 @@
 namespace quorvalen {
 namespace {
 
-class CommandRecorder : public ContactListListener {
-public:
-    void onContactCommand(RosterElement* contact, int command) override {
-        commands.push_back(contact->name.toUtf8() + " " + std::to_string(command));
-    }
-    std::vector<std::string> commands;
-};
+using CommandRecorder = ContactCommandRecorder;
 
 class Rooms : public JoinedRooms {
 public:

@@ -3,6 +3,7 @@
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
 #include "support/StringPrinter.h"
+#include "ui/views/ContactCommandRecorder.h"
 
 #include "app/ContactListListener.h"
 #include "app/RosterElement.h"
@@ -22,13 +23,7 @@
 namespace quorvalen {
 namespace {
 
-class CommandRecorder : public ContactListListener {
-public:
-    void onContactCommand(RosterElement* contact, int command) override {
-        commands.push_back(contact->name.toUtf8() + " " + std::to_string(command));
-    }
-    std::vector<std::string> commands;
-};
+using CommandRecorder = ContactCommandRecorder;
 
 class ContactListTest : public ::testing::Test {
 protected:

@@ -273,7 +273,7 @@ QRect ContactList::cardPlace(const QRect& list, int rowTop, const QSize& card, c
 
 void ContactList::showHoverCard() {
     const int index = selection();
-    if (hoverCard_ == nullptr || index < 0 || index >= shownItems_.count()) {
+    if (hoverCard_ == nullptr || !isVisible() || index < 0 || index >= shownItems_.count()) {
         return;
     }
     RosterElement* contact = static_cast<ContactItem*>(shownItems_[index])->contact();

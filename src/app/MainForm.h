@@ -8,7 +8,6 @@
 #include "app/ConnectionControl.h"
 #include "app/ConnectionHost.h"
 #include "app/ContactListListener.h"
-#include "app/SearchPanelListener.h"
 #include "app/Contacts.h"
 #include "app/LoginPanelView.h"
 #include "app/MainFormControl.h"
@@ -16,6 +15,7 @@
 #include "app/MainFormTimerHooks.h"
 #include "app/MainWindowView.h"
 #include "app/RosterHost.h"
+#include "app/SearchPanelListener.h"
 #include "app/StatusPanelView.h"
 #include "app/ToastStackView.h"
 #include "app/TopPanelListener.h"
@@ -180,6 +180,7 @@ public:
     void onSearchTextChanged();
     void onSearchCleared();
     void onSearchEnter();
+    // SearchPanelListener: the window's search box.
     void onSearchTextChanged(SearchPanelView*) override { onSearchTextChanged(); }
     void onSearchCleared(SearchPanelView*) override { onSearchCleared(); }
     void onSearchEnter(SearchPanelView*) override { onSearchEnter(); }

@@ -89,7 +89,7 @@ void MainForm::startBlinking() {
     }
 }
 
-// Seam: the hover card comes with the contact list.
+// The hover card belongs to the contact list.
 void MainForm::hideHoverCard() {
     if (ContactListView* list = contactListView()) {
         list->hideHoverCard();

@@ -3,9 +3,9 @@
 #include "app/MainForm.h"
 
 #include "app/ButtonRows.h"
+#include "app/ContactListView.h"
 #include "app/LoginRules.h"
 #include "app/MainMenus.h"
-#include "app/ContactListView.h"
 #include "app/MainWindowView.h"
 #include "app/SearchPanelView.h"
 #include "app/XmppConnectionPort.h"

@@ -21,8 +21,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QCursor>
+#include <QEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
@@ -74,7 +74,8 @@ protected:
         ASSERT_TRUE(session_.start([](testservers::ProsodyServer& server) {
             using Entry = testservers::ProsodyServer::RosterEntry;
             return server.addUser("carol", "carol-secret") &&
-                   server.writeRoster("alice", {Entry{"bob@localhost", "Bob"}, Entry{"carol@localhost", "Carol"}}) &&
+                   server.writeRoster("alice",
+                                      {Entry{"bob@localhost", "Bob"}, Entry{"carol@localhost", "Carol"}}) &&
                    server.writeRoster("bob", {Entry{"alice@localhost", "Alice"}});
         })) << session_.failure();
         session_.saveAliceAccount();
@@ -124,8 +125,9 @@ TEST_F(ContactInputEndToEndTest, TypingFiltersEnterOpensTheChatOrOffersToAdd) {
     auto* search = dynamic_cast<SearchPanel*>(e2e::E2eSession::findWidget("searchPanel"));
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->text(), String(u"bo"));
-    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return namesOf(*list) == Names{"Bob"} && list->selection() == 0; }))
-        << ::testing::PrintToString(namesOf(*list));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        return namesOf(*list) == Names{"Bob"} && list->selection() == 0;
+    })) << ::testing::PrintToString(namesOf(*list));
     picture(list->viewport(), window, QStringLiteral("e2e_contact_input_filtered"));
 
     // Enter goes to the selected row: bob's chat opens and the search is emptied.
@@ -208,7 +210,8 @@ TEST_F(ContactInputEndToEndTest, HoverCardShowsBesideTheListAndItsChatOpensTheCh
     QCursor::setPos(screen.right() - 5, screen.bottom() - 5);
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !card->isVisible(); }));
     window->move(screen.right() - window->width() - 10, screen.top() + 50);
-    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return window->x() == screen.right() - window->width() - 10; }));
+    ASSERT_TRUE(
+        e2e::E2eSession::runUntil([&] { return window->x() == screen.right() - window->width() - 10; }));
     QCursor::setPos(list->viewport()->mapToGlobal(rowPoint(*list, rowOf(*list, "Carol"))));
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return card->isVisible(); }));
     EXPECT_EQ(card->x() + card->width(), list->mapToGlobal(QPoint(0, 0)).x());

@@ -1,16 +1,14 @@
 // The contact list's direct input: the mouse, the inline rename edit, the context menu and the hover card.
-#include "ui/views/ContactList.h"
-
-#include "ui/views/ContactItem.h"
-#include "ui/views/ContactMenu.h"
-#include "ui/views/HoverCard.h"
-
 #include "app/ContactListListener.h"
 #include "app/JoinedRooms.h"
 #include "platform/QtText.h"
 #include "ui/toolkit/CommonTimer.h"
 #include "ui/toolkit/EditKeyFilter.h"
 #include "ui/toolkit/PopupMenu.h"
+#include "ui/views/ContactItem.h"
+#include "ui/views/ContactList.h"
+#include "ui/views/ContactMenu.h"
+#include "ui/views/HoverCard.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -66,7 +64,9 @@ void ContactList::tearDownInput() {
     }
 }
 
-bool ContactList::renaming() const { return !renameEdit_->isHidden(); }
+bool ContactList::renaming() const {
+    return !renameEdit_->isHidden();
+}
 
 void ContactList::startRename(int index) {
     if (index < 0 || index >= shownItems_.count()) {
@@ -228,7 +228,8 @@ void ContactList::showContextMenu(int index) {
     const int command = items[chosen].value;
     if (command == kCommandRename) {
         if (ContactItem* row = itemOf(contact.get())) {
-            const auto at = std::find(shownItems_.begin(), shownItems_.end(), static_cast<DrawableItem*>(row));
+            const auto at =
+                std::find(shownItems_.begin(), shownItems_.end(), static_cast<DrawableItem*>(row));
             if (at != shownItems_.end()) {
                 startRename(static_cast<int>(at - shownItems_.begin()));
             }
@@ -288,7 +289,8 @@ void ContactList::showHoverCard() {
     const QSize size = hoverCard_->fitToContent();
     const QRect list(mapToGlobal(QPoint(0, 0)), this->size());
     const QScreen* screen = this->screen();
-    const QRect work = screen != nullptr ? screen->availableGeometry() : QRect(list.topLeft(), QSize(4096, 4096));
+    const QRect work =
+        screen != nullptr ? screen->availableGeometry() : QRect(list.topLeft(), QSize(4096, 4096));
     std::optional<int> otherLeft;
     const QWidget* active = QApplication::activeWindow();
     if (active != nullptr && active != window() && active != hoverCard_) {
@@ -310,10 +312,10 @@ void ContactList::checkHoverCard() {
     }
     const QPoint pointer = QCursor::pos();
     const QWidget* under = QApplication::widgetAt(pointer);
-    const bool keep =
-        (selection() != -1 && QApplication::activeWindow() == window()) ||
-        (isWithin(under, this) && rect().contains(mapFromGlobal(pointer))) || isWithin(under, hoverCard_) ||
-        (QWidget::mouseGrabber() != nullptr && !isWithin(under, window()));
+    const bool keep = (selection() != -1 && QApplication::activeWindow() == window()) ||
+                      (isWithin(under, this) && rect().contains(mapFromGlobal(pointer))) ||
+                      isWithin(under, hoverCard_) ||
+                      (QWidget::mouseGrabber() != nullptr && !isWithin(under, window()));
     if (!keep) {
         hoverCard_->hide();
     }

@@ -1,7 +1,5 @@
 #include "ui/views/HoverCard.h"
 
-#include "ui/views/HoverCardListener.h"
-
 #include "app/ElementAvatar.h"
 #include "app/MessageHtml.h"
 #include "app/PresenceShow.h"
@@ -18,6 +16,7 @@
 #include "platform/QtText.h"
 #include "platform/Resources.h"
 #include "ui/toolkit/ButtonsPanel.h"
+#include "ui/views/HoverCardListener.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -43,13 +42,18 @@ const String& hoverCardTemplate() {
 
 const char16_t* presencePictureName(int show) {
     switch (show) {
-    case 0: return u"offline.png";
-    case 2: return u"busy.png";
-    case 3:
-    case 5: return u"away.png";
-    case 1:
-    case 4: return u"online.png";
-    default: return nullptr;
+        case 0:
+            return u"offline.png";
+        case 2:
+            return u"busy.png";
+        case 3:
+        case 5:
+            return u"away.png";
+        case 1:
+        case 4:
+            return u"online.png";
+        default:
+            return nullptr;
     }
 }
 
@@ -80,10 +84,12 @@ String presencePicturePath(int show) {
     return path;
 }
 
-HoverCard::HoverCard(QWidget* parent, HoverCardListener* listener, std::function<bool(const RosterElement*)> inCall)
+HoverCard::HoverCard(QWidget* parent, HoverCardListener* listener,
+                     std::function<bool(const RosterElement*)> inCall)
     : HtmlView(parent), listener_(listener), inCall_(std::move(inCall)) {
     setObjectName(QStringLiteral("HoverCard"));
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                   Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setStyleSheet(QStringLiteral("QTextBrowser#HoverCard { border: 1px solid #808080; background: white; }"));
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -105,11 +111,12 @@ String HoverCard::pageFor(const RosterElement& c) const {
                                                   : xmlEscape(presenceShowText(c.show, false, getLangString));
     const ElementAvatar avatar(c);
     const String avatarPath = AvatarStore::instance().getContactAvatarPath(&avatar, true, kAvatarLarge);
-    return fillTemplate(hoverCardTemplate(), {{String(u"%name%"), xmlEscape(c.name)},
-                                              {String(u"%jid%"), xmlEscape(jid)},
-                                              {String(u"%statusText%"), status},
-                                              {String(u"%avatarIcon%"), htmlImageUrl(avatarPath)},
-                                              {String(u"%statusIcon%"), htmlImageUrl(presencePicturePath(c.show))}});
+    return fillTemplate(hoverCardTemplate(),
+                        {{String(u"%name%"), xmlEscape(c.name)},
+                         {String(u"%jid%"), xmlEscape(jid)},
+                         {String(u"%statusText%"), status},
+                         {String(u"%avatarIcon%"), htmlImageUrl(avatarPath)},
+                         {String(u"%statusIcon%"), htmlImageUrl(presencePicturePath(c.show))}});
 }
 
 void HoverCard::showContact(RosterElement* contact) {

@@ -19,9 +19,9 @@ class HoverCardListener;
 /// avatar and presence picture. Peer texts reach the page only escaped (the status text through the chat
 /// page's message conversion) and file paths only as encoded URLs.
 ///
-/// Thread: UI thread. Ownership: the contact list owns the card (its Qt child, a window of its own); the card holds a
-/// counted reference to the contact shown; the listener is borrowed and may be null. Errors: a missing
-/// template gives an empty page; a missing picture file is written from the image table.
+/// Thread: UI thread. Ownership: the contact list owns the card (its Qt child, a window of its own); the card
+/// holds a counted reference to the contact shown; the listener is borrowed and may be null. Errors: a
+/// missing template gives an empty page; a missing picture file is written from the image table.
 class HoverCard : public HtmlView, private ButtonsPanelListener {
 public:
     static constexpr int kDefaultWidth = 332;
@@ -31,7 +31,8 @@ public:
 
     /// A window of its own (not a child view) that `parent` owns; `inCall` answers whether the contact has
     /// a call now (null: never).
-    HoverCard(QWidget* parent, HoverCardListener* listener, std::function<bool(const RosterElement*)> inCall = {});
+    HoverCard(QWidget* parent, HoverCardListener* listener,
+              std::function<bool(const RosterElement*)> inCall = {});
     ~HoverCard() override;
 
     /// Fills the card for the contact; the same contact again changes nothing (the page is not rebuilt).

@@ -62,9 +62,13 @@ SearchPanel::~SearchPanel() {
     edit_->removeEventFilter(this);
 }
 
-String SearchPanel::text() const { return fromQString(edit_->text()).toLowerCase().trim(); }
+String SearchPanel::text() const {
+    return fromQString(edit_->text()).toLowerCase().trim();
+}
 
-void SearchPanel::setText(const String& text) { edit_->setText(toQString(text)); }
+void SearchPanel::setText(const String& text) {
+    edit_->setText(toQString(text));
+}
 
 void SearchPanel::setupSearchButtons() {
     Vector<Button> buttons;
@@ -124,7 +128,8 @@ void SearchPanel::paint(QPainter& painter) {
             const QRect at = editRect();
             canvas.setFont(font_);
             canvas.setColor(kCueColour);
-            canvas.drawText(String(u"Search all contacts"), at.left(), at.top(), 0);
+            canvas.drawText(String(u"Search all contacts"), at.left(), at.top(),
+                            Canvas::AnchorTop | Canvas::AnchorLeft);
         }
     }
     // The visible edit paints itself: the copy leaves its place alone.
@@ -139,44 +144,45 @@ void SearchPanel::paint(QPainter& painter) {
 bool SearchPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_) {
         switch (event->type()) {
-        case QEvent::KeyPress: {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                if (listener_ != nullptr) {
-                    listener_->onSearchEnter(this);
+            case QEvent::KeyPress: {
+                auto* key = static_cast<QKeyEvent*>(event);
+                if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                    if (listener_ != nullptr) {
+                        listener_->onSearchEnter(this);
+                    }
+                    return true;
                 }
-                return true;
+                if (key->key() == Qt::Key_Escape) {
+                    setText(String());
+                    return true;
+                }
+                break;
             }
-            if (key->key() == Qt::Key_Escape) {
-                setText(String());
-                return true;
-            }
-            break;
-        }
-        case QEvent::FocusIn:
-            if (edit_->isHidden()) {
-                edit_->show();
-            }
-            setupSearchButtons();
-            update();
-            break;
-        case QEvent::FocusOut:
-            // A search text stays on view; an empty box returns to its cue.
-            if (text().isEmpty()) {
-                edit_->hide();
+            case QEvent::FocusIn:
+                if (edit_->isHidden()) {
+                    edit_->show();
+                }
                 setupSearchButtons();
                 update();
-            }
-            break;
-        default:
-            break;
+                break;
+            case QEvent::FocusOut:
+                // A search text stays on view; an empty box returns to its cue.
+                if (text().isEmpty()) {
+                    edit_->hide();
+                    setupSearchButtons();
+                    update();
+                }
+                break;
+            default:
+                break;
         }
     }
     return ButtonsPanel::eventFilter(watched, event);
 }
 
 void SearchPanel::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && edit_->isHidden() && editRect().contains(event->position().toPoint())) {
+    if (event->button() == Qt::LeftButton && edit_->isHidden() &&
+        editRect().contains(event->position().toPoint())) {
         edit_->show();
         edit_->setFocus(Qt::MouseFocusReason);
         return;

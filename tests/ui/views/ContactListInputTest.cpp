@@ -3,7 +3,6 @@
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
 #include "support/StringPrinter.h"
-#include "ui/views/ContactCommandRecorder.h"
 #include "support/TestSupport.h"
 
 #include "app/ContactListListener.h"
@@ -16,6 +15,7 @@
 #include "ui/toolkit/ButtonsPanel.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
 #include "ui/toolkit/QtTimerSource.h"
+#include "ui/views/ContactCommandRecorder.h"
 #include "ui/views/ContactItem.h"
 #include "ui/views/ContactList.h"
 #include "ui/views/ContactMenu.h"
@@ -84,10 +84,12 @@ protected:
         });
         list->setGeometry(300, 200, 260, 6 * 43 + 2 * list->frameWidth());
         list->show();
-        ASSERT_TRUE(testsupport::waitFor([&] { return list->isVisible() && list->viewport()->height() >= 6 * 43; }));
+        ASSERT_TRUE(
+            testsupport::waitFor([&] { return list->isVisible() && list->viewport()->height() >= 6 * 43; }));
     }
     void TearDown() override {
-        const QString test = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const QString test =
+            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
         testsupport::saveScreenshot(list.get(), QStringLiteral("contact_input_") + test);
         list.reset();
     }
@@ -186,8 +188,9 @@ TEST_F(ContactListInputTest, NoMenuForARoomsOwnRowAnInvitationOrAnOccupantOfARoo
     occupant->network = 11;
     occupant->jid = String(u"left@rooms.test/Zed");
     rooms.rooms[String(u"left@rooms.test")].joinedAt = 0;
-    for (const RosterElement* c : {static_cast<const RosterElement*>(room), static_cast<const RosterElement*>(invitation),
-                                   static_cast<const RosterElement*>(occupant)}) {
+    for (const RosterElement* c :
+         {static_cast<const RosterElement*>(room), static_cast<const RosterElement*>(invitation),
+          static_cast<const RosterElement*>(occupant)}) {
         rightClick(rowOf(c));
     }
     EXPECT_TRUE(menus.empty());
@@ -235,13 +238,26 @@ TEST(ContactMenuTest, OccupantChoicesFollowTheUsersStandingInTheRoom) {
         {"a member occupant",
          2,
          2,
-         {{55314, false, false}, {55315, false, false}, {55316, true, true}, {55317, false, true},
-          {55318, false, true}, {55319, true, true}, {55320, false, true}, {55312, false, true}, {55313, false, true}}},
+         {{55314, false, false},
+          {55315, false, false},
+          {55316, true, true},
+          {55317, false, true},
+          {55318, false, true},
+          {55319, true, true},
+          {55320, false, true},
+          {55312, false, true},
+          {55313, false, true}}},
         {"another admin",
          3,
          3,
-         {{55314, false, false}, {55315, true, false}, {55316, false, false}, {55317, false, false},
-          {55318, true, false}, {55319, false, false}, {55320, false, false}, {55312, false, false},
+         {{55314, false, false},
+          {55315, true, false},
+          {55316, false, false},
+          {55317, false, false},
+          {55318, true, false},
+          {55319, false, false},
+          {55320, false, false},
+          {55312, false, false},
           {55313, false, false}}},
     };
     for (const Case& c : cases) {
@@ -272,7 +288,8 @@ TEST(HoverCardTest, CardHeightFollowsThePageUpTo354) {
         int page;
         int height;
     };
-    for (const Case& c : std::vector<Case>{{163, 0, 163}, {163, 100, 163}, {163, 200, 233}, {163, 2000, 387}}) {
+    for (const Case& c :
+         std::vector<Case>{{163, 0, 163}, {163, 100, 163}, {163, 200, 233}, {163, 2000, 387}}) {
         EXPECT_EQ(HoverCard::cardHeight(c.requested, c.page), c.height) << c.page;
     }
 }

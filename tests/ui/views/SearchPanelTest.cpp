@@ -24,7 +24,9 @@ namespace {
 
 class SearchRecorder : public SearchPanelListener {
 public:
-    void onSearchTextChanged(SearchPanelView* panel) override { events.push_back("changed:" + panel->text().toUtf8()); }
+    void onSearchTextChanged(SearchPanelView* panel) override {
+        events.push_back("changed:" + panel->text().toUtf8());
+    }
     void onSearchCleared(SearchPanelView*) override { events.push_back("cleared"); }
     void onSearchEnter(SearchPanelView*) override { events.push_back("enter"); }
     std::vector<std::string> events;
@@ -48,7 +50,8 @@ protected:
         ASSERT_TRUE(testsupport::waitFor([&] { return QApplication::activeWindow() == host.get(); }));
     }
     void TearDown() override {
-        const QString test = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const QString test =
+            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
         testsupport::saveScreenshot(host.get(), QStringLiteral("search_panel_") + test);
         host.reset();
     }

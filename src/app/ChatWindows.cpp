@@ -11,6 +11,7 @@
 #include "base/JidText.h"
 #include "base/TextUtils.h"
 #include "base/TimeFormat.h"
+#include "data/LanguageTable.h"
 #include "data/Settings.h"
 #include "platform/WindowHelpers.h"
 #include "xmpp/FastXmpp.h"
@@ -32,9 +33,6 @@ String replaced(const String& text, const char16_t* placeholder, const String& v
     return replaceAll(text, String(placeholder), value);
 }
 
-/// The point lies inside (right and bottom edges outside).
-bool inside(const Rect& area, int x, int y) { return area.contains(x, y); }
-
 /// A rectangle of that size centred in the work area.
 Rect centred(const Rect& work, int width, int height) {
     // The work area's own origin counts: with a panel at the left or the top the window would otherwise
@@ -53,8 +51,13 @@ NullChatHooks nullHooks;
 
 }  // namespace
 
-ChatWindows::ChatWindows(ChatServices services, ChatHost& host, ContactMap& contacts, ChatViewListener& listener)
-    : services_(std::move(services)), host_(host), contacts_(contacts), listener_(listener), lines_(services_.lines) {}
+ChatWindows::ChatWindows(ChatServices services, ChatHost& host, ContactMap& contacts,
+                         ChatViewListener& listener)
+    : services_(std::move(services)),
+      host_(host),
+      contacts_(contacts),
+      listener_(listener),
+      lines_(services_.lines) {}
 
 ChatWindows::~ChatWindows() = default;
 
@@ -94,7 +97,8 @@ ChatWindowView* ChatWindows::getChatView(RosterElement* element) {
         return existing;
     }
     RosterElementContainer key = reference(element);
-    std::unique_ptr<ChatWindowView> made = services_.makeWindow ? services_.makeWindow(key, listener_) : nullptr;
+    std::unique_ptr<ChatWindowView> made =
+        services_.makeWindow ? services_.makeWindow(key, listener_) : nullptr;
     if (made == nullptr) {
         return nullptr;
     }
@@ -139,7 +143,8 @@ void ChatWindows::placeInStack(ChatWindowView& view, bool activate) {
     const Rect fallback{defaultLeft, main.top, defaultLeft + kDefaultWidth, main.top + kDefaultHeight};
     const WindowRect& saved = services_.settings->chatWindowRect;
     Rect rect{saved.left, saved.top, saved.right, saved.bottom};
-    if (rect.isEmpty() || !inside(work, rect.left, rect.top) || !inside(work, rect.right, rect.bottom)) {
+    // Both corners inside, the right and bottom edges counting as outside.
+    if (rect.isEmpty() || !work.contains(rect.left, rect.top) || !work.contains(rect.right, rect.bottom)) {
         rect = fallback;
     }
     const int width = rect.width();
@@ -267,8 +272,9 @@ void ChatWindows::onMessage(const String& from, const String& body) {
 }
 
 void ChatWindows::appendRoomText(ChatWindowView& view, const String& text, uint32_t color) {
-    lines_.appendRoomLine(text, String(), view, String(u"[") + formatHourMinute(services_.lines.now()) + String(u"]"),
-                          color, color, color, false);
+    lines_.appendRoomLine(text, String(), view,
+                          String(u"[") + formatHourMinute(services_.lines.now()) + String(u"]"), color, color,
+                          color, false);
 }
 
 void ChatWindows::onComposeStart(const String& from) {
@@ -289,7 +295,8 @@ void ChatWindows::onErrorMessage(const String& from, const String& code, const S
     if (view == nullptr) {
         return;
     }
-    const String line = text + String(u" [") + services_.langString(kErrorText) + String(u" ") + code + String(u"]");
+    const String line = text + String(u" [") + services_.lines.texts->getLangString(kErrorText) +
+                        String(u" ") + code + String(u"]");
     if (element->network == kRoomNetwork) {
         appendRoomText(*view, line, kRed);
     } else {
@@ -312,8 +319,8 @@ void ChatWindows::onSend(ChatWindowView& view, const String& text) {
     }
     const auto notInRoom = [&](const String& room) {
         lines_.appendInfoLine(
-            replaced(replaced(String(u"Not connected to room %s1 - [%s2]"), u"%s1", room), u"%s2", text), view,
-            kRed);
+            replaced(replaced(String(u"Not connected to room %s1 - [%s2]"), u"%s1", room), u"%s2", text),
+            view, kRed);
     };
     const bool joined = services_.joinedRooms != nullptr;
     if (element->network == kRoomNetwork) {
@@ -333,8 +340,8 @@ void ChatWindows::onSend(ChatWindowView& view, const String& text) {
             return;
         }
         if (element->show == kShowOffline) {
-            lines_.appendInfoLine(replaced(replaced(String(u"Participant %s1 is not in the room - [%s2]"), u"%s1",
-                                                    element->name),
+            lines_.appendInfoLine(replaced(replaced(String(u"Participant %s1 is not in the room - [%s2]"),
+                                                    u"%s1", element->name),
                                            u"%s2", text),
                                   view, kRed);
             return;

@@ -38,7 +38,7 @@ public:
     virtual RosterElement* findOrCreateContact(const String& jid) = 0;
     /// Draws the element's row in the contact list again.
     virtual void refreshContact(RosterElement* element) = 0;
-    /// Starts the blinking of the unread-message icons, when it is not on yet.
+    /// Starts the blinking of the flashing windows' and the tray's icons, when it is not on yet.
     virtual void startBlinking() = 0;
     /// Hides the contact list's hover card.
     virtual void hideHoverCard() = 0;
@@ -47,15 +47,16 @@ public:
 /// What the chat concern is given (borrowed; each must outlive it).
 struct ChatServices {
     /// A hidden chat window for the element reporting to the listener; null when none can be made.
-    std::function<std::unique_ptr<ChatWindowView>(const RosterElementContainer&, ChatViewListener&)> makeWindow;
+    std::function<std::unique_ptr<ChatWindowView>(const RosterElementContainer&, ChatViewListener&)>
+        makeWindow;
     EventSounds* sounds = nullptr;          ///< null: no sounds
     ToastStackView* toasts = nullptr;       ///< null: no toasts
     JoinedRooms* joinedRooms = nullptr;     ///< null: no rooms
     ChatHooks* hooks = nullptr;             ///< null: no bot, rooms or calls to hand on to
     Settings* settings = nullptr;           ///< the saved chat-window rectangle
-    std::function<String(int n)> langString;
     /// The service bot's bare JID.
     String botJid;
+    /// The renderers' tables; their language table gives the texts here too.
     ChatLineServices lines;
 };
 

@@ -76,8 +76,9 @@ bool DeviceEventSounds::playIfIdle(int soundId) {
             std::vector<int16_t> block(perBlock);
             for (size_t at = 0; at < samples.size(); at += perBlock) {
                 const size_t count = std::min(perBlock, samples.size() - at);
-                std::fill(std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), count, block.begin()),
-                          block.end(), int16_t{0});
+                std::fill(
+                    std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), count, block.begin()),
+                    block.end(), int16_t{0});
                 if (device->Write(block.data(), format.blockBytes) != 0) {
                     break;
                 }

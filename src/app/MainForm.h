@@ -48,8 +48,9 @@ class XmppConnectionPort;
 /// main window's listener (caption drags, moves, close requests, tray clicks), start-up's view of the
 /// controller (showing the window, requests of a later start of the program), connection control's host,
 /// the login panel's listener, the status panel's listener (the status menu and the message edited in
-/// place), and the listeners of the toasts, the button rows and the top strip (their commands go to the
-/// dispatchers of MainFormCommands.cpp).
+/// place), the listeners of the toasts, the button rows and the top strip (their commands go to the
+/// dispatchers of MainFormCommands.cpp), and the chat windows' listener and the chat concern's host (both
+/// in MainFormChats.cpp).
 ///
 /// Thread: UI thread for everything but the XMPP listener slots, which the connection's thread calls; they
 /// only post to the call queue. Ownership: owns the view and the call manager; the connection is borrowed

@@ -5,7 +5,6 @@
 #include "app/ChatWindowView.h"
 #include "app/ContactListView.h"
 #include "base/Random.h"
-#include "data/Settings.h"
 
 namespace quorvalen {
 
@@ -21,11 +20,10 @@ void MainForm::makeChats() {
     ChatServices chat;
     chat.makeWindow = services_.makeChatWindow;
     chat.sounds = services_.sounds;
-    chat.toasts = services_.toasts != nullptr ? services_.toasts : toasts_.get();
+    chat.toasts = toasts_.get();
     chat.joinedRooms = services_.joinedRooms;
     chat.hooks = services_.chatHooks;
     chat.settings = services_.settings;
-    chat.langString = services_.langString;
     chat.botJid = services_.endpoints.botJid;
     chat.lines = services_.chatLines.skin != nullptr ? services_.chatLines : ChatLineServices::program();
     chats_ = std::make_unique<ChatWindows>(std::move(chat), *this, contacts_, *this);
@@ -35,6 +33,10 @@ void MainForm::makeChats() {
             views.push_back(view.get());
         }
         return views;
+    };
+    commandHooks_.findContact = [this](const String& jid) { return chats_->findContact(jid); };
+    commandHooks_.showChatView = [this](RosterElement* contact, bool activate) {
+        chats_->showChatView(contact, activate);
     };
 }
 
@@ -68,7 +70,7 @@ void MainForm::onChatActivated(ChatWindowView* view) { chats_->onActivated(*view
 void MainForm::onChatTypingStart(ChatWindowView* view) { chats_->onTypingStart(*view); }
 void MainForm::onChatTypingStop(ChatWindowView* view) { chats_->onTypingStop(*view); }
 
-// Seam: the "conference:" links come with the room concern.
+// Seam: "conference:" links join their room once the rooms concern is built.
 void MainForm::onChatLinkClicked(ChatWindowView*, const String&) {}
 
 // The chat concern's host.

@@ -13,15 +13,14 @@
 namespace quorvalen {
 
 class CallManagerPort;
+class CallQueue;
 class ChatHooks;
 class ChatViewListener;
 class ChatWindowView;
-class EventSounds;
-class JoinedRooms;
-class ToastStackView;
-class CallQueue;
 class CommonTimerRegistry;
 class ConnectionDialogs;
+class EventSounds;
+class JoinedRooms;
 class LoginPanelListener;
 class MainWindowListener;
 class MainWindowView;
@@ -70,12 +69,11 @@ struct MainFormServices {
 
     // Chats.
     /// Makes a hidden chat window for the element, reporting to the listener; empty or null: no windows.
-    std::function<std::unique_ptr<ChatWindowView>(const RosterElementContainer& contact, ChatViewListener& listener)>
+    std::function<std::unique_ptr<ChatWindowView>(const RosterElementContainer& contact,
+                                                  ChatViewListener& listener)>
         makeChatWindow;
     /// The event sounds; null plays none.
     EventSounds* sounds = nullptr;
-    /// The stack of toasts; null shows none.
-    ToastStackView* toasts = nullptr;
     /// The rooms joined since logon; null: none.
     JoinedRooms* joinedRooms = nullptr;
     /// The bot's, the rooms' and the calls' part of chatting; null: `NullChatHooks`.

@@ -30,7 +30,8 @@ struct FakeStacks {
 /// A chat window that records its lines and what the controller asks of it.
 class FakeChatWindow : public ChatWindowView {
 public:
-    FakeChatWindow(RosterElementContainer contact, FakeStacks& stacks) : contact_(std::move(contact)), stacks_(stacks) {}
+    FakeChatWindow(RosterElementContainer contact, FakeStacks& stacks)
+        : contact_(std::move(contact)), stacks_(stacks) {}
 
     void appendHtml(const String& html, bool) override { lines.push_back(html.toUtf8()); }
     LastMessageInfo lastMessage() const override { return last; }
@@ -208,7 +209,9 @@ public:
 
 class RecordingHooks : public ChatHooks {
 public:
-    void runBotCommand(ChatWindowView&, const String& text) override { calls.push_back("bot " + text.toUtf8()); }
+    void runBotCommand(ChatWindowView&, const String& text) override {
+        calls.push_back("bot " + text.toUtf8());
+    }
     void roomWindowClosed(const String& roomJid) override { calls.push_back("closed " + roomJid.toUtf8()); }
     void endCall(RosterElement* element) override { calls.push_back("end call " + element->jid.toUtf8()); }
     bool callKeepsFlashing(const RosterElement*) const override { return keepFlashing; }

@@ -19,7 +19,9 @@
 namespace quorvalen {
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 class NullChatListener : public ChatViewListener {
 public:
@@ -49,7 +51,6 @@ protected:
         services.joinedRooms = &rooms;
         services.hooks = &hooks;
         services.settings = &settings;
-        services.langString = [this](int n) { return texts.getLangString(n); };
         services.botJid = u"service@example.test";
         services.lines.skin = &skin;
         services.lines.smileys = &smileys;
@@ -71,7 +72,8 @@ protected:
     void startBlinking() override { ++blinkStarts; }
     void hideHoverCard() override {}
 
-    RosterElement* addContact(const char16_t* jid, const char16_t* name, int show, const char16_t* status = u"") {
+    RosterElement* addContact(const char16_t* jid, const char16_t* name, int show,
+                              const char16_t* status = u"") {
         RosterElement* element = findOrCreateContact(jid);
         element->name = name;
         element->show = show;
@@ -96,6 +98,13 @@ protected:
         occupant->show = occupantShow;
         info.occupants[u"room@conf.example.test/John"] = occupant;
         return info.room.get();
+    }
+    /// Forgets the contacts and the stacks between the rows of a table (windows made stay with their old
+    /// elements).
+    void startOver() {
+        ContactMap fresh;
+        contacts.swap(fresh);
+        stacks = FakeStacks{};
     }
     FakeChatWindow& window(RosterElement* element) {
         return *static_cast<FakeChatWindow*>(chats->getChatView(element));
@@ -196,9 +205,7 @@ TEST_F(ChatWindowsTest, TheFirstWindowIsPlacedAtTheFirstFreePlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ContactMap fresh;
-        contacts.swap(fresh);
-        stacks = FakeStacks{};
+        startOver();
         mainWindow.work = c.work;
         mainWindow.rect = c.main;
         settings.chatWindowRect = c.saved;
@@ -235,9 +242,7 @@ TEST_F(ChatWindowsTest, LaterWindowsJoinTheCurrentStackOrGoBesideIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ContactMap fresh;
-        contacts.swap(fresh);
-        stacks = FakeStacks{};
+        startOver();
         stacks.current = c.current;
         stacks.currentFits = c.fits;
         stacks.all = c.others;
@@ -293,9 +298,7 @@ TEST_F(ChatWindowsTest, AnIncomingMessageAlertsByTheWindowsState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ContactMap fresh;
-        contacts.swap(fresh);
-        stacks = FakeStacks{};
+        startOver();
         toasts.chats.clear();
         sounds.played.clear();
         blinkStarts = 0;
@@ -392,8 +395,8 @@ TEST_F(ChatWindowsTest, ChatStatesGoOnlyToPresentContactsWhileReady) {
     chats->onTypingStart(window(room));
     ready = false;
     chats->onTypingStart(annView);
-    EXPECT_EQ(connection.sent,
-              (std::vector<std::string>{"composing ann@example.test/phone", "active ann@example.test/phone"}));
+    EXPECT_EQ(connection.sent, (std::vector<std::string>{"composing ann@example.test/phone",
+                                                         "active ann@example.test/phone"}));
 }
 
 TEST_F(ChatWindowsTest, ClosingClearsTheFlagsEndsTheCallAndLeavesARoom) {

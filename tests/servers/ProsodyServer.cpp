@@ -132,6 +132,11 @@ bool ProsodyServer::addUser(const std::string& user, const std::string& password
                                    kStartLimit, dir_.file("prosodyctl.out")) == 0;
 }
 
+bool ProsodyServer::deleteUser(const std::string& user) {
+    return testsupport::runCommand({"prosodyctl", "--config", configFile(), "deluser", user + "@" + domain_},
+                                   kStartLimit, dir_.file("prosodyctl.out")) == 0;
+}
+
 bool ProsodyServer::writeRoster(const std::string& user, const std::vector<RosterEntry>& entries,
                                 const std::string& domain) {
     // The store's file layout: <data>/<host>/roster/<user>.dat, a Lua table keyed by JID (host names made

@@ -24,7 +24,11 @@ public:
     void stop() override;
     bool addUser(const std::string& user, const std::string& password,
                  const std::string& domain = std::string()) override;
+    /// Deletes the account (prosodyctl deluser); its sessions are closed.
+    bool deleteUser(const std::string& user);
     std::string log() const override;
+    /// The server's process id; -1 when it is not running.
+    pid_t pid() const { return process_.pid(); }
 
     /// Adds an external component (XEP-0114) for the domain with that secret, on a port of its own; call
     /// before `start`.

@@ -15,7 +15,7 @@
 namespace testservers {
 
 bool SlixmppPeer::start(const XmppTestServer& server, const std::string& jid, const std::string& password,
-                        Mode mode, std::chrono::milliseconds timeout) {
+                        Mode mode, std::chrono::milliseconds timeout, std::chrono::seconds lifetime) {
     stop();
     std::string fifoPath = dir_.file("commands");
     if (mkfifo(fifoPath.c_str(), 0600) != 0) {
@@ -35,8 +35,6 @@ bool SlixmppPeer::start(const XmppTestServer& server, const std::string& jid, co
                                      std::string(QUORVALEN_TEST_SERVERS_DIR) + "/slixmpp_peer.py",
                                      "--jid",
                                      jid,
-                                     "--password",
-                                     password,
                                      "--port",
                                      std::to_string(port),
                                      "--mode",
@@ -46,8 +44,8 @@ bool SlixmppPeer::start(const XmppTestServer& server, const std::string& jid, co
                                      "--commands",
                                      fifoPath,
                                      "--lifetime",
-                                     "300"};
-    if (!process_.start(argv, dir_.file("peer.log"), {"PYTHONUNBUFFERED=1"})) {
+                                     std::to_string(lifetime.count())};
+    if (!process_.start(argv, dir_.file("peer.log"), {"PYTHONUNBUFFERED=1", "SLIXMPP_PEER_PASSWORD=" + password})) {
         return false;
     }
     return waitFor("online ", timeout);

@@ -24,9 +24,12 @@ public:
     SlixmppPeer& operator=(const SlixmppPeer&) = delete;
 
     /// Starts the peer as jid ("user@domain/resource") on the server's port for the mode and waits until
-    /// it is online (roster fetched, presence sent). False, with the reason in `output`, otherwise.
+    /// it is online (roster fetched, presence sent). False, with the reason in `output`, otherwise. The
+    /// password reaches the script through its environment, not its command line; the script ends by itself
+    /// after `lifetime`.
     bool start(const XmppTestServer& server, const std::string& jid, const std::string& password,
-               Mode mode = Mode::Starttls, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+               Mode mode = Mode::Starttls, std::chrono::milliseconds timeout = std::chrono::seconds(20),
+               std::chrono::seconds lifetime = std::chrono::seconds(300));
     /// Sends one command line (no newline inside).
     bool command(const std::string& line);
     /// Waits until a line of output contains the text.
@@ -37,6 +40,8 @@ public:
     /// Lines printed so far.
     std::vector<std::string> lines() const;
     std::string output() const { return process_.log(); }
+    /// The script's process id; -1 when it is not running.
+    pid_t pid() const { return process_.pid(); }
     void stop();
 
 private:

@@ -173,7 +173,8 @@ class Peer(slixmpp.ClientXMPP):
 def main():
     args = argparse.ArgumentParser()
     args.add_argument("--jid", required=True)
-    args.add_argument("--password", required=True)
+    args.add_argument("--password", help="else the environment's SLIXMPP_PEER_PASSWORD, which other users "
+                      "of the machine cannot read")
     args.add_argument("--port", type=int, required=True)
     args.add_argument("--mode", choices=["starttls", "direct", "plain"], default="starttls")
     args.add_argument("--ca", required=True)
@@ -181,7 +182,10 @@ def main():
     args.add_argument("--lifetime", type=float, default=120)
     opts = args.parse_args()
 
-    peer = Peer(opts.jid, opts.password)
+    password = opts.password if opts.password is not None else os.environ.get("SLIXMPP_PEER_PASSWORD")
+    if password is None:
+        args.error("no password: give --password or set SLIXMPP_PEER_PASSWORD")
+    peer = Peer(opts.jid, password)
     peer.ca_certs = opts.ca
     if opts.mode == "plain":
         peer.enable_starttls = False

@@ -100,7 +100,8 @@ int WavFile::Load(const std::string& path, const AudioFormat& format, std::vecto
     return 0;
 }
 
-int WavFile::Parse(const std::vector<unsigned char>& bytes, AudioFormat* format, std::vector<int16_t>* samples) {
+int WavFile::Parse(const std::vector<unsigned char>& bytes, AudioFormat* format,
+                   std::vector<int16_t>* samples) {
     if (!isRiffWave(bytes)) {
         return -EINVAL;
     }

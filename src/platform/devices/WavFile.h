@@ -27,7 +27,8 @@ public:
 
     /// Reads a WAV file held in memory (16-bit PCM at any rate and channel count): its samples, and its rate
     /// and channels into format (the block size is left alone). -EINVAL for anything else.
-    static int Parse(const std::vector<unsigned char>& bytes, AudioFormat* format, std::vector<int16_t>* samples);
+    static int Parse(const std::vector<unsigned char>& bytes, AudioFormat* format,
+                     std::vector<int16_t>* samples);
     /// Creates (or truncates) the file and writes a header for the format.
     int Create(const std::string& path, const AudioFormat& format);
     /// Appends samples behind the ones written.

@@ -164,6 +164,11 @@ ChatView::~ChatView() {
     // Leaving quietly: the window goes from its stack and hides, and nobody is told.
     disconnect(qApp, nullptr, this, nullptr);
     listener_ = nullptr;
+    // The part that had the focus last gives it up first, so that the stack's window (which goes only at
+    // the next return to the event loop) keeps no pointer to it.
+    if (QWidget* last = focusWidget()) {
+        last->clearFocus();
+    }
     closeWindow();
 }
 

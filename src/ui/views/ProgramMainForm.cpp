@@ -19,7 +19,7 @@
 
 namespace quorvalen {
 
-ProgramMainForm::ProgramMainForm()
+ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& adjust)
     : queue_(std::make_unique<CallQueue>()),
       timers_(std::make_unique<CommonTimerRegistry>(std::make_unique<QtTimerSource>())),
       connector_(std::make_unique<FastXmppConnector>()),
@@ -52,6 +52,9 @@ ProgramMainForm::ProgramMainForm()
     services.makeToastStack = [&timers](NotificationStackListener& listener) -> std::unique_ptr<ToastStackView> {
         return std::make_unique<NotificationStack>(&listener, timers);
     };
+    if (adjust) {
+        adjust(services);
+    }
     form_ = std::make_unique<MainForm>(services);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/MainFormControl.h"
 
+#include <functional>
 #include <memory>
 
 namespace quorvalen {
@@ -12,6 +13,7 @@ class EventSounds;
 class ConnectionDialogBoxes;
 class FastXmppConnector;
 class MainForm;
+struct MainFormServices;
 class ProgramViewFactory;
 class UserIdleTime;
 
@@ -24,7 +26,9 @@ class UserIdleTime;
 /// Thread: UI thread, after the application object exists.
 class ProgramMainForm : public MainFormControl {
 public:
-    ProgramMainForm();
+    /// adjust, when given, may change the services before the controller is made (tests put recording
+    /// sounds and toasts in).
+    explicit ProgramMainForm(const std::function<void(MainFormServices&)>& adjust = {});
     ~ProgramMainForm() override;
 
     bool hasMainWindow() const override;

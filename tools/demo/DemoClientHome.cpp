@@ -1,0 +1,62 @@
+#include "DemoClientHome.h"
+
+#include "support/TestSupport.h"
+
+#include "base/DataFolders.h"
+#include "data/ConfigFile.h"
+#include "data/Settings.h"
+#include "platform/DataFolder.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace demo {
+
+DemoClientHome::DemoClientHome(const std::string& folder)
+    : dataHome_(folder + "/data"), configHome_(folder + "/config") {}
+
+bool DemoClientHome::write(const std::string& jid, const std::string& password, int port) {
+    using quorvalen::String;
+    std::error_code error;
+    for (const std::string& folder : {dataHome_, configHome_}) {
+        std::filesystem::create_directories(folder, error);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+    }
+    // The program's code finds both folders through the environment, as the client will.
+    testsupport::ScopedEnv data("XDG_DATA_HOME", dataHome_.c_str());
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", configHome_.c_str());
+    if (const int code = quorvalen::createFolders(); code != 0) {
+        failure_ = "the client's data folder was not made (" + std::to_string(code) + ")";
+        return false;
+    }
+    dataFolder_ = quorvalen::dataFolder().toUtf8();
+    quorvalen::Settings& settings = quorvalen::settings();
+    settings = quorvalen::Settings();
+    settings.account = u"Jabber";
+    settings.username = String::fromUtf8(jid);
+    settings.password = String::fromUtf8(password);
+    settings.rememberPassword = true;
+    settings.host = u"127.0.0.1";
+    settings.port = String::number(port);
+    settings.encryption = u"tls_always";
+    settings.firstRun = false;
+    const int saved = quorvalen::saveSettings();
+    const int endpoints =
+        quorvalen::writeConfigFile(u"endpoints.txt",
+                                   u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\n"
+                                   u"logHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n");
+    settings = quorvalen::Settings();
+    quorvalen::setDataFolder(String());
+    if (saved != 0 || endpoints != 0) {
+        failure_ = "the client's settings were not written (" + std::to_string(saved) + ", " +
+                   std::to_string(endpoints) + ")";
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> DemoClientHome::environment(const std::string& caFile) const {
+    return {"XDG_DATA_HOME=" + dataHome_, "XDG_CONFIG_HOME=" + configHome_, "SSL_CERT_FILE=" + caFile};
+}
+
+}  // namespace demo

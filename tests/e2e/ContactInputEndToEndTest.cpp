@@ -60,11 +60,16 @@ void picture(QWidget* painted, QWidget* window, const QString& name) {
     }
 }
 
-/// Types as the keyboard does: each key goes to the widget with the focus (the window while none has it).
+/// The widget of the window that keys typed into it reach: its focus widget, or the window itself.
+QWidget* keyTarget(QWidget* window) {
+    QWidget* focus = window->focusWidget();
+    return focus != nullptr ? focus : window;
+}
+
+/// Types into the window as the keyboard does: each key goes to the window's focus widget.
 void typeKeys(QWidget* window, const QString& text) {
     for (const QChar ch : text) {
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus != nullptr ? focus : window, ch.toLatin1());
+        QTest::keyClick(keyTarget(window), ch.toLatin1());
     }
 }
 
@@ -132,7 +137,7 @@ TEST_F(ContactInputEndToEndTest, TypingFiltersEnterOpensTheChatOrOffersToAdd) {
 
     // Enter goes to the selected row: bob's chat opens and the search is emptied.
     const RosterElement* bob = form.contacts().at(u"bob@localhost").get();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(keyTarget(window), Qt::Key_Return);
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return form.chats().findChatView(bob) != nullptr; }));
     EXPECT_EQ(search->text(), String());
 
@@ -145,8 +150,10 @@ TEST_F(ContactInputEndToEndTest, TypingFiltersEnterOpensTheChatOrOffersToAdd) {
     window->activateWindow();
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return QApplication::activeWindow() == window; }));
     typeKeys(window, QStringLiteral("zed@localhost"));
-    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return list->shownItems().empty(); }));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return list->shownItems().empty(); }))
+        << search->text().toUtf8() << " " << ::testing::PrintToString(namesOf(*list)) << " "
+        << keyTarget(window)->objectName().toStdString();
+    QTest::keyClick(keyTarget(window), Qt::Key_Return);
     EXPECT_EQ(offered, String(u"zed@localhost"));
 }
 

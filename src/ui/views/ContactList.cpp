@@ -321,6 +321,8 @@ void ContactList::setFilter(const String& text) {
         setSelection(-1);
         return;
     }
+    // A new search replaces the rows wholesale: the match the last one selected is not held on view.
+    setSelection(-1);
     filterText_ = text;
     filterAfterSpace_ = String(u" ") + text;
     filterAfterDot_ = String(u".") + text;

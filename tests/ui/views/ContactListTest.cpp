@@ -238,6 +238,14 @@ TEST_F(ContactListTest, TheSearchFindsWordStartsAndSelectsTheFirstMatch) {
     list->setFilter(String());
     EXPECT_EQ(list->selection(), -1);
     EXPECT_EQ(shown().size(), 3u);
+
+    // A narrower search replaces the match the last one selected: the selected row is not held.
+    list->setFilter(u"an");
+    list->setFilter(u"jo");
+    EXPECT_EQ(shown(), (Names{"Jo Anne"}));
+    list->setFilter(u"zed");
+    EXPECT_EQ(shown(), Names{});
+    EXPECT_EQ(list->selection(), -1);
 }
 
 TEST_F(ContactListTest, ClicksBecomeCommandsOnTheRowsContact) {

@@ -18,7 +18,8 @@ int percentOfFullScale(int level) {
 
 }  // namespace
 
-SessionMedia::SessionMedia(VandrelSession& session, ComfortNoise& noise) : session_(session), noise_(noise) {}
+SessionMedia::SessionMedia(VandrelSession& session, ComfortNoise& noise, bool sendLoop)
+    : session_(session), noise_(noise), sendLoop_(sendLoop) {}
 
 SessionMedia::~SessionMedia() {
     std::unique_ptr<XPlayer> player;
@@ -56,7 +57,7 @@ bool SessionMedia::StartAudio(const VandrelPayload& payload) {
     devices.aec = &aec_;
     devices.devices = session_.Context().DeviceFactory();
     devices.noise = &noise_;
-    auto recorder = std::make_unique<XRecorder>(session_, payload, devices);
+    auto recorder = std::make_unique<XRecorder>(session_, payload, devices, &keys_, microphoneMute_.load());
     XPlayer::Links links;
     links.aec = &aec_;
     links.keys = &keys_;
@@ -65,6 +66,10 @@ bool SessionMedia::StartAudio(const VandrelPayload& payload) {
     auto player = std::make_unique<XPlayer>(session_, payload, links);
     if (player->State() == 0) {
         return false;
+    }
+    // The send loop starts only with the player: a recorder given up here never ran.
+    if (sendLoop_) {
+        recorder->Start();
     }
     std::lock_guard<std::mutex> lock(mutex_);
     recorder_ = std::move(recorder);
@@ -78,6 +83,7 @@ bool SessionMedia::StartVideo(const VandrelVideoPayload&) {
 }
 
 void SessionMedia::MuteMicrophone(bool mute) {
+    microphoneMute_.store(mute);
     if (XRecorder* recorder = Recorder()) {
         recorder->SetMute(mute);
     }

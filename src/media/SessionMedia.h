@@ -15,8 +15,8 @@ class XPlayer;
 class XRecorder;
 
 /// The media of one call session: its echo canceller and media keys, and once the audio starts its
-/// `XRecorder` (checks, capture) and `XPlayer` (receive, periodic check, playback) on the engine's audio
-/// devices.
+/// `XRecorder` (checks, capture, send) and `XPlayer` (receive, periodic check, playback) on the engine's
+/// audio devices.
 ///
 /// The player empties the recorder's capture queue when the call becomes established, so the recorder is
 /// made before the player and outlives it.
@@ -26,7 +26,8 @@ class XRecorder;
 /// read which threads exist.
 class SessionMedia : public VandrelMedia {
 public:
-    SessionMedia(VandrelSession& session, ComfortNoise& noise);
+    /// Without the send loop the recorder is built but never run (see `SessionMediaFactory::SetSendLoop`).
+    SessionMedia(VandrelSession& session, ComfortNoise& noise, bool sendLoop = true);
     ~SessionMedia() override;
 
     void SetSharedKey(const uint8_t* key) override;
@@ -49,9 +50,13 @@ public:
 private:
     VandrelSession& session_;
     ComfortNoise& noise_;
+    const bool sendLoop_;
     EchoCanceller aec_;
     AesContextPair keys_;
     std::mutex mutex_;
+    /// The microphone mute, also as set before the audio started: the recorder takes it from its first
+    /// block.
+    std::atomic<bool> microphoneMute_{false};
     std::unique_ptr<XRecorder> recorder_;
     std::unique_ptr<XPlayer> player_;
 };

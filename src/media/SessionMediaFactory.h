@@ -10,6 +10,11 @@ class SessionMediaFactory : public VandrelMediaFactory {
 public:
     std::unique_ptr<VandrelMedia> CreateMedia(VandrelSession& session) override;
 
+    /// Off: the media made from now on build their send thread but never run it, so a test drives the
+    /// checks by hand (`XRecorder::PingCandidates`) and no audio goes out. On by default.
+    void SetSendLoop(bool on) { sendLoop_ = on; }
+
 private:
     ComfortNoise noise_;
+    bool sendLoop_ = true;
 };

@@ -1,0 +1,259 @@
+#include "AudioCallSupport.h"
+#include "support/AudioSignals.h"
+#include "support/LossyUdpProxy.h"
+#include "support/SignalMeasures.h"
+
+#include "call/ManagerPair.h"
+#include "call/VandrelCandidate.h"
+#include "call/VandrelCandidateTables.h"
+#include "media/G711.h"
+#include "media/XPlayer.h"
+#include "media/XRecorder.h"
+#include "platform/devices/FileAudioDeviceFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kToneHz = 1000;
+constexpr double kToneAmplitude = 8000;
+
+/// One engine's media and file devices. They outlive the managers (function-local statics), whose
+/// sessions' threads use them until the pair's end.
+struct AudioEnd {
+    audiotest::RecordingMediaFactory media;
+    FileAudioDeviceFactory devices;
+    std::atomic<bool> talking{true};
+    testsupport::ToneGenerator tone{kToneHz, kToneAmplitude};
+};
+AudioEnd& endOf(int which) {
+    static AudioEnd ends[2];
+    return ends[which];
+}
+
+/// A datagram's RTP header fields, read from its clear bytes.
+struct Header {
+    int first = 0;
+    int pt = 0;
+    int sequence = 0;
+    uint32_t timestamp = 0;
+    size_t length = 0;
+};
+Header headerOf(const std::string& datagram) {
+    const auto* b = reinterpret_cast<const uint8_t*>(datagram.data());
+    Header h;
+    h.first = b[0];
+    h.pt = b[1] & 0x7F;
+    h.sequence = b[2] << 8 | b[3];
+    h.timestamp = static_cast<uint32_t>(b[4]) << 24 | b[5] << 16 | b[6] << 8 | b[7];
+    h.length = datagram.size();
+    return h;
+}
+
+/// Two engines with real media on file devices: A captures a 1 kHz tone (or silence while not talking), B
+/// plays into its recording. B's announced audio address is rewritten to a lossy proxy in front of it, so
+/// everything A sends B crosses the proxy.
+class AudioCallPair : public ManagerPair {
+protected:
+    AudioCallPair() {
+        for (int i = 0; i < 2; ++i) {
+            endOf(i).devices.Recording()->Clear();
+            endOf(i).talking = true;
+        }
+        AudioEnd& endA = endOf(0);
+        endA.devices.SetCaptureGenerator([&endA](int16_t* samples, int count) {
+            endA.tone.fill(samples, count);
+            if (!endA.talking.load()) {
+                std::fill(samples, samples + count, int16_t{0});
+            }
+        });
+        contextA.SetMediaFactory(&endOf(0).media);
+        contextB.SetMediaFactory(&endOf(1).media);
+        contextA.SetDeviceFactory(&endOf(0).devices);
+        contextB.SetDeviceFactory(&endOf(1).devices);
+        setFilter([this](PairStanza& stanza) {
+            rewrite(stanza);
+            return true;
+        });
+    }
+    ~AudioCallPair() override {
+        setFilter({});
+        a.reset();
+        b.reset();
+    }
+
+    void setOptions(int encryption, int silence) {
+        contextA.SetCallOptions({2, encryption, silence});
+        contextB.SetCallOptions({2, encryption, silence});
+    }
+
+    /// A calls B with the codec; B accepts; the clock runs a second at a time until both ends are
+    /// established. The session id, or "" when the call did not get there.
+    std::string establishedCall(const char* codec, bool muteA = false) {
+        const size_t before = incomingAtB().size();
+        proxy->KeepRtp(200);
+        const ZString peer(kBob);
+        const ZString wanted(codec);
+        if (a->Call_S60(&peer, &wanted) == nullptr ||
+            !eventually([&] { return incomingAtB().size() > before; })) {
+            return "";
+        }
+        const std::string line = incomingAtB().back();
+        const std::string session = line.substr(9, line.find(' ', 9) - 9);
+        if (muteA) {
+            a->MuteMicrophone(session.c_str(), true);
+        }
+        if (b->Accept(session.c_str(), codec) != 1) {
+            return "";
+        }
+        for (int second = 0; second < 10 && !bothEstablished(session); ++second) {
+            clock.advanceMs(1100);
+            eventually([&] { return bothEstablished(session); }, std::chrono::milliseconds(700));
+        }
+        return bothEstablished(session) ? session : "";
+    }
+    std::vector<std::string> incomingAtB() {
+        std::vector<std::string> found;
+        for (const std::string& line : endB.lines()) {
+            if (line.rfind("incoming ", 0) == 0) {
+                found.push_back(line);
+            }
+        }
+        return found;
+    }
+    bool bothEstablished(const std::string& session) {
+        return endA.hasLine("out-established " + session) && endB.hasLine("in-established " + session);
+    }
+
+    /// Waits until B's last 0.4 s of playback hold the tone at a third of its amplitude or more.
+    bool bHearsTone(std::chrono::milliseconds bound = std::chrono::seconds(5)) {
+        return eventually(
+            [&] {
+                const std::vector<int16_t> played = endOf(1).devices.Recording()->Samples();
+                if (played.size() < 3200) {
+                    return false;
+                }
+                return testsupport::goertzelAmplitude(played.data() + played.size() - 3200, 3200, kToneHz) >
+                       kToneAmplitude / 3;
+            },
+            bound);
+    }
+
+    /// Waits until B's playback has taken `more` blocks beyond those it has now.
+    void playAtB(size_t more) {
+        const auto& recording = endOf(1).devices.Recording();
+        ASSERT_TRUE(recording->WaitForBlocks(recording->BlockCount() + more, std::chrono::seconds(5)));
+    }
+    /// A ends the call; both ends have let it go.
+    void hangUp(const std::string& id) {
+        a->Terminate(id.c_str());
+        ASSERT_NE(endA.waitLine("released " + id), "");
+        ASSERT_NE(endB.waitLine("released " + id), "");
+        ASSERT_TRUE(eventually([&] { return sessionOf(*a, id) == nullptr && sessionOf(*b, id) == nullptr; }));
+    }
+
+    std::shared_ptr<VandrelSession> sessionOf(VandrelManager& manager, const std::string& id) {
+        return manager.FindSession(id.c_str());
+    }
+    SessionMedia* mediaOf(int which) { return endOf(which).media.last.load(); }
+
+    /// Waits until the proxy kept `count` RTP datagrams from A.
+    std::vector<std::string> keptFromA(size_t count) {
+        eventually([&] { return proxyOf().KeptRtp().size() >= count; });
+        return proxyOf().KeptRtp();
+    }
+    LossyUdpProxy& proxyOf() { return *proxy; }
+
+    std::unique_ptr<LossyUdpProxy> proxy =
+        std::make_unique<LossyUdpProxy>("127.0.0.4", sockaddr_in{}, 7, LossyUdpProxy::Faults{});
+    /// Speex offered and accepted under id 97 (not the engine's own 98) when asked.
+    bool speexAs97 = false;
+
+private:
+    /// A's and B's audio addresses become the proxy's back and front: all their audio crosses it.
+    void rewrite(PairStanza& stanza) {
+        if (speexAs97) {
+            stanza.text =
+                std::regex_replace(stanza.text, std::regex("name='speex' id='98'"), "name='speex' id='97'");
+        }
+        const bool fromB = bare(stanza.from) == bare(kBob);
+        static const std::regex audioOfA("(name='rtp'[^>]*address=')127\\.0\\.0\\.2(' port=')([0-9]+)'");
+        static const std::regex audioOfB("(name='rtp'[^>]*address=')127\\.0\\.0\\.3(' port=')([0-9]+)'");
+        std::smatch match;
+        if (!std::regex_search(stanza.text, match, fromB ? audioOfB : audioOfA)) {
+            return;
+        }
+        if (fromB) {
+            proxy->SetTarget(loopback(std::stoi(match[3].str()), "127.0.0.3"));
+        }
+        const sockaddr_in side = fromB ? proxy->front() : proxy->back();
+        char address[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, &side.sin_addr, address, sizeof address);
+        stanza.text = match.prefix().str() + match[1].str() + address + match[2].str() +
+                      std::to_string(ntohs(side.sin_port)) + "'" + match.suffix().str();
+    }
+
+    static sockaddr_in loopback(int port, const char* address) {
+        sockaddr_in out{};
+        out.sin_family = AF_INET;
+        out.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, address, &out.sin_addr);
+        return out;
+    }
+};
+
+// Each codec carries A's tone to B, sent with the negotiated id (Speex also under another id than the
+// engine's own) in the packet sizes and timestamp steps of its framing.
+TEST_F(AudioCallPair, EachCodecCarriesTheToneInItsFraming) {
+    struct Case {
+        const char* codec;
+        bool as97;
+        int pt;
+        size_t length;
+        uint32_t step;
+    };
+    const Case cases[] = {
+        {"PCMU", false, 0, 172, 160},
+        {"PCMX", false, 99, 392, 160},
+        {"PCMY", false, 89, 812, 800},
+        {"speex", true, 97, 212, 1600},
+    };
+    setOptions(1, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codec);
+        speexAs97 = c.as97;
+        endOf(1).devices.Recording()->Clear();
+        const std::string id = establishedCall(c.codec);
+        ASSERT_NE(id, "");
+        EXPECT_TRUE(bHearsTone());
+        const std::vector<std::string> kept = keptFromA(3);
+        ASSERT_GE(kept.size(), 3u);
+        for (size_t i = 0; i + 1 < 3; ++i) {
+            const Header h = headerOf(kept[i]);
+            const Header next = headerOf(kept[i + 1]);
+            EXPECT_EQ(h.first, 0x80);
+            EXPECT_EQ(h.pt, c.pt);
+            EXPECT_EQ(h.length, c.length);
+            EXPECT_EQ(next.sequence, h.sequence + 1);
+            EXPECT_EQ(next.timestamp - h.timestamp, c.step);
+        }
+        if (c.pt == 0) {
+            // μ-law keeps the tone's shape: compare what B played with the tone itself.
+            playAtB(10);
+            const std::vector<int16_t> played = endOf(1).devices.Recording()->Samples();
+            const std::vector<int16_t> tail(played.end() - 1600, played.end());
+            const std::vector<int16_t> reference = testsupport::makeTone(kToneHz, kToneAmplitude, 1600);
+            EXPECT_GE(testsupport::snrAfterAlignment(reference, tail, 16), 30.0);
+        }
+        hangUp(id);
+    }
+}
+
+}  // namespace

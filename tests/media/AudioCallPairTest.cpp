@@ -257,3 +257,137 @@ TEST_F(AudioCallPair, EachCodecCarriesTheToneInItsFraming) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The tone's amplitude in the payloads when they are read as μ-law, up to the end of the last whole
+/// cipher block (the packet's last (length - 2) mod 16 bytes stay in clear).
+double toneInPayloads(const std::vector<std::string>& datagrams) {
+    std::vector<int16_t> samples;
+    for (const std::string& datagram : datagrams) {
+        const size_t end = 2 + (datagram.size() - 2) / 16 * 16;
+        for (size_t i = 12; i < end; ++i) {
+            int capacity = 2;
+            int16_t sample = 0;
+            const auto byte = static_cast<uint8_t>(datagram[i]);
+            UlawToLinear(&capacity, &byte, 1, &sample);
+            samples.push_back(sample);
+        }
+    }
+    return testsupport::goertzelAmplitude(samples, kToneHz);
+}
+
+bool allFirstBytes(const std::vector<std::string>& datagrams, int first) {
+    return std::all_of(datagrams.begin(), datagrams.end(),
+                       [first](const std::string& d) { return static_cast<uint8_t>(d[0]) == first; });
+}
+
+// Encrypted audio shows no tone on the wire. An engine set to plain makes its peer fall back for that call
+// only: the next call between the same engines is encrypted again.
+TEST_F(AudioCallPair, AudioIsEncryptedOnTheWireAndAPlainPeerLowersOnlyItsCall) {
+    setOptions(2, 0);
+    std::string id = establishedCall("PCMU");
+    ASSERT_NE(id, "");
+    EXPECT_TRUE(bHearsTone());
+    std::vector<std::string> kept = keptFromA(20);
+    ASSERT_GE(kept.size(), 20u);
+    EXPECT_TRUE(allFirstBytes(kept, 0x40));
+    EXPECT_LT(toneInPayloads(kept), kToneAmplitude / 20);
+    hangUp(id);
+
+    contextB.SetCallOptions({2, 1, 0});
+    id = establishedCall("PCMU");
+    ASSERT_NE(id, "");
+    EXPECT_TRUE(bHearsTone());
+    // A goes over to plain once B's plain audio reached it.
+    ASSERT_TRUE(eventually([&] {
+        kept = proxyOf().KeptRtp();
+        return !kept.empty() && static_cast<uint8_t>(kept.back()[0]) == 0x80;
+    }));
+    EXPECT_GT(toneInPayloads({kept.back()}), kToneAmplitude / 2);
+    hangUp(id);
+
+    contextB.SetCallOptions({2, 2, 0});
+    id = establishedCall("PCMU");
+    ASSERT_NE(id, "");
+    EXPECT_TRUE(bHearsTone());
+    kept = keptFromA(20);
+    EXPECT_TRUE(allFirstBytes(kept, 0x40));
+    hangUp(id);
+}
+
+// With a tenth of A's packets lost on the way the loss B reports is what the proxy dropped, the audio goes
+// on and the call stays up.
+TEST_F(AudioCallPair, TheLossTheReceiverCountsIsWhatTheWireDropped) {
+    setOptions(2, 0);
+    const std::string id = establishedCall("PCMU");
+    ASSERT_NE(id, "");
+    ASSERT_TRUE(bHearsTone());
+    std::shared_ptr<VandrelSession> sessionB = sessionOf(*b, id);
+    ASSERT_NE(sessionB, nullptr);
+    auto lossAtB = [&] {
+        std::lock_guard<ZMutex> lock(sessionB->Mutex());
+        return sessionB->AudioLink().voice_packet_loss;
+    };
+    const int lossBefore = lossAtB();
+    const int droppedBefore = proxyOf().counts().rtpDropped;
+    LossyUdpProxy::Faults lossy;
+    lossy.drop = 0.1;
+    lossy.towardsTargetOnly = true;
+    proxyOf().SetFaults(lossy);
+    playAtB(60);
+    proxyOf().SetFaults({});
+    // The gap behind the last dropped packet shows with the next one that arrives.
+    XPlayer* playerB = mediaOf(1)->Player();
+    const uint64_t seen = playerB->Datagrams();
+    ASSERT_TRUE(eventually([&] { return playerB->Datagrams() >= seen + 5; }));
+    const int dropped = proxyOf().counts().rtpDropped - droppedBefore;
+    EXPECT_GT(dropped, 0);
+    EXPECT_EQ(lossAtB() - lossBefore, dropped);
+    EXPECT_TRUE(bHearsTone());
+    EXPECT_EQ(sessionB->State(), VandrelSession::kStateIncomingEstablished);
+    EXPECT_FALSE(endB.hasLine("released"));
+    sessionB.reset();
+    hangUp(id);
+}
+
+// A mute set before A's media started holds from the first block: nothing goes out while the timestamps
+// go on. With silence mode 1 a silent microphone sends 34 packets, then none until the voice returns, in
+// an unbroken sequence.
+TEST_F(AudioCallPair, MuteAndSilenceHoldPacketsBackWhileTimeGoesOn) {
+    setOptions(1, 0);
+    std::string id = establishedCall("PCMU", true);
+    ASSERT_NE(id, "");
+    playAtB(25);
+    EXPECT_TRUE(proxyOf().KeptRtp().empty());
+    a->MuteMicrophone(id.c_str(), false);
+    std::vector<std::string> kept = keptFromA(1);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(headerOf(kept[0]).sequence, 0);
+    EXPECT_GE(headerOf(kept[0]).timestamp, 20u * 160u);
+    EXPECT_TRUE(bHearsTone());
+    hangUp(id);
+
+    setOptions(1, 1);
+    endOf(0).talking = false;
+    id = establishedCall("PCMU");
+    ASSERT_NE(id, "");
+    kept = keptFromA(34);
+    ASSERT_EQ(kept.size(), 34u);
+    playAtB(25);
+    kept = proxyOf().KeptRtp();
+    ASSERT_EQ(kept.size(), 34u);
+    endOf(0).talking = true;
+    kept = keptFromA(36);
+    ASSERT_GE(kept.size(), 36u);
+    for (size_t i = 0; i + 1 < kept.size(); ++i) {
+        EXPECT_EQ(headerOf(kept[i + 1]).sequence, headerOf(kept[i]).sequence + 1);
+    }
+    EXPECT_EQ(headerOf(kept[0]).sequence, 0);
+    EXPECT_GE(headerOf(kept[34]).timestamp - headerOf(kept[33]).timestamp, 20u * 160u);
+    EXPECT_EQ(headerOf(kept[35]).timestamp - headerOf(kept[34]).timestamp, 160u);
+    EXPECT_TRUE(bHearsTone());
+    hangUp(id);
+}
+
+}  // namespace

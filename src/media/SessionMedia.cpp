@@ -18,17 +18,21 @@ int percentOfFullScale(int level) {
 
 }  // namespace
 
-SessionMedia::SessionMedia(VandrelSession& session, ComfortNoise& noise, bool sendLoop)
-    : session_(session), noise_(noise), sendLoop_(sendLoop) {}
+SessionMedia::SessionMedia(VandrelSession& session, ComfortNoise& noise, bool sendLoop,
+                           const VideoCallStreams::Devices& video)
+    : session_(session), noise_(noise), sendLoop_(sendLoop), videoDevices_(video) {}
 
 SessionMedia::~SessionMedia() {
+    std::unique_ptr<VideoCallStreams> video;
     std::unique_ptr<XPlayer> player;
     std::unique_ptr<XRecorder> recorder;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        video = std::move(video_);
         player = std::move(player_);
         recorder = std::move(recorder_);
     }
+    video.reset();
     if (player != nullptr) {
         ZLog(session_.Context().Connection(), "~VandrelSession() destroying RTP Player.\n");
         player.reset();
@@ -77,9 +81,17 @@ bool SessionMedia::StartAudio(const VandrelPayload& payload) {
     return true;
 }
 
-bool SessionMedia::StartVideo(const VandrelVideoPayload&) {
-    ZLog(session_.Context().Connection(), "SessionMedia::StartVideo() no video threads in this media\n");
-    return false;
+bool SessionMedia::StartVideo(const VandrelVideoPayload& payload) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (video_ != nullptr) {
+            return true;
+        }
+    }
+    auto video = std::make_unique<VideoCallStreams>(session_, payload, videoDevices_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    video_ = std::move(video);
+    return true;
 }
 
 void SessionMedia::MuteMicrophone(bool mute) {
@@ -114,6 +126,11 @@ bool SessionMedia::RecordDeviceFailed() {
 XPlayer* SessionMedia::Player() {
     std::lock_guard<std::mutex> lock(mutex_);
     return player_.get();
+}
+
+VideoCallStreams* SessionMedia::Video() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return video_.get();
 }
 
 XRecorder* SessionMedia::Recorder() {

@@ -243,12 +243,15 @@ TEST(CallCliTest, AVideoCallCarriesPicturesBothWays) {
     ASSERT_TRUE(b.waitFor("\njid ")) << b.log();
     ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false, " --video pattern"));
     ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
-    EXPECT_NE(a.log().find("calls carry video"), std::string::npos) << a.log();
+    EXPECT_NE(a.log().find("calls carry no sound and video"), std::string::npos) << a.log();
 
     a.send("vcall " + b.lineAfter("\njid "));
     ASSERT_TRUE(b.waitFor("auto-answer 1")) << b.log();
     EXPECT_TRUE(a.waitFor("pictures 10 176x144")) << a.log();
     EXPECT_TRUE(b.waitFor("pictures 10 176x144")) << b.log();
+    // The call's audio is established too.
+    EXPECT_TRUE(a.waitFor("OnOutgoingEstablished ")) << a.log();
+    EXPECT_TRUE(b.waitFor("OnIncomingEstablished ")) << b.log();
     // The video call is the current one: a bare hang-up ends it.
     a.send("hangup");
     EXPECT_TRUE(a.waitFor("hangup 1")) << a.log();

@@ -20,7 +20,7 @@
 
 #include "CallLineCallback.h"
 #include "CliSupport.h"
-#include "CliVideoMedia.h"
+#include "PictureCounter.h"
 
 #include "call/VandrelContext.h"
 #include "call/VandrelManagerWraper.h"
@@ -28,7 +28,9 @@
 #include "media/SessionMediaFactory.h"
 #include "net/Scrambler.h"
 #include "net/ZConnection.h"
+#include "media/VideoOutput.h"
 #include "platform/devices/FileAudioDeviceFactory.h"
+#include "platform/devices/NullAudioDeviceFactory.h"
 #include "platform/devices/PatternVideoCapture.h"
 #include "platform/devices/V4l2VideoCapture.h"
 #include "xmpp/FastXmpp.h"
@@ -145,29 +147,32 @@ int main(int argc, char** argv) {
     settings.network = &network;
 
     VandrelContext context(&network);
+    // Sound between the files given, else silence in and nothing out.
     FileAudioDeviceFactory audioFiles;
-    SessionMediaFactory audio;
+    NullAudioDeviceFactory noSound;
+    SessionMediaFactory media;
     const bool sound = !options["--capture"].empty() || !options["--playback"].empty();
-    if (sound) {
-        audioFiles.SetCaptureFile(options["--capture"]);
-        audioFiles.SetPlaybackFile(options["--playback"]);
-        context.SetDeviceFactory(&audioFiles);
-        context.SetMediaFactory(&audio);
-    }
-    std::unique_ptr<CliVideoMediaFactory> video;
+    audioFiles.SetCaptureFile(options["--capture"]);
+    audioFiles.SetPlaybackFile(options["--playback"]);
+    std::unique_ptr<VideoCaptureFactory> cameras;
+    PictureCounter pictures(printCliLine);
+    VideoOutput view;
     const std::string camera = options["--video"];
-    if (camera == "pattern" || camera == "v4l2") {
-        std::unique_ptr<VideoCaptureFactory> cameras;
-        if (camera == "pattern") {
-            cameras = std::make_unique<PatternVideoCaptureFactory>();
-        } else {
-            cameras = std::make_unique<V4l2VideoCaptureFactory>();
-        }
-        video = std::make_unique<CliVideoMediaFactory>(std::move(cameras), printCliLine);
-        context.SetMediaFactory(video.get());
+    if (camera == "pattern") {
+        cameras = std::make_unique<PatternVideoCaptureFactory>();
+    } else if (camera == "v4l2") {
+        cameras = std::make_unique<V4l2VideoCaptureFactory>();
     } else if (!camera.empty()) {
         std::cerr << kUsage;
         return 64;
+    }
+    if (cameras != nullptr) {
+        view.SetSink(&pictures);
+        media.SetVideoDevices({cameras.get(), nullptr, &view});
+    }
+    if (sound || cameras != nullptr) {
+        context.SetDeviceFactory(sound ? static_cast<AudioDeviceFactory*>(&audioFiles) : &noSound);
+        context.SetMediaFactory(&media);
     }
     if (!options["--bind"].empty()) {
         const std::string address = options["--bind"];
@@ -189,9 +194,8 @@ int main(int argc, char** argv) {
             });
         }
     });
-    printCliLine(video != nullptr ? "call-cli: calls carry video, no sound yet"
-                 : sound          ? "call-cli: calls carry sound"
-                                  : "call-cli: calls carry no media");
+    printCliLine(std::string("call-cli: calls carry ") + (sound ? "sound" : "no sound") +
+                 (cameras != nullptr ? " and video" : ""));
 
     CliListener listener;
     quorvalen::FastXmpp engine(&listener, String::fromUtf8(options["--encryption"]), false, settings);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ChatBlinkTarget.h"
 #include "app/ChatPageView.h"
 #include "app/RosterElement.h"
 #include "base/LocalTime.h"
@@ -47,7 +48,7 @@ public:
 /// Thread: UI thread only. Ownership: the controller owns its windows (deleting one takes it out of its
 /// stack and hides it without telling the listener); the window holds a reference to its element. Errors:
 /// none; window-system requests that fail are ignored.
-class ChatWindowView : public ChatPageView {
+class ChatWindowView : public ChatPageView, public ChatBlinkTarget {
 public:
     ~ChatWindowView() override = default;
 
@@ -82,8 +83,8 @@ public:
     virtual void updateCaption() = 0;
     /// Flashes the window's stack in the task bar (or stops it). Nothing when unchanged; stored but not shown
     /// while the window is in no stack.
-    virtual void setFlashing(bool on) = 0;
-    virtual bool isFlashing() const = 0;
+    void setFlashing(bool on) override = 0;
+    bool isFlashing() const override = 0;
     /// Shrunk to its caption inside a stack.
     virtual bool isCollapsed() const = 0;
     /// The window's rectangle on the screen.

@@ -28,6 +28,13 @@ void MainForm::makeChats() {
     chat.botJid = services_.endpoints.botJid;
     chat.lines = services_.chatLines.skin != nullptr ? services_.chatLines : ChatLineServices::program();
     chats_ = std::make_unique<ChatWindows>(std::move(chat), *this, contacts_, *this);
+    timerHooks_.chatViews = [this] {
+        Vector<ChatBlinkTarget*> views;
+        for (const auto& [contact, view] : chats_->views()) {
+            views.push_back(view.get());
+        }
+        return views;
+    };
 }
 
 // The connection's thread: post only.

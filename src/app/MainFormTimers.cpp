@@ -105,9 +105,8 @@ void MainForm::setChatFlashing(ChatBlinkTarget* view, bool flash) {
         return;
     }
     view->setFlashing(flash);
-    if (flash && !blinking_) {
-        blinking_ = true;
-        timer123_.start(this, kTimer123, 1, 530);
+    if (flash) {
+        startBlinking();
     }
 }
 

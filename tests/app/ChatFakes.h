@@ -56,6 +56,7 @@ public:
         ++flashChanges;
     }
     bool isFlashing() const override { return flashing; }
+    void showBlinkPhase(bool on) override { blinkPhases.push_back(on); }
     bool isCollapsed() const override { return collapsed; }
     Rect windowRect() const override { return rect; }
     void setWindowRect(const Rect& r) override {
@@ -110,6 +111,7 @@ public:
     bool peerIsTyping = false;
     int typingChanges = 0;
     bool flashing = false;
+    std::vector<bool> blinkPhases;
     int flashChanges = 0;
     bool collapsed = false;
     Rect rect;

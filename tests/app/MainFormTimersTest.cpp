@@ -1,3 +1,4 @@
+#include "ChatFakes.h"
 #include "OwnStatusFixture.h"
 
 #include "app/ChatBlinkTarget.h"
@@ -101,6 +102,29 @@ TEST_F(MainFormTimersTest, BlinkingAlternatesFlashingChatsAndTheTrayUntilNoneFla
     form->connectionControl().startConnection();
     EXPECT_FALSE(form->blinking());
     EXPECT_FALSE(form->timer(123).isRunning());
+}
+
+TEST_F(MainFormTimersTest, AMessageToAWindowInTheBackgroundMakesItBlink) {
+    FakeStacks stacks;
+    std::vector<FakeChatWindow*> windows;
+    adjustServices = [&](MainFormServices& s) {
+        s.makeChatWindow = [&](const RosterElementContainer& contact, ChatViewListener&) {
+            auto made = std::make_unique<FakeChatWindow>(contact, stacks);
+            windows.push_back(made.get());
+            return std::unique_ptr<ChatWindowView>(std::move(made));
+        };
+    };
+    make();
+    signIn();
+    form->onXmppMessage(u"example.test", u"Welcome");
+    queue.drain();
+    ASSERT_EQ(windows.size(), 1u);
+    ASSERT_TRUE(windows[0]->flashing);
+    ASSERT_TRUE(form->blinking());
+    window->trayIcons.clear();
+    source->advance(530 * 2);
+    EXPECT_EQ(windows[0]->blinkPhases, (std::vector<bool>{true, false}));
+    EXPECT_EQ(window->trayIcons, (std::vector<int>{312, 313}));
 }
 
 TEST_F(MainFormTimersTest, MovesWithinASecondSaveThePlaceOnceASecondAfterTheLast) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -152,6 +153,9 @@ protected:
             ++saves;
             return 0;
         };
+        if (adjustServices) {
+            adjustServices(s);
+        }
         form = std::make_unique<quorvalen::MainForm>(s);
     }
     /// Signs in and brings the connection to ready.
@@ -185,6 +189,8 @@ protected:
     std::chrono::milliseconds idle{0};
     std::int64_t wallClock = 1'800'000'000;
     int saves = 0;
+    /// Changes the services before the controller is made.
+    std::function<void(quorvalen::MainFormServices&)> adjustServices;
     StatusWindow* window = nullptr;
     std::unique_ptr<quorvalen::MainForm> form;
 };

@@ -7,6 +7,7 @@
 
 #include "app/JoinedRooms.h"
 #include "app/MainWindowGeometry.h"
+#include "app/PresenceShow.h"
 #include "data/ImageTable.h"
 #include "platform/Image.h"
 #include "platform/QtText.h"
@@ -43,22 +44,11 @@ constexpr unsigned kSmileyHoverIcon = 5158;
 constexpr unsigned kSmileyPressedIcon = 5159;
 constexpr unsigned kInputBoxImage = 5133;
 constexpr unsigned kGripImage = 5037;
+/// The caption's icon in the "off" phase of blinking.
+constexpr unsigned kBlinkOffIcon = 5057;
 constexpr QRgb kEdgeColour = 0x969696;
 constexpr int kFinderWidth = 100;
 constexpr int kFinderHeight = 82;
-
-/// The presence pictures by show value: available and free for chat, do not disturb, away and extended
-/// away, and offline (also invisible).
-unsigned presenceImage(int show) {
-    switch (show) {
-    case 1:
-    case 4: return 5005;
-    case 2: return 5002;
-    case 3:
-    case 5: return 5004;
-    default: return 5003;
-    }
-}
 
 QWidget* makeVideoWindow(QWidget* parent, const char* name) {
     auto* window = new QWidget(parent);
@@ -380,7 +370,7 @@ const Image* ChatView::captionIcon() const {
     if (!contact_ || contact_->show < 0 || contact_->show > 6) {
         return nullptr;
     }
-    return getImage(presenceImage(contact_->show));
+    return getImage(static_cast<unsigned>(presenceShowIcon(contact_->show)));
 }
 
 void ChatView::updateCaption() {
@@ -417,6 +407,14 @@ void ChatView::setFlashing(bool on) {
         // The window system ends the request itself once the window is activated.
         caption_->icon = captionIcon();
         caption_->update();
+    }
+}
+
+void ChatView::showBlinkPhase(bool on) {
+    const Image* icon = on ? captionIcon() : getImage(kBlinkOffIcon);
+    if (icon != caption_->icon) {
+        caption_->icon = icon;
+        caption_->layout();
     }
 }
 

@@ -123,6 +123,7 @@ public:
     void updateCaption() override;
     void setFlashing(bool on) override;
     bool isFlashing() const override { return flashing_; }
+    void showBlinkPhase(bool on) override;
     bool isCollapsed() const override { return false; }
     Rect windowRect() const override;
     void setWindowRect(const Rect& rect) override;

@@ -6,6 +6,7 @@
 #include "ui/toolkit/ManualTimerSource.h"
 
 #include "app/JoinedRooms.h"
+#include "data/ImageTable.h"
 #include "platform/QtText.h"
 #include "ui/toolkit/ButtonsPanel.h"
 #include "ui/toolkit/Caption.h"
@@ -468,6 +469,19 @@ TEST_F(ChatViewTest, TargetJidIsThePeersResourceOnlyWhileTheContactKnowsIt) {
         chat.setPeerJid(String(c.peer));
         EXPECT_EQ(chat.targetJid().toUtf8(), c.target) << c.peer << " with " << c.resources.size() << " resources";
     }
+}
+
+TEST_F(ChatViewTest, BlinkingSwapsTheCaptionIconBetweenThePresenceAndTheOffPicture) {
+    RosterElementContainer bob = makeElement("bob@example.org", "Bob", 0, 2);
+    ChatView& chat = open(bob);
+    const Image* presence = chat.captionIcon();
+    ASSERT_NE(presence, nullptr);
+    ASSERT_NE(getImage(5057), nullptr);
+    chat.showBlinkPhase(false);
+    EXPECT_EQ(chat.caption()->icon, getImage(5057));
+    testsupport::saveScreenshot(&chat, QStringLiteral("chat_view_blink_off"));
+    chat.showBlinkPhase(true);
+    EXPECT_EQ(chat.caption()->icon, presence);
 }
 
 TEST_F(ChatViewTest, ThePeerTypingShowsInTheCaptionAndAsTheKeyboardIconUntilTheTextReachesIt) {

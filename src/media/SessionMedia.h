@@ -16,8 +16,8 @@ class XPlayer;
 class XRecorder;
 
 /// The media of one call session: its echo canceller and media keys, its video threads once a video call
-/// starts them, and once the audio starts its `XRecorder` (checks, capture, send) and `XPlayer` (receive, periodic check, playback) on the engine's
-/// audio devices.
+/// starts them, and once the audio starts its `XRecorder` (checks, capture, send) and `XPlayer` (receive,
+/// periodic check, playback) on the engine's audio devices.
 ///
 /// The player empties the recorder's capture queue when the call becomes established, so the recorder is
 /// made before the player and outlives it.

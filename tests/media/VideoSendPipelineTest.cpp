@@ -1,10 +1,10 @@
 #include "H263TestDecoder.h"
-#include "support/TestSupport.h"
 
 #include "media/VideoFrameSink.h"
 #include "media/VideoSendPipeline.h"
 #include "platform/devices/PatternVideoCapture.h"
 #include "platform/devices/V4l2VideoCapture.h"
+#include "support/TestSupport.h"
 #include "platform/devices/VideoColour.h"
 
 #include <gtest/gtest.h>

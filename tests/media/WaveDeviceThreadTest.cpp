@@ -339,7 +339,8 @@ TEST_F(WaveDeviceThreadTest, ToneLoopsFromFileCaptureToFilePlaybackAtTheDevicePa
 
     // Never ahead of the device's pace (by a whole block: the first one may have been handed over late).
     for (size_t i = 1; i < played.size(); ++i) {
-        EXPECT_GE(played[i].microseconds - played[0].microseconds, static_cast<int64_t>(i - 1) * 20000) << i;
+        EXPECT_GE(played[i].microseconds - played[0].microseconds, static_cast<int64_t>(i - 1) * 20000)
+            << i;
     }
     EXPECT_GT(player.Level(), 1000);
     EXPECT_GT(recorder.Level(), 1000);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -157,6 +158,15 @@ protected:
         ASSERT_NE(endA.waitLine("released " + id), "");
         ASSERT_NE(endB.waitLine("released " + id), "");
         ASSERT_TRUE(eventually([&] { return sessionOf(*a, id) == nullptr && sessionOf(*b, id) == nullptr; }));
+        // The proxy has passed on what was still on its way, so the next call's datagrams are its own.
+        int forwarded = -1;
+        ASSERT_TRUE(eventually([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const int now = proxyOf().counts().forwarded;
+            const bool quiet = now == forwarded;
+            forwarded = now;
+            return quiet;
+        }));
     }
 
     std::shared_ptr<VandrelSession> sessionOf(VandrelManager& manager, const std::string& id) {

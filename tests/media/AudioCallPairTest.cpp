@@ -2,6 +2,7 @@
 #include "support/AudioSignals.h"
 #include "support/LossyUdpProxy.h"
 #include "support/SignalMeasures.h"
+#include "support/UdpTestPeer.h"
 
 #include "call/ManagerPair.h"
 #include "call/VandrelCandidate.h"
@@ -208,14 +209,6 @@ private:
         inet_ntop(AF_INET, &side.sin_addr, address, sizeof address);
         stanza.text = match.prefix().str() + match[1].str() + address + match[2].str() +
                       std::to_string(ntohs(side.sin_port)) + "'" + match.suffix().str();
-    }
-
-    static sockaddr_in loopback(int port, const char* address) {
-        sockaddr_in out{};
-        out.sin_family = AF_INET;
-        out.sin_port = htons(static_cast<uint16_t>(port));
-        inet_pton(AF_INET, address, &out.sin_addr);
-        return out;
     }
 };
 

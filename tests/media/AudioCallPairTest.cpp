@@ -185,7 +185,7 @@ protected:
     std::unique_ptr<LossyUdpProxy> proxy =
         std::make_unique<LossyUdpProxy>("127.0.0.4", sockaddr_in{}, 7, LossyUdpProxy::Faults{});
     /// Speex offered and accepted under id 97 (not the engine's own 98) when asked.
-    bool speexAs97 = false;
+    std::atomic<bool> speexAs97{false};
 
 private:
     /// A's and B's audio addresses become the proxy's back and front: all their audio crosses it.

@@ -393,4 +393,36 @@ TEST_F(AudioCallPair, MuteAndSilenceHoldPacketsBackWhileTimeGoesOn) {
     hangUp(id);
 }
 
+// Five seconds without a datagram between the two expire A's elected candidate; once the path is back the
+// checks elect it again and the tone is heard again, in the same call.
+TEST_F(AudioCallPair, ABlackoutExpiresTheCandidateAndAudioResumesAfterIt) {
+    setOptions(2, 0);
+    const std::string id = establishedCall("PCMU");
+    ASSERT_NE(id, "");
+    ASSERT_TRUE(bHearsTone());
+    std::shared_ptr<VandrelSession> sessionA = sessionOf(*a, id);
+    ASSERT_NE(sessionA, nullptr);
+    auto elected = [&] {
+        std::lock_guard<ZMutex> lock(sessionA->Mutex());
+        return sessionA->AudioLink().current_candidate != nullptr;
+    };
+    // Each second by the engines' clock: checks, then the periodic check.
+    auto runUntil = [&](bool wanted) {
+        for (int second = 0; second < 10 && elected() != wanted; ++second) {
+            clock.advanceMs(1100);
+            eventually([&] { return elected() == wanted; }, std::chrono::milliseconds(700));
+        }
+        return elected() == wanted;
+    };
+    proxyOf().SetBlackout(true);
+    ASSERT_TRUE(runUntil(false));
+    proxyOf().SetBlackout(false);
+    ASSERT_TRUE(runUntil(true));
+    endOf(1).devices.Recording()->Clear();
+    EXPECT_TRUE(bHearsTone());
+    EXPECT_FALSE(endA.hasLine("released"));
+    sessionA.reset();
+    hangUp(id);
+}
+
 }  // namespace

@@ -47,6 +47,10 @@ public:
     /// Shows only the contacts the search text (trimmed, lower case) finds, and selects the first; an empty
     /// text shows all again.
     virtual void setFilter(const String& text) = 0;
+    /// The text of the inline rename that ended last (what command 55015 renames to).
+    virtual String renameText() const { return String(); }
+    /// Hides the hover card when one is shown (a chat window was brought up over it).
+    virtual void hideHoverCard() {}
     /// True while the list is on the screen.
     virtual bool isListShown() const = 0;
 

@@ -15,6 +15,7 @@
 #include "app/MainFormTimerHooks.h"
 #include "app/MainWindowView.h"
 #include "app/RosterHost.h"
+#include "app/SearchPanelListener.h"
 #include "app/StatusPanelView.h"
 #include "app/ToastStackView.h"
 #include "app/TopPanelListener.h"
@@ -66,6 +67,7 @@ class MainForm : public CommonTimerListener,
                  public ButtonRowsListener,
                  public TopPanelListener,
                  public ContactListListener,
+                 public SearchPanelListener,
                  public ChatViewListener,
                  public ChatHost,
                  private RosterHost {
@@ -179,6 +181,10 @@ public:
     void onSearchTextChanged();
     void onSearchCleared();
     void onSearchEnter();
+    // SearchPanelListener: the window's search box.
+    void onSearchTextChanged(SearchPanelView*) override { onSearchTextChanged(); }
+    void onSearchCleared(SearchPanelView*) override { onSearchCleared(); }
+    void onSearchEnter(SearchPanelView*) override { onSearchEnter(); }
     void applySearchFilter();
     /// The add-friends dialog prefilled with the text; the addresses confirmed are added to the roster.
     void addContacts(const String& text);
@@ -273,6 +279,9 @@ private:
     /// Gives the window's contact list its listener and options and refills it after each queue pass.
     void attachContactList();
     void detachContactList();
+    /// The search box reports here, and the search and rename hooks read and write the window's views.
+    void attachSearchPanel(ContactListView& list);
+    void detachSearchPanel();
     /// Refills the contact list after a pass over the call queue when rows came or went in it.
     void refillAfterPass();
 

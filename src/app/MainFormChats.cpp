@@ -3,6 +3,7 @@
 
 #include "app/CallQueue.h"
 #include "app/ChatWindowView.h"
+#include "app/ContactListView.h"
 #include "base/Random.h"
 
 namespace quorvalen {
@@ -90,7 +91,11 @@ void MainForm::startBlinking() {
     }
 }
 
-// Seam: the hover card comes with the contact list.
-void MainForm::hideHoverCard() {}
+// The hover card belongs to the contact list.
+void MainForm::hideHoverCard() {
+    if (ContactListView* list = contactListView()) {
+        list->hideHoverCard();
+    }
+}
 
 }  // namespace quorvalen

@@ -3,8 +3,11 @@
 #include "app/MainForm.h"
 
 #include "app/ButtonRows.h"
+#include "app/ContactListView.h"
 #include "app/LoginRules.h"
 #include "app/MainMenus.h"
+#include "app/MainWindowView.h"
+#include "app/SearchPanelView.h"
 #include "app/XmppConnectionPort.h"
 #include "base/JidText.h"
 #include "base/LocalTime.h"
@@ -290,6 +293,26 @@ void MainForm::onMainButton(int command, const Rect& buttonOnScreen) {
 }
 
 // The search box.
+
+void MainForm::attachSearchPanel(ContactListView& list) {
+    commandHooks_.renameText = [&list] { return list.renameText(); };
+    SearchPanelView* panel = view_->searchPanelView();
+    if (panel == nullptr) {
+        return;
+    }
+    panel->setListener(this);
+    commandHooks_.searchText = [panel] { return panel->text(); };
+    commandHooks_.setSearchText = [panel](const String& text) { panel->setText(text); };
+}
+
+void MainForm::detachSearchPanel() {
+    commandHooks_.renameText = nullptr;
+    if (SearchPanelView* panel = view_ != nullptr ? view_->searchPanelView() : nullptr) {
+        panel->setListener(nullptr);
+        commandHooks_.searchText = nullptr;
+        commandHooks_.setSearchText = nullptr;
+    }
+}
 
 void MainForm::onSearchTextChanged() { startSearchFilterTimer(); }
 

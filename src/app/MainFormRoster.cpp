@@ -35,6 +35,7 @@ void MainForm::attachContactList() {
     commandHooks_.removeFromList = [list](RosterElement* contact) { list->removeContact(contact, true); };
     commandHooks_.contactListVisible = [list] { return list->isListShown(); };
     commandHooks_.setListFilter = [list](const String& text) { list->setFilter(text); };
+    attachSearchPanel(*list);
     // Rows added while the queue drains wait for this: one refill per pass, however many events it ran.
     services_.queue->setAfterPass([this] { refillAfterPass(); });
 }
@@ -46,6 +47,7 @@ void MainForm::detachContactList() {
     commandHooks_.removeFromList = nullptr;
     commandHooks_.contactListVisible = nullptr;
     commandHooks_.setListFilter = nullptr;
+    detachSearchPanel();
     if (ContactListView* list = contactListView()) {
         list->setListener(nullptr);
     }

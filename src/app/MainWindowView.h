@@ -10,6 +10,7 @@ namespace quorvalen {
 class ButtonRowsView;
 class ContactListView;
 class LoginPanelView;
+class SearchPanelView;
 class StatusPanelView;
 class TopPanelListener;
 
@@ -63,6 +64,8 @@ public:
     virtual LoginPanelView* loginPanel() const { return nullptr; }
     /// The contact list on the window, or null while it has none. Borrowed: the window owns it.
     virtual ContactListView* contactListView() const { return nullptr; }
+    /// The search box above the list; null while it is not built.
+    virtual SearchPanelView* searchPanelView() const { return nullptr; }
     /// The status panel on the window, or null while it has none. Borrowed: the window owns it.
     virtual StatusPanelView* statusPanel() const { return nullptr; }
     /// Where the top strip reports its menu button and hidden spot (borrowed; null: nowhere).

@@ -1,8 +1,8 @@
 #include "VandrelManager.h"
 
+#include "SessionNamespaces.h"
 #include "VandrelAnnouncement.h"
 #include "VandrelCallback.h"
-#include "SessionNamespaces.h"
 #include "VandrelCandidate.h"
 #include "VandrelContext.h"
 #include "VandrelMYCandidate.h"
@@ -134,9 +134,13 @@ void VandrelManager::Main() {
     for (;;) {
         CheckSessions();
         QueuedCall call;
-        if (takeQueued(&call) && !makeCall(call)) {
-            ZLog(context_.Connection(), call.video ? "VandrelManager::Main() VCall_S60() failure!\n"
-                                                   : "VandrelManager::Main() Call_S60() failure!\n");
+        if (takeQueued(&call)) {
+            if (!makeCall(call)) {
+                ZLog(context_.Connection(), call.video ? "VandrelManager::Main() VCall_S60() failure!\n"
+                                                       : "VandrelManager::Main() Call_S60() failure!\n");
+            }
+            std::lock_guard<ZMutex> lock(sessionsMutex_);
+            making_.reset();
         }
         std::unique_lock<std::mutex> lock(stopMutex_);
         if (stopWake_.wait_for(lock, std::chrono::milliseconds(kPassMs), [this] { return stop_; })) {
@@ -173,14 +177,17 @@ const ZString* VandrelManager::VCall_S60(const ZString* peer, const ZString* aud
 
 const ZString* VandrelManager::queue(QueuedCall call, const ZString* result) {
     std::lock_guard<ZMutex> lock(sessionsMutex_);
-    const bool queuedAlready = std::any_of(queued_.begin(), queued_.end(), [&](const QueuedCall& waiting) {
-        return same(waiting.peer, call.peer.c_str());
-    });
+    // A call taken from the queue has no session until makeCall adds it: it still counts as queued, or a
+    // second call to the same peer could slip in between.
+    const bool queuedAlready =
+        std::any_of(queued_.begin(), queued_.end(),
+                    [&](const QueuedCall& waiting) { return same(waiting.peer, call.peer.c_str()); }) ||
+        (making_ && same(*making_, call.peer.c_str()));
     if (queuedAlready || findByPeerLocked(call.peer) != nullptr) {
         ZLog(context_.Connection(), "VandrelManager::Call_S60 Call is already established! Skipped!\n");
         return nullptr;
     }
-    if (countLocked() + static_cast<int>(queued_.size()) >= kMaxSessions) {
+    if (countLocked() + static_cast<int>(queued_.size()) + (making_ ? 1 : 0) >= kMaxSessions) {
         ZLog(context_.Connection(), "VandrelManager::Call_S60 Too many calls! Skipped!\n");
         return nullptr;
     }
@@ -196,6 +203,7 @@ bool VandrelManager::takeQueued(QueuedCall* call) {
     }
     *call = std::move(queued_.front());
     queued_.pop_front();
+    making_ = call->peer;
     return true;
 }
 
@@ -516,8 +524,9 @@ void VandrelManager::onInitiate(ZXmlElement& element, const ZString& sessionId, 
             if (name == nullptr) {
                 continue;
             }
-            const bool audio = style == kPlain || (style == kPrefixedVideo ? isVideoAudioPayload(*child, *name)
-                                                                            : same(*name, "pho:payload-type"));
+            const bool audio =
+                style == kPlain || (style == kPrefixedVideo ? isVideoAudioPayload(*child, *name)
+                                                            : same(*name, "pho:payload-type"));
             const bool videoPayload = style == kPrefixedVideo && isVideoPayload(*child, *name);
             const std::unique_ptr<ZString> ptId = child->GetAttribute("id");
             const std::unique_ptr<ZString> ptName = child->GetAttribute("name");

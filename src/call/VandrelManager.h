@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class VandrelCallback;
 class VandrelContext;
@@ -114,6 +115,8 @@ private:
     ZMutex sessionsMutex_;
     std::shared_ptr<VandrelSession> sessions_[kMaxSessions];
     std::deque<QueuedCall> queued_;  // guarded by sessionsMutex_
+    std::optional<ZString>
+        making_;  // the peer of the call taken from the queue and being made; sessionsMutex_
     std::mutex stopMutex_;
     std::condition_variable stopWake_;
     bool stop_ = false;

@@ -31,7 +31,8 @@ public:
     virtual bool StartAudio(const VandrelPayload& payload) = 0;
     /// Starts video receive and send; false when a thread could not be made.
     virtual bool StartVideo(const VandrelVideoPayload& payload) = 0;
-    /// Mute switches; only called once the audio has started (the session keeps earlier requests).
+    /// Mute switches. A microphone mute asked before the audio starts is handed over before `StartAudio`,
+    /// so it holds from the first block; the speaker's once the audio has started.
     virtual void MuteMicrophone(bool mute) = 0;
     virtual void MuteSpeaker(bool mute) = 0;
     /// The current input and output levels, 0 to 100; 0 before the audio starts.

@@ -484,6 +484,9 @@ int VandrelSession::startMediaLocked() {
         ZLog(connection, "StartMediaStreams() FindBestCodec() returned NULL pointer!\n");
         return 0;
     }
+    if (microphoneMute_ >= 0) {
+        media_->MuteMicrophone(microphoneMute_ != 0);
+    }
     if (!media_->StartAudio(*best)) {
         ZLog(connection, "StartMediaStreams() Cannot allocate Player: %s(%s)\n", best->name.c_str(),
              best->id.c_str());
@@ -499,9 +502,6 @@ int VandrelSession::startMediaLocked() {
         }
         ZLog(connection, "StartMediaStreams() Video Streams started, VandrelVideoCodec: %d\n",
              videoCodec_.load());
-    }
-    if (microphoneMute_ >= 0) {
-        media_->MuteMicrophone(microphoneMute_ != 0);
     }
     if (speakerMute_ >= 0) {
         media_->MuteSpeaker(speakerMute_ != 0);

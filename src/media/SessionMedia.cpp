@@ -18,16 +18,21 @@ int percentOfFullScale(int level) {
 
 }  // namespace
 
-SessionMedia::SessionMedia(VandrelSession& session, ComfortNoise& noise) : session_(session), noise_(noise) {}
+SessionMedia::SessionMedia(VandrelSession& session, ComfortNoise& noise, bool sendLoop,
+                           const VideoCallStreams::Devices& video)
+    : session_(session), noise_(noise), sendLoop_(sendLoop), videoDevices_(video) {}
 
 SessionMedia::~SessionMedia() {
+    std::unique_ptr<VideoCallStreams> video;
     std::unique_ptr<XPlayer> player;
     std::unique_ptr<XRecorder> recorder;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        video = std::move(video_);
         player = std::move(player_);
         recorder = std::move(recorder_);
     }
+    video.reset();
     if (player != nullptr) {
         ZLog(session_.Context().Connection(), "~VandrelSession() destroying RTP Player.\n");
         player.reset();
@@ -56,7 +61,7 @@ bool SessionMedia::StartAudio(const VandrelPayload& payload) {
     devices.aec = &aec_;
     devices.devices = session_.Context().DeviceFactory();
     devices.noise = &noise_;
-    auto recorder = std::make_unique<XRecorder>(session_, payload, devices);
+    auto recorder = std::make_unique<XRecorder>(session_, payload, devices, &keys_, microphoneMute_.load());
     XPlayer::Links links;
     links.aec = &aec_;
     links.keys = &keys_;
@@ -66,18 +71,31 @@ bool SessionMedia::StartAudio(const VandrelPayload& payload) {
     if (player->State() == 0) {
         return false;
     }
+    // The send loop starts only with the player: a recorder given up here never ran.
+    if (sendLoop_) {
+        recorder->Start();
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     recorder_ = std::move(recorder);
     player_ = std::move(player);
     return true;
 }
 
-bool SessionMedia::StartVideo(const VandrelVideoPayload&) {
-    ZLog(session_.Context().Connection(), "SessionMedia::StartVideo() no video threads in this media\n");
-    return false;
+bool SessionMedia::StartVideo(const VandrelVideoPayload& payload) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (video_ != nullptr) {
+            return true;
+        }
+    }
+    auto video = std::make_unique<VideoCallStreams>(session_, payload, videoDevices_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    video_ = std::move(video);
+    return true;
 }
 
 void SessionMedia::MuteMicrophone(bool mute) {
+    microphoneMute_.store(mute);
     if (XRecorder* recorder = Recorder()) {
         recorder->SetMute(mute);
     }
@@ -108,6 +126,11 @@ bool SessionMedia::RecordDeviceFailed() {
 XPlayer* SessionMedia::Player() {
     std::lock_guard<std::mutex> lock(mutex_);
     return player_.get();
+}
+
+VideoCallStreams* SessionMedia::Video() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return video_.get();
 }
 
 XRecorder* SessionMedia::Recorder() {

@@ -2,6 +2,7 @@
 
 #include "AesContextPair.h"
 #include "EchoCanceller.h"
+#include "VideoCallStreams.h"
 
 #include "call/VandrelMedia.h"
 
@@ -14,9 +15,9 @@ class VandrelSession;
 class XPlayer;
 class XRecorder;
 
-/// The media of one call session: its echo canceller and media keys, and once the audio starts its
-/// `XRecorder` (checks, capture) and `XPlayer` (receive, periodic check, playback) on the engine's audio
-/// devices.
+/// The media of one call session: its echo canceller and media keys, its video threads once a video call
+/// starts them, and once the audio starts its `XRecorder` (checks, capture, send) and `XPlayer` (receive,
+/// periodic check, playback) on the engine's audio devices.
 ///
 /// The player empties the recorder's capture queue when the call becomes established, so the recorder is
 /// made before the player and outlives it.
@@ -26,13 +27,14 @@ class XRecorder;
 /// read which threads exist.
 class SessionMedia : public VandrelMedia {
 public:
-    SessionMedia(VandrelSession& session, ComfortNoise& noise);
+    /// Without the send loop the recorder is built but never run (see `SessionMediaFactory::SetSendLoop`).
+    SessionMedia(VandrelSession& session, ComfortNoise& noise, bool sendLoop = true,
+                 const VideoCallStreams::Devices& video = {});
     ~SessionMedia() override;
 
     void SetSharedKey(const uint8_t* key) override;
     bool StartAudio(const VandrelPayload& payload) override;
-    /// Video threads are not part of this media: false, so a video call ends as one whose media could not
-    /// start.
+    /// Starts the call's video threads on the media's video devices (once).
     bool StartVideo(const VandrelVideoPayload& payload) override;
     void MuteMicrophone(bool mute) override;
     void MuteSpeaker(bool mute) override;
@@ -44,14 +46,22 @@ public:
     /// The audio threads; null before `StartAudio`.
     XPlayer* Player();
     XRecorder* Recorder();
+    /// The video threads; null before `StartVideo`.
+    VideoCallStreams* Video();
     EchoCanceller& Canceller() { return aec_; }
 
 private:
     VandrelSession& session_;
     ComfortNoise& noise_;
+    const bool sendLoop_;
+    const VideoCallStreams::Devices videoDevices_;
     EchoCanceller aec_;
     AesContextPair keys_;
     std::mutex mutex_;
+    /// The microphone mute, also as set before the audio started: the recorder takes it from its first
+    /// block.
+    std::atomic<bool> microphoneMute_{false};
     std::unique_ptr<XRecorder> recorder_;
     std::unique_ptr<XPlayer> player_;
+    std::unique_ptr<VideoCallStreams> video_;
 };

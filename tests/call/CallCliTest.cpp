@@ -1,6 +1,10 @@
 #include "servers/ProsodyServer.h"
 #include "servers/SlixmppPeer.h"
+#include "support/AudioSignals.h"
+#include "support/SignalMeasures.h"
 #include "support/TestSupport.h"
+
+#include "platform/devices/WavFile.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +12,9 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #ifndef CALL_CLI
 #error "CALL_CLI must name the call-cli program"
@@ -110,6 +116,58 @@ TEST(CallCliTest, TwoClientsCallAnswerAndHangUp) {
     EXPECT_EQ(b.log().find("DoIqSendError"), std::string::npos) << b.log();
 }
 
+// A plays a tone from a file into a call, B answers and records what it plays into a file: both print
+// established and the tone is in B's recording.
+TEST(CallCliTest, TheToneAPlaysFromAFileIsInTheFileBRecords) {
+    testservers::ProsodyServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
+    ASSERT_TRUE(server.addUser("bob", "bob-secret"));
+    testsupport::TempDir dir;
+    const std::string tone = dir.file("tone.wav");
+    const std::string heard = dir.file("heard.wav");
+    {
+        // Longer than the checks take to establish the call (a second or two).
+        const std::vector<int16_t> samples = testsupport::makeTone(1000, 8000, 6 * 8000);
+        WavFile file;
+        ASSERT_EQ(file.Create(tone, kCallAudioFormat), 0);
+        file.Append(samples.data(), static_cast<int>(samples.size()));
+        ASSERT_EQ(file.Close(), 0);
+    }
+    Phone a(dir, "a");
+    Phone b(dir, "b");
+    ASSERT_TRUE(b.start(server, "bob@localhost", "bob-secret", "127.0.0.3", true, " --playback " + heard));
+    ASSERT_TRUE(b.waitFor("\njid ")) << b.log();
+    ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false, " --capture " + tone));
+    ASSERT_TRUE(a.waitFor("calls carry sound")) << a.log();
+    ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
+    a.send("call " + b.lineAfter("\njid ") + " PCMU");
+    ASSERT_TRUE(a.waitFor("OnOutgoingEstablished ")) << a.log();
+    ASSERT_TRUE(b.waitFor("OnIncomingEstablished ")) << b.log();
+    // Four seconds of B's playback are on disk.
+    struct stat info {};
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!(stat(heard.c_str(), &info) == 0 && info.st_size > 64000) &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_GT(info.st_size, 64000);
+    a.send("hangup");
+    ASSERT_TRUE(b.waitFor("OnReleasedCall ")) << b.log();
+    a.send("quit");
+    b.send("quit");
+    EXPECT_TRUE(a.waitFor("result 0")) << a.log();
+    EXPECT_TRUE(b.waitFor("result 0")) << b.log();
+
+    std::vector<int16_t> played;
+    ASSERT_EQ(WavFile::Load(heard, kCallAudioFormat, &played), 0);
+    double loudest = 0;
+    for (size_t at = 0; at + 3200 <= played.size(); at += 800) {
+        loudest = std::max(loudest, testsupport::goertzelAmplitude(played.data() + at, 3200, 1000));
+    }
+    EXPECT_GT(loudest, 8000 / 3.0);
+}
+
 // A third account meddles with a live call between A and B and is refused; then, as a caller of its own,
 // it offers an audio and a video call, B takes them, and its reject ends B's call with a terminate back.
 TEST(CallCliTest, AThirdPartyIsRefusedAndItsOwnCallsAreTaken) {
@@ -135,17 +193,18 @@ TEST(CallCliTest, AThirdPartyIsRefusedAndItsOwnCallsAreTaken) {
     const std::string id = incoming.substr(0, incoming.find(' '));
     const std::string ns = "xmlns='http://www.google.com/session'";
     for (const std::string type : {"terminate", "candidates", "accept"}) {
-        ASSERT_TRUE(mallory.command("iq " + bobJid + " set <session " + ns + " type='" + type + "' id='" + id +
-                                    "' initiator='mallory@localhost/m'/>"));
+        ASSERT_TRUE(mallory.command("iq " + bobJid + " set <session " + ns + " type='" + type + "' id='" +
+                                    id + "' initiator='mallory@localhost/m'/>"));
     }
     EXPECT_TRUE(mallory.waitForLines("iq_error", 3)) << mallory.output();
     EXPECT_EQ(mallory.output().find("iq_result"), std::string::npos) << mallory.output();
     EXPECT_EQ(b.log().find("OnReleasedCall"), std::string::npos) << b.log();
 
-    const std::string audio = "<session " + ns +
-                              " type='initiate' id='88877777771' initiator='mallory@localhost/m'><description "
-                              "xmlns='http://www.google.com/session/phone'><payload-type id='98' name='speex' "
-                              "bitrate='8000'/><payload-type id='0' name='PCMU'/></description></session>";
+    const std::string audio =
+        "<session " + ns +
+        " type='initiate' id='88877777771' initiator='mallory@localhost/m'><description "
+        "xmlns='http://www.google.com/session/phone'><payload-type id='98' name='speex' "
+        "bitrate='8000'/><payload-type id='0' name='PCMU'/></description></session>";
     ASSERT_TRUE(mallory.command("iq " + bobJid + " set " + audio));
     EXPECT_TRUE(b.waitFor("OnIncomingCall 88877777771 mallory@localhost/m")) << b.log();
     EXPECT_TRUE(mallory.waitFor("session bob@localhost/")) << mallory.output();
@@ -184,12 +243,15 @@ TEST(CallCliTest, AVideoCallCarriesPicturesBothWays) {
     ASSERT_TRUE(b.waitFor("\njid ")) << b.log();
     ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false, " --video pattern"));
     ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
-    EXPECT_NE(a.log().find("calls carry video"), std::string::npos) << a.log();
+    EXPECT_NE(a.log().find("calls carry no sound and video"), std::string::npos) << a.log();
 
     a.send("vcall " + b.lineAfter("\njid "));
     ASSERT_TRUE(b.waitFor("auto-answer 1")) << b.log();
     EXPECT_TRUE(a.waitFor("pictures 10 176x144")) << a.log();
     EXPECT_TRUE(b.waitFor("pictures 10 176x144")) << b.log();
+    // The call's audio is established too.
+    EXPECT_TRUE(a.waitFor("OnOutgoingEstablished ")) << a.log();
+    EXPECT_TRUE(b.waitFor("OnIncomingEstablished ")) << b.log();
     // The video call is the current one: a bare hang-up ends it.
     a.send("hangup");
     EXPECT_TRUE(a.waitFor("hangup 1")) << a.log();

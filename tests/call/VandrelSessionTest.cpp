@@ -216,7 +216,7 @@ TEST_F(VandrelSessionTest, MuteBeforeMediaIsAppliedWhenItStarts) {
     session->MuteSpeaker(false);
     EXPECT_EQ(media.shared.log(), std::vector<std::string>{"key 81"});
     ASSERT_EQ(session->Accept("PCMU"), 1);
-    EXPECT_EQ(media.shared.log(), (std::vector<std::string>{"key 81", "audio PCMU 0", "mic 1", "speaker 0"}));
+    EXPECT_EQ(media.shared.log(), (std::vector<std::string>{"key 81", "mic 1", "audio PCMU 0", "speaker 0"}));
     session->MuteMicrophone(false);
     EXPECT_EQ(media.shared.log().back(), "mic 0");
 }

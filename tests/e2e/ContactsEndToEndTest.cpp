@@ -1,6 +1,7 @@
 // Contacts end to end: alice's roster, her contacts' presences and a stranger's subscription request shown
 // in the program's own contact list, with the real engine, Prosody and slixmpp clients on the other side.
 #include "e2e/E2eSession.h"
+#include "e2e/PaintCounter.h"
 #include "support/Screenshots.h"
 
 #include "app/ConnectionControl.h"
@@ -41,20 +42,7 @@ std::vector<std::string> rowsOf(const ContactList& list) {
 
 using Rows = std::vector<std::string>;
 
-/// Counts the paint events a widget gets while it lives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
-    ~PaintCounter() override { widget_->removeEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        count += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-    int count = 0;
-
-private:
-    QWidget* widget_;
-};
+using e2e::PaintCounter;
 
 class ContactsEndToEndTest : public ::testing::Test {
 protected:

@@ -25,6 +25,8 @@ public:
         last.store(static_cast<SessionMedia*>(media.get()));
         return media;
     }
+    /// See `SessionMediaFactory::SetSendLoop`.
+    void SetSendLoop(bool on) { real_.SetSendLoop(on); }
     std::atomic<SessionMedia*> last{nullptr};
 
 private:

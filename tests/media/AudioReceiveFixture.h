@@ -36,6 +36,8 @@ protected:
             [](const std::string&, const sockaddr_in&) { return std::vector<UdpTestPeer::Reply>{}; });
         connection.Start();
         context.SetClock(&clock);
+        // The tests here drive the checks by hand and play the peer's audio themselves.
+        media.SetSendLoop(false);
         context.SetMediaFactory(&media);
         context.SetDeviceFactory(&devices);
         context.SetBindAddress("127.0.0.2");

@@ -1,9 +1,8 @@
 #include "VideoReceiveFixture.h"
 
 #include "call/ManagerPair.h"
-#include "call/VandrelMedia.h"
-#include "call/VandrelMediaFactory.h"
-#include "media/VideoCallStreams.h"
+#include "media/SessionMediaFactory.h"
+#include "platform/devices/NullAudioDeviceFactory.h"
 #include "platform/devices/PatternVideoCapture.h"
 
 #include <gtest/gtest.h>
@@ -15,47 +14,29 @@ namespace {
 
 using namespace videoreceive;
 
-// Media that carries the video of a call (its audio is not this test's business): the pattern camera, and
-// the pictures received into the engine's output.
-class VideoMedia : public VandrelMedia {
-public:
-    VideoMedia(VandrelSession& session, VideoCallStreams::Devices devices)
-        : session_(session), devices_(devices) {}
-    void SetSharedKey(const uint8_t*) override {}
-    bool StartAudio(const VandrelPayload&) override { return true; }
-    bool StartVideo(const VandrelVideoPayload& payload) override {
-        streams_ = std::make_unique<VideoCallStreams>(session_, payload, devices_);
-        return true;
-    }
-    void MuteMicrophone(bool) override {}
-    void MuteSpeaker(bool) override {}
-    void GetLevels(int* input, int* output) override { *input = *output = 0; }
-    bool PlayDeviceFailed() override { return false; }
-    bool RecordDeviceFailed() override { return false; }
-
-private:
-    VandrelSession& session_;
-    VideoCallStreams::Devices devices_;
-    std::unique_ptr<VideoCallStreams> streams_;
-};
-
-struct VideoEnd : VandrelMediaFactory {
+// One engine's media: the session media with the pattern camera, the pictures received into the engine's
+// output, and silent audio devices.
+struct VideoEnd {
     PatternVideoCaptureFactory cameras;
     VideoOutput output;
     RecordingSink sink;
+    NullAudioDeviceFactory sound;
+    SessionMediaFactory media;
 
-    VideoEnd() { output.SetSink(&sink); }
-    ~VideoEnd() override { output.ClearSink(); }
-    std::unique_ptr<VandrelMedia> CreateMedia(VandrelSession& session) override {
-        return std::make_unique<VideoMedia>(session, VideoCallStreams::Devices{&cameras, nullptr, &output});
+    VideoEnd() {
+        output.SetSink(&sink);
+        media.SetVideoDevices({&cameras, nullptr, &output});
     }
+    ~VideoEnd() { output.ClearSink(); }
 };
 
 class VideoCallPair : public ManagerPair {
 protected:
     VideoCallPair() {
-        contextA.SetMediaFactory(&videoA);
-        contextB.SetMediaFactory(&videoB);
+        contextA.SetMediaFactory(&videoA.media);
+        contextB.SetMediaFactory(&videoB.media);
+        contextA.SetDeviceFactory(&videoA.sound);
+        contextB.SetDeviceFactory(&videoB.sound);
     }
     ~VideoCallPair() override {
         // The sessions stop their media before the ends that lend it go.
@@ -68,7 +49,8 @@ protected:
 };
 
 // Two engines on 127.0.0.2 and .3 in a video call with the pattern camera: the checks on the video sockets
-// elect each other's candidates, and each end shows the other's pictures as they were taken.
+// elect each other's candidates, each end shows the other's pictures as they were taken, and the call's audio
+// becomes established at both ends.
 TEST_F(VideoCallPair, EachEndShowsTheOthersPictures) {
     const ZString peer(kBob);
     const ZString audio("PCMU");
@@ -86,6 +68,16 @@ TEST_F(VideoCallPair, EachEndShowsTheOthersPictures) {
         EXPECT_GE(lumaPsnr(last), 30.0);
         EXPECT_EQ(end->output.PictureSize(), QSize(176, 144));
     }
+    // The audio checks run a second at a time by the engines' clock.
+    auto established = [&] {
+        return endA.hasLine("out-established " + id) && endB.hasLine("in-established " + id);
+    };
+    for (int second = 0; second < 10 && !established(); ++second) {
+        clock.advanceMs(1100);
+        eventually(established, std::chrono::milliseconds(700));
+    }
+    EXPECT_TRUE(established());
+    EXPECT_FALSE(endA.hasLine("released"));
 }
 
 }  // namespace

@@ -44,6 +44,22 @@ void LossyUdpProxy::SetFaults(const Faults& faults) {
     faults_ = faults;
 }
 
+void LossyUdpProxy::SetTarget(const sockaddr_in& target) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    target_ = target;
+}
+
+void LossyUdpProxy::KeepRtp(size_t count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    keepRtp_ = count;
+    keptRtp_.clear();
+}
+
+std::vector<std::string> LossyUdpProxy::KeptRtp() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return keptRtp_;
+}
+
 LossyUdpProxy::Counts LossyUdpProxy::counts() {
     std::lock_guard<std::mutex> lock(mutex_);
     return counts_;
@@ -95,6 +111,10 @@ void LossyUdpProxy::pass(const std::string& bytes, bool towardsTarget) {
     const int fd = towardsTarget ? backFd_ : frontFd_;
     const sockaddr_in to = towardsTarget ? target_ : client_;
     const int direction = towardsTarget ? 0 : 1;
+    const int kind = bytes.empty() ? 0 : static_cast<uint8_t>(bytes[0]) >> 4;
+    if (towardsTarget && keptRtp_.size() < keepRtp_ && (kind == 0x8 || kind == 0x4)) {
+        keptRtp_.push_back(bytes);
+    }
     if (blackout_.load()) {
         countDrop(bytes);
         return;

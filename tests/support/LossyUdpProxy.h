@@ -50,9 +50,15 @@ public:
     sockaddr_in back() const { return back_; }
 
     void SetFaults(const Faults& faults);
+    /// Points the proxy at another target (the next call's socket).
+    void SetTarget(const sockaddr_in& target);
     /// While on, every datagram either way is dropped (and counted).
     void SetBlackout(bool on) { blackout_.store(on); }
     Counts counts();
+    /// From now on keeps copies of the next `count` RTP datagrams towards the target as they arrive
+    /// (before any fault), for a look at what crossed the wire.
+    void KeepRtp(size_t count);
+    std::vector<std::string> KeptRtp();
 
 private:
     struct Pending {
@@ -80,6 +86,8 @@ private:
     std::mt19937 random_;
     std::atomic<bool> blackout_{false};
     std::vector<Pending> pending_;
+    size_t keepRtp_ = 0;
+    std::vector<std::string> keptRtp_;
     /// The datagram held back per direction (0 towards the target), sent behind the next one or when its
     /// hold ends.
     bool holding_[2] = {false, false};

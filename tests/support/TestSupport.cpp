@@ -12,6 +12,7 @@
 #include <random>
 #include <signal.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -90,14 +91,25 @@ std::vector<char*> cStrings(const std::vector<std::string>& strings) {
     return out;
 }
 
+// In a forked child: should the test program die without stopping its servers (a crash, a kill at a time
+// limit), the kernel kills them too instead of leaving them running for ever.
+void dieWithParent(pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) {
+        _exit(126);
+    }
+}
+
 pid_t spawn(const std::vector<std::string>& argv, const std::string& outputPath,
             const std::vector<std::string>& extraEnv, const std::string& workDir) {
     std::vector<char*> args = cStrings(argv);
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid != 0) {
         return pid;
     }
     setsid();
+    dieWithParent(parent);
     int out =
         open(outputPath.empty() ? "/dev/null" : outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (out >= 0) {
@@ -354,9 +366,11 @@ bool XvfbServer::startOnce(const std::string& displayNumber, std::chrono::millis
     if (pipe2(channel, O_CLOEXEC) != 0) {
         return false;
     }
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
         setsid();
+        dieWithParent(parent);
         // The server writes its display number to descriptor 3 once it is ready for clients.
         dup2(channel[1], 3);
         int quiet = open("/dev/null", O_RDWR);

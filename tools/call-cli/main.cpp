@@ -10,21 +10,27 @@
 //   mute on|off, speaker on|off          the microphone and the speaker of the latest call
 //   quit                                 sign off (so does the end of the input)
 //
-// Calls carry no sound yet: the signalling and the candidates' checks run. With --video pattern (the
-// synthetic camera) or --video v4l2 (the first camera), video calls carry pictures both ways and the
-// pictures received are counted ("pictures <n> <width>x<height>").
+// With --capture FILE (a WAV or raw 8 kHz file, played once, then silence) and/or --playback FILE (a WAV file
+// that receives what the calls play), calls carry sound through the engine's audio threads; without either
+// only the signalling and the candidates' checks run. With --video pattern (the synthetic camera) or
+// --video v4l2 (the first camera), video calls carry pictures both ways and the pictures received are
+// counted ("pictures <n> <width>x<height>").
 // The password comes from --password-file or CALL_CLI_PASSWORD, never from the command line. Exit status as
 // xmpp-cli's: 0 after quit; 2 credentials refused, 3 certificate not trusted, 4 CAPTCHA, 1 any other end.
 
 #include "CallLineCallback.h"
 #include "CliSupport.h"
-#include "CliVideoMedia.h"
+#include "PictureCounter.h"
 
 #include "call/VandrelContext.h"
 #include "call/VandrelManagerWraper.h"
 #include "call/VandrelSessionRelay.h"
+#include "media/SessionMediaFactory.h"
+#include "media/VideoOutput.h"
 #include "net/Scrambler.h"
 #include "net/ZConnection.h"
+#include "platform/devices/FileAudioDeviceFactory.h"
+#include "platform/devices/NullAudioDeviceFactory.h"
 #include "platform/devices/PatternVideoCapture.h"
 #include "platform/devices/V4l2VideoCapture.h"
 #include "xmpp/FastXmpp.h"
@@ -52,6 +58,7 @@ const char* const kUsage =
     "                [--encryption tls_if_available|tls_always|ssl_always|no_encryption]\n"
     "                [--ca CA_FILE] [--trust SHA256] [--account TYPE] [--password-file FILE]\n"
     "                [--bind ADDRESS] [--scramble-key N] [--auto-answer]\n"
+    "                [--capture FILE] [--playback FILE] [--video pattern|v4l2]\n"
     "The password is read from --password-file or from CALL_CLI_PASSWORD.\n";
 
 using quorvalen::printCliLine;
@@ -140,20 +147,32 @@ int main(int argc, char** argv) {
     settings.network = &network;
 
     VandrelContext context(&network);
-    std::unique_ptr<CliVideoMediaFactory> video;
+    // Sound between the files given, else silence in and nothing out.
+    FileAudioDeviceFactory audioFiles;
+    NullAudioDeviceFactory noSound;
+    SessionMediaFactory media;
+    const bool sound = !options["--capture"].empty() || !options["--playback"].empty();
+    audioFiles.SetCaptureFile(options["--capture"]);
+    audioFiles.SetPlaybackFile(options["--playback"]);
+    std::unique_ptr<VideoCaptureFactory> cameras;
+    PictureCounter pictures(printCliLine);
+    VideoOutput view;
     const std::string camera = options["--video"];
-    if (camera == "pattern" || camera == "v4l2") {
-        std::unique_ptr<VideoCaptureFactory> cameras;
-        if (camera == "pattern") {
-            cameras = std::make_unique<PatternVideoCaptureFactory>();
-        } else {
-            cameras = std::make_unique<V4l2VideoCaptureFactory>();
-        }
-        video = std::make_unique<CliVideoMediaFactory>(std::move(cameras), printCliLine);
-        context.SetMediaFactory(video.get());
+    if (camera == "pattern") {
+        cameras = std::make_unique<PatternVideoCaptureFactory>();
+    } else if (camera == "v4l2") {
+        cameras = std::make_unique<V4l2VideoCaptureFactory>();
     } else if (!camera.empty()) {
         std::cerr << kUsage;
         return 64;
+    }
+    if (cameras != nullptr) {
+        view.SetSink(&pictures);
+        media.SetVideoDevices({cameras.get(), nullptr, &view});
+    }
+    if (sound || cameras != nullptr) {
+        context.SetDeviceFactory(sound ? static_cast<AudioDeviceFactory*>(&audioFiles) : &noSound);
+        context.SetMediaFactory(&media);
     }
     if (!options["--bind"].empty()) {
         const std::string address = options["--bind"];
@@ -175,8 +194,8 @@ int main(int argc, char** argv) {
             });
         }
     });
-    printCliLine(video != nullptr ? "call-cli: calls carry video, no sound yet"
-                                  : "call-cli: calls carry no media yet");
+    printCliLine(std::string("call-cli: calls carry ") + (sound ? "sound" : "no sound") +
+                 (cameras != nullptr ? " and video" : ""));
 
     CliListener listener;
     quorvalen::FastXmpp engine(&listener, String::fromUtf8(options["--encryption"]), false, settings);

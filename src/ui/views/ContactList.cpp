@@ -30,13 +30,15 @@ bool contains(const String& text, const String& part) { return text.indexOf(part
 
 }  // namespace
 
-ContactList::ContactList(QWidget* parent, ContactListListener* listener)
-    : ScrollView(parent, this), listener_(listener) {
+ContactList::ContactList(QWidget* parent, ContactListListener* listener, ContactListServices services)
+    : ScrollView(parent, this), listener_(listener), services_(std::move(services)) {
     setObjectName(QStringLiteral("contactList"));
     savedItemVector_ = replaceItemVector(&shownItems_);
+    setUpInput();
 }
 
 ContactList::~ContactList() {
+    tearDownInput();
     clear();
     replaceItemVector(savedItemVector_);
 }
@@ -319,6 +321,8 @@ void ContactList::setFilter(const String& text) {
         setSelection(-1);
         return;
     }
+    // A new search replaces the rows wholesale: the match the last one selected is not held on view.
+    setSelection(-1);
     filterText_ = text;
     filterAfterSpace_ = String(u" ") + text;
     filterAfterDot_ = String(u".") + text;
@@ -331,7 +335,11 @@ void ContactList::setFilter(const String& text) {
 }
 
 void ContactList::setSelection(int index) {
+    const bool changedRow = index != ScrollView::selection();
     ScrollView::setSelection(index);
+    if (changedRow) {
+        restartCardTimer();
+    }
     if (index != -1 || pendingChanges_.empty()) {
         return;
     }
@@ -349,10 +357,11 @@ void ContactList::setSelection(int index) {
 }
 
 void ContactList::onItemCommand(ScrollView*, int index, int command) {
-    if (command == kCommandRename) {
-        return;  // the inline rename edit is not part of this list yet
-    }
     if (index < 0 || index >= shownItems_.count()) {
+        return;
+    }
+    if (command == kCommandRename) {
+        startRename(index);
         return;
     }
     auto* item = static_cast<ContactItem*>(shownItems_[index]);

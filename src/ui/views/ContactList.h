@@ -4,16 +4,39 @@
 #include "app/RosterElement.h"
 #include "base/String.h"
 #include "base/Vector.h"
+#include "ui/toolkit/CommonTimer.h"
+#include "ui/toolkit/CommonTimerListener.h"
+#include "ui/toolkit/MenuItem.h"
 #include "ui/toolkit/ScrollView.h"
 #include "ui/toolkit/ScrollViewListener.h"
+#include "ui/views/HoverCardListener.h"
+
+#include <QPoint>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
+
+class QLineEdit;
 
 namespace quorvalen {
 
+class CommonTimer;
+class CommonTimerRegistry;
 class ContactItem;
 class ContactListListener;
+class HoverCard;
+class JoinedRooms;
+
+/// What a contact list borrows for its input: the timers of its hover card (none: no card), the rooms
+/// joined (none: occupants get no menu) and whether a contact has a call now (none: never).
+struct ContactListServices {
+    CommonTimerRegistry* timers = nullptr;
+    const JoinedRooms* joinedRooms = nullptr;
+    std::function<bool(const RosterElement*)> inCall;
+};
 
 /// The scrolling list of contacts: one `ContactItem` row per contact handed to it, kept in a fixed order
 /// (invitations, open chats, then presence when `sortByStatus` is on, then the name without case), showing
@@ -26,17 +49,34 @@ class ContactListListener;
 /// the owner refills once per batch when `changed()` says rows came or went.
 ///
 /// Commands to the listener: the rows' own (55002 call, 55008 and 55009 the invitation's answers), and
-/// 55006 for a click on a row outside its buttons or Enter on it.
+/// 55006 for a click on a row outside its buttons or Enter on it; the context menu's (taken for the
+/// contact the menu was opened on), 55015 when an inline rename ended with a new name, and the hover
+/// card's buttons.
+///
+/// Input: a right click selects the row under the pointer and opens its menu; "Rename" puts an edit over
+/// the row's name (Enter or a click elsewhere ends it, Esc restores the old name and sends nothing); the
+/// pointer resting 300 ms on a row shows the hover card beside the list (left of it when the right has
+/// no room, or another window stands there), which then follows the pointer from row to row within 15 ms
+/// and goes when the pointer leaves both list and card.
 ///
 /// Thread: UI thread. Ownership: the list owns its rows (the `ScrollView` base draws them from `shownItems`
 /// but never deletes them); rows and queued changes hold counted references to their contacts; the listener
 /// is borrowed and may be null. Errors: indexes outside the shown rows are ignored.
-class ContactList : public ScrollView, public ScrollViewListener, public ContactListView {
+class ContactList : public ScrollView,
+                    public ScrollViewListener,
+                    public ContactListView,
+                    public HoverCardListener,
+                    public CommonTimerListener {
 public:
     static constexpr int kCommandChat = 55006;
+    static constexpr int kCommandRenamed = 55015;
     static constexpr int kCommandRename = 55025;
+    static constexpr int kShowCardTimer = 324;
+    static constexpr int kHideCardTimer = 325;
+    /// Runs a popup menu at a screen point; the index chosen, -1 for none.
+    using MenuRunner = std::function<int(const Vector<MenuItem>& items, const QPoint& at)>;
 
-    ContactList(QWidget* parent, ContactListListener* listener);
+    ContactList(QWidget* parent, ContactListListener* listener, ContactListServices services = {});
     ~ContactList() override;
 
     // ContactListView
@@ -51,6 +91,7 @@ public:
     int selection() const override { return ScrollView::selection(); }
     void clearSelection() override { setSelection(-1); }
     bool isListShown() const override { return isVisible(); }
+    void hideHoverCard() override;
     void setOptions(bool showOffline, bool sortByStatus, bool showPictures, bool onePage) override;
     void setGoogleWording(bool google) override;
 
@@ -87,7 +128,46 @@ public:
     bool showPictures() const { return showPictures_; }
     bool onePage() const { return onePage_; }
 
+    // Input (ContactListInput.cpp).
+    String renameText() const override { return renameText_; }
+    /// Puts the rename edit over the row's name, filled with the contact's name and selected, focused.
+    void startRename(int index);
+    /// Places the rename edit over the selected row's name: as wide as the name plus 4, widened to the
+    /// row's free name space up to 200.
+    void placeRenameEdit();
+    /// The menu of the row's contact; the chosen command goes out for that contact, even when its row has
+    /// moved or gone while the menu was open.
+    void showContextMenu(int index);
+    /// Timer 324: fills the card for the selected row and places it beside the list.
+    void showHoverCard();
+    /// Timer 325: hides the card once the pointer is neither over the list nor over the card.
+    void checkHoverCard();
+    void onHoverCardCommand(RosterElement* contact, int command) override;
+    void onTimer(int number) override;
+    void relayout() override;
+    /// The screen rectangle the card goes to for a card of that size (the work area, the list's client
+    /// area and the left edge of a foreground window other than the list's own, when there is one).
+    static QRect cardPlace(const QRect& list, int rowTop, const QSize& card, const QRect& workArea,
+                           std::optional<int> otherWindowLeft);
+    QLineEdit* renameEdit() const { return renameEdit_; }
+    HoverCard* hoverCard() const { return hoverCard_; }
+    void setMenuRunner(MenuRunner runner) { menuRunner_ = std::move(runner); }
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    /// The rename edit lost the focus: hides it and sends 55015 when the text changed.
+    void endRename();
+    bool renaming() const;
+    void setUpInput();
+    void tearDownInput();
+    /// A new selection shows the card after 300 ms, or moves a shown card after 15 ms.
+    void restartCardTimer();
+
     struct PendingChange {
         RosterElementContainer contact;
         int code = 0;
@@ -119,6 +199,16 @@ private:
     String filterAfterDot_;
     String filterAfterUnderscore_;
     String filterAfterAt_;
+
+    ContactListServices services_;
+    QLineEdit* renameEdit_ = nullptr;
+    String renameText_;
+    bool endingRename_ = false;
+    HoverCard* hoverCard_ = nullptr;
+    RosterElementContainer renameContact_;
+    std::unique_ptr<CommonTimer> showCardTimer_;
+    std::unique_ptr<CommonTimer> hideCardTimer_;
+    MenuRunner menuRunner_;
 };
 
 }  // namespace quorvalen

@@ -1,6 +1,9 @@
 #include "ui/views/MainWindow.h"
 
 #include "ui/views/ChatView.h"
+#include "ui/views/ContactList.h"
+#include "ui/views/HoverCard.h"
+#include "ui/views/SearchPanel.h"
 #include "ui/views/MainViewFactory.h"
 #include "ui/views/PreTranslationFilter.h"
 #include "ui/views/StatusPanel.h"
@@ -324,13 +327,23 @@ bool MainWindow::contactListHasSelection() const {
     const ContactListView* list = contactListView();
     return list != nullptr && list->selection() != -1;
 }
-QWidget* MainWindow::searchEdit() const { return nullptr; }
-QWidget* MainWindow::renameEdit() const { return nullptr; }
+QWidget* MainWindow::searchEdit() const {
+    const auto* panel = dynamic_cast<const SearchPanel*>(searchPanel_);
+    return panel != nullptr ? panel->searchEdit() : nullptr;
+}
+bool MainWindow::searchBoxShown() const { return searchPanel_ != nullptr && searchPanel_->isVisible(); }
+QWidget* MainWindow::renameEdit() const {
+    const auto* list = dynamic_cast<const ContactList*>(contactList_);
+    return list != nullptr ? list->renameEdit() : nullptr;
+}
 QWidget* MainWindow::statusEdit() const {
     const auto* panel = dynamic_cast<const StatusPanel*>(statusPanel_);
     return panel != nullptr ? panel->statusEdit() : nullptr;
 }
-QWidget* MainWindow::hoverCard() const { return nullptr; }
+QWidget* MainWindow::hoverCard() const {
+    const auto* list = dynamic_cast<const ContactList*>(contactList_);
+    return list != nullptr ? list->hoverCard() : nullptr;
+}
 QWidget* MainWindow::chatInputFor(QWidget* widget) const {
     for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
         if (auto* chat = dynamic_cast<ChatView*>(w)) {
@@ -351,5 +364,7 @@ void MainWindow::setTopPanelListener(TopPanelListener* listener) {
 }
 
 ContactListView* MainWindow::contactListView() const { return dynamic_cast<ContactListView*>(contactList_); }
+
+SearchPanelView* MainWindow::searchPanelView() const { return dynamic_cast<SearchPanelView*>(searchPanel_); }
 
 }  // namespace quorvalen

@@ -49,6 +49,7 @@ public:
     StatusPanelView* statusPanel() const override;
     void setTopPanelListener(TopPanelListener* listener) override;
     ContactListView* contactListView() const override;
+    SearchPanelView* searchPanelView() const override;
     bool setTrayIcon(int iconId, const String& tooltip) override;
     void removeTrayIcon() override;
     bool isTrayIconShown() const override;
@@ -83,6 +84,7 @@ private:
     QWidget* contactList() const override;
     bool contactListHasSelection() const override;
     QWidget* searchEdit() const override;
+    bool searchBoxShown() const override;
     QWidget* renameEdit() const override;
     QWidget* statusEdit() const override;
     QWidget* hoverCard() const override;

@@ -45,6 +45,8 @@ bool isWithin(const QWidget* widget, const QWidget* ancestor) {
 
 }  // namespace
 
+bool PreTranslationTargets::isWidgetVisible(const QWidget* widget) { return isShown(widget); }
+
 PreTranslationFilter::PreTranslationFilter(const PreTranslationTargets& targets, QObject* parent)
     : QObject(parent), targets_(targets) {}
 
@@ -78,7 +80,7 @@ bool PreTranslationFilter::eventFilter(QObject* watched, QEvent* event) {
     facts.listHasSelection = list != nullptr && targets_.contactListHasSelection();
     facts.listVisible = isShown(list);
     facts.listFocused = focus != nullptr && focus == list;
-    facts.searchVisible = isShown(search);
+    facts.searchVisible = targets_.searchBoxShown();
     facts.searchFocused = focus != nullptr && focus == search;
     facts.hoverCardVisible = isShown(targets_.hoverCard());
 

@@ -10,6 +10,8 @@ namespace quorvalen {
 /// Thread rules: UI thread only. Ownership: the widgets belong to the main window; the filter only looks.
 class PreTranslationTargets {
 public:
+    static bool isWidgetVisible(const QWidget* widget);
+
     virtual ~PreTranslationTargets() = default;
 
     virtual QWidget* mainWindow() const = 0;
@@ -17,6 +19,12 @@ public:
     /// True when the contact list has a selected row (a valid index below its row count).
     virtual bool contactListHasSelection() const = 0;
     virtual QWidget* searchEdit() const = 0;
+    /// Whether typed keys may go to the search edit: it is shown, or the box it lives in is (an idle box
+    /// shows its edit when the edit takes the focus).
+    virtual bool searchBoxShown() const {
+        const QWidget* edit = searchEdit();
+        return edit != nullptr && isWidgetVisible(edit);
+    }
     /// The contact list's inline rename edit and the status panel's status edit: keys typed there stay there.
     virtual QWidget* renameEdit() const = 0;
     virtual QWidget* statusEdit() const = 0;

@@ -3,6 +3,7 @@
 #include "ui/views/ChatView.h"
 #include "ui/views/ContactList.h"
 #include "ui/views/LoginPanel.h"
+#include "ui/views/SearchPanel.h"
 #include "ui/views/StatusPanel.h"
 #include "ui/views/TopPanel.h"
 
@@ -22,7 +23,14 @@ QWidget* ProgramViewFactory::createTopPanel(QWidget* parent) { return new TopPan
 
 QWidget* ProgramViewFactory::createStatusPanel(QWidget* parent) { return new StatusPanel(parent); }
 
-QWidget* ProgramViewFactory::createContactList(QWidget* parent) { return new ContactList(parent, nullptr); }
+QWidget* ProgramViewFactory::createSearchPanel(QWidget* parent) { return new SearchPanel(parent, nullptr); }
+
+QWidget* ProgramViewFactory::createContactList(QWidget* parent) {
+    ContactListServices services;
+    services.timers = timers_;
+    services.joinedRooms = rooms_;
+    return new ContactList(parent, nullptr, std::move(services));
+}
 
 std::unique_ptr<ChatWindowView> ProgramViewFactory::createChatWindow(const RosterElementContainer& contact,
                                                                      ChatViewListener& listener) {

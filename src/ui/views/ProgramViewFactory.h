@@ -29,7 +29,10 @@ public:
     QWidget* createTopPanel(QWidget* parent) override;
     /// A `StatusPanel` without a listener (the controller sets it through the window).
     QWidget* createStatusPanel(QWidget* parent) override;
-    /// A `ContactList`; the controller gives it its listener.
+    /// A `SearchPanel`; the controller gives it its listener.
+    QWidget* createSearchPanel(QWidget* parent) override;
+    /// A `ContactList` (with its hover card when a timer registry is set); the controller gives it its
+    /// listener.
     QWidget* createContactList(QWidget* parent) override;
     /// A `ChatView`; null while no timer registry is set.
     std::unique_ptr<ChatWindowView> createChatWindow(const RosterElementContainer& contact,

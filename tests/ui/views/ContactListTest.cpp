@@ -3,6 +3,7 @@
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
 #include "support/StringPrinter.h"
+#include "ui/views/ContactCommandRecorder.h"
 
 #include "app/ContactListListener.h"
 #include "app/RosterElement.h"
@@ -22,13 +23,7 @@
 namespace quorvalen {
 namespace {
 
-class CommandRecorder : public ContactListListener {
-public:
-    void onContactCommand(RosterElement* contact, int command) override {
-        commands.push_back(contact->name.toUtf8() + " " + std::to_string(command));
-    }
-    std::vector<std::string> commands;
-};
+using CommandRecorder = ContactCommandRecorder;
 
 class ContactListTest : public ::testing::Test {
 protected:
@@ -243,6 +238,14 @@ TEST_F(ContactListTest, TheSearchFindsWordStartsAndSelectsTheFirstMatch) {
     list->setFilter(String());
     EXPECT_EQ(list->selection(), -1);
     EXPECT_EQ(shown().size(), 3u);
+
+    // A narrower search replaces the match the last one selected: the selected row is not held.
+    list->setFilter(u"an");
+    list->setFilter(u"jo");
+    EXPECT_EQ(shown(), (Names{"Jo Anne"}));
+    list->setFilter(u"zed");
+    EXPECT_EQ(shown(), Names{});
+    EXPECT_EQ(list->selection(), -1);
 }
 
 TEST_F(ContactListTest, ClicksBecomeCommandsOnTheRowsContact) {

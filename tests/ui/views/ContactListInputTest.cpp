@@ -1,0 +1,409 @@
+// The contact list's own input: the inline rename, the context menu (by kind of row and by the user's
+// standing in a room) and the hover card (its page, buttons, height, place and timers).
+#include "support/QtWait.h"
+#include "support/Screenshots.h"
+#include "support/StringPrinter.h"
+#include "support/TestSupport.h"
+
+#include "app/ContactListListener.h"
+#include "app/JoinedRooms.h"
+#include "app/RosterElement.h"
+#include "base/DataFolders.h"
+#include "data/LanguageTable.h"
+#include "platform/QtText.h"
+#include "ui/toolkit/Button.h"
+#include "ui/toolkit/ButtonsPanel.h"
+#include "ui/toolkit/CommonTimerRegistry.h"
+#include "ui/toolkit/QtTimerSource.h"
+#include "ui/views/ContactCommandRecorder.h"
+#include "ui/views/ContactItem.h"
+#include "ui/views/ContactList.h"
+#include "ui/views/ContactMenu.h"
+#include "ui/views/HoverCard.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorvalen {
+namespace {
+
+using CommandRecorder = ContactCommandRecorder;
+
+class Rooms : public JoinedRooms {
+public:
+    MucInfo* findRoom(const String& jid) const override {
+        auto found = rooms.find(jid);
+        return found == rooms.end() ? nullptr : const_cast<MucInfo*>(&found->second);
+    }
+    std::map<String, MucInfo> rooms;
+};
+
+using Strings = std::vector<std::string>;
+
+RosterElementContainer makeContact(const char* name, int show) {
+    RosterElementContainer c(new RosterElement());
+    c->jid = String::fromUtf8(name).toLowerCase() + String(u"@example.test");
+    c->fullJid = c->jid;
+    c->name = String::fromUtf8(name);
+    c->show = show;
+    return c;
+}
+
+class ContactListInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        selectLanguage(u"en");
+        ContactListServices services;
+        services.timers = &timers;
+        services.joinedRooms = &rooms;
+        services.inCall = [this](const RosterElement* c) { return c == inCall; };
+        list = std::make_unique<ContactList>(nullptr, &recorder, std::move(services));
+        list->setOptions(false, true, false, false);
+        list->setMenuRunner([this](const Vector<MenuItem>& items, const QPoint&) {
+            menus.push_back(items);
+            if (duringMenu) {
+                duringMenu();
+            }
+            for (int i = 0; i < items.count(); ++i) {
+                if (items[i].value == choose) {
+                    return i;
+                }
+            }
+            return -1;
+        });
+        list->setGeometry(300, 200, 260, 6 * 43 + 2 * list->frameWidth());
+        list->show();
+        ASSERT_TRUE(
+            testsupport::waitFor([&] { return list->isVisible() && list->viewport()->height() >= 6 * 43; }));
+    }
+    void TearDown() override {
+        const QString test =
+            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        testsupport::saveScreenshot(list.get(), QStringLiteral("contact_input_") + test);
+        list.reset();
+    }
+
+    RosterElement* add(const char* name, int show) {
+        RosterElementContainer c = makeContact(name, show);
+        contacts.push_back(c);
+        list->addContact(c.get(), true);
+        return c.get();
+    }
+    int rowOf(const RosterElement* c) const {
+        for (int i = 0; i < list->shownItems().count(); ++i) {
+            if (static_cast<ContactItem*>(list->shownItems()[i])->contact() == c) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    QPoint rowPoint(int index) const { return QPoint(60, list->heightOfFirst(index) + 20); }
+    void rightClick(int index) {
+        QTest::mousePress(list->viewport(), Qt::RightButton, {}, rowPoint(index));
+        QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, rowPoint(index));
+    }
+
+    CommonTimerRegistry timers{std::make_unique<QtTimerSource>()};
+    Rooms rooms;
+    const RosterElement* inCall = nullptr;
+    CommandRecorder recorder;
+    std::vector<RosterElementContainer> contacts;
+    std::unique_ptr<ContactList> list;
+    std::vector<Vector<MenuItem>> menus;
+    std::function<void()> duringMenu;
+    int choose = -1;
+};
+
+TEST_F(ContactListInputTest, RenameSendsOnlyANewName) {
+    struct Case {
+        const char* name;
+        const char* typed;  // null: nothing typed
+        Qt::Key end;
+        Strings sent;
+        const char* renameText;
+        const char* editAfter;
+    };
+    const std::vector<Case> cases = {
+        {"the same text sends nothing", nullptr, Qt::Key_Return, {}, "Bob", "Bob"},
+        {"Esc sends nothing and restores the name", "Robert", Qt::Key_Escape, {}, "Bob", "Bob"},
+        {"Enter with a new name sends once", "Bobby", Qt::Key_Return, {"Bob 55015"}, "Bobby", "Bobby"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.reset();
+        contacts.clear();
+        SetUp();
+        RosterElement* bob = add("Bob", 1);
+        add("Carol", 1);
+        choose = ContactList::kCommandRename;
+        rightClick(rowOf(bob));
+        QLineEdit* edit = list->renameEdit();
+        ASSERT_TRUE(edit->isVisible());
+        EXPECT_EQ(edit->selectedText(), QStringLiteral("Bob"));
+        if (c.typed != nullptr) {
+            QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        }
+        QTest::keyClick(edit, c.end);
+        EXPECT_FALSE(edit->isVisible());
+        EXPECT_EQ(recorder.commands, c.sent);
+        EXPECT_EQ(list->renameText(), String::fromUtf8(c.renameText));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.editAfter));
+    }
+}
+
+TEST_F(ContactListInputTest, RenameEditIsAsWideAsTheNameSpaceUpTo200AndNeverNarrowerThanTheName) {
+    const RosterElement* shortName = add("Al", 1);
+    list->startRename(rowOf(shortName));
+    auto* row = static_cast<ContactItem*>(list->shownItems()[rowOf(shortName)]);
+    EXPECT_EQ(list->renameEdit()->width(), std::min(row->nameSpace(), 200));
+    EXPECT_EQ(list->renameEdit()->x(), row->nameRect().left - 2);
+    QTest::keyClick(list->renameEdit(), Qt::Key_Escape);
+
+    list->resize(700, list->height());
+    list->relayout();
+    const RosterElement* longName = add("Bartholomew Fitzgerald-Montgomery the Third of Somewhere", 1);
+    list->startRename(rowOf(longName));
+    row = static_cast<ContactItem*>(list->shownItems()[rowOf(longName)]);
+    ASSERT_GT(row->nameRect().width() + 4, 200);
+    EXPECT_EQ(list->renameEdit()->width(), row->nameRect().width() + 4);
+}
+
+TEST_F(ContactListInputTest, NoMenuForARoomsOwnRowAnInvitationOrAnOccupantOfARoomLeft) {
+    RosterElement* room = add("Lounge", 1);
+    room->network = 1;
+    RosterElement* invitation = add("Stranger", 1);
+    invitation->invitation = true;
+    RosterElement* occupant = add("Zed", 1);
+    occupant->network = 11;
+    occupant->jid = String(u"left@rooms.test/Zed");
+    rooms.rooms[String(u"left@rooms.test")].joinedAt = 0;
+    for (const RosterElement* c :
+         {static_cast<const RosterElement*>(room), static_cast<const RosterElement*>(invitation),
+          static_cast<const RosterElement*>(occupant)}) {
+        rightClick(rowOf(c));
+    }
+    EXPECT_TRUE(menus.empty());
+}
+
+TEST_F(ContactListInputTest, ContactMenuCommandGoesToTheContactTakenWhenTheMenuOpened) {
+    RosterElement* bob = add("Bob Smith", 1);
+    bob->voice = true;
+    add("Carol", 1);
+    choose = 55002;
+    // While the menu is open the list empties (a roster push, a sign-off): the command still names Bob.
+    duringMenu = [&] {
+        list->clearSelection();
+        list->clear();
+        list->refill();
+    };
+    rightClick(rowOf(bob));
+    ASSERT_EQ(menus.size(), 1u);
+    Strings labels;
+    for (const MenuItem& item : menus[0]) {
+        labels.push_back(item.separator ? "-" : item.text.toUtf8());
+    }
+    EXPECT_EQ(labels, (Strings{"Bob", "Chat", "Call", "-", "Rename", "Remove..."}));
+    EXPECT_TRUE(menus[0][0].title);
+    EXPECT_EQ(recorder.commands, (Strings{"Bob Smith 55002"}));
+}
+
+TEST(ContactMenuTest, OccupantChoicesFollowTheUsersStandingInTheRoom) {
+    selectLanguage(u"en");
+    MucInfo admin;
+    admin.affiliation = 3;
+    admin.role = 3;
+    struct Expect {
+        int value;
+        bool checked;
+        bool enabled;
+    };
+    struct Case {
+        const char* name;
+        int affiliation;
+        int role;
+        std::vector<Expect> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a member occupant",
+         2,
+         2,
+         {{55314, false, false},
+          {55315, false, false},
+          {55316, true, true},
+          {55317, false, true},
+          {55318, false, true},
+          {55319, true, true},
+          {55320, false, true},
+          {55312, false, true},
+          {55313, false, true}}},
+        {"another admin",
+         3,
+         3,
+         {{55314, false, false},
+          {55315, true, false},
+          {55316, false, false},
+          {55317, false, false},
+          {55318, true, false},
+          {55319, false, false},
+          {55320, false, false},
+          {55312, false, false},
+          {55313, false, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RosterElementContainer occupant = makeContact("Zed Q", 1);
+        occupant->network = 11;
+        occupant->affiliation = c.affiliation;
+        occupant->role = c.role;
+        const Vector<MenuItem> items = contactMenuItems(*occupant, &admin);
+        for (const Expect& e : c.expected) {
+            SCOPED_TRACE(e.value);
+            const MenuItem* found = nullptr;
+            for (const MenuItem& item : items) {
+                if (item.value == e.value && !item.title && !item.separator) {
+                    found = &item;
+                }
+            }
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->checked, e.checked);
+            EXPECT_EQ(!found->disabled, e.enabled);
+        }
+    }
+}
+
+TEST(HoverCardTest, CardHeightFollowsThePageUpTo354) {
+    struct Case {
+        int requested;
+        int page;
+        int height;
+    };
+    for (const Case& c :
+         std::vector<Case>{{163, 0, 163}, {163, 100, 163}, {163, 200, 233}, {163, 2000, 387}}) {
+        EXPECT_EQ(HoverCard::cardHeight(c.requested, c.page), c.height) << c.page;
+    }
+}
+
+TEST(HoverCardTest, PageCarriesPeerTextEscapedAndTheButtonsFollowVoiceAndCalls) {
+    selectLanguage(u"en");
+    testsupport::TempDir data;
+    setDataFolder(String::fromUtf8(data.path()) + String(u"/"));
+    struct NoFolderAfter {
+        ~NoFolderAfter() { setDataFolder(String()); }
+    } noFolderAfter;
+    const RosterElement* busy = nullptr;
+    HoverCard card(nullptr, nullptr, [&busy](const RosterElement* c) { return c == busy; });
+    RosterElementContainer mallory = makeContact("Mal<script>x</script>", 1);
+    mallory->statusText = String(u"see https://example.test/a?b=1&c=2 now");
+    card.showContact(mallory.get());
+    const std::string page = card.pageHtml().toUtf8();
+    EXPECT_EQ(page.find("<script>"), std::string::npos);
+    EXPECT_NE(page.find("Mal&lt;script&gt;"), std::string::npos);
+    EXPECT_NE(page.find("<a "), std::string::npos);
+    // The presence picture is the rows' own, written into the images folder at first use.
+    EXPECT_NE(page.find("online.png"), std::string::npos);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(data.file("images/online.png"))));
+    Vector<Button*> buttons = card.buttons()->getButtons();
+    ASSERT_EQ(buttons.count(), 4);
+    EXPECT_EQ(buttons[0]->commandId, 55006);
+    EXPECT_EQ(buttons[2]->commandId, 55002);
+    EXPECT_FALSE(buttons[2]->enabled);  // no voice
+    EXPECT_EQ(buttons[2]->colors[0], 0x888888u);
+
+    RosterElementContainer quiet = makeContact("Quiet", 3);
+    quiet->voice = true;
+    card.showContact(quiet.get());
+    EXPECT_NE(card.pageHtml().toUtf8().find("Away"), std::string::npos);  // the show's text without a status
+    buttons = card.buttons()->getButtons();
+    ASSERT_EQ(buttons.count(), 4);
+    EXPECT_TRUE(buttons[2]->enabled);
+
+    busy = mallory.get();
+    card.showContact(mallory.get());
+    buttons = card.buttons()->getButtons();
+    ASSERT_EQ(buttons.count(), 2);  // "Chat" and its gap only during a call
+    EXPECT_EQ(buttons[0]->commandId, 55006);
+}
+
+TEST(HoverCardTest, TheSameContactTwiceKeepsThePageAndLongTextsGiveTheTallestCard) {
+    selectLanguage(u"en");
+    HoverCard card(nullptr, nullptr);
+    RosterElementContainer bob = makeContact("Bob", 1);
+    card.showContact(bob.get());
+    const int shortCard = card.fitToContent().height();
+    EXPECT_GE(shortCard, HoverCard::kDefaultHeight);
+    EXPECT_LT(shortCard, 387);
+    card.writeHtml(String(u"<p id='marker'>kept</p>"));
+    card.showContact(bob.get());
+    EXPECT_FALSE(card.getElementById(String(u"marker")).isNull());
+
+    RosterElementContainer talker = makeContact("Talker", 1);
+    String longText;
+    for (int i = 0; i < 200; ++i) {
+        longText += String(u"a rather long status line ");
+    }
+    talker->statusText = longText;
+    card.showContact(talker.get());
+    EXPECT_TRUE(card.getElementById(String(u"marker")).isNull());
+    EXPECT_EQ(card.fitToContent().height(), 387);
+}
+
+TEST(HoverCardPlaceTest, CardGoesRightOfTheListUnlessThereIsNoRoomOrAnotherWindowStandsThere) {
+    const QRect work(0, 0, 1280, 1000);
+    const QSize card(332, 163);
+    struct Case {
+        const char* name;
+        QRect list;
+        int rowTop;
+        std::optional<int> other;
+        QPoint at;
+    };
+    const std::vector<Case> cases = {
+        {"room on the right", QRect(300, 100, 260, 500), 40, std::nullopt, QPoint(560, 140)},
+        {"no room on the right", QRect(1000, 100, 260, 500), 40, std::nullopt, QPoint(668, 140)},
+        {"another window within a card's width", QRect(500, 100, 260, 500), 0, 900, QPoint(168, 100)},
+        {"another window further right", QRect(400, 100, 260, 500), 0, 1000, QPoint(660, 100)},
+        {"kept above the bottom", QRect(300, 100, 260, 900), 850, std::nullopt, QPoint(560, 837)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ContactList::cardPlace(c.list, c.rowTop, card, work, c.other).topLeft(), c.at) << c.name;
+    }
+}
+
+TEST_F(ContactListInputTest, CardShowsAfterTheRestAndFollowsTheNextRowQuickly) {
+    RosterElement* bob = add("Bob", 1);
+    RosterElement* carol = add("Carol", 1);
+    HoverCard* card = list->hoverCard();
+    ASSERT_NE(card, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    list->setSelection(rowOf(bob));
+    ASSERT_TRUE(testsupport::waitFor([&] { return card->isVisible(); }));
+    EXPECT_GE(clock.elapsed(), 290);
+    EXPECT_EQ(card->contact(), bob);
+    EXPECT_EQ(card->x(), list->mapToGlobal(QPoint(0, 0)).x() + list->width());
+    testsupport::saveScreenshot(card, QStringLiteral("contact_input_hover_card"));
+
+    clock.restart();
+    list->setSelection(rowOf(carol));
+    ASSERT_TRUE(testsupport::waitFor([&] { return card->contact() == carol; }));
+    EXPECT_LT(clock.elapsed(), 250);
+
+    // The card's "Chat" reaches the list's listener for the contact it shows.
+    Button* chat = card->buttons()->getButtons()[0];
+    QTest::mouseClick(card->buttons(), Qt::LeftButton, {}, chat->rect.toQRect().center());
+    EXPECT_EQ(recorder.commands, (Strings{"Carol 55006"}));
+}
+
+}  // namespace
+}  // namespace quorvalen

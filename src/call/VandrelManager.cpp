@@ -672,14 +672,15 @@ void VandrelManager::onCandidate(ZXmlElement& candidate, VandrelSession& session
     const std::unique_ptr<ZString> generation = candidate.GetAttribute("generation");
     const std::unique_ptr<ZString> address = candidate.GetAttribute("address");
     const std::unique_ptr<ZString> port = candidate.GetAttribute("port");
-    // The password is a check secret: it never reaches the log.
+    // The password and the user name are check secrets: the peer logs its own name cut to its prefix, and
+    // both ends' lines reach the same log host, so a whole name here would complete the pair a check needs.
     ZLog(
         connection,
         "OnSession() Candidate: session_id = %s, name = %s\ntype = %s\nproto = %s, pref = %s\nusername = %s\n"
         "password = %s\ngeneration = %s\naddr = %s, port = %s\n",
         session.SessionId().c_str(), orNull(name), orNull(type), orNull(protocol), orNull(preference),
-        orNull(username), password != nullptr ? "***" : "NULL", orNull(generation), orNull(address),
-        orNull(port));
+        username != nullptr ? VandrelAnnouncement::Redacted(*username).c_str() : "NULL",
+        password != nullptr ? "***" : "NULL", orNull(generation), orNull(address), orNull(port));
     if (protocol == nullptr || name == nullptr || !same(*protocol, "udp")) {
         return;
     }

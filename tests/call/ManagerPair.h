@@ -160,7 +160,13 @@ protected:
     static constexpr const char* kAlice = "alice@example.org/a";
     static constexpr const char* kBob = "bob@example.org/b";
 
-    ManagerPair() {
+    ManagerPair() : ManagerPair(0) {}
+    /// logPort: when not 0, both engines' log lines go as syslog datagrams to 127.0.0.1 on that port.
+    explicit ManagerPair(int logPort)
+        : connection(logPort != 0, "127.0.0.1", std::to_string(logPort).c_str()) {
+        if (logPort != 0) {
+            connection.Start();
+        }
         setUp(contextA, "127.0.0.2");
         setUp(contextB, "127.0.0.3");
         carrier = std::thread([this] { carry(); });
@@ -220,7 +226,7 @@ protected:
 
     ManualVandrelClock clock;
     FakeVandrelMediaFactory media;
-    ZConnection connection{false};
+    ZConnection connection;
     PairEnd endA{kAlice, [this](PairStanza s) { inject(std::move(s)); }};
     PairEnd endB{kBob, [this](PairStanza s) { inject(std::move(s)); }};
     VandrelContext contextA{&connection};

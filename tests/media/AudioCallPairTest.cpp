@@ -1,44 +1,21 @@
-#include "AudioCallSupport.h"
-#include "support/AudioSignals.h"
-#include "support/LossyUdpProxy.h"
-#include "support/SignalMeasures.h"
-#include "support/UdpTestPeer.h"
+#include "AudioCallPair.h"
 
-#include "call/ManagerPair.h"
 #include "call/VandrelCandidate.h"
 #include "call/VandrelCandidateTables.h"
 #include "media/G711.h"
-#include "media/XPlayer.h"
 #include "media/XRecorder.h"
-#include "platform/devices/FileAudioDeviceFactory.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <atomic>
-#include <memory>
-#include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-constexpr double kToneHz = 1000;
-constexpr double kToneAmplitude = 8000;
-
-/// One engine's media and file devices. They outlive the managers (function-local statics), whose
-/// sessions' threads use them until the pair's end.
-struct AudioEnd {
-    audiotest::RecordingMediaFactory media;
-    FileAudioDeviceFactory devices;
-    std::atomic<bool> talking{true};
-    testsupport::ToneGenerator tone{kToneHz, kToneAmplitude};
-};
-AudioEnd& endOf(int which) {
-    static AudioEnd ends[2];
-    return ends[which];
-}
+using audiotest::AudioCallPair;
+using audiotest::endOf;
+using audiotest::kToneAmplitude;
+using audiotest::kToneHz;
 
 /// A datagram's RTP header fields, read from its clear bytes.
 struct Header {
@@ -58,159 +35,6 @@ Header headerOf(const std::string& datagram) {
     h.length = datagram.size();
     return h;
 }
-
-/// Two engines with real media on file devices: A captures a 1 kHz tone (or silence while not talking), B
-/// plays into its recording. B's announced audio address is rewritten to a lossy proxy in front of it, so
-/// everything A sends B crosses the proxy.
-class AudioCallPair : public ManagerPair {
-protected:
-    AudioCallPair() {
-        for (int i = 0; i < 2; ++i) {
-            endOf(i).devices.Recording()->Clear();
-            endOf(i).talking = true;
-        }
-        AudioEnd& endA = endOf(0);
-        endA.devices.SetCaptureGenerator([&endA](int16_t* samples, int count) {
-            endA.tone.fill(samples, count);
-            if (!endA.talking.load()) {
-                std::fill(samples, samples + count, int16_t{0});
-            }
-        });
-        contextA.SetMediaFactory(&endOf(0).media);
-        contextB.SetMediaFactory(&endOf(1).media);
-        contextA.SetDeviceFactory(&endOf(0).devices);
-        contextB.SetDeviceFactory(&endOf(1).devices);
-        setFilter([this](PairStanza& stanza) {
-            rewrite(stanza);
-            return true;
-        });
-    }
-    ~AudioCallPair() override {
-        setFilter({});
-        a.reset();
-        b.reset();
-    }
-
-    void setOptions(int encryption, int silence) {
-        contextA.SetCallOptions({2, encryption, silence});
-        contextB.SetCallOptions({2, encryption, silence});
-    }
-
-    /// A calls B with the codec; B accepts; the clock runs a second at a time until both ends are
-    /// established. The session id, or "" when the call did not get there.
-    std::string establishedCall(const char* codec, bool muteA = false) {
-        const size_t before = incomingAtB().size();
-        proxy->KeepRtp(200);
-        const ZString peer(kBob);
-        const ZString wanted(codec);
-        if (a->Call_S60(&peer, &wanted) == nullptr ||
-            !eventually([&] { return incomingAtB().size() > before; })) {
-            return "";
-        }
-        const std::string line = incomingAtB().back();
-        const std::string session = line.substr(9, line.find(' ', 9) - 9);
-        if (muteA) {
-            a->MuteMicrophone(session.c_str(), true);
-        }
-        if (b->Accept(session.c_str(), codec) != 1) {
-            return "";
-        }
-        for (int second = 0; second < 10 && !bothEstablished(session); ++second) {
-            clock.advanceMs(1100);
-            eventually([&] { return bothEstablished(session); }, std::chrono::milliseconds(700));
-        }
-        return bothEstablished(session) ? session : "";
-    }
-    std::vector<std::string> incomingAtB() {
-        std::vector<std::string> found;
-        for (const std::string& line : endB.lines()) {
-            if (line.rfind("incoming ", 0) == 0) {
-                found.push_back(line);
-            }
-        }
-        return found;
-    }
-    bool bothEstablished(const std::string& session) {
-        return endA.hasLine("out-established " + session) && endB.hasLine("in-established " + session);
-    }
-
-    /// Waits until B's last 0.4 s of playback hold the tone at a third of its amplitude or more.
-    bool bHearsTone(std::chrono::milliseconds bound = std::chrono::seconds(5)) {
-        return eventually(
-            [&] {
-                const std::vector<int16_t> played = endOf(1).devices.Recording()->Samples();
-                if (played.size() < 3200) {
-                    return false;
-                }
-                return testsupport::goertzelAmplitude(played.data() + played.size() - 3200, 3200, kToneHz) >
-                       kToneAmplitude / 3;
-            },
-            bound);
-    }
-
-    /// Waits until B's playback has taken `more` blocks beyond those it has now.
-    void playAtB(size_t more) {
-        const auto& recording = endOf(1).devices.Recording();
-        ASSERT_TRUE(recording->WaitForBlocks(recording->BlockCount() + more, std::chrono::seconds(5)));
-    }
-    /// A ends the call; both ends have let it go.
-    void hangUp(const std::string& id) {
-        a->Terminate(id.c_str());
-        ASSERT_NE(endA.waitLine("released " + id), "");
-        ASSERT_NE(endB.waitLine("released " + id), "");
-        ASSERT_TRUE(eventually([&] { return sessionOf(*a, id) == nullptr && sessionOf(*b, id) == nullptr; }));
-        // The proxy has passed on what was still on its way, so the next call's datagrams are its own.
-        int forwarded = -1;
-        ASSERT_TRUE(eventually([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const int now = proxyOf().counts().forwarded;
-            const bool quiet = now == forwarded;
-            forwarded = now;
-            return quiet;
-        }));
-    }
-
-    std::shared_ptr<VandrelSession> sessionOf(VandrelManager& manager, const std::string& id) {
-        return manager.FindSession(id.c_str());
-    }
-    SessionMedia* mediaOf(int which) { return endOf(which).media.last.load(); }
-
-    /// Waits until the proxy kept `count` RTP datagrams from A.
-    std::vector<std::string> keptFromA(size_t count) {
-        eventually([&] { return proxyOf().KeptRtp().size() >= count; });
-        return proxyOf().KeptRtp();
-    }
-    LossyUdpProxy& proxyOf() { return *proxy; }
-
-    std::unique_ptr<LossyUdpProxy> proxy =
-        std::make_unique<LossyUdpProxy>("127.0.0.4", sockaddr_in{}, 7, LossyUdpProxy::Faults{});
-    /// Speex offered and accepted under id 97 (not the engine's own 98) when asked.
-    std::atomic<bool> speexAs97{false};
-
-private:
-    /// A's and B's audio addresses become the proxy's back and front: all their audio crosses it.
-    void rewrite(PairStanza& stanza) {
-        if (speexAs97) {
-            stanza.text =
-                std::regex_replace(stanza.text, std::regex("name='speex' id='98'"), "name='speex' id='97'");
-        }
-        const bool fromB = bare(stanza.from) == bare(kBob);
-        static const std::regex audioOfA("(name='rtp'[^>]*address=')127\\.0\\.0\\.2(' port=')([0-9]+)'");
-        static const std::regex audioOfB("(name='rtp'[^>]*address=')127\\.0\\.0\\.3(' port=')([0-9]+)'");
-        std::smatch match;
-        if (!std::regex_search(stanza.text, match, fromB ? audioOfB : audioOfA)) {
-            return;
-        }
-        if (fromB) {
-            proxy->SetTarget(loopback(std::stoi(match[3].str()), "127.0.0.3"));
-        }
-        const sockaddr_in side = fromB ? proxy->front() : proxy->back();
-        char address[INET_ADDRSTRLEN];
-        inet_ntop(AF_INET, &side.sin_addr, address, sizeof address);
-        stanza.text = match.prefix().str() + match[1].str() + address + match[2].str() +
-                      std::to_string(ntohs(side.sin_port)) + "'" + match.suffix().str();
-    }
-};
 
 // Each codec carries A's tone to B, sent with the negotiated id (Speex also under another id than the
 // engine's own) in the packet sizes and timestamp steps of its framing.
@@ -248,12 +72,7 @@ TEST_F(AudioCallPair, EachCodecCarriesTheToneInItsFraming) {
             EXPECT_EQ(next.timestamp - h.timestamp, c.step);
         }
         if (c.pt == 0) {
-            // μ-law keeps the tone's shape: compare what B played with the tone itself.
-            playAtB(10);
-            const std::vector<int16_t> played = endOf(1).devices.Recording()->Samples();
-            const std::vector<int16_t> tail(played.end() - 1600, played.end());
-            const std::vector<int16_t> reference = testsupport::makeTone(kToneHz, kToneAmplitude, 1600);
-            EXPECT_GE(testsupport::snrAfterAlignment(reference, tail, 16), 30.0);
+            EXPECT_GE(snrOfToneAtB(), 30.0);
         }
         hangUp(id);
     }
@@ -295,7 +114,9 @@ TEST_F(AudioCallPair, AudioIsEncryptedOnTheWireAndAPlainPeerLowersOnlyItsCall) {
     std::vector<std::string> kept = keptFromA(20);
     ASSERT_GE(kept.size(), 20u);
     EXPECT_TRUE(allFirstBytes(kept, 0x40));
-    EXPECT_LT(toneInPayloads(kept), kToneAmplitude / 20);
+    // Cipher bytes read as μ-law are loud noise: over 20 packets its 1 kHz share reaches a tenth of the
+    // tone's amplitude now and then, a quarter never; the tone in clear shows at nearly its full amplitude.
+    EXPECT_LT(toneInPayloads(kept), kToneAmplitude / 4);
     hangUp(id);
 
     contextB.SetCallOptions({2, 1, 0});

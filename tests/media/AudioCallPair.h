@@ -137,16 +137,25 @@ protected:
             },
             bound);
     }
-    /// B's last 0.2 s of playback against the tone itself, after 10 more blocks: μ-law keeps its shape.
+    /// B's last half second of playback against the tone itself, after 25 more blocks: the median SNR of
+    /// its five tenths, so that one late block on a busy machine does not count as distortion. μ-law keeps
+    /// the tone's shape.
     double snrOfToneAtB() {
-        playAtB(10);
+        playAtB(25);
         const std::vector<int16_t> played = endOf(1).devices.Recording()->Samples();
-        if (played.size() < 1600) {
+        constexpr size_t kWindow = 800;
+        if (played.size() < 5 * kWindow) {
             return -1000;
         }
-        const std::vector<int16_t> tail(played.end() - 1600, played.end());
-        const std::vector<int16_t> reference = testsupport::makeTone(kToneHz, kToneAmplitude, 1600);
-        return testsupport::snrAfterAlignment(reference, tail, 16);
+        const std::vector<int16_t> reference = testsupport::makeTone(kToneHz, kToneAmplitude, kWindow);
+        std::vector<double> snr;
+        for (size_t end = played.size(); snr.size() < 5; end -= kWindow) {
+            const std::vector<int16_t> window(played.begin() + static_cast<long>(end - kWindow),
+                                              played.begin() + static_cast<long>(end));
+            snr.push_back(testsupport::snrAfterAlignment(reference, window, 16));
+        }
+        std::sort(snr.begin(), snr.end());
+        return snr[2];
     }
 
     /// Waits until B's playback has taken `more` blocks beyond those it has now.

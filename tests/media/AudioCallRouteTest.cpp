@@ -7,6 +7,7 @@
 #include "call/VandrelMYCandidate.h"
 #include "net/Scrambler.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -102,7 +103,7 @@ protected:
 
 // Each end announces only the addresses its servers gave it, so the call stands or falls with them: the
 // public address coturn saw, then the stand-in's relayed port, which carries every datagram between the
-// two. Either way each end elects the other's address of that kind and the tone arrives whole.
+// two. Either way each end sends to such an address and the tone arrives whole.
 TEST_F(AudioCallRoutes, TheToneCrossesTheStunAndTheRelayAddressesAlone) {
     struct Case {
         const char* type;
@@ -136,8 +137,17 @@ TEST_F(AudioCallRoutes, TheToneCrossesTheStunAndTheRelayAddressesAlone) {
         // Public and relayed addresses join the announcements 1 s and 4 s after the accept: one step
         // past both.
         ASSERT_TRUE(acceptedUntilEstablished(id, "PCMU", 4100));
-        EXPECT_EQ(elected(*sessionA), std::string(c.type) + " " + atB);
-        EXPECT_EQ(elected(*sessionB), std::string(c.type) + " " + atA);
+        if (c.relay) {
+            // An end may also elect its own relayed port, learnt from the peer's checks the relay brought
+            // there: what it sends to that port the relay hands on to the peer just the same.
+            using ::testing::AnyOf;
+            using ::testing::Eq;
+            EXPECT_THAT(elected(*sessionA), AnyOf(Eq("relay " + atB), Eq("local " + atA)));
+            EXPECT_THAT(elected(*sessionB), AnyOf(Eq("relay " + atA), Eq("local " + atB)));
+        } else {
+            EXPECT_EQ(elected(*sessionA), "stun " + atB);
+            EXPECT_EQ(elected(*sessionB), "stun " + atA);
+        }
         EXPECT_TRUE(bHearsTone());
         EXPECT_GE(snrOfToneAtB(), 30.0);
         sessionA.reset();

@@ -120,9 +120,8 @@ TEST_F(AudioCallRoutes, TheToneCrossesTheStunAndTheRelayAddressesAlone) {
         std::shared_ptr<VandrelSession> sessionB = sessionOf(*b, id);
         ASSERT_NE(sessionA, nullptr);
         ASSERT_NE(sessionB, nullptr);
-        ASSERT_TRUE(eventually([&] {
-            return learnt(*sessionA, c.type) != ":" && learnt(*sessionB, c.type) != ":";
-        }));
+        ASSERT_TRUE(
+            eventually([&] { return learnt(*sessionA, c.type) != ":" && learnt(*sessionB, c.type) != ":"; }));
         const std::string atA = learnt(*sessionA, c.type);
         const std::string atB = learnt(*sessionB, c.type);
         if (c.relay) {
@@ -160,7 +159,8 @@ TEST_F(AudioCallRoutes, TheToneCrossesTheStunAndTheRelayAddressesAlone) {
 /// Collects the datagrams sent to it; made before the pair, so the engines log to it from their first line.
 struct LogListener {
     LogListener() {
-        listener.serve([](const std::string&, const sockaddr_in&) { return std::vector<UdpTestPeer::Reply>{}; });
+        listener.serve(
+            [](const std::string&, const sockaddr_in&) { return std::vector<UdpTestPeer::Reply>{}; });
     }
     UdpTestPeer listener;
 };
@@ -214,13 +214,9 @@ TEST_F(LoggedAudioCall, AWholeCallLogsNoCheckSecrets) {
     ASSERT_EQ(fromA, 1u);
     ASSERT_EQ(usernames.size(), 2u);
     ASSERT_EQ(passwords.size(), 2u);
-    const std::string first = *usernames.begin();
-    const std::string second = *usernames.rbegin();
     // Either end's user name in full is half of the pair, and the log host gets both ends' lines.
     std::vector<std::string> secrets(passwords.begin(), passwords.end());
     secrets.insert(secrets.end(), usernames.begin(), usernames.end());
-    secrets.push_back(first + second);
-    secrets.push_back(second + first);
 
     const std::vector<std::string> lines = listener.requests();
     EXPECT_GT(lines.size(), 100u);

@@ -218,6 +218,28 @@ TEST_F(WaveDeviceThreadTest, RecorderQueueKeepsFiveHundredMillisecondsAndReadTak
     EXPECT_EQ(recorder.Read(&empty), 0);
 }
 
+TEST_F(WaveDeviceThreadTest, KeepingTheNewestBytesDropsTheOldestFromTheFront) {
+    std::vector<int16_t> counting(30 * kBlockSamples);
+    for (size_t i = 0; i < counting.size(); ++i) {
+        counting[i] = static_cast<int16_t>(i);
+    }
+    script->captureSamples = counting;
+    script->freeCalls = 30;
+    EchoCanceller passThrough(nullptr);
+    MRecorder recorder(WaveDeviceContext{nullptr, &passThrough, &factory, &noise});
+    ASSERT_TRUE(script->waitForCalls(31));
+    ASSERT_EQ(recorder.QueuedBytes(), 8000);
+
+    EXPECT_EQ(recorder.KeepNewestInQueue(9000), 0);
+    EXPECT_EQ(recorder.KeepNewestInQueue(640), 7360);
+    ZString dst(1000);
+    ASSERT_EQ(recorder.Read(&dst), 640);
+    std::vector<int16_t> samples(320);
+    std::memcpy(samples.data(), dst.data, 640);
+    EXPECT_EQ(samples, std::vector<int16_t>(counting.begin() + 3680, counting.begin() + 4000));
+    EXPECT_EQ(recorder.KeepNewestInQueue(320), 0);
+}
+
 // The same failure and shutdown cases for both threads.
 template <typename Thread>
 class WaveDeviceFailureTest : public WaveDeviceThreadTest {};

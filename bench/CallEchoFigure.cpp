@@ -178,8 +178,8 @@ void BM_CallEchoAtA(benchmark::State& state) {
         const size_t first = last - kMeasuredBlocks;
         const double echo = power(heard.samples.data() + first * kBlock, kMeasuredBlocks * kBlock);
         size_t counted = 0;
-        const double left = powerOfPlayed(atA->Blocks(), heard.blockTimes[first] + kBackToA, kMeasuredBlocks,
-                                          &counted);
+        const double left =
+            powerOfPlayed(atA->Blocks(), heard.blockTimes[first] + kBackToA, kMeasuredBlocks, &counted);
         if (counted < kMeasuredBlocks) {
             state.SkipWithError("A played too little");
             return;

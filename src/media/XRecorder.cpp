@@ -101,8 +101,8 @@ int XRecorder::round(const VandrelCallOptions& options, RoundLog* log) {
     if (waitedForCandidate_) {
         // Capture went on while this loop waited for a candidate (after the establishment emptied the
         // queue, or since every candidate expired). Sent back to back, that backlog would stand in the
-        // peer's playback queue for the rest of the call, which plays one block per block; so the stream
-        // starts from the newest packet's worth.
+        // peer's playback queue for the rest of the call, since the peer plays one block every 20 ms as we
+        // send one; so the stream starts from the newest packet's worth.
         waitedForCandidate_ = false;
         recorder_->KeepNewestInQueue(blocksPerPacket_ * kBlockBytes);
     }

@@ -65,7 +65,8 @@ TEST_F(AudioReceiveFixture, AStreamResumingAfterAWaitForACandidateStartsFromTheN
     const size_t before = arrivals.count();
     ASSERT_TRUE(eventually([&] { return arrivals.count() >= before + 10; }));
 
-    // Paced, at most one more packet follows the first within 30 ms; the backlog would bring 15 at once.
+    // Paced, one or two packets come in the first 30 ms (three if a round ran late); the backlog would bring
+    // 15 at once.
     EXPECT_LE(arrivals.burstAfter(resumed, std::chrono::milliseconds(30)), 3);
     EXPECT_LE(recorder()->Recorder().QueuedBytes(), 2 * 320);
 }

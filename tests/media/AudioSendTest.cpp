@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -39,12 +40,14 @@ struct Arrivals {
 // call. The stream has to go on at one packet per block instead.
 TEST_F(AudioReceiveFixture, AStreamResumingAfterAWaitForACandidateStartsFromTheNewestBlock) {
     media.SetSendLoop(true);
-    Arrivals arrivals;
-    peer.serve([&arrivals](const std::string& datagram, const sockaddr_in&) {
+    // The peer serves until the fixture goes, after this body: it shares the arrivals.
+    auto shared = std::make_shared<Arrivals>();
+    Arrivals& arrivals = *shared;
+    peer.serve([shared](const std::string& datagram, const sockaddr_in&) {
         const int kind = static_cast<uint8_t>(datagram[0]) >> 4;
         if (kind == 0x8 || kind == 0x4) {
-            std::lock_guard<std::mutex> lock(arrivals.mutex);
-            arrivals.times.push_back(Clock::now());
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->times.push_back(Clock::now());
             return std::vector<UdpTestPeer::Reply>{};
         }
         return std::vector<UdpTestPeer::Reply>{{pongFor(datagram)}};

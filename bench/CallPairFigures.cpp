@@ -3,18 +3,13 @@
 //   addresses (the anchor; the engines check once a second, which is the floor);
 // - mouth to ear: what A captured against what B played, aligned by cross-correlation, beside the same
 //   devices joined by a bare UDP loopback that sends each block as it comes (the anchor).
-#include "support/AudioSignals.h"    // tests/support
-#include "support/SignalMeasures.h"  // tests/support
+#include "CallBenchPair.h"
 
-#include "call/ManagerPair.h"  // tests/call
-#include "call/VandrelClock.h"
-#include "media/AudioCallSupport.h"  // tests/media
 #include "media/XPlayer.h"
 #include "media/XRecorder.h"
 #include "net/STUNMessage.h"
 #include "platform/devices/AudioFormat.h"
 #include "platform/devices/FileAudioDevice.h"
-#include "platform/devices/FileAudioDeviceFactory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,26 +26,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int64_t nowMicroseconds() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
-}
-
-/// What a capture generator handed out: the samples and, per block, when.
-struct CaptureLog {
-    std::mutex mutex;
-    std::vector<int16_t> samples;
-    std::vector<int64_t> blockTimes;
-    testsupport::NoiseGenerator noise{12345};
-
-    void fill(int16_t* out, int count) {
-        noise.fill(out, count, 3000);
-        std::lock_guard<std::mutex> lock(mutex);
-        blockTimes.push_back(nowMicroseconds());
-        samples.insert(samples.end(), out, out + count);
-    }
-};
+using namespace callbench;
 
 /// The delay from capture to playback in ms: the last 200 ms played are found in what was captured by
 /// normalised cross-correlation, and the two moments of the matching samples compared. -1 when too short.
@@ -99,63 +75,6 @@ double mouthToEar(CaptureLog& captured, const AudioRecording& played) {
     const int64_t playTime = sinkTimes[sinkStart / 160] + static_cast<int64_t>(sinkStart % 160) * 125;
     return static_cast<double>(playTime - captureTime) / 1000.0;
 }
-
-struct PairEndMedia {
-    audiotest::RecordingMediaFactory media;
-    FileAudioDeviceFactory devices;
-};
-PairEndMedia& endMedia(int which) {
-    static PairEndMedia ends[2];
-    return ends[which];
-}
-
-class BenchPair : public ManagerPair {
-public:
-    BenchPair() {
-        contextA.SetClock(&real);
-        contextB.SetClock(&real);
-        contextA.SetMediaFactory(&endMedia(0).media);
-        contextB.SetMediaFactory(&endMedia(1).media);
-        contextA.SetDeviceFactory(&endMedia(0).devices);
-        contextB.SetDeviceFactory(&endMedia(1).devices);
-        endMedia(0).devices.SetCaptureGenerator([this](int16_t* s, int n) { captured.fill(s, n); });
-        endMedia(1).devices.Recording()->Clear();
-    }
-    ~BenchPair() override {
-        a.reset();
-        b.reset();
-    }
-    void TestBody() override {}
-
-    /// A calls B; the moment B accepts and the seconds until both ends are established (-1 when not).
-    double call(const char* codec, std::string* idOut) {
-        const ZString peer(kBob);
-        const ZString wanted(codec);
-        if (a->Call_S60(&peer, &wanted) == nullptr) {
-            return -1;
-        }
-        const std::string line = endB.waitLine("incoming ");
-        if (line.size() <= 9) {
-            return -1;
-        }
-        const std::string id = line.substr(9, line.find(' ', 9) - 9);
-        *idOut = id;
-        const auto start = Clock::now();
-        if (b->Accept(id.c_str(), codec) != 1) {
-            return -1;
-        }
-        while (!(endA.hasLine("out-established " + id) && endB.hasLine("in-established " + id))) {
-            if (Clock::now() - start > std::chrono::seconds(10)) {
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return std::chrono::duration<double>(Clock::now() - start).count();
-    }
-
-    ZTimeClock real;
-    CaptureLog captured;
-};
 
 void BM_AcceptToEstablished(benchmark::State& state) {
     for (auto _ : state) {

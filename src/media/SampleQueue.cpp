@@ -30,3 +30,11 @@ void SampleQueue::Clear() {
     std::lock_guard<ZMutex> lock(mutex_);
     queued_ = 0;
 }
+
+int SampleQueue::KeepNewest(int n) {
+    std::lock_guard<ZMutex> lock(mutex_);
+    const int dropped = std::max(queued_ - std::max(n, 0), 0);
+    queued_ -= dropped;
+    std::memmove(bytes_.data(), bytes_.data() + dropped, static_cast<size_t>(queued_));
+    return dropped;
+}

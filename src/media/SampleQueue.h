@@ -20,6 +20,8 @@ public:
     int Take(void* dst, int n);
     int Queued();
     void Clear();
+    /// Drops the oldest bytes beyond the newest n; returns how many were dropped.
+    int KeepNewest(int n);
 
 private:
     ZMutex mutex_;

@@ -28,6 +28,8 @@ public:
     int QueuedBytes() { return queue_.Queued(); }
     /// Empties the queue (the call has just become established).
     void ClearQueue() { queue_.Clear(); }
+    /// Drops all but the newest bytes of the queue; returns how many were dropped.
+    int KeepNewestInQueue(int bytes) { return queue_.KeepNewest(bytes); }
     /// Running mean of the absolute samples of the blocks: (level + block mean) / 2 per block.
     int Level() const { return level_.load(std::memory_order_relaxed); }
     bool AudioError() const { return audioError_.load(); }

@@ -95,7 +95,16 @@ void XRecorder::Main() {
 int XRecorder::round(const VandrelCallOptions& options, RoundLog* log) {
     std::lock_guard<ZMutex> lock(session_.Mutex());
     if (session_.AudioLink().current_candidate == nullptr) {
+        waitedForCandidate_ = true;
         return kNoCandidateWait;
+    }
+    if (waitedForCandidate_) {
+        // Capture went on while this loop waited for a candidate (after the establishment emptied the
+        // queue, or since every candidate expired). Sent back to back, that backlog would stand in the
+        // peer's playback queue for the rest of the call, since the peer plays one block every 20 ms as we
+        // send one; so the stream starts from the newest packet's worth.
+        waitedForCandidate_ = false;
+        recorder_->KeepNewestInQueue(blocksPerPacket_ * kBlockBytes);
     }
     packet_.data[0] =
         static_cast<char>((packet_.data[0] & 0x0F) | (options.MediaEncryptionMode == 2 ? 0x40 : 0x80));

@@ -34,7 +34,9 @@ struct AesContextPair;
 /// A check carries the peer candidate's user name followed by the own one, goes only to a candidate that
 /// passes `VandrelCandidate::GetDestination`, and is remembered in the session's audio link, so that only
 /// its answer, from where it went, can make the candidate available. Audio goes out only once the own
-/// candidate has been answered.
+/// candidate has been answered. The first round that finds an elected candidate after rounds without one
+/// keeps only the newest packet's worth of the capture queue: what piled up while the loop waited would
+/// otherwise go out as a burst and stay as delay in the peer's playback queue.
 ///
 /// Ownership: the session's media owns the recorder, and the recorder its `MRecorder`; the session and the
 /// keys outlive it. Threads: built suspended, `Start` runs the loop; each round holds the session mutex
@@ -111,6 +113,8 @@ private:
     ZString block_{kBlockBytes};
     int16_t blocks_[10 * kBlockSamples] = {};
     int silentBlocks_ = 0;
+    /// The last round found no elected candidate.
+    bool waitedForCandidate_ = true;
     uint32_t timestamp_ = 0;
     uint16_t sequence_ = 0;
     SpeexEncoder speex_;

@@ -60,11 +60,30 @@ class WaveDeviceThreadTest : public ::testing::Test {
 protected:
     WaveDeviceContext context() { return WaveDeviceContext{nullptr, &aec, &factory, &noise}; }
 
+    /// 30 blocks of the samples 0, 1, 2, ...
+    static std::vector<int16_t> countingSamples() {
+        std::vector<int16_t> counting(30 * kBlockSamples);
+        for (size_t i = 0; i < counting.size(); ++i) {
+            counting[i] = static_cast<int16_t>(i);
+        }
+        return counting;
+    }
+    /// A recorder that captured the samples (through a canceller that leaves them as they are) until the
+    /// device had no more to give; null when it did not get that far.
+    std::unique_ptr<MRecorder> fullRecorder(const std::vector<int16_t>& samples) {
+        script->captureSamples = samples;
+        script->freeCalls = static_cast<int>(samples.size()) / kBlockSamples;
+        auto recorder =
+            std::make_unique<MRecorder>(WaveDeviceContext{nullptr, &passThrough, &factory, &noise});
+        return script->waitForCalls(script->freeCalls + 1) ? std::move(recorder) : nullptr;
+    }
+
     std::shared_ptr<FakeAudioScript> script = std::make_shared<FakeAudioScript>();
     FakeAudioDeviceFactory factory{script};
     ComfortNoise noise;
     std::vector<std::vector<int16_t>> farFrames;
     EchoCanceller aec{std::make_unique<mediatest::FakeEchoEngine>(&farFrames)};
+    EchoCanceller passThrough{nullptr};
 };
 
 TEST_F(WaveDeviceThreadTest, EmptyQueuePlaysSixtyMillisecondsOfZerosThenComfortNoise) {
@@ -189,15 +208,10 @@ TEST_F(WaveDeviceThreadTest, RecorderLevelIsTakenBeforeTheCanceller) {
 }
 
 TEST_F(WaveDeviceThreadTest, RecorderQueueKeepsFiveHundredMillisecondsAndReadTakesFromTheFront) {
-    std::vector<int16_t> counting(30 * kBlockSamples);
-    for (size_t i = 0; i < counting.size(); ++i) {
-        counting[i] = static_cast<int16_t>(i);
-    }
-    script->captureSamples = counting;
-    script->freeCalls = 30;
-    EchoCanceller passThrough(nullptr);
-    MRecorder recorder(WaveDeviceContext{nullptr, &passThrough, &factory, &noise});
-    ASSERT_TRUE(script->waitForCalls(31));
+    const std::vector<int16_t> counting = countingSamples();
+    std::unique_ptr<MRecorder> filled = fullRecorder(counting);
+    ASSERT_NE(filled, nullptr);
+    MRecorder& recorder = *filled;
     EXPECT_EQ(recorder.QueuedBytes(), 8000);
 
     // Each read takes as much as the buffer holds, from the front; the rest moves up.
@@ -216,6 +230,23 @@ TEST_F(WaveDeviceThreadTest, RecorderQueueKeepsFiveHundredMillisecondsAndReadTak
     }
     ZString empty(320);
     EXPECT_EQ(recorder.Read(&empty), 0);
+}
+
+TEST_F(WaveDeviceThreadTest, KeepingTheNewestBytesDropsTheOldestFromTheFront) {
+    const std::vector<int16_t> counting = countingSamples();
+    std::unique_ptr<MRecorder> filled = fullRecorder(counting);
+    ASSERT_NE(filled, nullptr);
+    MRecorder& recorder = *filled;
+    ASSERT_EQ(recorder.QueuedBytes(), 8000);
+
+    EXPECT_EQ(recorder.KeepNewestInQueue(9000), 0);
+    EXPECT_EQ(recorder.KeepNewestInQueue(640), 7360);
+    ZString dst(1000);
+    ASSERT_EQ(recorder.Read(&dst), 640);
+    std::vector<int16_t> samples(320);
+    std::memcpy(samples.data(), dst.data, 640);
+    EXPECT_EQ(samples, std::vector<int16_t>(counting.begin() + 3680, counting.begin() + 4000));
+    EXPECT_EQ(recorder.KeepNewestInQueue(320), 0);
 }
 
 // The same failure and shutdown cases for both threads.
@@ -339,8 +370,7 @@ TEST_F(WaveDeviceThreadTest, ToneLoopsFromFileCaptureToFilePlaybackAtTheDevicePa
 
     // Never ahead of the device's pace (by a whole block: the first one may have been handed over late).
     for (size_t i = 1; i < played.size(); ++i) {
-        EXPECT_GE(played[i].microseconds - played[0].microseconds, static_cast<int64_t>(i - 1) * 20000)
-            << i;
+        EXPECT_GE(played[i].microseconds - played[0].microseconds, static_cast<int64_t>(i - 1) * 20000) << i;
     }
     EXPECT_GT(player.Level(), 1000);
     EXPECT_GT(recorder.Level(), 1000);

@@ -18,6 +18,12 @@ std::vector<AudioRecording::Block> AudioRecording::Blocks() const {
     return blocks_;
 }
 
+std::vector<AudioRecording::Block> AudioRecording::LastBlocks(size_t count) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t from = blocks_.size() > count ? blocks_.size() - count : 0;
+    return {blocks_.begin() + static_cast<std::ptrdiff_t>(from), blocks_.end()};
+}
+
 std::vector<int16_t> AudioRecording::Samples() const {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<int16_t> all;

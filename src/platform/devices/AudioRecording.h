@@ -23,6 +23,8 @@ public:
 
     size_t BlockCount() const;
     std::vector<Block> Blocks() const;
+    /// The last count blocks (fewer when fewer were handed over), oldest first.
+    std::vector<Block> LastBlocks(size_t count) const;
     /// Every sample handed over, in order.
     std::vector<int16_t> Samples() const;
     void Clear();

@@ -3,6 +3,7 @@
 #include "EchoCanceller.h"
 
 #include "base/ZString.h"
+#include "net/SocketWait.h"
 #include "net/ZLogger.h"
 
 MRecorder::MRecorder(const WaveDeviceContext& context) : WaveDeviceThread(context, AudioDirection::Capture) {
@@ -19,6 +20,14 @@ int MRecorder::Read(ZString* dst) {
         return 0;
     }
     return queue_.Take(dst->data, dst->capacity);
+}
+
+int MRecorder::WaitForBlock(long long microseconds, const AbortSignal& abort) {
+    const int result = socketwait::WaitReadable(blockQueued_.Fd(), microseconds, &abort);
+    // Drained after the wait: a block queued from here on wakes the next one, so none is missed between
+    // the sender's look at the queue and its wait.
+    blockQueued_.Drain();
+    return result;
 }
 
 void MRecorder::MainOld() {
@@ -38,6 +47,7 @@ void MRecorder::MainOld() {
         AddToLevel(n);
         context_.aec->Process(block_.data(), n / 2);
         queue_.Append(block_.data(), n);
+        blockQueued_.Notify();
     }
     CloseDevice(err);
     ZLog(context_.connection, "MRecorder::MainOld() loop terminated, terminate = %d, err = %d\n",

@@ -85,7 +85,11 @@ void XRecorder::Main() {
         if (log.notAnswered) {
             ZLog(connection, "XRecorder::Main() voice socket not found!\n");
         }
-        if (wait > 0) {
+        if (wait == kNoBlocksWait) {
+            // The next block wakes the loop as soon as it is captured: a fixed wait that ends just before
+            // it would hold it a whole block, letting the sending slide against the capture pace.
+            recorder_->WaitForBlock(wait, abort_);
+        } else if (wait > 0) {
             socketwait::WaitReadable(abort_.Fd(), wait);
         }
     }

@@ -21,7 +21,8 @@ struct FakeAudioScript {
     int openResult = 0;
     /// Open waits until `openGate()` (or Abort), so a test can fill a queue before the first block.
     bool gatedOpen = false;
-    /// Calls (writes or reads) that return at once; the one after waits (see `ignoresAbort`).
+    /// Calls (writes or reads) that return at once; the one after waits (see `ignoresAbort`) until
+    /// `release` lets it go.
     int freeCalls = 1000000;
     /// After the free calls: false waits for Abort; true behaves like a device that cannot be
     /// interrupted, taking one block's time (20 ms) per call and returning success.
@@ -39,6 +40,14 @@ struct FakeAudioScript {
         {
             std::lock_guard<std::mutex> lock(mutex);
             gateOpen = true;
+        }
+        changed.notify_all();
+    }
+    /// Lets `calls` more reads or writes return, the waiting one first.
+    void release(int calls) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            freeCalls += calls;
         }
         changed.notify_all();
     }
@@ -124,8 +133,8 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             return 0;
         }
-        script_->changed.wait(lock, [&] { return aborted_; });
-        return kAborted;
+        script_->changed.wait(lock, [&] { return aborted_ || index < script_->freeCalls; });
+        return aborted_ ? kAborted : 0;
     }
 
     AudioDirection direction_;

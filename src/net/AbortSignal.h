@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WakeSignal.h"
+
 #include <atomic>
 
 /// A one-way switch that ends blocking waits at once: raising it makes its descriptor readable for good, so
@@ -9,8 +11,7 @@
 /// Threads: any thread raises and reads it. The object must outlive every wait on it.
 class AbortSignal {
 public:
-    AbortSignal();
-    ~AbortSignal();
+    AbortSignal() = default;
     AbortSignal(const AbortSignal&) = delete;
     AbortSignal& operator=(const AbortSignal&) = delete;
 
@@ -18,9 +19,10 @@ public:
     void Raise();
     bool IsRaised() const { return raised_.load(); }
     /// The descriptor to poll for reading; -1 when none could be made (only `IsRaised` works then).
-    int Fd() const { return fd_; }
+    int Fd() const { return wake_.Fd(); }
 
 private:
-    int fd_ = -1;
+    // Notified once and never drained, so its descriptor stays readable.
+    WakeSignal wake_;
     std::atomic<bool> raised_{false};
 };

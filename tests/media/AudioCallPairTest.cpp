@@ -188,7 +188,9 @@ TEST_F(AudioCallPair, MuteAndSilenceHoldPacketsBackWhileTimeGoesOn) {
     std::vector<std::string> kept = keptFromA(1);
     ASSERT_FALSE(kept.empty());
     EXPECT_EQ(headerOf(kept[0]).sequence, 0);
-    EXPECT_GE(headerOf(kept[0]).timestamp, 20u * 160u);
+    // Of the 25 blocks B played, A's sender may not have taken the first few: up to five pass while it
+    // waits for its candidate after the establishment, and it starts from the newest block then.
+    EXPECT_GE(headerOf(kept[0]).timestamp, 10u * 160u);
     EXPECT_TRUE(bHearsTone());
     hangUp(id);
 

@@ -23,6 +23,9 @@ struct AesContextPair;
 /// thread (`MRecorder`), encodes them with the call's codec (chosen by name, sent with the negotiated
 /// payload id), frames them as RTP and sends them to the candidate the session elected.
 ///
+/// While less than a packet's worth is queued, the loop waits for the capture thread's next block (20 ms at
+/// most), so each packet leaves as its last block is captured.
+///
 /// Per codec: Speex ten 20-byte frames per packet, PCMY five μ-law blocks, PCMU one, PCMX one block and
 /// 220 random bytes. The sequence number grows by one per packet sent; the timestamp by 160 per block taken,
 /// whether the packet went out, was held back by silence or mute, or was dropped.

@@ -329,6 +329,10 @@ bool VandrelSession::switchCandidate(VandrelMYCandidate* candidate, uint64_t now
 }
 
 void VandrelSession::send(const ZString& stanza) {
+    std::lock_guard<std::mutex> lock(sendMutex_);
+    if (ended_.load()) {
+        return;
+    }
     callback_->DoIqSendSet(peer_jid_, stanza);
 }
 
@@ -372,20 +376,24 @@ void VandrelSession::announceVideo() {
 }
 
 int VandrelSession::Terminate(int reason, bool skipStanza) {
-    if (ended_.exchange(true)) {
-        return 0;
-    }
-    // Whoever sees the release sees the ended state.
-    state_ = kStateEnded;
     ZConnection* connection = context_.Connection();
-    const uint64_t now = context_.Clock().Now();
-    const uint64_t established = established_time_.load();
-    const int duration = established != 0 ? static_cast<int>((now - established) / 1000000) : 0;
-    if (skipStanza) {
-        ZLog(connection, "VandrelSession::Terminate Terminate stanza not sent (skipped)\n");
-    } else {
-        ZLog(connection, "VandrelSession::Terminate Terminate stanza sent.\n");
-        send(VandrelStanzas::Terminate(is_video_, session_id_, initiator_));
+    int duration = 0;
+    {
+        std::lock_guard<std::mutex> lock(sendMutex_);
+        if (ended_.exchange(true)) {
+            return 0;
+        }
+        // Whoever sees the release sees the ended state.
+        state_ = kStateEnded;
+        const uint64_t now = context_.Clock().Now();
+        const uint64_t established = established_time_.load();
+        duration = established != 0 ? static_cast<int>((now - established) / 1000000) : 0;
+        if (skipStanza) {
+            ZLog(connection, "VandrelSession::Terminate Terminate stanza not sent (skipped)\n");
+        } else {
+            ZLog(connection, "VandrelSession::Terminate Terminate stanza sent.\n");
+            callback_->DoIqSendSet(peer_jid_, VandrelStanzas::Terminate(is_video_, session_id_, initiator_));
+        }
     }
     callback_->OnReleasedCall(session_id_, peer_jid_, reason, duration);
     ZLog(connection, "VandrelSession::Terminate Session state = Terminated\n");

@@ -196,6 +196,10 @@ private:
     int microphoneMute_ = -1;
     int speakerMute_ = -1;
 
+    // Orders every stanza against the terminate: nothing built before a hang-up on another thread
+    // goes out after its terminate. Taken last: only the callback's send runs under it.
+    std::mutex sendMutex_;
+
     std::mutex stopMutex_;
     std::condition_variable stopWake_;
     bool stop_ = false;

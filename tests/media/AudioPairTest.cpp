@@ -22,6 +22,11 @@ FileAudioDeviceFactory& devicesOf(int end) {
 class AudioPair : public ManagerPair {
 protected:
     AudioPair() {
+        // The test sends the checks itself, at set points of the manual clock: a send loop checking on its
+        // own could check right after the last periodic check and leave its count standing.
+        for (int end : {0, 1}) {
+            mediaOf(end).SetSendLoop(false);
+        }
         contextA.SetMediaFactory(&mediaOf(0));
         contextB.SetMediaFactory(&mediaOf(1));
         contextA.SetDeviceFactory(&devicesOf(0));

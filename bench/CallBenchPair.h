@@ -75,8 +75,8 @@ public:
     ~BenchPair() override { stop(); }
     /// Both engines go, and with them their calls and devices.
     void stop() {
-        a.reset();
-        b.reset();
+        drop(a);
+        drop(b);
     }
     void TestBody() override {}
 

@@ -224,6 +224,12 @@ protected:
 
     static std::string bare(const std::string& jid) { return jid.substr(0, jid.find('/')); }
 
+    /// Destroys one engine while the carrier hands it nothing (it may be delivering to it right now).
+    void drop(std::unique_ptr<VandrelManager>& end) {
+        std::lock_guard<std::mutex> lock(deliverMutex);
+        end.reset();
+    }
+
     ManualVandrelClock clock;
     FakeVandrelMediaFactory media;
     ZConnection connection;
@@ -247,6 +253,7 @@ private:
             const auto pass = filter;
             lock.unlock();
             if ((!pass || pass(stanza)) && stanza.kind == PairStanza::Set) {
+                std::lock_guard<std::mutex> deliver(deliverMutex);
                 VandrelManager* target = bare(stanza.to) == bare(kAlice) ? a.get()
                                          : bare(stanza.to) == bare(kBob) ? b.get()
                                                                          : nullptr;
@@ -259,6 +266,7 @@ private:
         }
     }
 
+    std::mutex deliverMutex;  // held while the carrier hands a stanza to an engine
     std::mutex queueMutex;
     std::condition_variable queueWake;
     std::deque<PairStanza> queue;

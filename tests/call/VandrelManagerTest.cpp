@@ -315,7 +315,7 @@ TEST_F(VandrelManagerTest, EndedSessionsLeaveOnlyWhenNobodyHoldsThem) {
 TEST_F(VandrelManagerTest, DestroyingTheManagerEndsLiveCallsSilently) {
     std::string id;
     ASSERT_FALSE(callBob(&id).empty());
-    b.reset();
+    drop(b);
     EXPECT_FALSE(endB.hasLine("released "));
     for (const std::string& sent : endB.sets()) {
         EXPECT_EQ(sent.find("terminate"), std::string::npos) << sent;

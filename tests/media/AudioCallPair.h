@@ -65,8 +65,8 @@ protected:
     }
     ~AudioCallPair() override {
         setFilter({});
-        a.reset();
-        b.reset();
+        drop(a);
+        drop(b);
     }
 
     void setOptions(int encryption, int silence) {

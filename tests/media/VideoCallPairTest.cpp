@@ -40,8 +40,8 @@ protected:
     }
     ~VideoCallPair() override {
         // The sessions stop their media before the ends that lend it go.
-        a.reset();
-        b.reset();
+        drop(a);
+        drop(b);
     }
 
     VideoEnd videoA;

@@ -1,5 +1,5 @@
+#include "LoggedEngine.h"
 #include "SessionFixture.h"
-#include "support/UdpTestPeer.h"
 
 #include <chrono>
 #include <thread>
@@ -7,16 +7,8 @@
 // Log lines leave the machine as syslog datagrams: the own candidates' user names and passwords, which
 // are all that binds a connectivity check to the call, show up in them only cut to their prefix.
 TEST(SessionLog, OwnUserNamesAndPasswordsAreRedacted) {
-    UdpTestPeer logHost;
-    logHost.serve([](const std::string&, const sockaddr_in&) { return std::vector<UdpTestPeer::Reply>{}; });
-    const std::string port = std::to_string(logHost.port());
-    ZConnection connection(true, "127.0.0.1", port.c_str());
-    connection.Start();
-    ManualVandrelClock clock;
-    VandrelContext context(&connection);
-    context.SetClock(&clock);
-    context.SetBindAddress("127.0.0.2");
-    context.SetAddressSource([] { return std::vector<std::string>{"127.0.0.2"}; });
+    LoggedEngine engine;
+    VandrelContext& context = engine.context;
     RecordingCallback callback;
     for (bool video : {false, true}) {
         auto session = VandrelSession::Make(context, &callback, "bob@x/r", "bob@x/r", "s1", video);
@@ -32,7 +24,7 @@ TEST(SessionLog, OwnUserNamesAndPasswordsAreRedacted) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         bool logged = false;
         while (!logged && std::chrono::steady_clock::now() < end) {
-            for (const std::string& line : logHost.requests()) {
+            for (const std::string& line : engine.lines()) {
                 logged |=
                     line.find(marker) != std::string::npos && line.find("********") != std::string::npos;
             }
@@ -40,7 +32,7 @@ TEST(SessionLog, OwnUserNamesAndPasswordsAreRedacted) {
         }
         EXPECT_TRUE(logged) << marker;
         session.reset();
-        for (const std::string& line : logHost.requests()) {
+        for (const std::string& line : engine.lines()) {
             for (const std::string& secret : secrets) {
                 EXPECT_EQ(line.find(secret), std::string::npos) << line;
                 EXPECT_EQ(line.find(secret.substr(4)), std::string::npos) << line;

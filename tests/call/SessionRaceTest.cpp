@@ -1,7 +1,7 @@
+#include "LoggedEngine.h"
 #include "SessionFixture.h"
 
 #include "call/VandrelReleaseReason.h"
-#include "support/UdpTestPeer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -66,36 +66,15 @@ TEST_F(SessionRaceTest, OneReleaseWhateverWinsTheRace) {
 // candidates it built must not follow the terminate. The test holds the session mutex, which the
 // announcement takes after its log line, so the thread waits right there while the hang-up runs.
 TEST(SessionTerminateRace, NothingFollowsTheTerminateOfAHangUpDuringAnAnnouncement) {
-    UdpTestPeer logHost;
-    logHost.serve([](const std::string&, const sockaddr_in&) { return std::vector<UdpTestPeer::Reply>{}; });
-    const std::string port = std::to_string(logHost.port());
-    ZConnection connection(true, "127.0.0.1", port.c_str());
-    connection.Start();
-    ManualVandrelClock clock;
+    LoggedEngine engine;
     FakeVandrelMediaFactory media;
-    VandrelContext context(&connection);
-    context.SetClock(&clock);
-    context.SetMediaFactory(&media);
-    context.SetBindAddress("127.0.0.2");
-    context.SetAddressSource([] { return std::vector<std::string>{"127.0.0.2"}; });
+    engine.context.SetMediaFactory(&media);
     RecordingCallback callback;
-    auto session = VandrelSession::Make(context, &callback, "me@example.org/res", "bob@example.org/desk",
+    auto session = VandrelSession::Make(engine.context, &callback, "me@example.org/res", "bob@example.org/desk",
                                         "88800001234", false);
     std::unique_lock<ZMutex> hold(session->Mutex());
     session->SetState(VandrelSession::kStateOutgoing);
-    const auto announcing = [&] {
-        for (const std::string& line : logHost.requests()) {
-            if (line.find("sending my AUDIO candidate") != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    };
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!announcing() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(announcing());
+    ASSERT_TRUE(engine.waitForLine("sending my AUDIO candidate"));
     EXPECT_EQ(session->Terminate(EndedByLocalUser, false), 1);
     const uint64_t passes = session->Passes();
     hold.unlock();

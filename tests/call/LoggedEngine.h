@@ -8,14 +8,13 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 /// One engine's context on 127.0.0.2 with a manual clock, whose log lines go as syslog datagrams to a
 /// listener on 127.0.0.1, so a test can read what the engine logged.
 class LoggedEngine {
 public:
-    LoggedEngine() : logPort_(listen()), connection(true, "127.0.0.1", logPort_.c_str()) {
+    LoggedEngine() : logPort_(startLogHost()), connection(true, "127.0.0.1", logPort_.c_str()) {
         connection.Start();
         context.SetClock(&clock);
         context.SetBindAddress("127.0.0.2");
@@ -26,23 +25,12 @@ public:
 
     /// Waits (bounded) until a line holding text has arrived.
     bool waitForLine(const std::string& text, std::chrono::seconds bound = std::chrono::seconds(20)) {
-        const auto end = std::chrono::steady_clock::now() + bound;
-        for (;;) {
-            for (const std::string& line : lines()) {
-                if (line.find(text) != std::string::npos) {
-                    return true;
-                }
-            }
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        return logHost.waitForRequestHolding(text, bound);
     }
 
 private:
-    std::string listen() {
-        logHost.serve([](const std::string&, const sockaddr_in&) { return std::vector<UdpTestPeer::Reply>{}; });
+    std::string startLogHost() {
+        logHost.listen();
         return std::to_string(logHost.port());
     }
 

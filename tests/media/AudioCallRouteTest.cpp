@@ -158,10 +158,7 @@ TEST_F(AudioCallRoutes, TheToneCrossesTheStunAndTheRelayAddressesAlone) {
 
 /// Collects the datagrams sent to it; made before the pair, so the engines log to it from their first line.
 struct LogListener {
-    LogListener() {
-        listener.serve(
-            [](const std::string&, const sockaddr_in&) { return std::vector<UdpTestPeer::Reply>{}; });
-    }
+    LogListener() { listener.listen(); }
     UdpTestPeer listener;
 };
 

@@ -32,8 +32,7 @@ protected:
     static constexpr const char* kPeer = "bob@example.org/p";
 
     AudioReceiveFixture() {
-        logHost.serve(
-            [](const std::string&, const sockaddr_in&) { return std::vector<UdpTestPeer::Reply>{}; });
+        logHost.listen();
         connection.Start();
         context.SetClock(&clock);
         // The tests here drive the checks by hand and play the peer's audio themselves.

@@ -92,3 +92,22 @@ std::vector<std::string> UdpTestPeer::requests() {
     std::lock_guard<std::mutex> hold(mutex_);
     return requests_;
 }
+
+void UdpTestPeer::listen() {
+    serve([](const std::string&, const sockaddr_in&) { return std::vector<Reply>{}; });
+}
+
+bool UdpTestPeer::waitForRequestHolding(const std::string& text, std::chrono::milliseconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        for (const std::string& request : requests()) {
+            if (request.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}

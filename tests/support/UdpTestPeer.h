@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <netinet/in.h>
@@ -31,12 +32,16 @@ public:
 
     /// Answers every datagram on a thread of its own until the peer goes.
     void serve(Script script);
+    /// Collects every datagram on a thread of its own, answering none (a log host, a silent peer).
+    void listen();
     /// Waits up to the time-out for one datagram (not while serving); "" on time-out.
     std::string receive(int timeoutMs, sockaddr_in* from = nullptr);
     /// Sends bytes from this peer's port.
     void sendTo(const std::string& bytes, const sockaddr_in& destination);
     /// Datagrams the script has seen so far.
     std::vector<std::string> requests();
+    /// Waits (bounded) until a datagram holding text has been seen; whether one was.
+    bool waitForRequestHolding(const std::string& text, std::chrono::milliseconds bound);
 
 private:
     int fd_ = -1;

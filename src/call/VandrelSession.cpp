@@ -276,7 +276,8 @@ bool VandrelSession::pass(bool* stunAdded, bool* relayAdded, bool* announce) {
             switchCandidate(my_candidate_.get(), now, "audio");
         }
     }
-    // A hang-up on another thread may have ended the call during this pass: nothing follows its terminate.
+    // A hang-up on another thread may have ended the call during this pass: no announcement is built for
+    // it (`send` is what keeps one built just before the hang-up from following the terminate).
     if (state_.load() == kStateEnded) {
         return false;
     }

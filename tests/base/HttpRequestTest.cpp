@@ -85,12 +85,11 @@ public:
     }
     std::string start(testsupport::TestProcess& server, const std::string& name,
                       std::vector<std::string> extra) {
-        int port = testsupport::freeTcpPort();
-        std::vector<std::string> argv = {"python3", HTTP_FIXTURE, std::to_string(port)};
+        std::vector<std::string> argv = {"python3", HTTP_FIXTURE, "0"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         EXPECT_TRUE(server.start(argv, dir->file(name + ".log")));
-        EXPECT_TRUE(testsupport::waitForOutput(server, "listening", std::chrono::seconds(10)))
-            << server.log();
+        const int port = testsupport::waitForListeningPort(server, std::chrono::seconds(10));
+        EXPECT_NE(port, 0) << server.log();
         return std::to_string(port);
     }
     std::string httpUrl(const std::string& path) const { return "http://127.0.0.1:" + httpPort + path; }

@@ -151,10 +151,10 @@ TEST(TCPSocket, ZlibStreamsNeedInitAndFirstReadTouchesNothing) {
 
 TEST(TCPSocket, ZlibEchoCarriesOneMegabyteUnchanged) {
     testsupport::TempDir dir;
-    int port = testsupport::freeTcpPort();
     testsupport::TestProcess echo;
-    ASSERT_TRUE(echo.start({"python3", ZLIB_ECHO, std::to_string(port)}, dir.file("echo.log")));
-    ASSERT_TRUE(testsupport::waitForOutput(echo, "listening", std::chrono::seconds(10))) << echo.log();
+    ASSERT_TRUE(echo.start({"python3", ZLIB_ECHO, "0"}, dir.file("echo.log")));
+    const int port = testsupport::waitForListeningPort(echo, std::chrono::seconds(10));
+    ASSERT_NE(port, 0) << echo.log();
 
     TCPSocket socket(nullptr, "127.0.0.1", std::to_string(port).c_str(), false);
     ASSERT_EQ(socket.Connect(), 2);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -189,22 +190,14 @@ TEST(TlsSocket, AbortEndsABlockedReadAtOnce) {
 }
 
 TEST(TlsSocket, HandshakeWithASilentServerTimesOut) {
-    int port = testsupport::freeTcpPort();
-    testsupport::TempDir dir;
-    testsupport::TestProcess silent;
-    // A listener that accepts and never speaks TLS.
-    ASSERT_TRUE(
-        silent.start({"python3", "-c",
-                      "import socket,sys,time\n"
-                      "s=socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
-                      "s.bind(('127.0.0.1', int(sys.argv[1]))); s.listen(1); print('listening', flush=True)\n"
-                      "c=s.accept(); time.sleep(30)\n",
-                      std::to_string(port)},
-                     dir.file("silent.log")));
-    ASSERT_TRUE(testsupport::waitForOutput(silent, "listening", std::chrono::seconds(10)));
+    // A listener whose backlog takes the connection and that never speaks TLS.
+    int port = 0;
+    const int silent = testsupport::listenLoopback(port);
+    ASSERT_GE(silent, 0);
     TCPSocket socket(nullptr, "127.0.0.1", std::to_string(port).c_str(), true);
     socket.SetHandshakeTimeout(300);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(socket.Connect(), 0);
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    close(silent);
 }

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
+#include <regex>
 #include <signal.h>
 #include <sstream>
 #include <sys/prctl.h>
@@ -268,6 +269,26 @@ bool waitForOutput(TestProcess& process, const std::string& text, std::chrono::m
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+int waitForListeningPort(TestProcess& process, std::chrono::milliseconds timeout) {
+    static const std::regex line("(^|\n)listening ([0-9]+)\n");
+    std::smatch match;
+    if (!waitForOutput(process, "listening ", timeout)) {
+        return 0;
+    }
+    // The line may still be on its way to the log: wait (bounded) for its end too.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const std::string log = process.log();
+        if (std::regex_search(log, match, line)) {
+            return std::stoi(match[2].str());
+        }
+        if (std::chrono::steady_clock::now() > deadline || !process.running()) {
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 int runCommand(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,

@@ -61,6 +61,10 @@ private:
 /// Waits until the process's output contains the text; false when the time-out passes or it ended.
 bool waitForOutput(TestProcess& process, const std::string& text, std::chrono::milliseconds timeout);
 
+/// Waits for the line "listening <port>" of a fixture that bound a port the system chose (so two test
+/// runs at once never race for one) and returns that port; 0 when the time-out passes or it ended.
+int waitForListeningPort(TestProcess& process, std::chrono::milliseconds timeout);
+
 /// Runs a command to its end (no shell) and returns its exit status, or -1 when it could not start or
 /// ran past the time-out (it is then killed). Output goes to outputPath when given, else is discarded.
 int runCommand(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,

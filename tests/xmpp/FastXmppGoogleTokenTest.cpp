@@ -16,17 +16,17 @@ namespace script = xmpptest::script;
 
 using FastXmppGoogleTokenTest = xmpptest::FakeServerFixture;
 
-/// Starts the HTTP fixture (HTTPS with the certificate and key when given) on a free port; "" on failure.
+/// Starts the HTTP fixture (HTTPS with the certificate and key when given) on a port the system chooses;
+/// "" on failure.
 std::string startTokenService(testsupport::TestProcess& process, const std::string& log,
                               const std::vector<std::string>& tls) {
-    std::string port = std::to_string(testsupport::freeTcpPort());
-    std::vector<std::string> argv = {"python3", HTTP_FIXTURE, port};
+    std::vector<std::string> argv = {"python3", HTTP_FIXTURE, "0"};
     argv.insert(argv.end(), tls.begin(), tls.end());
-    if (!process.start(argv, log) ||
-        !testsupport::waitForOutput(process, "listening", std::chrono::seconds(10))) {
+    if (!process.start(argv, log)) {
         return std::string();
     }
-    return port;
+    const int port = testsupport::waitForListeningPort(process, std::chrono::seconds(10));
+    return port != 0 ? std::to_string(port) : std::string();
 }
 
 // The token comes from the token service over HTTPS for user@domain and goes to the XMPP server with the

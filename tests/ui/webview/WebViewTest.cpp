@@ -42,14 +42,16 @@ const bool prepared = [] {
 class PageServer {
 public:
     bool start(const std::string& certPath = {}, const std::string& keyPath = {}) {
-        port_ = testsupport::freeTcpPort();
-        std::vector<std::string> argv = {"python3", PAGE_SERVER, std::to_string(port_)};
+        std::vector<std::string> argv = {"python3", PAGE_SERVER, "0"};
         if (!certPath.empty()) {
             argv.push_back(certPath);
             argv.push_back(keyPath);
         }
-        return process_.start(argv, folder_.file("server.log")) &&
-               testsupport::waitForOutput(process_, "listening", 10s);
+        if (!process_.start(argv, folder_.file("server.log"))) {
+            return false;
+        }
+        port_ = testsupport::waitForListeningPort(process_, 10s);
+        return port_ != 0;
     }
     String url(const std::string& path, const char* scheme = "http") const {
         return String::fromUtf8(std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + path);

@@ -5,6 +5,7 @@
 #include "G711.h"
 #include "XRecorder.h"
 
+#include "base/SaturatingAdd.h"
 #include "base/ZMutex.h"
 #include "call/PrivateAddress.h"
 #include "call/VandrelAnnouncement.h"
@@ -201,7 +202,7 @@ void XPlayer::handlePing(const STUNMessage& request, const ZString& username, bo
             return;
         }
         VandrelAudioLink& link = session_.AudioLink();
-        ++link.ping_received;
+        AddSaturating(link.ping_received, int64_t{1});
         STUNMessage answer(STUNMessage::kBindingResponse);
         answer.CopyTransactionId(request);
         answer.AddUsername(username.c_str());
@@ -247,7 +248,7 @@ void XPlayer::handlePong(const STUNMessage& answer, const ZString& username, boo
             return;
         }
         link.CountPong(address.c_str(), port.c_str());
-        ++link.pong_received;
+        AddSaturating(link.pong_received, int64_t{1});
         session_.MarkRtpReceived();
         candidate->availability = VandrelCandidate::kAvailable;
         candidate->last_answer_time = now;
@@ -307,10 +308,11 @@ void XPlayer::handleAudio(const sockaddr_in& source) {
     const int sequence = packet_.GetSequenceNumber();
     std::lock_guard<ZMutex> lock(session_.Mutex());
     VandrelAudioLink& link = session_.AudioLink();
-    link.voice_received += frames.count;
-    // The first packet starts the count: a stream need not begin at sequence 0.
+    AddSaturating(link.voice_received, int64_t{frames.count});
+    // The first packet starts the count: a stream need not begin at sequence 0. Sequences are 0..65535,
+    // so one gap is at most 65,534; the sum is the peer's to drive and saturates.
     if (lastSequence_ >= 0 && sequence - lastSequence_ > 1) {
-        link.voice_packet_loss += sequence - lastSequence_ - 1;
+        AddSaturating(link.voice_packet_loss, int64_t{sequence - lastSequence_ - 1});
     }
     lastSequence_ = sequence;
 }
@@ -380,16 +382,17 @@ void XPlayer::CheckCandidates() {
     VandrelAudioLink& link = session_.AudioLink();
     const VandrelCandidate* current = link.current_candidate;
     ZLog(connection,
-         "Availability checked: total = %d, avail = %d, mycandidates = %d, ping_sent = %d, ping_received = "
-         "%d, "
-         "pong_received = %d, voice_sent = %d, voice_received = %d, current_candidate=%s:%s, pong_stat: %s, "
-         "my_payload_type=%d, his_payload_type=%d, xrecoder_write_time=%d, voice_packet_loss=%d, "
-         "originate_socket_index=%d\n",
-         count, available, liveOwn, link.ping_sent, link.ping_received, link.pong_received, link.voice_sent,
-         link.voice_received, current != nullptr ? current->c_address.c_str() : "0",
-         current != nullptr ? current->c_port.c_str() : "0", link.FormatPongStats().c_str(),
-         links_.recorder != nullptr ? links_.recorder->PayloadType() : -1, lastPayloadType_.load(),
-         link.xrecoder_write_time, link.voice_packet_loss, link.originate_socket_index);
+         "Availability checked: total = %d, avail = %d, mycandidates = %d, ping_sent = %lld, ping_received = "
+         "%lld, pong_received = %lld, voice_sent = %lld, voice_received = %lld, current_candidate=%s:%s, "
+         "pong_stat: %s, my_payload_type=%d, his_payload_type=%d, xrecoder_write_time=%lld, "
+         "voice_packet_loss=%lld, originate_socket_index=%d\n",
+         count, available, liveOwn, static_cast<long long>(link.ping_sent),
+         static_cast<long long>(link.ping_received), static_cast<long long>(link.pong_received),
+         static_cast<long long>(link.voice_sent), static_cast<long long>(link.voice_received),
+         current != nullptr ? current->c_address.c_str() : "0", current != nullptr ? current->c_port.c_str() : "0",
+         link.FormatPongStats().c_str(), links_.recorder != nullptr ? links_.recorder->PayloadType() : -1,
+         lastPayloadType_.load(), static_cast<long long>(link.xrecoder_write_time),
+         static_cast<long long>(link.voice_packet_loss), link.originate_socket_index);
     link.ClearCounters();
     if (current != nullptr && current->availability == VandrelCandidate::kAvailable) {
         return;

@@ -6,6 +6,8 @@
 #include <speex/speex.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 using audiotest::pongFor;
 using audiotest::readCheck;
@@ -389,4 +391,48 @@ TEST_F(AudioReceiveFixture, CheckLogLinesCarryNoFullUserNameOrPassword) {
             EXPECT_EQ(line.find(secret.substr(4)), std::string::npos) << line;
         }
     }
+}
+
+namespace {
+
+/// Sends the datagrams from who to the engine in rounds small enough for the media socket's 8 KB receive
+/// buffer, each round handled before the next goes.
+void flood(XPlayer& player, UdpTestPeer& who, const sockaddr_in& engine, const std::vector<std::string>& datagrams) {
+    constexpr size_t kRound = 8;
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    uint64_t expected = player.Datagrams();
+    for (size_t at = 0; at < datagrams.size(); at += kRound) {
+        const size_t end = std::min(datagrams.size(), at + kRound);
+        for (size_t i = at; i < end; ++i) {
+            who.sendTo(datagrams[i], engine);
+        }
+        expected += end - at;
+        while (player.Datagrams() < expected) {
+            ASSERT_LT(std::chrono::steady_clock::now(), bound)
+                << "handled " << player.Datagrams() << " of " << expected;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+}
+
+}  // namespace
+
+// A verified peer alternating sequence numbers 0 and 65535 makes every other packet a gap of 65,534: far
+// more than 32 bits hold within a second of them. The loss is counted whole and nothing overflows.
+TEST_F(AudioReceiveFixture, AnAlternatingSequenceFloodIsCountedWithoutOverflow) {
+    start("PCMU", "0");
+    verify(peer);
+    constexpr int kPairs = 33000;  // 33,000 x 65,534 > 2^31
+    const std::string low = rtp(0, 0, kLoud160);
+    const std::string high = rtp(0, 65535, kLoud160);
+    std::vector<std::string> datagrams;
+    for (int i = 0; i < kPairs; ++i) {
+        datagrams.push_back(low);
+        datagrams.push_back(high);
+    }
+    flood(*player(), peer, engine(), datagrams);
+    EXPECT_EQ(withLink([](auto&, VandrelAudioLink& link, auto&) { return link.voice_packet_loss; }),
+              int64_t{kPairs} * 65534);
+    EXPECT_EQ(withLink([](auto&, VandrelAudioLink& link, auto&) { return link.voice_received; }),
+              2 * kPairs);
 }

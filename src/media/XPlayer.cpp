@@ -184,8 +184,7 @@ void XPlayer::handlePing(const STUNMessage& request, const ZString& username, bo
     ZConnection* connection = session_.Context().Connection();
     const ZString my = ZString::First16(username);
     const ZString his = ZString::Last(username, kUserNameHalf);
-    ZLog(connection, "XPlayer() PING FROM[%d]: %s:%s his = %s, my = %s\n", 0, address.c_str(), port.c_str(),
-         redacted(his).c_str(), redacted(my).c_str());
+    bool accepted = false;
     bool learnt = false;
     {
         std::lock_guard<ZMutex> lock(session_.Mutex());
@@ -196,29 +195,38 @@ void XPlayer::handlePing(const STUNMessage& request, const ZString& username, bo
             const VandrelCandidate* candidate = tables.HisCandidate(i);
             signalled = candidate != nullptr && sameText(candidate->c_username, his);
         }
-        if (mine == nullptr || !sameText(mine->c_username, my) || !signalled) {
-            ZLog(connection, "XPlayer() PING refused, not this call's user names: %s:%s\n", address.c_str(),
-                 port.c_str());
-            return;
+        accepted = mine != nullptr && sameText(mine->c_username, my) && signalled;
+        if (accepted) {
+            VandrelAudioLink& link = session_.AudioLink();
+            AddSaturating(link.ping_received, int64_t{1});
+            STUNMessage answer(STUNMessage::kBindingResponse);
+            answer.CopyTransactionId(request);
+            answer.AddUsername(username.c_str());
+            if (scrambled) {
+                ScrambleDatagram(answer.data, answer.length);
+            }
+            session_.Socket()->Write(&answer, from);
+            link.Verify(from);
+            if (tables.FindCandidateByAddress(address, port) == nullptr) {
+                const char* type = IsPrivateAddress(address) ? "local" : "ice";
+                auto candidate =
+                    std::make_unique<VandrelCandidate>("udp", "0", his, kLearntPassword, type, "0", "0",
+                                                       address, port, session_.Context().Clock().Now());
+                tables.AddCandidate(std::move(candidate));
+                learnt = true;
+            }
         }
-        VandrelAudioLink& link = session_.AudioLink();
-        AddSaturating(link.ping_received, int64_t{1});
-        STUNMessage answer(STUNMessage::kBindingResponse);
-        answer.CopyTransactionId(request);
-        answer.AddUsername(username.c_str());
-        if (scrambled) {
-            ScrambleDatagram(answer.data, answer.length);
-        }
-        session_.Socket()->Write(&answer, from);
-        link.Verify(from);
-        if (tables.FindCandidateByAddress(address, port) == nullptr) {
-            const char* type = IsPrivateAddress(address) ? "local" : "ice";
-            auto candidate =
-                std::make_unique<VandrelCandidate>("udp", "0", his, kLearntPassword, type, "0", "0", address,
-                                                   port, session_.Context().Clock().Now());
-            tables.AddCandidate(std::move(candidate));
-            learnt = true;
-        }
+    }
+    // The lines come after the session mutex, once it is known whether the check was this call's.
+    if (!accepted && !logRefused(from, address)) {
+        return;
+    }
+    ZLog(connection, "XPlayer() PING FROM[%d]: %s:%s his = %s, my = %s\n", 0, address.c_str(), port.c_str(),
+         redacted(his).c_str(), redacted(my).c_str());
+    if (!accepted) {
+        ZLog(connection, "XPlayer() PING refused, not this call's user names: %s:%s\n", address.c_str(),
+             port.c_str());
+        return;
     }
     if (learnt) {
         ZLog(connection, "NEW Candidate learnt from ICE PING: his_username = %s , addr = %s:%s\n",
@@ -232,29 +240,40 @@ void XPlayer::handlePing(const STUNMessage& request, const ZString& username, bo
 void XPlayer::handlePong(const STUNMessage& answer, const ZString& username, bool scrambled,
                          const sockaddr_in& from, const ZString& address, const ZString& port) {
     ZConnection* connection = session_.Context().Connection();
-    ZLog(connection, "XPlayer() PONG FROM[%d]: %s:%s %s\n", 0, address.c_str(), port.c_str(),
-         redactedPair(username).c_str());
     const uint64_t now = session_.Context().Clock().Now();
+    bool accepted = false;
+    ZString mineName;
     {
         std::lock_guard<ZMutex> lock(session_.Mutex());
         VandrelAudioLink& link = session_.AudioLink();
         VandrelMYCandidate* mine = session_.MyCandidate();
         ZString sent;
         VandrelCandidate* candidate = link.checks.Match(answer, from, now, &sent);
-        if (candidate == nullptr || mine == nullptr || !sameText(sent, username)) {
-            ZLog(connection, "PONG unknown username: his_username = %s, my_username = %s, addr = %s:%s\n",
-                 redacted(ZString::Last(username, kUserNameHalf)).c_str(),
-                 mine != nullptr ? redacted(mine->c_username).c_str() : "", address.c_str(), port.c_str());
-            return;
+        if (mine != nullptr) {
+            mineName = mine->c_username;
         }
-        link.CountPong(address.c_str(), port.c_str());
-        AddSaturating(link.pong_received, int64_t{1});
-        session_.MarkRtpReceived();
-        candidate->availability = VandrelCandidate::kAvailable;
-        candidate->last_answer_time = now;
-        mine->answer_state = 1;
-        mine->answered_time = now;
-        link.Verify(from);
+        accepted = candidate != nullptr && mine != nullptr && sameText(sent, username);
+        if (accepted) {
+            link.CountPong(address.c_str(), port.c_str());
+            AddSaturating(link.pong_received, int64_t{1});
+            session_.MarkRtpReceived();
+            candidate->availability = VandrelCandidate::kAvailable;
+            candidate->last_answer_time = now;
+            mine->answer_state = 1;
+            mine->answered_time = now;
+            link.Verify(from);
+        }
+    }
+    if (!accepted && !logRefused(from, address)) {
+        return;
+    }
+    ZLog(connection, "XPlayer() PONG FROM[%d]: %s:%s %s\n", 0, address.c_str(), port.c_str(),
+         redactedPair(username).c_str());
+    if (!accepted) {
+        ZLog(connection, "PONG unknown username: his_username = %s, my_username = %s, addr = %s:%s\n",
+             redacted(ZString::Last(username, kUserNameHalf)).c_str(),
+             mineName.length > 0 ? redacted(mineName).c_str() : "", address.c_str(), port.c_str());
+        return;
     }
     if (!scrambled) {
         dropScrambling();
@@ -263,14 +282,29 @@ void XPlayer::handlePong(const STUNMessage& answer, const ZString& username, boo
 
 void XPlayer::handleError(const STUNMessage& answer, const sockaddr_in& from, const ZString& address,
                           const ZString& port) {
-    ZConnection* connection = session_.Context().Connection();
-    ZLog(connection, "XPlayer() ERROR FROM: %s:%s\n", address.c_str(), port.c_str());
-    std::lock_guard<ZMutex> lock(session_.Mutex());
-    VandrelCandidate* candidate =
-        session_.AudioLink().checks.Match(answer, from, session_.Context().Clock().Now(), nullptr);
-    if (candidate != nullptr) {
-        candidate->availability = VandrelCandidate::kAnsweredWithError;
+    bool matched = false;
+    {
+        std::lock_guard<ZMutex> lock(session_.Mutex());
+        VandrelCandidate* candidate =
+            session_.AudioLink().checks.Match(answer, from, session_.Context().Clock().Now(), nullptr);
+        if (candidate != nullptr) {
+            candidate->availability = VandrelCandidate::kAnsweredWithError;
+            matched = true;
+        }
     }
+    if (matched || logRefused(from, address)) {
+        ZLog(session_.Context().Connection(), "XPlayer() ERROR FROM: %s:%s\n", address.c_str(), port.c_str());
+    }
+}
+
+bool XPlayer::logRefused(const sockaddr_in& from, const ZString& address) {
+    const RefusedCheckLog::Verdict verdict =
+        refusedLog_.Refused(from.sin_addr.s_addr, session_.Context().Clock().Now());
+    if (verdict.log && verdict.skipped > 0) {
+        ZLog(session_.Context().Connection(), "XPlayer() %lld refused checks from %s were not logged\n",
+             static_cast<long long>(verdict.skipped), address.c_str());
+    }
+    return verdict.log;
 }
 
 void XPlayer::handleAudio(const sockaddr_in& source) {

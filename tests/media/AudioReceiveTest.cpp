@@ -436,3 +436,28 @@ TEST_F(AudioReceiveFixture, AnAlternatingSequenceFloodIsCountedWithoutOverflow) 
     EXPECT_EQ(withLink([](auto&, VandrelAudioLink& link, auto&) { return link.voice_received; }),
               2 * kPairs);
 }
+
+// 10,000 checks from a stranger cost a few lines in full and then one line a second that counts the rest;
+// the peer's own checks are still logged.
+TEST_F(AudioReceiveFixture, AStrangersFloodOfChecksWritesABoundedNumberOfLines) {
+    start("PCMU", "0");
+    constexpr int kChecks = 10000;
+    const std::vector<std::string> checks(
+        kChecks, stunMessage(STUNMessage::kBindingRequest, ownName() + "STRANGER0000FFFF", true));
+    flood(*player(), stranger, engine(), checks);
+    // A second later one more: its lines come with the count of those left out.
+    clock.advanceMs(1100);
+    deliver(stranger, checks.front());
+    const std::string summary = "XPlayer() " + std::to_string(kChecks - RefusedCheckLog::kBurst) +
+                                " refused checks from 127.0.0.6 were not logged";
+    ASSERT_TRUE(logHost.waitForRequestHolding(summary, std::chrono::seconds(5)));
+    verify(peer);
+    ASSERT_TRUE(logHost.waitForRequestHolding("PING FROM[0]: 127.0.0.7:", std::chrono::seconds(5)));
+    int strangerLines = 0;
+    for (const std::string& line : logHost.requests()) {
+        strangerLines += line.find("127.0.0.6") != std::string::npos ? 1 : 0;
+    }
+    // PING FROM and PING refused for the first few and the one a second later, and the count.
+    EXPECT_EQ(strangerLines, 2 * (RefusedCheckLog::kBurst + 1) + 1);
+    EXPECT_EQ(stranger.receive(100), "") << "nothing was answered";
+}

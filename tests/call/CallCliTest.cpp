@@ -1,8 +1,10 @@
+#include "media/AudioCallSupport.h"
 #include "servers/ProsodyServer.h"
 #include "servers/SlixmppPeer.h"
 #include "support/AudioSignals.h"
 #include "support/SignalMeasures.h"
 #include "support/TestSupport.h"
+#include "support/UdpTestPeer.h"
 
 #include "platform/devices/WavFile.h"
 
@@ -10,6 +12,8 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <regex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -18,6 +22,9 @@
 
 #ifndef CALL_CLI
 #error "CALL_CLI must name the call-cli program"
+#endif
+#ifndef XMPP_CLI
+#error "XMPP_CLI must name the xmpp-cli program"
 #endif
 
 namespace {
@@ -36,18 +43,13 @@ public:
     }
     bool start(const testservers::ProsodyServer& server, const std::string& jid, const std::string& password,
                const std::string& bind, bool autoAnswer, const std::string& extra = "") {
-        if (mkfifo(fifo_.c_str(), 0600) != 0) {
-            return false;
-        }
-        const std::string command = "exec " + std::string(CALL_CLI) + " --jid '" + jid +
-                                    "' --host 127.0.0.1 --port " + std::to_string(server.starttlsPort()) +
-                                    " --encryption tls_always --ca " + server.caFile() + " --bind " + bind +
-                                    (autoAnswer ? " --auto-answer" : "") + extra + " < " + fifo_;
-        if (!process_.start({"sh", "-c", command}, log_, {"CALL_CLI_PASSWORD=" + password})) {
-            return false;
-        }
-        input_ = open(fifo_.c_str(), O_WRONLY);  // returns once the shell has opened its end
-        return input_ >= 0;
+        return run(CALL_CLI, "CALL_CLI_PASSWORD", server, jid, password,
+                   " --bind " + bind + (autoAnswer ? " --auto-answer" : "") + extra);
+    }
+    /// The same account options for xmpp-cli, which only prints what arrives.
+    bool startXmppCli(const testservers::ProsodyServer& server, const std::string& jid,
+                      const std::string& password) {
+        return run(XMPP_CLI, "XMPP_CLI_PASSWORD", server, jid, password, "");
     }
     void send(const std::string& line) {
         const std::string text = line + "\n";
@@ -67,6 +69,21 @@ public:
     std::string log() const { return process_.log(); }
 
 private:
+    bool run(const char* program, const char* passwordVariable, const testservers::ProsodyServer& server,
+             const std::string& jid, const std::string& password, const std::string& extra) {
+        if (mkfifo(fifo_.c_str(), 0600) != 0) {
+            return false;
+        }
+        const std::string command = "exec " + std::string(program) + " --jid '" + jid +
+                                    "' --host 127.0.0.1 --port " + std::to_string(server.starttlsPort()) +
+                                    " --encryption tls_always --ca " + server.caFile() + extra + " < " + fifo_;
+        if (!process_.start({"sh", "-c", command}, log_, {std::string(passwordVariable) + "=" + password})) {
+            return false;
+        }
+        input_ = open(fifo_.c_str(), O_WRONLY);  // returns once the shell has opened its end
+        return input_ >= 0;
+    }
+
     std::string fifo_;
     std::string log_;
     testsupport::TestProcess process_;
@@ -260,6 +277,95 @@ TEST(CallCliTest, AVideoCallCarriesPicturesBothWays) {
     b.send("quit");
     EXPECT_TRUE(a.waitFor("result 0")) << a.log();
     EXPECT_TRUE(b.waitFor("result 0")) << b.log();
+}
+
+/// The values of every username and password attribute in the text, whichever quotes they stand in.
+std::set<std::string> checkSecretsIn(const std::string& text) {
+    static const std::regex attribute("(?:username|password)=[\"']([^\"']+)[\"']");
+    std::set<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), attribute); it != std::sregex_iterator(); ++it) {
+        found.insert((*it)[1].str());
+    }
+    return found;
+}
+
+// A third account calls B and plays the other end of the call: its candidate points at a socket of the
+// test's, which answers B's checks, so B's call is established. The same candidates reach xmpp-cli. No line
+// either program prints holds the peer's or B's own candidate user name or password, which the test learns
+// from what the peer received and from B's checks on the wire; the lines are there, masked.
+TEST(CallCliTest, NoLineOfACallHoldsACheckSecret) {
+    testservers::ProsodyServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    ASSERT_TRUE(server.addUser("bob", "bob-secret"));
+    ASSERT_TRUE(server.addUser("carol", "carol-secret"));
+    ASSERT_TRUE(server.addUser("mallory", "mallory-secret"));
+    testsupport::TempDir dir;
+    Phone b(dir, "b");
+    Phone c(dir, "c");
+    // With a playback file the call runs its media threads, which answer and send the checks.
+    ASSERT_TRUE(b.start(server, "bob@localhost", "bob-secret", "127.0.0.3", true,
+                        " --playback " + dir.file("heard.wav")));
+    ASSERT_TRUE(b.waitFor("\njid ")) << b.log();
+    ASSERT_TRUE(c.startXmppCli(server, "carol@localhost", "carol-secret"));
+    ASSERT_TRUE(c.waitFor("\njid ")) << c.log();
+    const std::string bobJid = b.lineAfter("\njid ");
+    testservers::SlixmppPeer mallory;
+    ASSERT_TRUE(mallory.start(server, "mallory@localhost/m", "mallory-secret")) << mallory.output();
+    UdpTestPeer media("127.0.0.7");
+    media.serve([](const std::string& check, const sockaddr_in&) {
+        return std::vector<UdpTestPeer::Reply>{{audiotest::pongFor(check)}};
+    });
+
+    const std::string ns = "xmlns='http://www.google.com/session'";
+    const std::string id = "88877777781";
+    ASSERT_TRUE(mallory.command("iq " + bobJid + " set <session " + ns + " type='initiate' id='" + id +
+                                "' initiator='mallory@localhost/m'><description "
+                                "xmlns='http://www.google.com/session/phone'><payload-type id='0' "
+                                "name='PCMU'/></description></session>"));
+    ASSERT_TRUE(b.waitFor("auto-answer 1")) << b.log();
+    ASSERT_TRUE(mallory.waitFor("candidates")) << mallory.output();
+    const std::string peerName = "MALLORYUSERNAME1";
+    const std::string peerPassword = "MALLORYPASSWORD1";
+    const std::string candidates = "<session " + ns + " type='candidates' id='" + id +
+                                   "' initiator='mallory@localhost/m'><candidate name='rtp' address='127.0.0.7' "
+                                   "port='" + std::to_string(media.port()) + "' username='" + peerName +
+                                   "' password='" + peerPassword +
+                                   "' preference='1' protocol='udp' type='local' network='0' generation='0'/>"
+                                   "</session>";
+    ASSERT_TRUE(mallory.command("iq " + bobJid + " set " + candidates));
+    ASSERT_TRUE(mallory.command("iq " + c.lineAfter("\njid ") + " set " + candidates));
+    ASSERT_TRUE(b.waitFor("OnIncomingEstablished " + id)) << b.log();
+    ASSERT_TRUE(c.waitFor("type='candidates'")) << c.log();
+
+    // B's own secrets as the peer received them, and B's user name as its checks carried it.
+    std::set<std::string> secrets = checkSecretsIn(mallory.output());
+    ASSERT_GE(secrets.size(), 2u) << mallory.output();
+    ASSERT_TRUE(secrets.count(peerName) == 0 && secrets.count(peerPassword) == 0);
+    const STUNMessage check = audiotest::readCheck(media.requests().front());
+    ZString pair(STUNMessage::kCapacity);
+    ASSERT_EQ(check.GetUsername(&pair), 1);
+    ASSERT_EQ(std::string(pair.c_str()).substr(0, 16), peerName);
+    const std::string bobName = std::string(pair.c_str()).substr(16);
+    EXPECT_EQ(secrets.count(bobName), 1u) << "the name B announced is the one its checks carry";
+    secrets.insert({peerName, peerPassword, bobName});
+
+    b.send("hangup");
+    ASSERT_TRUE(b.waitFor("OnReleasedCall " + id)) << b.log();
+    b.send("quit");
+    c.send("quit");
+    EXPECT_TRUE(b.waitFor("result 0")) << b.log();
+    EXPECT_TRUE(c.waitFor("result 0")) << c.log();
+    for (const std::string& secret : secrets) {
+        EXPECT_EQ(b.log().find(secret), std::string::npos) << secret << " in call-cli's lines:\n" << b.log();
+        EXPECT_EQ(c.log().find(secret), std::string::npos) << secret << " in xmpp-cli's lines:\n" << c.log();
+    }
+    // The lines that carried them are there, masked.
+    for (const std::string& log : {b.log(), c.log()}) {
+        EXPECT_NE(log.find("username='" + peerName.substr(0, 4) + "********'"), std::string::npos) << log;
+        EXPECT_NE(log.find("password='***'"), std::string::npos) << log;
+    }
+    EXPECT_NE(b.log().find("username='" + bobName.substr(0, 4) + "********' password='***'"), std::string::npos)
+        << b.log();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "servers/ProsodyServer.h"
 #include "servers/SlixmppPeer.h"
 #include "support/AudioSignals.h"
+#include "support/CoturnServer.h"
 #include "support/SignalMeasures.h"
 #include "support/TestSupport.h"
 #include "support/UdpTestPeer.h"
@@ -25,6 +26,9 @@
 #endif
 #ifndef XMPP_CLI
 #error "XMPP_CLI must name the xmpp-cli program"
+#endif
+#ifndef RELAY_STANDIN
+#error "RELAY_STANDIN must name the relay stand-in program"
 #endif
 
 namespace {
@@ -133,6 +137,41 @@ TEST(CallCliTest, TwoClientsCallAnswerAndHangUp) {
     EXPECT_EQ(b.log().find("DoIqSendError"), std::string::npos) << b.log();
 }
 
+/// Writes seconds of a 1 kHz tone at 8000 peak as an 8 kHz WAV file.
+void writeTone(const std::string& path, int seconds) {
+    const std::vector<int16_t> samples = testsupport::makeTone(1000, 8000, seconds * 8000);
+    WavFile file;
+    ASSERT_EQ(file.Create(path, kCallAudioFormat), 0);
+    file.Append(samples.data(), static_cast<int>(samples.size()));
+    ASSERT_EQ(file.Close(), 0);
+}
+
+/// Waits (bounded) until the WAV file holds more than the bytes.
+bool waitForFileSize(const std::string& path, off_t bytes, std::chrono::seconds bound) {
+    struct stat info {};
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!(stat(path.c_str(), &info) == 0 && info.st_size > bytes)) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+/// The loudest 1 kHz amplitude over 400 ms windows of the WAV file.
+double loudestTone(const std::string& path) {
+    std::vector<int16_t> played;
+    if (WavFile::Load(path, kCallAudioFormat, &played) != 0) {
+        return 0;
+    }
+    double loudest = 0;
+    for (size_t at = 0; at + 3200 <= played.size(); at += 800) {
+        loudest = std::max(loudest, testsupport::goertzelAmplitude(played.data() + at, 3200, 1000));
+    }
+    return loudest;
+}
+
 // A plays a tone from a file into a call, B answers and records what it plays into a file: both print
 // established and the tone is in B's recording.
 TEST(CallCliTest, TheToneAPlaysFromAFileIsInTheFileBRecords) {
@@ -143,14 +182,8 @@ TEST(CallCliTest, TheToneAPlaysFromAFileIsInTheFileBRecords) {
     testsupport::TempDir dir;
     const std::string tone = dir.file("tone.wav");
     const std::string heard = dir.file("heard.wav");
-    {
-        // Longer than the checks take to establish the call (a second or two).
-        const std::vector<int16_t> samples = testsupport::makeTone(1000, 8000, 6 * 8000);
-        WavFile file;
-        ASSERT_EQ(file.Create(tone, kCallAudioFormat), 0);
-        file.Append(samples.data(), static_cast<int>(samples.size()));
-        ASSERT_EQ(file.Close(), 0);
-    }
+    // Longer than the checks take to establish the call (a second or two).
+    writeTone(tone, 6);
     Phone a(dir, "a");
     Phone b(dir, "b");
     ASSERT_TRUE(b.start(server, "bob@localhost", "bob-secret", "127.0.0.3", true, " --playback " + heard));
@@ -162,13 +195,7 @@ TEST(CallCliTest, TheToneAPlaysFromAFileIsInTheFileBRecords) {
     ASSERT_TRUE(a.waitFor("OnOutgoingEstablished ")) << a.log();
     ASSERT_TRUE(b.waitFor("OnIncomingEstablished ")) << b.log();
     // Four seconds of B's playback are on disk.
-    struct stat info {};
-    const auto until = std::chrono::steady_clock::now() + 20s;
-    while (!(stat(heard.c_str(), &info) == 0 && info.st_size > 64000) &&
-           std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_GT(info.st_size, 64000);
+    ASSERT_TRUE(waitForFileSize(heard, 64000, 20s));
     a.send("hangup");
     ASSERT_TRUE(b.waitFor("OnReleasedCall ")) << b.log();
     a.send("quit");
@@ -176,13 +203,65 @@ TEST(CallCliTest, TheToneAPlaysFromAFileIsInTheFileBRecords) {
     EXPECT_TRUE(a.waitFor("result 0")) << a.log();
     EXPECT_TRUE(b.waitFor("result 0")) << b.log();
 
-    std::vector<int16_t> played;
-    ASSERT_EQ(WavFile::Load(heard, kCallAudioFormat, &played), 0);
-    double loudest = 0;
-    for (size_t at = 0; at + 3200 <= played.size(); at += 800) {
-        loudest = std::max(loudest, testsupport::goertzelAmplitude(played.data() + at, 3200, 1000));
+    EXPECT_GT(loudestTone(heard), 8000 / 3.0);
+}
+
+// Both ends announce a local address nobody answers at, so the tone can only cross the addresses their
+// servers gave them: the public address coturn saw (--stun, classic STUN) or the port the relay stand-in
+// allocated (--turn, scrambled like the service's relays), which carries every datagram between the two.
+TEST(CallCliTest, TheToneCrossesAStunAddressAndARelay) {
+    testservers::ProsodyServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
+    ASSERT_TRUE(server.addUser("bob", "bob-secret"));
+    struct Route {
+        const char* name;
+        bool relay;
+    };
+    for (const Route route : {Route{"stun", false}, Route{"relay", true}}) {
+        SCOPED_TRACE(route.name);
+        testsupport::TempDir dir;
+        testsupport::TestProcess addresses;
+        const int port = testsupport::freeUdpPort();
+        std::string servers;
+        if (route.relay) {
+            ASSERT_TRUE(addresses.start({RELAY_STANDIN, "--listen", "127.0.0.4", "--port", std::to_string(port)},
+                                        dir.file("standin.log")));
+            ASSERT_TRUE(testsupport::waitForOutput(addresses, "listening on", 5s)) << addresses.log();
+            servers = " --turn 127.0.0.4:" + std::to_string(port);
+        } else {
+            ASSERT_TRUE(testsupport::startCoturn(addresses, dir, "127.0.0.5", port)) << addresses.log();
+            servers = " --stun 127.0.0.5:" + std::to_string(port) + " --plain-servers";
+        }
+        const std::string tone = dir.file("tone.wav");
+        const std::string heard = dir.file("heard.wav");
+        // The relayed address is announced 4 s after the accept; the tone outlasts that and the checks.
+        writeTone(tone, 14);
+        Phone a(dir, "a");
+        Phone b(dir, "b");
+        const std::string nobody = " --announce 127.0.0.254";
+        ASSERT_TRUE(b.start(server, "bob@localhost", "bob-secret", "127.0.0.3", true,
+                            servers + nobody + " --playback " + heard));
+        ASSERT_TRUE(b.waitFor("\njid ")) << b.log();
+        ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false,
+                            servers + nobody + " --capture " + tone));
+        ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
+        a.send("call " + b.lineAfter("\njid ") + " PCMU");
+        ASSERT_TRUE(a.waitFor("OnOutgoingEstablished ")) << a.log();
+        ASSERT_TRUE(b.waitFor("OnIncomingEstablished ")) << b.log();
+        const std::string announced = std::string("type='") + route.name + "'";
+        EXPECT_TRUE(a.waitFor(announced)) << a.log();
+        EXPECT_TRUE(b.waitFor(announced)) << b.log();
+        // Ten seconds of B's playback: past the relayed address's turn and the checks it takes.
+        ASSERT_TRUE(waitForFileSize(heard, 160000, 40s));
+        a.send("hangup");
+        ASSERT_TRUE(b.waitFor("OnReleasedCall ")) << b.log();
+        a.send("quit");
+        b.send("quit");
+        EXPECT_TRUE(a.waitFor("result 0")) << a.log();
+        EXPECT_TRUE(b.waitFor("result 0")) << b.log();
+        EXPECT_GT(loudestTone(heard), 8000 / 3.0) << a.log() << b.log();
     }
-    EXPECT_GT(loudest, 8000 / 3.0);
 }
 
 // A third account meddles with a live call between A and B and is refused; then, as a caller of its own,

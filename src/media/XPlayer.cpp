@@ -338,6 +338,11 @@ void XPlayer::handleAudio(const sockaddr_in& source) {
     if (decoded > 0 && !mute_.load()) {
         player_->Write(reinterpret_cast<const char*>(decoded_), decoded);
     }
+    uint32_t timestamp = 0;
+    if (decoded > 0 && packet_.GetTimestamp(&timestamp)) {
+        jitter_.Arrived(session_.Context().Clock().Now(), timestamp);
+        player_->SetArrivalJitter(jitter_.Microseconds());
+    }
     lastPayloadType_.store(pt);
     const int sequence = packet_.GetSequenceNumber();
     std::lock_guard<ZMutex> lock(session_.Mutex());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArrivalJitter.h"
 #include "MPlayer.h"
 #include "RTP_Packet.h"
 #include "RefusedCheckLog.h"
@@ -135,6 +136,8 @@ private:
     std::atomic<bool> mute_{false};
     std::atomic<uint64_t> datagrams_{0};
     RefusedCheckLog refusedLog_;
+    /// Of the audio taken; it sets the player's queue target.
+    ArrivalJitter jitter_;
     bool scramblingDropped_ = false;
     bool encryptionDropped_ = false;
 };

@@ -1,4 +1,5 @@
 #include "AudioReceiveFixture.h"
+#include "FakeAudioDevice.h"
 #include "support/AudioSignals.h"
 
 #include "media/G711.h"
@@ -460,4 +461,92 @@ TEST_F(AudioReceiveFixture, AStrangersFloodOfChecksWritesABoundedNumberOfLines) 
     // PING FROM and PING refused for the first few and the one a second later, and the count.
     EXPECT_EQ(strangerLines, 2 * (RefusedCheckLog::kBurst + 1) + 1);
     EXPECT_EQ(stranger.receive(100), "") << "nothing was answered";
+}
+
+namespace {
+
+/// Playback on a fake device whose every turn the test lets go (no pacing, no real time); capture from the
+/// file devices (silence).
+class GatedPlayback : public AudioDeviceFactory {
+public:
+    explicit GatedPlayback(FileAudioDeviceFactory& files) : files_(files) {}
+    std::unique_ptr<AudioDevice> CreateAudioDevice(AudioDirection direction) override {
+        if (direction == AudioDirection::Capture) {
+            return files_.CreateAudioDevice(direction);
+        }
+        return std::make_unique<mediatest::FakeAudioDevice>(direction, script);
+    }
+    std::shared_ptr<mediatest::FakeAudioScript> script = [] {
+        auto made = std::make_shared<mediatest::FakeAudioScript>();
+        made->freeCalls = MPlayer::kDeviceBlocks;  // the silence the player starts the device with
+        return made;
+    }();
+
+private:
+    FileAudioDeviceFactory& files_;
+};
+
+}  // namespace
+
+// A peer sends one PCMU block per 20 ms of the engine's clock, one per turn of the player, then nothing
+// for ten turns, then those ten blocks at once with the next: the queue holds eleven blocks where it held
+// one. Within two seconds of turns it is back at its target (one block and a cushion), and stays there
+// without running short.
+TEST_F(AudioReceiveFixture, ALateBurstOfTenBlocksIsShedBackToTheTargetWithinTwoSeconds) {
+    GatedPlayback gated(devices);
+    context.SetDeviceFactory(&gated);
+    start("PCMU", "0");
+    verify(peer);
+    mediatest::FakeAudioScript& device = *gated.script;
+    ASSERT_TRUE(device.waitForCalls(MPlayer::kDeviceBlocks + 1));
+    MPlayer& player = this->player()->Player();
+    int calls = MPlayer::kDeviceBlocks + 1;
+    int sequence = 0;
+    auto packet = [&] {
+        const std::string datagram = rtp(0, sequence, kLoud160, false, static_cast<uint32_t>(sequence) * 160);
+        ++sequence;
+        return datagram;
+    };
+    // One turn of the player after 20 ms: it takes its block and waits in the next hand-over.
+    auto turn = [&] {
+        clock.advanceMs(20);
+        device.release(1);
+        ASSERT_TRUE(device.waitForCalls(++calls));
+    };
+
+    for (int i = 0; i < 60; ++i) {
+        deliver(peer, packet());
+        EXPECT_EQ(player.QueuedBytes(), 320) << i;
+        turn();
+    }
+    const int target = player.TargetBytes();
+    EXPECT_GE(target, 320 + 160);
+    std::vector<std::string> late;
+    for (int i = 0; i < 10; ++i) {
+        late.push_back(packet());
+        turn();
+    }
+    for (const std::string& datagram : late) {
+        deliver(peer, datagram);
+    }
+    int backAt = -1;
+    for (int i = 0; i < 150; ++i) {
+        deliver(peer, packet());
+        const int queued = player.QueuedBytes();
+        if (i == 0) {
+            EXPECT_EQ(queued, 11 * 320);
+        }
+        if (backAt < 0 && queued <= player.TargetBytes()) {
+            backAt = i;
+        }
+        if (backAt >= 0) {
+            EXPECT_LE(queued, player.TargetBytes()) << "turn " << i;
+            EXPECT_GE(queued, 320) << "turn " << i << ": shed too much, the turn ran short";
+        }
+        turn();
+    }
+    ASSERT_GE(backAt, 0) << "the queue stayed above its target";
+    EXPECT_LE(backAt, 100) << "two seconds of turns";
+    EXPECT_EQ(player.TargetBytes(), target) << "the burst's jitter has faded";
+    EXPECT_EQ(player.ShedBytes(), 11 * 320 - target);
 }

@@ -1,3 +1,5 @@
+#include "CallCliProcess.h"
+
 #include "media/AudioCallSupport.h"
 #include "servers/ProsodyServer.h"
 #include "servers/SlixmppPeer.h"
@@ -12,21 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <regex>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
-#ifndef CALL_CLI
-#error "CALL_CLI must name the call-cli program"
-#endif
-#ifndef XMPP_CLI
-#error "XMPP_CLI must name the xmpp-cli program"
-#endif
 #ifndef RELAY_STANDIN
 #error "RELAY_STANDIN must name the relay stand-in program"
 #endif
@@ -34,65 +28,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-/// One call-cli process whose standard input is a FIFO the test writes commands into.
-class Phone {
-public:
-    Phone(testsupport::TempDir& dir, const std::string& name)
-        : fifo_(dir.file(name + ".in")), log_(dir.file(name)) {}
-    ~Phone() {
-        if (input_ >= 0) {
-            close(input_);
-        }
-    }
-    bool start(const testservers::ProsodyServer& server, const std::string& jid, const std::string& password,
-               const std::string& bind, bool autoAnswer, const std::string& extra = "") {
-        return run(CALL_CLI, "CALL_CLI_PASSWORD", server, jid, password,
-                   " --bind " + bind + (autoAnswer ? " --auto-answer" : "") + extra);
-    }
-    /// The same account options for xmpp-cli, which only prints what arrives.
-    bool startXmppCli(const testservers::ProsodyServer& server, const std::string& jid,
-                      const std::string& password) {
-        return run(XMPP_CLI, "XMPP_CLI_PASSWORD", server, jid, password, "");
-    }
-    void send(const std::string& line) {
-        const std::string text = line + "\n";
-        ASSERT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    bool waitFor(const std::string& text) { return testsupport::waitForOutput(process_, text, 20s); }
-    /// The rest of the first output line that starts with the prefix.
-    std::string lineAfter(const std::string& prefix) {
-        const std::string log = process_.log();
-        const size_t at = log.find(prefix);
-        if (at == std::string::npos) {
-            return {};
-        }
-        const size_t start = at + prefix.size();
-        return log.substr(start, log.find('\n', start) - start);
-    }
-    std::string log() const { return process_.log(); }
-
-private:
-    bool run(const char* program, const char* passwordVariable, const testservers::ProsodyServer& server,
-             const std::string& jid, const std::string& password, const std::string& extra) {
-        if (mkfifo(fifo_.c_str(), 0600) != 0) {
-            return false;
-        }
-        const std::string command = "exec " + std::string(program) + " --jid '" + jid +
-                                    "' --host 127.0.0.1 --port " + std::to_string(server.starttlsPort()) +
-                                    " --encryption tls_always --ca " + server.caFile() + extra + " < " + fifo_;
-        if (!process_.start({"sh", "-c", command}, log_, {std::string(passwordVariable) + "=" + password})) {
-            return false;
-        }
-        input_ = open(fifo_.c_str(), O_WRONLY);  // returns once the shell has opened its end
-        return input_ >= 0;
-    }
-
-    std::string fifo_;
-    std::string log_;
-    testsupport::TestProcess process_;
-    int input_ = -1;
-};
+using callclitest::Phone;
 
 // A calls B (whose node is not ASCII) over Prosody: B sees the call with the JID intact and answers, A
 // hears the answer, candidates pass both ways, and A's hang-up releases both ends.
@@ -113,7 +49,7 @@ TEST(CallCliTest, TwoClientsCallAnswerAndHangUp) {
     const std::string aliceJid = a.lineAfter("\njid ");
     ASSERT_EQ(bobJid.rfind(bob + "@localhost/", 0), 0u) << bobJid;
 
-    a.send("call " + bobJid);
+    ASSERT_TRUE(a.send("call " + bobJid));
     ASSERT_TRUE(b.waitFor("OnIncomingCall ")) << b.log();
     const std::string incoming = b.lineAfter("OnIncomingCall ");
     const std::string id = incoming.substr(0, incoming.find(' '));
@@ -124,11 +60,11 @@ TEST(CallCliTest, TwoClientsCallAnswerAndHangUp) {
     EXPECT_TRUE(b.waitFor("type='candidates'")) << b.log();
     EXPECT_TRUE(b.waitFor("DoIqSendResult ")) << b.log();
 
-    a.send("hangup");
+    ASSERT_TRUE(a.send("hangup"));
     EXPECT_TRUE(a.waitFor("OnReleasedCall " + id + " " + bobJid + " 0 0")) << a.log();
     EXPECT_TRUE(b.waitFor("OnReleasedCall " + id + " " + aliceJid + " 1 0")) << b.log();
-    a.send("quit");
-    b.send("quit");
+    ASSERT_TRUE(a.send("quit"));
+    ASSERT_TRUE(b.send("quit"));
     EXPECT_TRUE(a.waitFor("result 0")) << a.log();
     EXPECT_TRUE(b.waitFor("result 0")) << b.log();
     EXPECT_EQ(a.log().find("alice-secret"), std::string::npos);
@@ -191,15 +127,15 @@ TEST(CallCliTest, TheToneAPlaysFromAFileIsInTheFileBRecords) {
     ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false, " --capture " + tone));
     ASSERT_TRUE(a.waitFor("calls carry sound")) << a.log();
     ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
-    a.send("call " + b.lineAfter("\njid ") + " PCMU");
+    ASSERT_TRUE(a.send("call " + b.lineAfter("\njid ") + " PCMU"));
     ASSERT_TRUE(a.waitFor("OnOutgoingEstablished ")) << a.log();
     ASSERT_TRUE(b.waitFor("OnIncomingEstablished ")) << b.log();
     // Four seconds of B's playback are on disk.
     ASSERT_TRUE(waitForFileSize(heard, 64000, 20s));
-    a.send("hangup");
+    ASSERT_TRUE(a.send("hangup"));
     ASSERT_TRUE(b.waitFor("OnReleasedCall ")) << b.log();
-    a.send("quit");
-    b.send("quit");
+    ASSERT_TRUE(a.send("quit"));
+    ASSERT_TRUE(b.send("quit"));
     EXPECT_TRUE(a.waitFor("result 0")) << a.log();
     EXPECT_TRUE(b.waitFor("result 0")) << b.log();
 
@@ -246,7 +182,7 @@ TEST(CallCliTest, TheToneCrossesAStunAddressAndARelay) {
         ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false,
                             servers + nobody + " --capture " + tone));
         ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
-        a.send("call " + b.lineAfter("\njid ") + " PCMU");
+        ASSERT_TRUE(a.send("call " + b.lineAfter("\njid ") + " PCMU"));
         ASSERT_TRUE(a.waitFor("OnOutgoingEstablished ")) << a.log();
         ASSERT_TRUE(b.waitFor("OnIncomingEstablished ")) << b.log();
         const std::string announced = std::string("type='") + route.name + "'";
@@ -254,10 +190,10 @@ TEST(CallCliTest, TheToneCrossesAStunAddressAndARelay) {
         EXPECT_TRUE(b.waitFor(announced)) << b.log();
         // Ten seconds of B's playback: past the relayed address's turn and the checks it takes.
         ASSERT_TRUE(waitForFileSize(heard, 160000, 40s));
-        a.send("hangup");
+        ASSERT_TRUE(a.send("hangup"));
         ASSERT_TRUE(b.waitFor("OnReleasedCall ")) << b.log();
-        a.send("quit");
-        b.send("quit");
+        ASSERT_TRUE(a.send("quit"));
+        ASSERT_TRUE(b.send("quit"));
         EXPECT_TRUE(a.waitFor("result 0")) << a.log();
         EXPECT_TRUE(b.waitFor("result 0")) << b.log();
         EXPECT_GT(loudestTone(heard), 8000 / 3.0) << a.log() << b.log();
@@ -283,7 +219,7 @@ TEST(CallCliTest, AThirdPartyIsRefusedAndItsOwnCallsAreTaken) {
     testservers::SlixmppPeer mallory;
     ASSERT_TRUE(mallory.start(server, "mallory@localhost/m", "mallory-secret")) << mallory.output();
 
-    a.send("call " + bobJid);
+    ASSERT_TRUE(a.send("call " + bobJid));
     ASSERT_TRUE(b.waitFor("auto-answer 1")) << b.log();
     const std::string incoming = b.lineAfter("OnIncomingCall ");
     const std::string id = incoming.substr(0, incoming.find(' '));
@@ -321,8 +257,8 @@ TEST(CallCliTest, AThirdPartyIsRefusedAndItsOwnCallsAreTaken) {
     EXPECT_TRUE(b.waitFor("OnReleasedCall 88877777771 mallory@localhost/m 2 0")) << b.log();
     EXPECT_TRUE(mallory.waitFor("terminate")) << mallory.output();
     EXPECT_EQ(b.log().find("OnReleasedCall " + id), std::string::npos) << "A's call goes on";
-    a.send("quit");
-    b.send("quit");
+    ASSERT_TRUE(a.send("quit"));
+    ASSERT_TRUE(b.send("quit"));
 }
 
 // Two clients with the pattern camera in a video call over Prosody: each counts the pictures the other
@@ -341,7 +277,7 @@ TEST(CallCliTest, AVideoCallCarriesPicturesBothWays) {
     ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
     EXPECT_NE(a.log().find("calls carry no sound and video"), std::string::npos) << a.log();
 
-    a.send("vcall " + b.lineAfter("\njid "));
+    ASSERT_TRUE(a.send("vcall " + b.lineAfter("\njid ")));
     ASSERT_TRUE(b.waitFor("auto-answer 1")) << b.log();
     EXPECT_TRUE(a.waitFor("pictures 10 176x144")) << a.log();
     EXPECT_TRUE(b.waitFor("pictures 10 176x144")) << b.log();
@@ -349,11 +285,11 @@ TEST(CallCliTest, AVideoCallCarriesPicturesBothWays) {
     EXPECT_TRUE(a.waitFor("OnOutgoingEstablished ")) << a.log();
     EXPECT_TRUE(b.waitFor("OnIncomingEstablished ")) << b.log();
     // The video call is the current one: a bare hang-up ends it.
-    a.send("hangup");
+    ASSERT_TRUE(a.send("hangup"));
     EXPECT_TRUE(a.waitFor("hangup 1")) << a.log();
     EXPECT_TRUE(b.waitFor("OnReleasedCall ")) << b.log();
-    a.send("quit");
-    b.send("quit");
+    ASSERT_TRUE(a.send("quit"));
+    ASSERT_TRUE(b.send("quit"));
     EXPECT_TRUE(a.waitFor("result 0")) << a.log();
     EXPECT_TRUE(b.waitFor("result 0")) << b.log();
 }
@@ -428,10 +364,10 @@ TEST(CallCliTest, NoLineOfACallHoldsACheckSecret) {
     EXPECT_EQ(secrets.count(bobName), 1u) << "the name B announced is the one its checks carry";
     secrets.insert({peerName, peerPassword, bobName});
 
-    b.send("hangup");
+    ASSERT_TRUE(b.send("hangup"));
     ASSERT_TRUE(b.waitFor("OnReleasedCall " + id)) << b.log();
-    b.send("quit");
-    c.send("quit");
+    ASSERT_TRUE(b.send("quit"));
+    ASSERT_TRUE(c.send("quit"));
     EXPECT_TRUE(b.waitFor("result 0")) << b.log();
     EXPECT_TRUE(c.waitFor("result 0")) << c.log();
     for (const std::string& secret : secrets) {

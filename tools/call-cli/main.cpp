@@ -19,12 +19,15 @@
 // from (spoken to scrambled, as the service's relays are, or as classic STUN with --plain-servers); their
 // candidates are announced 1 s and 4 s after the accept. --announce ADDRESS announces another local address
 // than --bind's: one nobody answers at leaves the call to the STUN and relayed addresses.
+// --device-times FILE writes when each block left the microphone or reached the speaker (monotonic
+// microseconds, see TimedAudioDevices.h), for measuring a call's delay between two processes.
 // The password comes from --password-file or CALL_CLI_PASSWORD, never from the command line. Exit status as
 // xmpp-cli's: 0 after quit; 2 credentials refused, 3 certificate not trusted, 4 CAPTCHA, 1 any other end.
 
 #include "CallLineCallback.h"
 #include "CliSupport.h"
 #include "PictureCounter.h"
+#include "TimedAudioDevices.h"
 
 #include "call/VandrelContext.h"
 #include "call/VandrelManagerWraper.h"
@@ -63,7 +66,7 @@ const char* const kUsage =
     "                [--ca CA_FILE] [--trust SHA256] [--account TYPE] [--password-file FILE]\n"
     "                [--bind ADDRESS] [--announce ADDRESS] [--scramble-key N] [--auto-answer]\n"
     "                [--stun HOST:PORT] [--turn HOST:PORT] [--plain-servers]\n"
-    "                [--capture FILE] [--playback FILE] [--video pattern|v4l2]\n"
+    "                [--capture FILE] [--playback FILE] [--device-times FILE] [--video pattern|v4l2]\n"
     "The password is read from --password-file or from CALL_CLI_PASSWORD.\n";
 
 using quorvalen::printCliLine;
@@ -203,8 +206,20 @@ int main(int argc, char** argv) {
         view.SetSink(&pictures);
         media.SetVideoDevices({cameras.get(), nullptr, &view});
     }
+    std::unique_ptr<TimedAudioDeviceFactory> timed;
+    if (!options["--device-times"].empty()) {
+        timed = std::make_unique<TimedAudioDeviceFactory>(audioFiles, options["--device-times"]);
+        if (!timed->IsOpen()) {
+            std::cerr << "call-cli: cannot write " << options["--device-times"] << "\n";
+            return 64;
+        }
+    }
     if (sound || cameras != nullptr) {
-        context.SetDeviceFactory(sound ? static_cast<AudioDeviceFactory*>(&audioFiles) : &noSound);
+        AudioDeviceFactory* audio = &noSound;
+        if (sound) {
+            audio = timed != nullptr ? static_cast<AudioDeviceFactory*>(timed.get()) : &audioFiles;
+        }
+        context.SetDeviceFactory(audio);
         context.SetMediaFactory(&media);
     }
     if (!options["--bind"].empty()) {

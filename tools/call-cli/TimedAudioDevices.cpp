@@ -14,7 +14,7 @@ public:
     int Open(const AudioFormat& format) override {
         const int result = device_->Open(format);
         if (result == 0) {
-            times_.Write(std::string("open ") + tag_, false);
+            times_.Write(std::string("open ") + tag_);
         }
         return result;
     }
@@ -22,7 +22,7 @@ public:
     int Read(void* block, int bytes) override { return stamped(device_->Read(block, bytes)); }
     void Close() override {
         device_->Close();
-        times_.Write(std::string("close ") + tag_, true);
+        times_.Write(std::string("close ") + tag_);
     }
     void Abort() override { device_->Abort(); }
     std::string Description() const override { return device_->Description() + ", block times kept"; }
@@ -32,8 +32,7 @@ private:
         if (result >= 0) {
             const auto now = std::chrono::steady_clock::now().time_since_epoch();
             times_.Write(std::string(tag_) + " " +
-                             std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count()),
-                         false);
+                         std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
         }
         return result;
     }
@@ -46,7 +45,12 @@ private:
 }  // namespace
 
 TimedAudioDeviceFactory::TimedAudioDeviceFactory(AudioDeviceFactory& devices, const std::string& path)
-    : devices_(devices), file_(std::fopen(path.c_str(), "w")) {}
+    : devices_(devices), file_(std::fopen(path.c_str(), "w")) {
+    // Whole lines reach the file as they are written, so a reader sees how far a call has got.
+    if (file_ != nullptr) {
+        std::setvbuf(file_, nullptr, _IOLBF, 0);
+    }
+}
 
 TimedAudioDeviceFactory::~TimedAudioDeviceFactory() {
     if (file_ != nullptr) {
@@ -62,14 +66,10 @@ std::unique_ptr<AudioDevice> TimedAudioDeviceFactory::CreateAudioDevice(AudioDir
     return std::make_unique<TimedAudioDevice>(std::move(device), *this);
 }
 
-void TimedAudioDeviceFactory::Write(const std::string& line, bool flush) {
+void TimedAudioDeviceFactory::Write(const std::string& line) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (file_ == nullptr) {
-        return;
-    }
-    std::fputs(line.c_str(), file_);
-    std::fputc('\n', file_);
-    if (flush) {
-        std::fflush(file_);
+    if (file_ != nullptr) {
+        std::fputs(line.c_str(), file_);
+        std::fputc('\n', file_);
     }
 }

@@ -14,7 +14,7 @@
 /// compare: a measurement finds a sample in what one captured and in what the other played and subtracts.
 ///
 /// Threads: devices of several calls and both directions write at once; each line is written whole under
-/// the file's mutex. The factory outlives its devices.
+/// the file's mutex and reaches the file at once. The factory outlives its devices.
 class TimedAudioDeviceFactory : public AudioDeviceFactory {
 public:
     /// Opens (truncates) the file; `IsOpen` says whether that worked.
@@ -26,8 +26,8 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
     std::unique_ptr<AudioDevice> CreateAudioDevice(AudioDirection direction) override;
 
-    /// Writes one line (a line break is added) and, when asked, flushes the file.
-    void Write(const std::string& line, bool flush);
+    /// Writes one line (a line break is added); it reaches the file at once.
+    void Write(const std::string& line);
 
 private:
     AudioDeviceFactory& devices_;

@@ -186,8 +186,10 @@ void DataForm::readLegacyForm(XmlElement query) {
             std::rotate(fields_.begin(), fields_.end() - 1, fields_.end());
             continue;
         }
+        // A password is typed into a masked edit, never shown in clear.
+        const String type = name == String("password") ? u"text-private" : u"text-single";
         const String escaped = xmlEscape(name);
-        append("<field type='text-single' var='" + escaped + "' label='" + escaped + "'><value>" +
+        append("<field type='" + type + "' var='" + escaped + "' label='" + escaped + "'><value>" +
                xmlEscape(child.text()) + "</value></field>");
     }
 }

@@ -12,9 +12,9 @@ namespace quorvalen {
 
 /// A form a server sent, read into fields, and the XML that submits it. It reads a `jabber:x:data` form
 /// (also one inside a "captcha" element, which is preferred), or else a legacy `jabber:iq:register` or
-/// `jabber:iq:search` query whose plain children become text fields; CAPTCHA pictures come from
-/// `urn:xmpp:bob` data that a field's `urn:xmpp:media-element` refers to, and are shown in an empty fixed
-/// field placed before the answer field.
+/// `jabber:iq:search` query whose plain children become text fields (a "password" child a masked one);
+/// CAPTCHA pictures come from `urn:xmpp:bob` data that a field's `urn:xmpp:media-element` refers to, and are
+/// shown in an empty fixed field placed before the answer field.
 ///
 /// A field marked auto='yes' with a value ends the form: that value is the service's personal page, which
 /// the caller opens instead of showing a dialog. Only a form from the own service's domain (or a host under

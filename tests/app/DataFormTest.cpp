@@ -197,7 +197,7 @@ TEST(DataFormTest, ChoosesTheFormAndReadsItsParts) {
          u"<password/><instructions>Two</instructions></query>",
          true,
          u"Form",
-         {u":2", u":2", u"username:10:username", u"password:10:password"}},
+         {u":2", u":2", u"username:10:username", u"password:9:password"}},
         {u"an empty query", u"<query xmlns='jabber:iq:register'/>", true, u"Form", {}},
         {u"an empty x:data form", u"<query><x xmlns='jabber:x:data'/></query>", false, u"Form", {}},
     };

@@ -86,6 +86,13 @@ DataFormField::~DataFormField() = default;
 
 void DataFormField::describeControl() {
     const String first = values.empty() ? String() : values.front();
+    // Every edit has a sunken client edge.
+    const auto edit = [this](uint32_t editStyle, const String& initial) {
+        className = u"EDIT";
+        style = editStyle;
+        exStyle = kClientEdge;
+        text = initial;
+    };
     switch (type) {
         case kBoolean:
             // The check box carries the label.
@@ -104,10 +111,13 @@ void DataFormField::describeControl() {
             label = String();
             break;
         case kJidMulti:
-            className = u"EDIT";
-            style = kStyleMultiLineEdit;
-            exStyle = kClientEdge;
-            text = joined(values, u", ");
+            edit(kStyleMultiLineEdit, joined(values, u", "));
+            break;
+        case kTextMulti:
+            edit(kStyleMultiLineEdit, joined(values, u"\n"));
+            break;
+        case kTextPrivate:
+            edit(kStylePasswordEdit, first);
             break;
         case kListMulti:
             className = u"SysListView32";
@@ -117,27 +127,12 @@ void DataFormField::describeControl() {
             className = u"COMBOBOX";
             style = kStyleDropDownList;
             break;
-        case kTextMulti:
-            className = u"EDIT";
-            style = kStyleMultiLineEdit;
-            exStyle = kClientEdge;
-            text = joined(values, u"\n");
-            break;
-        case kTextPrivate:
-            className = u"EDIT";
-            style = kStylePasswordEdit;
-            exStyle = kClientEdge;
-            text = first;
-            break;
         case kLine:
             label = String();
             break;
-        default:  // kJidSingle, kText
-            className = u"EDIT";
-            style = kStyleEdit;
-            exStyle = kClientEdge;
-            text = first;
-            break;
+        default:
+            edit(kStyleEdit, first);
+            break;  // kJidSingle, kText
     }
 }
 

@@ -2,6 +2,7 @@
 // as the other client (the change, then signing out and in again), and ejabberd with a password-strength
 // rule (a change the server refuses).
 #include "e2e/E2eSession.h"
+#include "e2e/MenuChoice.h"
 #include "e2e/RunningProgram.h"
 #include "servers/EjabberdServer.h"
 #include "support/Screenshots.h"
@@ -20,7 +21,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -84,30 +84,14 @@ QLineEdit* editLabelled(QWidget* form, const QString& label) {
 
 /// Picks "Change password" from the main menu as a click on the menu button does.
 void chooseChangePassword(MainForm& form) {
-    bool clicked = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr || !menu->isVisible()) {
-            return;
-        }
-        poll.stop();
-        for (QAction* action : menu->actions()) {
-            if (action->text().remove(QLatin1Char('&')) == QStringLiteral("Change password") &&
-                action->isEnabled()) {
-                clicked = true;
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                return;
-            }
-        }
-        menu->close();
-    });
-    poll.start(20);
     // The menu button's place at the window's top right: the menu opens below it.
     const Rect window = form.view()->windowRect();
-    form.onMainButton(kCommandMainMenu,
-                      Rect{window.right - 60, window.top + 30, window.right - 20, window.top + 50});
-    EXPECT_TRUE(clicked) << "no enabled \"Change password\" in the main menu";
+    const auto open = [&] {
+        form.onMainButton(kCommandMainMenu,
+                          Rect{window.right - 60, window.top + 30, window.right - 20, window.top + 50});
+    };
+    EXPECT_TRUE(e2e::chooseFromMenu(open, QStringLiteral("Change password")))
+        << "no enabled \"Change password\" in the main menu";
 }
 
 /// How often bob has seen alice come online.

@@ -55,6 +55,9 @@ DataFormDialog::DataFormDialog(DataForm& form, QWidget* parent) : form_(form) {
     }
     content_ = CDialogTemplate::contentOf(dialog_);
     scroll_ = dialog_->findChild<QScrollArea*>();
+    if (scroll_ != nullptr) {
+        scroll_->verticalScrollBar()->setSingleStep(10);  // a line up or down moves 10 pixels
+    }
     dialog_->setObjectName(QStringLiteral("dataForm"));
     attachControls();
 

@@ -2,6 +2,7 @@
 
 #include "app/ButtonRowsView.h"
 #include "app/CallOwner.h"
+#include "app/ChatHookTable.h"
 #include "app/CommandHooks.h"
 #include "app/ChatWindowView.h"
 #include "app/ChatWindows.h"
@@ -252,6 +253,8 @@ public:
 
     // Chats (MainFormChats.cpp). The message slots run on the connection's thread and only post.
     ChatWindows& chats() const { return *chats_; }
+    /// What the chat windows hand on to the service bot, the rooms and the calls; those concerns fill it.
+    ChatHookTable& chatHooks() { return chatHooks_; }
     void onXmppMessage(const String& from, const String& body) override;
     void onXmppComposeMessageStart(const String& from) override;
     void onXmppComposeMessageStop(const String& from) override;
@@ -352,6 +355,8 @@ private:
 
     /// The user's name from the own vCard; empty until it is known.
     String ownFullName_;
+    /// Borrowed by the chat windows, so made before them and gone after them.
+    ChatHookTable chatHooks_;
     /// The chat windows; made before the main window, gone before it.
     std::unique_ptr<ChatWindows> chats_;
 };

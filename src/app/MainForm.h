@@ -20,6 +20,7 @@
 #include "app/StatusPanelView.h"
 #include "app/ToastStackView.h"
 #include "app/TopPanelListener.h"
+#include "app/WorkerList.h"
 #include "base/String.h"
 #include "base/XmlDocument.h"
 #include "ui/toolkit/CommonTimer.h"
@@ -196,6 +197,9 @@ public:
     void addContacts(const String& text);
     /// The targets of commands that other concerns own.
     CommandHooks& commandHooks() { return commandHooks_; }
+    /// The short-lived worker threads (address lists, updates, crash upload, probes): a concern enters its
+    /// workers here; those that ended are deleted once a minute (timer 130).
+    WorkerList& workers() { return workers_; }
     /// The stack of toasts; null when the services made none.
     ToastStackView* toasts() const { return toasts_.get(); }
     /// Filled from the service bot's reply; empty until then.
@@ -359,6 +363,8 @@ private:
     ChatHookTable chatHooks_;
     /// The chat windows; made before the main window, gone before it.
     std::unique_ptr<ChatWindows> chats_;
+    /// Last, so its workers' threads are waited for before anything else of the controller goes.
+    WorkerList workers_;
 };
 
 }  // namespace quorvalen

@@ -5,6 +5,10 @@
 
 #include "app/ChatHookTable.h"
 #include "app/ChatWindows.h"
+#include "app/WorkerThread.h"
+
+#include <future>
+#include <thread>
 
 using namespace quorvalen;
 
@@ -82,6 +86,45 @@ TEST_F(MainFormSessionTest, ChatWindowsReachTheHooksTheConcernsFill) {
     EXPECT_EQ(calls, (std::vector<std::string>{"bot service@quorvalen.example #stun",
                                                "end call den@muc.example.test",
                                                "room closed den@muc.example.test"}));
+}
+
+TEST_F(MainFormSessionTest, AWorkersResultArrivesOnTheUiThreadAndTheMinuteDeletesItOnceEnded) {
+    make();
+    signIn();
+    CallOwner receiver;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread::id ranOn;
+    String result;
+    auto worker = std::make_unique<WorkerThread>([&queue = queue, token = receiver.token(), released, &ranOn,
+                                                  &result] {
+        released.wait();
+        queue.post(token, "Test::rpcFound", [&ranOn, &result](const String& found) {
+            ranOn = std::this_thread::get_id();
+            result = found;
+        }, String(u"192.0.2.10:5223"));
+    });
+    Thread* running = worker.get();
+    form->workers().addWorker(std::move(worker));
+    auto quick = std::make_unique<WorkerThread>([] {});
+    Thread* ended = quick.get();
+    form->workers().addWorker(std::move(quick));
+    ASSERT_EQ(form->workers().size(), 2u);
+    ASSERT_TRUE(ended->wait(std::chrono::seconds(20)));
+
+    source->advance(60000);
+    ASSERT_EQ(form->workers().size(), 1u);  // the running one stays
+    EXPECT_EQ(form->connection(), &connection);
+
+    release.set_value();
+    ASSERT_TRUE(running->wait(std::chrono::seconds(20)));
+    EXPECT_TRUE(result.isEmpty());  // nothing of the worker's ran on its own thread
+    queue.runPending();
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(result, String(u"192.0.2.10:5223"));
+    source->advance(60000);
+    EXPECT_EQ(form->workers().size(), 0u);
+    EXPECT_EQ(form->connection(), &connection);
 }
 
 }  // namespace

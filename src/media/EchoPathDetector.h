@@ -5,8 +5,9 @@
 
 /// Tells whether the microphone hears the far end at all: whether there is an echo path for a canceller
 /// to remove. Each 20 ms frame of captured audio is correlated with the far end played over the last
-/// `kMaxLagSamples` (the delays a canceller can follow); the correlations, and the energies they are
-/// normalised by, are smoothed over about ten frames. An echo path is found when, at some delay, the
+/// `kMaxLagSamples` (the delays a canceller can follow), both taken at half the rate (each pair of samples
+/// averaged: voice lies mostly below 2 kHz); the correlations, and the energies they are normalised by, are
+/// smoothed over about ten frames. An echo path is found when, at some delay, the
 /// normalised correlation squared (the share of the captured power the far end explains) passes `kOnShare`;
 /// it is kept until `kHoldFrames` frames in which both sides carry sound have passed without such a delay,
 /// so double talk over a real echo path does not lose it. Frames in which either side is silent decide
@@ -16,7 +17,7 @@
 /// onsets for echo and eats the near end's voice while both talk; its output is used only while there is
 /// something to cancel.
 ///
-/// Thread: no lock; the capture thread alone. About 25 µs a frame (164,000 multiply-adds).
+/// Thread: no lock; the capture thread alone. About 41,000 multiply-adds a frame.
 class EchoPathDetector {
 public:
     static constexpr int kFrameSamples = 160;
@@ -32,14 +33,19 @@ public:
     bool EchoPath() const { return echoPath_; }
 
 private:
-    static constexpr float kSmoothing = 0.9f;
-    /// Frame energy (of samples scaled to +-1) below which a side counts as silent: about -60 dBFS.
-    static constexpr float kSilentEnergy = 1e-6f * kFrameSamples;
+    /// The frame and the reach at half the rate.
+    static constexpr int kHalfFrame = kFrameSamples / 2;
+    static constexpr int kHalfLags = kMaxLagSamples / 2;
 
-    std::array<float, kMaxLagSamples + kFrameSamples> far_{};
-    std::array<float, kFrameSamples> near_{};
-    std::array<float, kMaxLagSamples> correlation_{};
-    std::array<float, kMaxLagSamples> farEnergy_{};
+    static constexpr float kSmoothing = 0.9f;
+    /// Frame energy (of samples scaled to +-1, at half the rate) below which a side counts as silent:
+    /// about -60 dBFS.
+    static constexpr float kSilentEnergy = 1e-6f * kHalfFrame;
+
+    std::array<float, kHalfLags + kHalfFrame> far_{};
+    std::array<float, kHalfFrame> near_{};
+    std::array<float, kHalfLags> correlation_{};
+    std::array<float, kHalfLags> farEnergy_{};
     float nearEnergy_ = 0;
     bool echoPath_ = false;
     int framesWithout_ = 0;

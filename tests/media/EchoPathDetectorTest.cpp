@@ -40,6 +40,7 @@ TEST(EchoPathDetectorTest, AnEchoWithinReachIsFoundAtOnceAndTwoVoicesAloneNever)
         bool found;
     } rows[] = {
         {"echo 30 ms late at -6 dB", 240, true},
+        {"echo an odd number of samples late", 333, true},
         {"echo at the end of the reach", EchoPathDetector::kMaxLagSamples - kFrame - 1, true},
         {"two tones, no echo", -2, false},
         {"speech-shaped far end, near tone, no echo", -1, false},

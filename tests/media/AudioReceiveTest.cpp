@@ -549,4 +549,6 @@ TEST_F(AudioReceiveFixture, ALateBurstOfTenBlocksIsShedBackToTheTargetWithinTwoS
     EXPECT_LE(backAt, 100) << "two seconds of turns";
     EXPECT_EQ(player.TargetBytes(), target) << "the burst's jitter has faded";
     EXPECT_EQ(player.ShedBytes(), 11 * 320 - target);
+    // The call and its devices go before the factory that made them.
+    session.reset();
 }

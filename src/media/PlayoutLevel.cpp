@@ -17,7 +17,9 @@ int PlayoutLevel::Turn(int queuedBytes) {
         return 0;
     }
     lowest_ = turns_ == 0 ? queuedBytes : std::min(lowest_, queuedBytes);
-    if (++turns_ < kWindowTurns) {
+    ++turns_;
+    const bool far = lowest_ - target >= kFarAboveBytes;
+    if (turns_ < (far ? kShortWindowTurns : kWindowTurns)) {
         return 0;
     }
     turns_ = 0;

@@ -11,7 +11,8 @@
 /// on arrival (`ArrivalJitter`), half a block at least, `kMaxCushionBytes` at most. At each turn the player
 /// reports how much it holds before taking its block. Once `kWindowTurns` turns in a row (a second) held
 /// `kMinShedBytes` or more above the target, what stayed above it all that time was never needed: it is
-/// shed and the count starts again. A turn closer to the target (a late peer, a queue run short) starts
+/// shed and the count starts again. Two blocks or more above it (what a late burst leaves) are shed after
+/// `kShortWindowTurns` turns already. A turn closer to the target (a late peer, a queue run short) starts
 /// the count again too.
 ///
 /// Threads: `SetJitter` from the receive thread; the rest on the playback thread. Sizes are bytes of the
@@ -21,6 +22,9 @@ public:
     static constexpr int kBlockBytes = 320;
     /// One second of turns.
     static constexpr int kWindowTurns = 50;
+    /// 200 ms, for a queue `kFarAboveBytes` or more above its target all that time.
+    static constexpr int kShortWindowTurns = 10;
+    static constexpr int kFarAboveBytes = 2 * kBlockBytes;
     /// 5 ms.
     static constexpr int kMinShedBytes = 80;
     static constexpr int kMinCushionBytes = kBlockBytes / 2;

@@ -62,20 +62,24 @@ TEST(PlayoutLevelTest, ShedQuietestBlocksFirst) {
 }
 
 // The target is a block and a cushion of twice the arrival jitter (half a block at least); only what stays
-// above it for a second of turns is shed, and a turn near the target starts the count again.
+// above it for a second of turns is shed (200 ms when two blocks or more above), and a turn near the target
+// starts the count again.
 TEST(PlayoutLevelTest, WhatStaysAboveTheTargetForASecondIsShed) {
     PlayoutLevel level;
-    EXPECT_EQ(level.TargetBytes(), kBlock + kBlock / 2);
+    const int target = kBlock + kBlock / 2;
+    EXPECT_EQ(level.TargetBytes(), target);
     struct Step {
         int turns;
         int queued;
         int shedOnLast;
     } steps[] = {
-        {49, 6 * kBlock, 0},
-        {1, kBlock + kBlock / 2, 0},  // near the target: counting starts again
-        {49, 6 * kBlock, 0},
-        {1, 5 * kBlock, 5 * kBlock - (kBlock + kBlock / 2)},  // the lowest of the second
-        {50, kBlock + kBlock / 2 + 60, 0},  // less than 5 ms above is left alone
+        {49, target + kBlock, 0},
+        {1, target, 0},  // near the target: counting starts again
+        {49, target + kBlock, 0},
+        {1, target + 300, 300},  // the lowest of the second
+        {50, target + 60, 0},    // less than 5 ms above is left alone
+        {9, 6 * kBlock, 0},
+        {1, 5 * kBlock, 5 * kBlock - target},  // far above: the lowest of 200 ms
     };
     for (const Step& step : steps) {
         for (int i = 0; i < step.turns; ++i) {

@@ -24,6 +24,9 @@ void MainForm::resetSession() {
     draining_ = false;
     stopBlinking();
     mobileRequests_ = 0;
+    if (forms_ != nullptr) {
+        forms_->resetSession();
+    }
 }
 
 void MainForm::stopBlinking() {

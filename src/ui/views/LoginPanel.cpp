@@ -145,6 +145,10 @@ void LoginPanel::hidePanel() {
 // Shown in the window, whether or not the window itself is on screen.
 bool LoginPanel::isPanelShown() const { return !isHidden(); }
 
+void LoginPanel::setPassword(const String& text) {
+    passwordEdit_->setText(toQString(text));
+}
+
 void LoginPanel::updateLoginTexts() {
     const int label = usernameLabelTextNumber(settings_.account);
     usernameLabel_->setText(toQString(label == 0 ? String() : lang(label)));

@@ -51,6 +51,7 @@ public:
     bool isPanelShown() const override;
     void setDebugBoxShown(bool shown) override;
     bool isDebugBoxShown() const override;
+    void setPassword(const String& text) override;
 
     /// The account menu's entries ("Jabber", "Gmail", "Quorvalen", the current one checked).
     Vector<MenuItem> accountMenuItems() const;

@@ -10,6 +10,7 @@
 #include "app/MainForm.h"
 #include "app/MainFormServices.h"
 #include "data/Settings.h"
+#include "support/PointerInput.h"
 #include "support/Screenshots.h"
 #include "support/X11Properties.h"
 #include "ui/toolkit/Caption.h"
@@ -21,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCursor>
 
 #include <algorithm>
 #include <memory>
@@ -43,6 +43,7 @@ protected:
         })) << session_.failure();
         ASSERT_TRUE(carol_.start(session_.server(), "carol@localhost/peer", "carol-secret"))
             << carol_.output();
+        settings().chatWindowRect = WindowRect{};  // new chats start at the default place, not a saved one
         session_.saveAliceAccount();
         connection_ = xcb_connect(nullptr, nullptr);
         ASSERT_EQ(xcb_connection_has_error(connection_), 0);
@@ -97,34 +98,42 @@ protected:
     static QPoint onCaption(const ChatView* view) {
         return screenGeometry(*view->caption()).topLeft() + QPoint(60, 12);
     }
-    static bool xdotool(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), "xdotool");
-        return testsupport::runCommand(arguments, std::chrono::milliseconds(10000)) == 0;
-    }
-    static bool pointerTo(QPoint point) {
-        // xdotool's --sync waits for a motion, which never comes when the pointer is there already.
-        if (QCursor::pos() == point) {
-            return true;
+    /// Every stack's place and windows, for failure messages.
+    static std::string stacksNow() {
+        std::string text;
+        for (const WindowStack* stack : WindowStack::all()) {
+            text += "[" + std::to_string(stack->left()) + "," + std::to_string(stack->top()) + " to " +
+                    std::to_string(stack->right()) + "," + std::to_string(stack->bottom());
+            for (const QWidget* member : stack->members()) {
+                text += " " + static_cast<const ChatView*>(member)->contact()->name.toUtf8();
+            }
+            text += "] ";
         }
-        return xdotool({"mousemove", "--sync", std::to_string(point.x()), std::to_string(point.y())});
+        return text;
     }
-    static bool click(QPoint point) { return pointerTo(point) && xdotool({"click", "1"}); }
     /// Presses on the point, moves through the others, waiting after each until `reached` holds for it, and
     /// releases.
-    static bool drag(QPoint from, const std::vector<QPoint>& through,
-                     const std::function<bool(QPoint)>& reached) {
-        if (!pointerTo(from) || !xdotool({"mousedown", "1"}) ||
+    static ::testing::AssertionResult drag(QPoint from, const std::vector<QPoint>& through,
+                                           const std::function<bool(QPoint)>& reached) {
+        using testsupport::xdotool;
+        if (!testsupport::movePointer(from) || !xdotool({"mousedown", "1"}) ||
             !e2e::E2eSession::runUntil([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; })) {
-            return false;
+            return ::testing::AssertionFailure() << "no press at " << from.x() << "," << from.y();
         }
+
         for (const QPoint& point : through) {
-            if (!pointerTo(point) || !e2e::E2eSession::runUntil([&] { return reached(point); }, 5s)) {
+            if (!testsupport::movePointer(point) ||
+                !e2e::E2eSession::runUntil([&] { return reached(point); }, 5s)) {
                 xdotool({"mouseup", "1"});
-                return false;
+                return ::testing::AssertionFailure()
+                       << "pointer at " << point.x() << "," << point.y() << ": " << stacksNow();
             }
         }
-        return xdotool({"mouseup", "1"}) &&
-               e2e::E2eSession::runUntil([] { return QGuiApplication::mouseButtons() == Qt::NoButton; });
+        if (!xdotool({"mouseup", "1"}) ||
+            !e2e::E2eSession::runUntil([] { return QGuiApplication::mouseButtons() == Qt::NoButton; })) {
+            return ::testing::AssertionFailure() << "no release";
+        }
+        return ::testing::AssertionSuccess();
     }
     static QPoint topLeft(const WindowStack* stack) { return QPoint(stack->left(), stack->top()); }
 
@@ -171,20 +180,21 @@ TEST_F(ChatStacksEndToEndTest, TwoChatsShareAStackCollapseTearOffDockBackMinimiz
     picture(QStringLiteral("e2e_stacks_two_chats"));
 
     // Carol's window opened without the focus: the first click activates it, the second collapses it.
-    ASSERT_TRUE(click(onCaption(carol)));
+    ASSERT_TRUE(testsupport::clickAt(onCaption(carol)));
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return carol->isActive(); }));
     EXPECT_FALSE(carol->isCollapsed());
-    ASSERT_TRUE(click(onCaption(carol)));
+    ASSERT_TRUE(testsupport::clickAt(onCaption(carol)));
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return carol->isCollapsed(); }));
     EXPECT_EQ(carol->height(), ChatView::kCollapsedHeight);
     EXPECT_EQ(stack->bottom(), stack->top() + bobHeight + ChatView::kCollapsedHeight);
     picture(QStringLiteral("e2e_stacks_lower_collapsed"));
 
-    // Dragged down and far to the right, it leaves the stack and follows the pointer.
+    // Dragged down and far to the right, it leaves the stack and follows the pointer (to where it fits on the
+    // screen expanded, so the window manager leaves it there).
     const QPoint grip = onCaption(carol);
     const QPoint offset = grip - carol->windowRect().toQRect().topLeft();
-    const QPoint away = grip + QPoint(700, 150);
-    ASSERT_TRUE(drag(grip, {grip + QPoint(0, 40), grip + QPoint(350, 100), away}, [&](QPoint point) {
+    const QPoint away = grip + QPoint(700, 60);
+    ASSERT_TRUE(drag(grip, {grip + QPoint(0, 40), grip + QPoint(350, 50), away}, [&](QPoint point) {
         const WindowStack* home = WindowStack::find(carol);
         return home != stack && topLeft(home) == point - offset;
     }));
@@ -197,7 +207,7 @@ TEST_F(ChatStacksEndToEndTest, TwoChatsShareAStackCollapseTearOffDockBackMinimiz
     picture(QStringLiteral("e2e_stacks_torn_off"));
 
     // A click on the collapsed caption expands it again, in its own stack.
-    ASSERT_TRUE(click(onCaption(carol)));
+    ASSERT_TRUE(testsupport::clickAt(onCaption(carol)));
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !carol->isCollapsed(); }));
     EXPECT_EQ(carol->height(), carolHeight);
     EXPECT_EQ(WindowStack::find(carol), torn);
@@ -224,7 +234,8 @@ TEST_F(ChatStacksEndToEndTest, TwoChatsShareAStackCollapseTearOffDockBackMinimiz
 
     // Bob's minimize button takes both windows out of sight behind the stack's one task-bar entry.
     const Rect button = bob->caption()->minimizeRect();
-    ASSERT_TRUE(click(screenGeometry(*bob->caption()).topLeft() + QPoint(button.left + 4, button.top + 4)));
+    ASSERT_TRUE(testsupport::clickAt(screenGeometry(*bob->caption()).topLeft() +
+                                     QPoint(button.left + 4, button.top + 4)));
     const auto stackId = static_cast<uint32_t>(stack->window()->winId());
     ASSERT_TRUE(e2e::E2eSession::runUntil(
         [&] { return stack->window()->isMinimized() && !testsupport::isViewable(connection_, stackId); }));

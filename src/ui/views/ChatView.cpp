@@ -457,16 +457,17 @@ Rect ChatView::windowRect() const {
 }
 
 void ChatView::setWindowRect(const Rect& rect) {
+    const bool wasCollapsed = collapsed_;
     if (collapsed_) {
         // Expanded in place, at the size it is given.
         collapsed_ = false;
         showExpandedParts();
-        relayout();
     }
-    if (isWindow()) {
-        setGeometry(rect.toQRect());
-    } else {
-        resize(rect.width(), rect.height());  // a member: its stack places it
+    const QSize before = size();
+    // A docked window moves on the screen like any other, and its stack follows it.
+    setScreenGeometry(*this, rect.toQRect());
+    if (wasCollapsed && size() == before) {
+        relayout();
     }
 }
 
@@ -679,12 +680,15 @@ void ChatView::followByStack() {
         }
         stack->layout();
     }
-    saveRectTimer_.start(this, kSaveRectTimer, kSaveRectDelay, 0);
+    restartSaveTimer();
 }
 
 void ChatView::moveStack(WindowStack& stack, QPoint to) {
-    // The top member moves with its stack's window: its place is saved a second after the last move.
-    stack.window()->move(to);
+    stack.window()->move(to);  // the top member with it
+    restartSaveTimer();
+}
+
+void ChatView::restartSaveTimer() {
     saveRectTimer_.start(this, kSaveRectTimer, kSaveRectDelay, 0);
 }
 
@@ -739,7 +743,7 @@ void ChatView::dragLowerMember(WindowStack& stack, int dx, int dy) {
     WindowStack::setCurrent(torn);
     // The window stays the active one, now in the new stack's window.
     torn->window()->activateWindow();
-    saveRectTimer_.start(this, kSaveRectTimer, kSaveRectDelay, 0);
+    restartSaveTimer();
 }
 
 void ChatView::onCaptionClick() {
@@ -761,7 +765,7 @@ void ChatView::onCaptionClick() {
             WindowStack::destroy(stack);
             stack = target;
             stack->window()->activateWindow();
-            saveRectTimer_.start(this, kSaveRectTimer, kSaveRectDelay, 0);
+            restartSaveTimer();
         }
     }
     if (!stack->isFirst(this)) {

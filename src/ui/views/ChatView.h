@@ -255,6 +255,8 @@ private:
     void followByStack();
     void dragLowerMember(WindowStack& stack, int dx, int dy);
     void moveStack(WindowStack& stack, QPoint to);
+    /// The place is saved a second after the last move or resize.
+    void restartSaveTimer();
     /// Timer 501: the top member's rectangle at its expanded height becomes the place of new chat windows.
     void saveStackPlace();
 

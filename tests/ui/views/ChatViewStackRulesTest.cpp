@@ -229,6 +229,10 @@ TEST_F(ChatViewStackRulesTest, AStackDraggedByItsTopMemberIsHeldAtTheWorkAreasEd
         EXPECT_EQ(alice->windowRect(),
                   (Rect{c.place.x(), c.place.y(), c.place.x() + 300, c.place.y() + 200}));
     }
+    // Placed elsewhere by the program, the top member takes its stack along too.
+    alice->setWindowRect(Rect{150, 100, 510, 300});
+    EXPECT_EQ(topLeft(stack), QPoint(150, 100));
+    EXPECT_EQ(stack->right() - stack->left(), 360);
 }
 
 TEST_F(ChatViewStackRulesTest, ATopMemberDraggedUnderAnotherStackDocksThereAndMergesIntoItOnRelease) {

@@ -1,9 +1,9 @@
 // Chat windows in window stacks on a private X server managed by openbox: the members' captions, heights,
 // collapsing and closing, minimizing the stack by a member's button, the task-bar alert of a flashing
 // window, and activation.
+#include "support/PointerInput.h"
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
-#include "support/TestSupport.h"
 #include "support/X11Properties.h"
 
 #include "ui/toolkit/Caption.h"
@@ -154,9 +154,7 @@ TEST_F(ChatViewStackTest, TheMinimizeButtonSendsTheWholeStackToOneTaskbarEntry) 
     const Rect button = second.caption()->minimizeRect();
     const QPoint centre = second.caption()->mapToGlobal(
         QPoint((button.left + button.right) / 2, (button.top + button.bottom) / 2));
-    ASSERT_TRUE(testsupport::runCommand({"xdotool", "mousemove", "--sync", std::to_string(centre.x()),
-                                         std::to_string(centre.y()), "click", "1"},
-                                        std::chrono::milliseconds(10000)) == 0);
+    ASSERT_TRUE(testsupport::clickAt(centre));
     ASSERT_TRUE(waitFor(
         [&] { return stack->window()->isMinimized() && !testsupport::isViewable(connection, stackId); }));
     EXPECT_FALSE(first.isUnobscured());

@@ -30,6 +30,8 @@
 #include <map>
 #include <memory>
 
+class ZConnection;
+
 namespace quorvalen {
 
 class CallManagerPort;
@@ -121,6 +123,9 @@ public:
     // The current connection.
     ConnectionControl& connectionControl() const { return *connection_; }
     XmppConnectionPort* connection() const { return connection_->connection(); }
+    /// The process's shared network object (relays, remote log, probes); null before the first sign-in and
+    /// without a connector. Valid until the program ends.
+    ZConnection* network() const;
     /// Detaches the controller from the connection, closes it and lets it go (the worker list deletes it):
     /// once this returns, nothing more arrives from its thread. Nothing without a connection.
     void signOff();

@@ -4,6 +4,7 @@
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
 
+#include "app/ChatFakes.h"
 #include "data/Settings.h"
 #include "ui/toolkit/Caption.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
@@ -57,17 +58,6 @@ TEST(StackDragTest, AStackDocksAWindowWhoseTopComesWithin15PixelsOfItsBottomOver
     }
 }
 
-class ListenerLog : public ChatViewListener {
-public:
-    void onChatSend(ChatWindowView*, const String&) override {}
-    void onChatClose(ChatWindowView*) override {}
-    void onChatActivated(ChatWindowView*) override {}
-    void onContactCommand(RosterElement*, int) override {}
-    void onChatTypingStart(ChatWindowView*) override {}
-    void onChatTypingStop(ChatWindowView*) override {}
-    void onChatLinkClicked(ChatWindowView*, const String&) override {}
-};
-
 QPoint topLeft(const WindowStack* stack) {
     return QPoint(stack->left(), stack->top());
 }
@@ -99,7 +89,7 @@ protected:
             saved.push_back(settings.chatWindowRect);
             return 0;
         };
-        views.push_back(std::make_unique<ChatView>(contact, &log, std::move(services)));
+        views.push_back(std::make_unique<ChatView>(contact, &listener, std::move(services)));
         ChatView& view = *views.back();
         view.setWindowRect(Rect{0, 0, 300, height});
         return view;
@@ -152,7 +142,7 @@ protected:
     CommonTimerRegistry timers;
     Settings settings;
     std::vector<WindowRect> saved;
-    ListenerLog log;
+    NullChatListener listener;
     std::vector<std::unique_ptr<ChatView>> views;
 };
 

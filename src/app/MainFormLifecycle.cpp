@@ -51,6 +51,7 @@ MainForm::MainForm(const MainFormServices& services)
         toasts_ = services_.makeToastStack(*this);
     }
     timerHooks_.applySearchFilter = [this] { applySearchFilter(); };
+    timerHooks_.reapWorkers = [this] { workers_.reapWorkers(); };
     makeChats();
 
     if (services_.makeMainWindow) {

@@ -14,7 +14,6 @@ namespace quorvalen {
 
 class CallManagerPort;
 class CallQueue;
-class ChatHooks;
 class ChatViewListener;
 class ChatWindowView;
 class CommonTimerRegistry;
@@ -74,8 +73,6 @@ struct MainFormServices {
     EventSounds* sounds = nullptr;
     /// The rooms joined since logon; null: none.
     JoinedRooms* joinedRooms = nullptr;
-    /// The bot's, the rooms' and the calls' part of chatting; null: `NullChatHooks`.
-    ChatHooks* chatHooks = nullptr;
     /// The chat-line renderers' tables; an empty `skin` takes the program's (`ChatLineServices::program`).
     ChatLineServices chatLines;
 

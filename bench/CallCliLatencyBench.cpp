@@ -6,7 +6,9 @@
 // - BM_TwoProcessMouthToEar/0 and /1: ten PCMU and ten Speex calls, median and worst;
 // - BM_TwoProcessDrift: one PCMU call of five minutes, the delay 3 s after establishment against the delay
 //   at its end.
-// Each figure comes with the load average while it was measured (the machine is shared).
+// Each figure comes with the load average while it was measured (the machine is shared). The anchor is the
+// one-process pair's call of the same codec (BM_MouthToEarCall of CallPairFigures.cpp, linked in): run
+// with --benchmark_filter='TwoProcess|MouthToEarCall'.
 #include "call/CallCliProcess.h"  // tests/call
 #include "servers/ProsodyServer.h"
 #include "support/AudioSignals.h"

@@ -5,6 +5,7 @@
 #include "app/LoginPanelView.h"
 #include "app/MainWindowGeometry.h"
 #include "app/RosterEvents.h"
+#include "app/WebPageView.h"
 #include "app/XmppConnector.h"
 #include "base/ProgramInfo.h"
 #include "data/Settings.h"
@@ -51,6 +52,9 @@ MainForm::MainForm(const MainFormServices& services)
         toasts_ = services_.makeToastStack(*this);
     }
     timerHooks_.applySearchFilter = [this] { applySearchFilter(); };
+    if (WebPageView* page = services_.webPage) {
+        timerHooks_.raiseWebView = [page] { page->raise(); };
+    }
     makeChats();
 
     if (services_.makeMainWindow) {

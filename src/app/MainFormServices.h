@@ -25,6 +25,7 @@ class LoginPanelListener;
 class MainWindowListener;
 class MainWindowView;
 class NotificationStackListener;
+class WebPageView;
 class XmppConnector;
 struct Settings;
 
@@ -80,6 +81,10 @@ struct MainFormServices {
     ChatHooks* chatHooks = nullptr;
     /// The chat-line renderers' tables; an empty `skin` takes the program's (`ChatLineServices::program`).
     ChatLineServices chatLines;
+
+    // The web-page window.
+    /// The window in which the service's pages open (its process starts on first use); null: none.
+    WebPageView* webPage = nullptr;
 };
 
 }  // namespace quorvalen

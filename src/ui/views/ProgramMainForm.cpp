@@ -16,6 +16,7 @@
 #include "platform/UserIdleTime.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
 #include "ui/toolkit/QtTimerSource.h"
+#include "ui/webview/WebHelperClient.h"
 
 namespace quorvalen {
 
@@ -43,6 +44,8 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     };
     sounds_ = DeviceEventSounds::forProgram();
     services.sounds = sounds_.get();
+    webPage_ = std::make_unique<WebHelperClient>(WebHelperClient::programOptions());
+    services.webPage = webPage_.get();
     services.makeMainWindow = [&views](MainWindowListener& listener,
                                        LoginPanelListener& panel) -> std::unique_ptr<MainWindowView> {
         views.setLoginPanelListener(&panel);
@@ -60,6 +63,8 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
 
 ProgramMainForm::~ProgramMainForm() {
     form_.reset();
+    // Closing the connection ends the web-page window's process.
+    webPage_.reset();
     sounds_.reset();
     // After the controller: its connections, stopped by now, are deleted with the connector.
     connector_.reset();

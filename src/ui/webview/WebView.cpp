@@ -1,8 +1,6 @@
 #include "ui/webview/WebView.h"
 
-#include "platform/QtText.h"
 #include "platform/Resources.h"
-#include "ui/toolkit/MessageLoop.h"
 #include "ui/webview/WebViewPage.h"
 
 #include <QAction>
@@ -19,9 +17,15 @@ namespace {
 
 constexpr int kWindowIcon = 5052;
 
+void run(const std::function<void()>& event) {
+    if (event) {
+        event();
+    }
+}
+
 }  // namespace
 
-WebView::WebView(QWidget* parent) : QMainWindow(parent) {
+WebView::WebView(Events events, QWidget* parent) : QMainWindow(parent), events_(std::move(events)) {
     setObjectName(QStringLiteral("WebView"));
     // A top-level window even when the owner passes its own window: it is a browser of its own.
     setWindowFlag(Qt::Window);
@@ -52,46 +56,33 @@ void WebView::makeEngine() {
     view_ = new QWebEngineView;
     view_->setObjectName(QStringLiteral("WebViewEngine"));
     view_->setPage(page_);
-    connect(page_, &QWebEnginePage::loadStarted, this, [this] { loading_ = true; });
-    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool) {
+    connect(page_, &QWebEnginePage::loadStarted, this, [this] {
+        loading_ = true;
+        run(events_.loadStarted);
+    });
+    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         loading_ = false;
-        postMessageLoopCheck();
+        lastLoadOk_ = ok;
+        if (events_.loadFinished) {
+            events_.loadFinished(ok);
+        }
     });
     setCentralWidget(view_);
 }
 
-bool WebView::isComplete() const {
-    return !loading_;
-}
-
-void WebView::stop() {
-    stopped_ = true;
-    if (view_ != nullptr) {
-        view_->stop();
-    }
-    postMessageLoopCheck();
-}
-
-bool WebView::waitEnded(void* argument) {
-    const auto* view = static_cast<const WebView*>(argument);
-    return view->stopped_ || view->isComplete();
-}
-
-HtmlResult WebView::navigate(const String& url, bool wait) {
-    const QUrl target(toQString(url));
-    if (!target.isValid() || target.isEmpty()) {
-        return HtmlResult::Failed;
-    }
+void WebView::load(const QUrl& url) {
     makeEngine();
     // Loading starts with this call, before the engine reports it.
     loading_ = true;
-    view_->load(target);
-    if (!wait) {
-        return HtmlResult::Ok;
+    view_->load(url);
+}
+
+void WebView::stop() {
+    if (view_ != nullptr) {
+        view_->stop();
     }
-    stopped_ = false;
-    runMessageLoop(&WebView::waitEnded, this);
-    return stopped_ ? HtmlResult::Aborted : HtmlResult::Ok;
+    // The engine may report the stopped load later, or not at all when it had not started yet.
+    loading_ = false;
 }
 
 void WebView::back() {
@@ -116,6 +107,7 @@ void WebView::closeEvent(QCloseEvent* event) {
     // Closing only hides: the window keeps its page for the next show.
     event->ignore();
     hide();
+    run(events_.closed);
 }
 
 }  // namespace quorvalen

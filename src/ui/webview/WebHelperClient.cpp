@@ -123,7 +123,8 @@ bool WebHelperClient::ensureStarted() {
     });
     connectTimer_->start(options_.connectTimeout);
     process_->start(options_.helperPath, arguments);
-    return true;
+    // A program that cannot be started may be reported from inside `start`.
+    return process_ != nullptr;
 }
 
 void WebHelperClient::acceptConnections() {
@@ -255,8 +256,8 @@ bool WebHelperClient::show(const String& url, const String& title, const Rect& p
           {QStringLiteral("y"), place.top},
           {QStringLiteral("width"), place.isEmpty() ? 0 : place.width()},
           {QStringLiteral("height"), place.isEmpty() ? 0 : place.height()}});
-    shown_ = true;
-    loading_ = true;
+    shown_ = process_ != nullptr;
+    loading_ = shown_;
     return true;
 }
 

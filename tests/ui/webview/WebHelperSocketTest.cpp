@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -53,7 +55,7 @@ TEST(WebHelperSocketTest, OnlyTheProcessTheProgramStartedMayConnect) {
     ASSERT_EQ(geteuid(), 0u) << "the other user's attempt needs root to change users";
     testsupport::TempDir runtime;
     ASSERT_EQ(chmod(runtime.path().c_str(), 0700), 0);
-    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    testsupport::ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", runtime.path().c_str());
     testsupport::TempDir out;
     WebHelperClient::Options options;
     options.helperPath = QStringLiteral(WAITING_HELPER);
@@ -92,7 +94,27 @@ TEST(WebHelperSocketTest, OnlyTheProcessTheProgramStartedMayConnect) {
         [&] { return testsupport::readFile(out.file("path.messages")).find("\"op\":\"show\"") != std::string::npos; },
         30s))
         << testsupport::readFile(out.file("path.messages"));
-    unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(WebHelperSocketTest, AWindowProgramThatDoesNotStartOrConnectEndsTheWaitWithFailed) {
+    testsupport::TempDir out;
+    const struct {
+        const char* name;
+        const char* program;
+    } cases[] = {{"missing", "/nonexistent/quorvalen-web"}, {"never connecting", WAITING_HELPER}};
+    for (const auto& broken : cases) {
+        SCOPED_TRACE(broken.name);
+        WebHelperClient::Options options;
+        options.helperPath = QString::fromUtf8(broken.program);
+        options.environment = {QStringLiteral("WAITING_HELPER_OUT=") + QString::fromStdString(out.file("path"))};
+        options.connectTimeout = 500ms;
+        WebHelperClient client(options);
+
+        EXPECT_EQ(client.navigate(u"http://127.0.0.1/page", true), HtmlResult::Failed);
+        EXPECT_FALSE(client.isShown());
+        EXPECT_EQ(client.helperPid(), 0);
+        EXPECT_TRUE(client.isComplete());
+    }
 }
 
 TEST(WebHelperSocketTest, TheWindowsProgramTalksOnlyToTheProgramThatStartedIt) {

@@ -8,6 +8,8 @@
 #include "platform/Resources.h"
 #include "platform/XdgFolders.h"
 
+#include <QByteArray>
+
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -85,8 +87,9 @@ bool hasContent(const String& path) {
     return fileSize(path) > 0;
 }
 
-/// Pictures are decoded and saved again rather than copied, so a damaged resource shows up at the first
-/// start instead of as a broken picture later.
+/// Pictures are decoded before they are saved, so a damaged resource shows up at the first start instead of
+/// as a broken picture later. A resource that is a PNG already is saved as it is (encoding it again would
+/// cost more than the rest of the start); any other is saved as PNG.
 int writePicture(const String& path, const String& type, int resource, int codeBase) {
     if (hasContent(path)) {
         return 0;
@@ -94,6 +97,11 @@ int writePicture(const String& path, const String& type, int resource, int codeB
     std::unique_ptr<Image> picture = Image::fromResource(type, resource);
     if (!picture) {
         return codeBase - 1;
+    }
+    QByteArray bytes;
+    if (resourceData(type, resource, bytes) && bytes.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n"))) {
+        const std::string_view png(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        return writeFileReplacing(path, png, 0666) == 0 ? 0 : codeBase - 2;
     }
     return picture->savePng(path) == 0 ? 0 : codeBase - 2;
 }

@@ -2,17 +2,22 @@
 
 #include "base/Random.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <set>
+#include <thread>
 #include <unistd.h>
 
 namespace quorvalen {
 
 namespace {
 
-thread_local ReplacementBatch* currentBatch = nullptr;
+// The batch and the thread it belongs to. Not a thread_local: a thread-local block in the program trips
+// LeakSanitizer's walk over the threads of programs that load Qt's plug-ins.
+std::atomic<ReplacementBatch*> currentBatch{nullptr};
+std::atomic<std::thread::id> batchThread{};
 
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -144,8 +149,9 @@ void ReplacementFile::discard() {
 }
 
 ReplacementBatch::ReplacementBatch() {
-    if (currentBatch == nullptr) {
-        currentBatch = this;
+    ReplacementBatch* none = nullptr;
+    if (currentBatch.compare_exchange_strong(none, this)) {
+        batchThread = std::this_thread::get_id();
         current_ = true;
     }
 }
@@ -155,12 +161,14 @@ ReplacementBatch::~ReplacementBatch() {
         ::unlink(file.first.c_str());
     }
     if (current_) {
+        batchThread = std::thread::id();
         currentBatch = nullptr;
     }
 }
 
 ReplacementBatch* ReplacementBatch::current() {
-    return currentBatch;
+    ReplacementBatch* batch = currentBatch.load();
+    return batch != nullptr && batchThread.load() == std::this_thread::get_id() ? batch : nullptr;
 }
 
 void ReplacementBatch::add(std::string temporary, std::string target) {

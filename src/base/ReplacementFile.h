@@ -50,7 +50,8 @@ private:
 /// renames. A file thus still appears only whole, after a crash or a power cut alike; until `finish` none
 /// of the targets has changed. Temporary files not finished are removed when the batch goes.
 ///
-/// Thread: the thread that made it; batches do not nest (a second one on the thread is not current).
+/// Thread: the thread that made it. One batch at a time in the process: a second one made while the first
+/// exists does nothing, and its thread's files are flushed one by one as without a batch.
 class ReplacementBatch {
 public:
     ReplacementBatch();

@@ -47,7 +47,12 @@ std::string privateRuntimeFolder() {
     return folder;
 }
 
-int listenOnPrivateSocket(const std::string& path) {
+namespace {
+
+/// Makes a stream socket and runs `use` on it with the path's address; the descriptor when `use` succeeds
+/// (returns 0), else -1 with errno set and the socket closed.
+template <typename Use>
+int withSocketAt(const std::string& path, const Use& use) {
     sockaddr_un address{};
     if (!fillAddress(path, address)) {
         return -1;
@@ -56,8 +61,7 @@ int listenOnPrivateSocket(const std::string& path) {
     if (fd < 0) {
         return -1;
     }
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || chmod(path.c_str(), 0600) != 0 ||
-        listen(fd, 16) != 0) {
+    if (use(fd, reinterpret_cast<const sockaddr*>(&address), static_cast<socklen_t>(sizeof address)) != 0) {
         const int error = errno;
         close(fd);
         errno = error;
@@ -66,26 +70,22 @@ int listenOnPrivateSocket(const std::string& path) {
     return fd;
 }
 
+}  // namespace
+
+int listenOnPrivateSocket(const std::string& path) {
+    return withSocketAt(path, [&path](int fd, const sockaddr* address, socklen_t length) {
+        return bind(fd, address, length) != 0 || chmod(path.c_str(), 0600) != 0 || listen(fd, 16) != 0 ? -1 : 0;
+    });
+}
+
 int connectToSocket(const std::string& path) {
-    sockaddr_un address{};
-    if (!fillAddress(path, address)) {
-        return -1;
-    }
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    int result = 0;
-    do {
-        result = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+    return withSocketAt(path, [](int fd, const sockaddr* address, socklen_t length) {
+        int result = 0;
+        do {
+            result = connect(fd, address, length);
+        } while (result != 0 && errno == EINTR);
+        return result;
+    });
 }
 
 SocketPeer socketPeer(int fd) {

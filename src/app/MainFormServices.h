@@ -19,6 +19,7 @@ class ChatWindowView;
 class CommonTimerRegistry;
 class ConnectionDialogs;
 class EventSounds;
+class FormDialogs;
 class JoinedRooms;
 class LoginPanelListener;
 class MainWindowListener;
@@ -84,6 +85,8 @@ struct MainFormServices {
     // as if cancelled.
     /// The modal boxes of signing in (errors, the certificate question).
     ConnectionDialogs* connectionDialogs = nullptr;
+    /// Forms from servers and the boxes that report their submission.
+    FormDialogs* formDialogs = nullptr;
 
     // The web-page window.
     /// The window in which the service's pages open (its process starts on first use); null: none.

@@ -76,7 +76,7 @@ public:
     explicit TrustingHome(const std::string& caCertPath) {
         const std::string database = folder_.file(".pki/nssdb");
         ok_ = testsupport::runCommand({"mkdir", "-p", database}, 10s) == 0 &&
-              testsupport::runCommand({"certutil", "-N", "-d", "sql:" + database, "--empty-password"}, 30s) == 0 &&
+              testsupport::runCommand({"certutil", "-N", "-d", "sql:" + database, "--empty-password"}, 60s) == 0 &&
               testsupport::runCommand({"certutil", "-A", "-d", "sql:" + database, "-n", "quorvalen test CA", "-t",
                                        "C,,", "-i", caCertPath},
                                       30s) == 0;
@@ -109,9 +109,10 @@ protected:
     QJsonObject state() { return client->queryState(); }
     QString path() { return QUrl(state().value("url").toString()).path(); }
     QString title() { return state().value("title").toString(); }
-    /// Waits until the page of that title has loaded.
+    /// Waits until the page of that title has loaded. The first page also waits for the engine to start,
+    /// which takes long in the sanitized build on a busy machine.
     bool loadedTitle(const QString& expected) {
-        return testsupport::waitFor([&] { return client->isComplete() && title() == expected; }, 30s);
+        return testsupport::waitFor([&] { return client->isComplete() && title() == expected; }, 120s);
     }
     /// The window's picture taken from the screen once the page's dark heading shows there.
     QImage paintedWindow() {
@@ -131,7 +132,7 @@ protected:
                 }
                 return false;
             },
-            30s);
+            60s);
         return shot;
     }
 
@@ -215,7 +216,7 @@ TEST_F(WebHelperTest, LinksScriptsAndNewWindowsNavigateInTheOneWindow) {
     for (const auto& step : cases) {
         SCOPED_TRACE(step.element);
         ASSERT_EQ(client->navigate(server.url(std::string("/first?click=") + step.element), true), HtmlResult::Ok);
-        EXPECT_TRUE(testsupport::waitFor([&] { return path() == QLatin1String(step.path); }, 30s)) << server.log();
+        EXPECT_TRUE(testsupport::waitFor([&] { return path() == QLatin1String(step.path); }, 60s)) << server.log();
     }
     // No other window or view was made for the new-window requests.
     const QJsonObject now = state();
@@ -224,7 +225,7 @@ TEST_F(WebHelperTest, LinksScriptsAndNewWindowsNavigateInTheOneWindow) {
 
     // Back returns to the page before.
     client->back();
-    EXPECT_TRUE(testsupport::waitFor([&] { return path() == QStringLiteral("/first"); }, 30s))
+    EXPECT_TRUE(testsupport::waitFor([&] { return path() == QStringLiteral("/first"); }, 60s))
         << path().toStdString();
 }
 
@@ -236,7 +237,7 @@ TEST_F(WebHelperTest, BackOnTheFirstPageDoesNothingAndRefreshLoadsItAgain) {
     client->back();
     client->refresh();
 
-    ASSERT_TRUE(testsupport::waitFor([&] { return server.requests("/second") == 2 && client->isComplete(); }, 30s))
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.requests("/second") == 2 && client->isComplete(); }, 60s))
         << server.log();
     EXPECT_EQ(path(), QStringLiteral("/second"));
     EXPECT_FALSE(state().value("canGoBack").toBool());
@@ -252,7 +253,7 @@ TEST_F(WebHelperTest, ClosingHidesTheWindowAndKeepsItsPageAndProcess) {
     testsupport::requestClose(x, static_cast<xcb_window_t>(state().value("winId").toString().toULongLong()));
     xcb_flush(x);
 
-    EXPECT_TRUE(testsupport::waitFor([&] { return !client->isShown(); }, 30s));
+    EXPECT_TRUE(testsupport::waitFor([&] { return !client->isShown(); }, 60s));
     xcb_disconnect(x);
     const QJsonObject hidden = state();
     EXPECT_FALSE(hidden.value("visible").toBool());

@@ -56,13 +56,22 @@ void WebView::makeEngine() {
     view_ = new QWebEngineView;
     view_->setObjectName(QStringLiteral("WebViewEngine"));
     view_->setPage(page_);
+    // The engine reports one start and one end for each stretch of loading; a load asked for while one
+    // goes on joins it.
     connect(page_, &QWebEnginePage::loadStarted, this, [this] {
+        engineLoading_ = true;
         loading_ = true;
         run(events_.loadStarted);
     });
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        loading_ = false;
+        engineLoading_ = false;
         lastLoadOk_ = ok;
+        if (endOfStoppedLoadDue_) {
+            // The stopped load's end; a load asked for since is still to start and end.
+            endOfStoppedLoadDue_ = false;
+            return;
+        }
+        loading_ = false;
         if (events_.loadFinished) {
             events_.loadFinished(ok);
         }
@@ -81,7 +90,8 @@ void WebView::stop() {
     if (view_ != nullptr) {
         view_->stop();
     }
-    // The engine may report the stopped load later, or not at all when it had not started yet.
+    // The engine reports the stopped load's end later, or not at all when it had not started yet.
+    endOfStoppedLoadDue_ = endOfStoppedLoadDue_ || engineLoading_;
     loading_ = false;
 }
 

@@ -29,7 +29,8 @@ public:
     /// What the window reports; each may be empty.
     struct Events {
         std::function<void()> loadStarted;
-        /// A load ended: finished (ok), failed, or stopped.
+        /// A load ended: finished (ok), failed, or stopped by the page. The end of a load stopped through
+        /// `stop` is not reported: it ended with that call.
         std::function<void(bool ok)> loadFinished;
         /// The user closed the window, which is hidden now.
         std::function<void()> closed;
@@ -65,6 +66,11 @@ private:
     QWebEngineView* view_ = nullptr;
     bool loading_ = false;
     bool lastLoadOk_ = false;
+    /// The engine reported a load's start and not yet its end.
+    bool engineLoading_ = false;
+    /// `stop` was called during that load: the engine reports its end later, possibly after the next load
+    /// was asked for, and that end is not the next load's.
+    bool endOfStoppedLoadDue_ = false;
 };
 
 }  // namespace quorvalen

@@ -33,6 +33,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Generous bounds: the sanitized engine starts slowly, the more so on a busy machine of two cores.
+/// A first page, which waits for the window's process and its engine to start as well.
+constexpr auto kEngineStart = 300s;
+/// A page, or a change of the window, once the engine runs.
+constexpr auto kPageLoad = 120s;
+
 /// The page server of tests/ui/webview/fixtures, plain or with a certificate.
 class PageServer {
 public:
@@ -76,10 +82,10 @@ public:
     explicit TrustingHome(const std::string& caCertPath) {
         const std::string database = folder_.file(".pki/nssdb");
         ok_ = testsupport::runCommand({"mkdir", "-p", database}, 10s) == 0 &&
-              testsupport::runCommand({"certutil", "-N", "-d", "sql:" + database, "--empty-password"}, 60s) == 0 &&
+              testsupport::runCommand({"certutil", "-N", "-d", "sql:" + database, "--empty-password"}, 120s) == 0 &&
               testsupport::runCommand({"certutil", "-A", "-d", "sql:" + database, "-n", "quorvalen test CA", "-t",
                                        "C,,", "-i", caCertPath},
-                                      30s) == 0;
+                                      120s) == 0;
     }
     bool ok() const { return ok_; }
     const std::string& path() const { return folder_.path(); }
@@ -102,6 +108,8 @@ protected:
         WebHelperClient::Options options;
         options.helperPath = QStringLiteral(WEB_HELPER);
         options.disableGpu = true;
+        // Loading the sanitized program with the engine's libraries is slow on a busy machine.
+        options.connectTimeout = 120s;
         options.environment = {QStringLiteral("HOME=") + QString::fromStdString(homePath.empty() ? home.path() : homePath)};
         client = std::make_unique<WebHelperClient>(options);
     }
@@ -109,10 +117,10 @@ protected:
     QJsonObject state() { return client->queryState(); }
     QString path() { return QUrl(state().value("url").toString()).path(); }
     QString title() { return state().value("title").toString(); }
-    /// Waits until the page of that title has loaded. The first page also waits for the engine to start,
-    /// which takes long in the sanitized build on a busy machine.
+    /// Waits until the page of that title has loaded; the first page also waits for the engine to start.
+    /// The title is asked for only once the window reports its load ended.
     bool loadedTitle(const QString& expected) {
-        return testsupport::waitFor([&] { return client->isComplete() && title() == expected; }, 120s);
+        return testsupport::waitFor([&] { return client->isComplete() && title() == expected; }, kEngineStart);
     }
     /// The window's picture taken from the screen once the page's dark heading shows there.
     QImage paintedWindow() {
@@ -132,7 +140,7 @@ protected:
                 }
                 return false;
             },
-            60s);
+            kPageLoad);
         return shot;
     }
 
@@ -216,7 +224,7 @@ TEST_F(WebHelperTest, LinksScriptsAndNewWindowsNavigateInTheOneWindow) {
     for (const auto& step : cases) {
         SCOPED_TRACE(step.element);
         ASSERT_EQ(client->navigate(server.url(std::string("/first?click=") + step.element), true), HtmlResult::Ok);
-        EXPECT_TRUE(testsupport::waitFor([&] { return path() == QLatin1String(step.path); }, 60s)) << server.log();
+        EXPECT_TRUE(testsupport::waitFor([&] { return path() == QLatin1String(step.path); }, kPageLoad)) << server.log();
     }
     // No other window or view was made for the new-window requests.
     const QJsonObject now = state();
@@ -225,7 +233,7 @@ TEST_F(WebHelperTest, LinksScriptsAndNewWindowsNavigateInTheOneWindow) {
 
     // Back returns to the page before.
     client->back();
-    EXPECT_TRUE(testsupport::waitFor([&] { return path() == QStringLiteral("/first"); }, 60s))
+    EXPECT_TRUE(testsupport::waitFor([&] { return path() == QStringLiteral("/first"); }, kPageLoad))
         << path().toStdString();
 }
 
@@ -237,7 +245,7 @@ TEST_F(WebHelperTest, BackOnTheFirstPageDoesNothingAndRefreshLoadsItAgain) {
     client->back();
     client->refresh();
 
-    ASSERT_TRUE(testsupport::waitFor([&] { return server.requests("/second") == 2 && client->isComplete(); }, 60s))
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.requests("/second") == 2 && client->isComplete(); }, kPageLoad))
         << server.log();
     EXPECT_EQ(path(), QStringLiteral("/second"));
     EXPECT_FALSE(state().value("canGoBack").toBool());
@@ -253,7 +261,7 @@ TEST_F(WebHelperTest, ClosingHidesTheWindowAndKeepsItsPageAndProcess) {
     testsupport::requestClose(x, static_cast<xcb_window_t>(state().value("winId").toString().toULongLong()));
     xcb_flush(x);
 
-    EXPECT_TRUE(testsupport::waitFor([&] { return !client->isShown(); }, 60s));
+    EXPECT_TRUE(testsupport::waitFor([&] { return !client->isShown(); }, kPageLoad));
     xcb_disconnect(x);
     const QJsonObject hidden = state();
     EXPECT_FALSE(hidden.value("visible").toBool());
@@ -270,12 +278,24 @@ TEST_F(WebHelperTest, ClosingHidesTheWindowAndKeepsItsPageAndProcess) {
 
 TEST_F(WebHelperTest, StopEndsAWaitAndAddressesTheWindowDoesNotOpenFail) {
     makeClient();
-    QTimer::singleShot(300, client.get(), [this] { client->stop(); });
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_EQ(client->navigate(server.url("/slow"), true), HtmlResult::Aborted);
-    EXPECT_LT(clock.elapsed(), 15000);
+    ASSERT_EQ(client->navigate(server.url("/first"), true), HtmlResult::Ok);
+    // Stopped once the page that answers late has been asked for, so the engine is loading it.
+    QElapsedTimer sinceStop;
+    QTimer::singleShot(0, client.get(), [this, &sinceStop] {
+        testsupport::waitFor([&] { return server.requests("/slow") == 1; }, kPageLoad);
+        sinceStop.start();
+        client->stop();
+    });
+    EXPECT_EQ(client->navigate(server.url("/slow"), true), HtmlResult::Aborted) << server.log();
+    EXPECT_LT(sinceStop.elapsed(), 60000) << "the wait lasted until the page came";
     EXPECT_TRUE(client->isComplete());
+
+    // The engine reports the stopped load's end only later: the next wait still ends with its own page.
+    EXPECT_EQ(client->navigate(server.url("/second"), true), HtmlResult::Ok);
+    EXPECT_TRUE(client->isComplete());
+    const QJsonObject after = state();
+    EXPECT_EQ(after.value("title").toString().toStdString(), "Second");
+    EXPECT_TRUE(after.value("lastLoadOk").toBool());
 
     for (const char16_t* address :
          {u"", u"file:///etc/passwd", u"javascript:alert(1)", u"data:text/html,<p>hi</p>", u"http:///nohost"}) {

@@ -328,13 +328,21 @@ bool WebHelperClient::isConnected() const {
     return channel_ != nullptr;
 }
 
-QJsonObject WebHelperClient::queryState() {
+QJsonObject WebHelperClient::queryState(std::chrono::milliseconds timeout) {
     if (process_ == nullptr) {
         return {};
     }
     Wait request;
     request.seq = nextSeq_++;
     send({{webpage::kOp, webpage::kState}, {QStringLiteral("seq"), request.seq}});
+    // A process that is alive but does not answer ends the wait too; a late answer finds no one waiting.
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, this, [&request] {
+        request.lost = true;
+        postMessageLoopCheck();
+    });
+    limit.start(timeout);
     return waitFor(request) ? request.answer : QJsonObject();
 }
 

@@ -40,8 +40,9 @@ public:
         bool disableGpu = false;
         /// Added to (or replacing in) the environment the process inherits, as "NAME=value".
         QStringList environment;
-        /// How long the process may take to connect before it is ended.
-        std::chrono::milliseconds connectTimeout{30000};
+        /// How long the process may take to connect before it is ended: generous, as loading the engine's
+        /// libraries on a busy machine takes a while; a process that hangs is still ended.
+        std::chrono::milliseconds connectTimeout{60000};
     };
 
     /// The program's options: the window's program beside this one.
@@ -61,10 +62,10 @@ public:
 
     /// For tests and diagnostics: the window's process id (0 when none runs), whether it has connected, and
     /// what the window holds (the "state" answer of WebPageProtocol.h), waited for in the UI message loop;
-    /// empty when no process runs.
+    /// empty when no process runs or none answered within the time given.
     qint64 helperPid() const;
     bool isConnected() const;
-    QJsonObject queryState();
+    QJsonObject queryState(std::chrono::milliseconds timeout = std::chrono::minutes(2));
     /// The socket the process is to connect to; "" once it has connected or before the first start.
     QString socketPath() const { return socketPath_; }
 

@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextFragment>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <functional>
@@ -257,6 +258,88 @@ TEST_F(ChatPageTest, ClickedLinksGoToTheListener) {
     page->setListener(nullptr);
     clickLink(*page, QStringLiteral("http://example.org/x"));
     EXPECT_EQ(links.urls.size(), 2u);
+}
+
+/// The address of the last "more" link on the page; empty when there is none.
+QString lastMoreLink(const ChatPage& page) {
+    QString found;
+    for (QTextBlock block = page.document()->begin(); block.isValid(); block = block.next()) {
+        for (const QString& href : contentOf(block).hrefs) {
+            if (href.startsWith(QStringLiteral("quorvalen-more:"))) {
+                found = href;
+            }
+        }
+    }
+    return found;
+}
+
+// A long message shows its first part and a "more" link, which the page handles itself: each click shows
+// the next part in a paragraph of its own, until the whole text is there, and the listener hears nothing.
+TEST_F(ChatPageTest, ALongMessageOpensPartByPartBehindMore) {
+    ChatLines chat = lines();
+    QString text;
+    for (int i = 0; i < 3500; ++i) {
+        text += QStringLiteral("w%1 ").arg(i % 10);
+    }
+    text += QStringLiteral("END");
+    chat.appendIncomingMessage(fromQString(text), *page, u"Ann", nullptr);
+    chat.appendInfoLine(u"a later line", *page, 0x777777);
+    const auto shownText = [&] {
+        QString plain = page->document()->toPlainText();
+        plain.remove(QChar(0x2068)).remove(QChar(0x2069));
+        return plain;
+    };
+    EXPECT_FALSE(shownText().contains(QStringLiteral("END")));
+    EXPECT_TRUE(shownText().contains(QStringLiteral("\u2026 more")));
+    testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_more_link"));
+
+    int clicks = 0;
+    for (QString more = lastMoreLink(*page); !more.isEmpty() && clicks < 10; more = lastMoreLink(*page)) {
+        const int top = page->scrollTop();
+        clickLink(*page, more);
+        ++clicks;
+        EXPECT_EQ(page->scrollTop(), top) << "the reader's place stays";
+        if (clicks == 1) {
+            testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_more_opened_once"));
+        }
+    }
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(links.urls.empty());
+    // The whole text, in order, before the later line (each paragraph break stands for the space it was
+    // cut before); no paragraph longer than one part.
+    const QString plain = shownText();
+    QString joined = plain;
+    joined.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    EXPECT_TRUE(joined.contains(text)) << plain.left(200).toStdString();
+    EXPECT_LT(plain.indexOf(QStringLiteral("END")), plain.indexOf(QStringLiteral("a later line")));
+    for (QTextBlock block = page->document()->begin(); block.isValid(); block = block.next()) {
+        EXPECT_LE(block.length(), kShownMessageLength + 200);
+    }
+    page->setScrollTop(page->scrollHeight());
+}
+
+/// Where the cursor stands before the character at index of the block's text (its visual x).
+qreal xOf(const QTextBlock& block, const QString& part) {
+    const int index = block.text().indexOf(part);
+    EXPECT_GE(index, 0) << part.toStdString();
+    return block.layout()->lineForTextPosition(index).cursorToX(index);
+}
+
+// A name that opens a right-to-left override shows reversed itself, but as an isolate of its own: the ": "
+// and the message after it keep their order. Written without the isolate, the override reverses them.
+TEST_F(ChatPageTest, ANamesRightToLeftOverrideStaysInsideTheName) {
+    ChatLines chat = lines();
+    chat.appendIncomingMessage(u"hello there", *page, u"\u202Egnp.exe", nullptr);
+    QApplication::processEvents();
+    const QTextBlock isolatedLine = page->document()->lastBlock();
+    ASSERT_TRUE(isolatedLine.text().contains(QStringLiteral("hello there")));
+    EXPECT_LT(xOf(isolatedLine, QStringLiteral("hello")), xOf(isolatedLine, QStringLiteral("there")));
+    EXPECT_GT(xOf(isolatedLine, QStringLiteral("np.")), xOf(isolatedLine, QStringLiteral("xe")))
+        << "the name itself is still shown as its marks say";
+
+    page->appendHtml(u"<div>\u202Egnp.exe: hello there</div>", false);
+    const QTextBlock raw = page->document()->lastBlock();
+    EXPECT_GT(xOf(raw, QStringLiteral("hello")), xOf(raw, QStringLiteral("there")));
 }
 
 }  // namespace

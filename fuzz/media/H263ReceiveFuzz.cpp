@@ -1,8 +1,9 @@
 // Takes arbitrary bytes as the H.263 payloads of a video call's RTP packets, the way the video receive
 // thread handles them: rebuilding pictures from the payloads, decoding each rebuilt picture, and converting
-// the decoded picture to RGB. The input is a run of packets, each a 16-bit big-endian word (top bit the
-// marker bit, the rest the payload length, cut to what is left) and its payload. Aborts when a rebuilt
-// picture leaves the reassembly buffer, or a converted picture is not the size the decoder gave it.
+// the decoded picture to RGB at the size the decoder gives it (its first and last rows, where planes too
+// small for that size would be read past). The input is a run of packets, each a 16-bit big-endian word
+// (top bit the marker bit, the rest the payload length, cut to what is left) and its payload. Aborts when
+// a rebuilt picture leaves the reassembly buffer, or converted rows are not the picture's width.
 #include "media/H263Decoder.h"
 #include "media/H263Reassembly.h"
 #include "media/Yuv420Image.h"
@@ -13,16 +14,32 @@ extern "C" {
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
+constexpr int kEdgeRows = 16;
+
 void require(bool condition, const char* what) {
     if (!condition) {
         std::fprintf(stderr, "invariant broken: %s\n", what);
         std::abort();
+    }
+}
+
+/// Converts the first and the last rows of the picture, whole width: where planes that do not hold the
+/// picture would be read past (converting every row of a 16CIF picture would cost most of an input's time).
+void convertEdges(const H263Decoder::Picture& picture) {
+    static QImage image;
+    const int rows = std::min(picture.height, kEdgeRows);
+    for (const int top : {0, picture.height - rows}) {
+        require(ConvertYuv420(picture.planes, 0, top, picture.width, rows, &image),
+                "a picture's rows convert");
+        require(image.width() == picture.width && image.height() == rows,
+                "the rows keep the picture's width");
     }
 }
 
@@ -32,10 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The decoder's complaints about broken pictures are expected here, millions of times.
     static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
     (void)quiet;
-    H263Reassembly reassembly(nullptr);
+    // The reassembly buffer is reused (cleared, it is as good as new); the decoder is made afresh, so that
+    // every input starts from the same state.
+    static H263Reassembly reassembly(nullptr);
+    reassembly.Clear();
     H263Decoder decoder(nullptr);
     require(decoder.Open() == 0, "the decoder opens");
-    QImage image;
     size_t at = 0;
     while (at + 2 <= size) {
         const bool marker = (data[at] & 0x80) != 0;
@@ -50,10 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (decoder.Decode(reassembly.Picture(), reassembly.Length()) > 0) {
                 H263Decoder::Picture picture;
                 if (decoder.LastPicture(&picture)) {
-                    require(ConvertYuv420(picture.planes, 0, 0, picture.width, picture.height, &image),
-                            "a whole picture converts");
-                    require(image.width() == picture.width && image.height() == picture.height,
-                            "the picture keeps its own size");
+                    convertEdges(picture);
                 }
             }
             reassembly.Clear();

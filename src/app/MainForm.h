@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AvatarPhotoWorker.h"
 #include "app/ButtonRowsView.h"
 #include "app/CallOwner.h"
 #include "app/CommandHooks.h"
@@ -198,11 +199,13 @@ public:
     /// The register form asked for is the change-password form.
     bool changePasswordPending = false;
 
-    // vCard avatars (MainFormAvatars.cpp). The slots run on the connection's thread: the photo is saved
-    // there, then the rest is posted.
+    // vCard avatars (MainFormAvatars.cpp). The slots run on the connection's thread, which hands the photo
+    // to the photo worker; once it is saved, the rest is posted.
     /// A vCard error changes nothing: the JID stays in `vcardHashes_` (the null listener's slot).
     void onXmppVCard(const String& from, XmlElement vCard) override;
     void rpcOnXmppVCard(const String& from, const XmlDocument& vCard, const String& hash);
+    /// True while vCards wait for their photos to be saved, before their events are posted (tests wait on it).
+    bool savingPhotos() const { return photoWorker_.busy(); }
     /// JID to the photo hash advertised when its vCard was asked for; an entry exists while the request is
     /// unanswered (an error leaves it, so that JID is not asked again in this run).
     std::map<String, String> vcardHashes_;
@@ -349,6 +352,8 @@ private:
     String ownFullName_;
     /// The chat windows; made before the main window, gone before it.
     std::unique_ptr<ChatWindows> chats_;
+    /// Stores vCard photos off the connection's thread; gone first, so no photo is stored after the rest.
+    AvatarPhotoWorker photoWorker_;
 };
 
 }  // namespace quorvalen

@@ -117,13 +117,13 @@ String saveAvatarPhoto(const String& photo) {
     if (origin.isEmpty() || writeFileReplacing(origin, bytes, 0666) != 0 || fileSize(origin) <= 0) {
         return String();
     }
+    // Decoded once for the three squares, scaled while it is decoded: a large photo is never held, or
+    // scaled, at its full size more than once.
+    std::vector<SquareFile> squares;
     for (int kind = kAvatarSmall; kind <= kAvatarLarge; ++kind) {
-        const int side = kSquares[kind];
-        if (scaleImageFile(origin, getAvatarPath(hash, kind), side, side) != 0) {
-            return String();
-        }
+        squares.push_back({kSquares[kind], getAvatarPath(hash, kind)});
     }
-    return hash;
+    return scaleImageFileToSquares(origin, squares) == 0 ? hash : String();
 }
 
 }  // namespace quorvalen

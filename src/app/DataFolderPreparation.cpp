@@ -2,6 +2,7 @@
 
 #include "base/DataFolders.h"
 #include "base/FileSystem.h"
+#include "base/ReplacementFile.h"
 #include "platform/DataFolder.h"
 #include "platform/Image.h"
 #include "platform/Resources.h"
@@ -143,6 +144,18 @@ int prepareDataFolder() {
         return code - 600;
     }
     return 0;
+}
+
+int removeStaleTemporaryFiles() {
+    int removed = 0;
+    for (const String& folder :
+         {dataFolder(), configFolder(), historyFolder(), avatarsFolder(), langsFolder(), smilesFolder(),
+          soundsFolder(), imagesFolder(), imageCacheFolder(), crashesFolder()}) {
+        if (!folder.isEmpty()) {
+            removed += removeStaleReplacementFiles(folder);
+        }
+    }
+    return removed;
 }
 
 String expectedDataFolder() {

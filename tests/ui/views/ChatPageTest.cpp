@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTextBlock>
@@ -26,6 +27,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -316,6 +318,51 @@ TEST_F(ChatPageTest, ALongMessageOpensPartByPartBehindMore) {
         EXPECT_LE(block.length(), kShownMessageLength + 200);
     }
     page->setScrollTop(page->scrollHeight());
+}
+
+/// Notes that a key press reached the object.
+class KeySeen : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        seen = seen || event->type() == QEvent::KeyPress;
+        return false;
+    }
+    bool seen = false;
+};
+
+// Hostile messages of up to the largest stanza a server passes (256 KiB): each shows, and a key pressed
+// right after it is handled within a bound generous enough for a loaded machine and a sanitized build
+// (the benchmark chat_line_bench measures the release figure, 200 ms being the goal; before the bounds,
+// the link and smiley message alone took 13.9 s).
+TEST_F(ChatPageTest, AnyMessageUpToTheLargestStanzaLeavesThePageAnsweringKeys) {
+    QString word(100 * 1000, QLatin1Char('x'));
+    QString words;
+    while (words.size() < 100 * 1000) {
+        words += QStringLiteral("lorem ipsum dolor sit amet, ");
+    }
+    QString linksAndSmileys;
+    for (int i = 0; i < 5000; ++i) {
+        linksAndSmileys += QStringLiteral("www.a.invalid :-) ");
+    }
+    QString largest;
+    while (largest.size() < 256 * 1024 - 1024) {
+        largest += QStringLiteral("consectetur adipiscing elit ");
+    }
+    ChatLines chat = lines();
+    for (const QString& text : {word, words, linksAndSmileys, largest}) {
+        KeySeen key;
+        page->installEventFilter(&key);
+        const auto start = std::chrono::steady_clock::now();
+        chat.appendIncomingMessage(fromQString(text), *page, u"Bob", nullptr);
+        QCoreApplication::postEvent(page.get(),
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+        ASSERT_TRUE(testsupport::waitFor([&] { return key.seen; }));
+        const auto took = std::chrono::steady_clock::now() - start;
+        page->removeEventFilter(&key);
+        EXPECT_LT(took, std::chrono::seconds(3)) << text.left(20).toStdString();
+        EXPECT_TRUE(page->document()->lastBlock().text().contains(text.left(50)))
+            << text.left(20).toStdString();
+    }
 }
 
 /// Where the cursor stands before the character at index of the block's text (its visual x).

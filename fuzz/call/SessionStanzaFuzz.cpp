@@ -5,15 +5,17 @@
 // Making the manager and its session (threads, sockets) costs far more than reading one element, and most
 // inputs leave them as they were (refused, or not even XML). So they are kept while each input leaves
 // exactly that one session, still in "initiate sent"; its candidates may grow over inputs, as a peer's do
-// over stanzas, until the table is full. After an input that changed more they are destroyed (so
-// LeakSanitizer sees what it left behind) and made afresh for the next. A failure that only shows after
-// other inputs is replayed with them (libFuzzer's -runs over the inputs of the run).
+// over stanzas, until the table is full, and for at most 30 seconds (the call ends itself after 60 seconds
+// without an answer). After an input that changed more they are destroyed (so LeakSanitizer sees what it
+// left behind) and made afresh for the next. A failure that only shows after other inputs is replayed with
+// them (libFuzzer's -runs over the inputs of the run).
 #include "call/NullVandrelCallback.h"
 #include "call/VandrelCandidateTables.h"
 #include "call/VandrelContext.h"
 #include "call/VandrelManager.h"
 #include "call/VandrelSession.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,8 +63,12 @@ struct LiveCall {
     LiveCall(const LiveCall&) = delete;
     LiveCall& operator=(const LiveCall&) = delete;
 
-    /// True while the manager holds just the call, still in "initiate sent", with room for candidates.
+    /// True while the manager holds just the call, still in "initiate sent", with room for candidates, and
+    /// the call is young enough to be far from its limit for an answer (60 seconds).
     bool asSetUp() {
+        if (std::chrono::steady_clock::now() - made > std::chrono::seconds(30)) {
+            return false;
+        }
         const std::shared_ptr<VandrelSession> session = manager->FindSession(kSessionId);
         if (session == nullptr || session->State() != VandrelSession::kStateOutgoing ||
             manager->CountSessions() != 1 || manager->CountQueued() != 0) {
@@ -73,6 +79,7 @@ struct LiveCall {
                session->Candidates().CountVideoCandidates() < VandrelCandidateTables::kSlots;
     }
 
+    const std::chrono::steady_clock::time_point made = std::chrono::steady_clock::now();
     VandrelContext context{nullptr};
     CountingCallback callback;
     std::unique_ptr<VandrelManager> manager;

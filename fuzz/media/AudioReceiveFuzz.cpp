@@ -6,10 +6,11 @@
 // leaves its range.
 //
 // Making a call (a session, its media threads and sockets) costs far more than one datagram, so each codec's
-// call is made at the first input that picks it and kept for the later ones. Before each input its counters
-// are cleared and the peer's check is sent again (which keeps the peer's address heard and its candidate
-// alive), so an input finds the call as the one before it left it otherwise: a failure that only shows
-// after other inputs is replayed with them (libFuzzer's -runs over the inputs of the run).
+// call is made at the first input that picks it and kept for the later ones, for at most 20 seconds (the
+// call ends itself after 30 seconds without an answer from the peer, which this peer never sends) or until
+// it ends. Before each input its counters are cleared and the peer's check is sent again (which keeps the
+// peer's address heard), so an input finds the call as the one before it left it otherwise: a failure that
+// only shows after other inputs is replayed with them (libFuzzer's -runs over the inputs of the run).
 #include "call/NullVandrelCallback.h"
 #include "call/VandrelCandidateTables.h"
 #include "call/VandrelContext.h"
@@ -106,6 +107,12 @@ public:
         session_.reset();
         close(fd_);
     }
+
+    /// Young enough to be far from its silence limit, and not ended.
+    bool usable() const {
+        return std::chrono::steady_clock::now() - made_ < kLifetime &&
+               session_->State() != VandrelSession::kStateEnded;
+    }
     AcceptedCall(const AcceptedCall&) = delete;
     AcceptedCall& operator=(const AcceptedCall&) = delete;
 
@@ -149,6 +156,9 @@ private:
         }
     }
 
+    static constexpr std::chrono::seconds kLifetime{20};
+
+    const std::chrono::steady_clock::time_point made_ = std::chrono::steady_clock::now();
     int fd_ = -1;
     Remembering media_;
     NullAudioDeviceFactory devices_;
@@ -168,6 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     std::unique_ptr<AcceptedCall>& call = calls[data[0] % 4];
+    if (call && !call->usable()) {
+        call.reset();
+    }
     if (!call) {
         call = std::make_unique<AcceptedCall>(kCodecs[data[0] % 4]);
     }

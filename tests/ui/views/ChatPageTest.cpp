@@ -383,6 +383,7 @@ TEST_F(ChatPageTest, ANamesRightToLeftOverrideStaysInsideTheName) {
     EXPECT_LT(xOf(isolatedLine, QStringLiteral("hello")), xOf(isolatedLine, QStringLiteral("there")));
     EXPECT_GT(xOf(isolatedLine, QStringLiteral("np.")), xOf(isolatedLine, QStringLiteral("xe")))
         << "the name itself is still shown as its marks say";
+    testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_reversed_name_isolated"));
 
     page->appendHtml(u"<div>\u202Egnp.exe: hello there</div>", false);
     const QTextBlock raw = page->document()->lastBlock();

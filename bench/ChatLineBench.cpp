@@ -114,6 +114,11 @@ ChatLines programLines() {
     return ChatLines(ChatLineServices::program());
 }
 
+/// Each of the hostile messages.
+void hostileInputs(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(SingleWord)->Arg(Words)->Arg(LinksAndSmileys)->Arg(LargestStanza);
+}
+
 void BM_ChatLineUntilKey(benchmark::State& state) {
     const String text = inputText(static_cast<int>(state.range(0)));
     ChatLines lines = programLines();
@@ -128,10 +133,7 @@ void BM_ChatLineUntilKey(benchmark::State& state) {
     state.counters["heap_mb"] = heap;
 }
 BENCHMARK(BM_ChatLineUntilKey)
-    ->Arg(SingleWord)
-    ->Arg(Words)
-    ->Arg(LinksAndSmileys)
-    ->Arg(LargestStanza)
+    ->Apply(hostileInputs)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -182,10 +184,7 @@ void BM_WholeTextUntilKey(benchmark::State& state) {
     state.counters["heap_mb"] = heap;
 }
 BENCHMARK(BM_WholeTextUntilKey)
-    ->Arg(SingleWord)
-    ->Arg(Words)
-    ->Arg(LinksAndSmileys)
-    ->Arg(LargestStanza)
+    ->Apply(hostileInputs)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -196,6 +196,18 @@ int prepareDataFolder() {
     return code;
 }
 
+int removeStaleTemporaryFiles() {
+    int removed = 0;
+    for (const String& folder :
+         {dataFolder(), configFolder(), historyFolder(), avatarsFolder(), langsFolder(), smilesFolder(),
+          soundsFolder(), imagesFolder(), imageCacheFolder(), crashesFolder()}) {
+        if (!folder.isEmpty()) {
+            removed += removeStaleReplacementFiles(folder);
+        }
+    }
+    return removed;
+}
+
 String expectedDataFolder() {
     const String userData = xdgDataHome();
     return userData.isEmpty() ? String() : makerFolder(userData) + "/Quorvalen/";

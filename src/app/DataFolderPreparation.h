@@ -29,6 +29,12 @@ int writeDefaultLists();
 /// fails).
 int writeDefaultSmileys();
 
+/// Deletes what writes left behind in the data folder and its subfolders when the program was killed
+/// between writing a file and putting it in place (see `removeStaleReplacementFiles`). Only the instance
+/// that holds the instance lock may call it: another instance's writes may be under way. The number of
+/// files deleted.
+int removeStaleTemporaryFiles();
+
 /// The data folder of the current user as start-up makes it (ending with "/"), computed without touching
 /// the disk; "" when the user's data folder cannot be found.
 String expectedDataFolder();

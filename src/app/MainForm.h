@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AvatarPhotoWorker.h"
 #include "app/ButtonRowsView.h"
 #include "app/CallOwner.h"
 #include "app/ChatHookTable.h"
@@ -226,11 +227,13 @@ public:
     void onXmppRegisterSubmitOk(const String& from) override;
     FormEvents& forms() const { return *forms_; }
 
-    // vCard avatars (MainFormAvatars.cpp). The slots run on the connection's thread: the photo is saved
-    // there, then the rest is posted.
+    // vCard avatars (MainFormAvatars.cpp). The slots run on the connection's thread, which hands the photo
+    // to the photo worker; once it is saved, the rest is posted.
     /// A vCard error changes nothing: the JID stays in `vcardHashes_` (the null listener's slot).
     void onXmppVCard(const String& from, XmlElement vCard) override;
     void rpcOnXmppVCard(const String& from, const XmlDocument& vCard, const String& hash);
+    /// True while vCards wait for their photos to be saved, before their events are posted (tests wait on it).
+    bool savingPhotos() const { return photoWorker_.busy(); }
     /// JID to the photo hash advertised when its vCard was asked for; an entry exists while the request is
     /// unanswered (an error leaves it, so that JID is not asked again in this run).
     std::map<String, String> vcardHashes_;
@@ -395,6 +398,9 @@ private:
     std::unique_ptr<ChatWindows> chats_;
     /// Last, so its workers' threads are waited for before anything else of the controller goes.
     WorkerList workers_;
+    /// Stores vCard photos off the connection's thread; gone first (its thread too), so no photo's event
+    /// is posted after the rest of the controller is gone.
+    AvatarPhotoWorker photoWorker_;
 };
 
 }  // namespace quorvalen

@@ -154,6 +154,10 @@ int runProgram(const std::vector<std::string>& arguments, const StartupHooks& ho
                                                 "them.\nError code: 1003/%TEXT%",
                                                 String::number(code)));
     }
+    // Only the instance that holds the lock knows that no other one is writing in the data folder.
+    if (instance.owned()) {
+        removeStaleTemporaryFiles();
+    }
     installCrashHandler(startUtc);
     collectDiagnosticLog();
 

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -39,6 +41,10 @@ int syncFileSystems(const std::set<std::string>& folders) {
     return result;
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kTemporarySuffix = 10;
+constexpr const char* kTemporaryAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+
 // The new name is only durable once the folder's entry list is on disk. The file is in place either way,
 // so a folder that cannot be flushed is not a failure of the write.
 void syncFolderOf(const std::string& path) {
@@ -60,7 +66,8 @@ int ReplacementFile::open(const String& target, mode_t mode) {
     target_ = target.toUtf8();
     // A random suffix keeps two writers of the same target apart; O_EXCL makes sure the name is new.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        temporary_ = target_ + ".tmp-" + randomString(10, "abcdefghijklmnopqrstuvwxyz0123456789");
+        temporary_ = target_ + std::string(kTemporaryMark) +
+                     randomString(kTemporarySuffix, kTemporaryAlphabet);
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd_ >= 0) {
             return 0;
@@ -212,6 +219,34 @@ int writeFileReplacing(const String& path, std::string_view bytes, mode_t mode) 
         result = file.commit();
     }
     return result;
+}
+
+bool isReplacementTemporaryName(std::string_view name) {
+    const std::size_t tail = kTemporaryMark.size() + kTemporarySuffix;
+    if (name.size() <= tail || name.substr(name.size() - tail, kTemporaryMark.size()) != kTemporaryMark) {
+        return false;
+    }
+    for (const char c : name.substr(name.size() - kTemporarySuffix)) {
+        if (std::string_view(kTemporaryAlphabet).find(c) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int removeStaleReplacementFiles(const String& folder) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(std::filesystem::path(folder.toUtf8()), error);
+    int removed = 0;
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        // Only regular files: a link of that name is left alone, as is what it points to.
+        if (!entries->is_symlink(error) && entries->is_regular_file(error) &&
+            isReplacementTemporaryName(entries->path().filename().string()) &&
+            ::unlink(entries->path().c_str()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 }  // namespace quorvalen

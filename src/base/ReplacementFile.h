@@ -77,4 +77,13 @@ private:
 /// Replaces the file at path with the bytes through a ReplacementFile. 0, or minus the system error.
 int writeFileReplacing(const String& path, std::string_view bytes, mode_t mode);
 
+/// True for a file name `ReplacementFile::open(target, mode)` gives its temporary files: the target's name,
+/// ".tmp-" and ten lower-case letters or digits.
+bool isReplacementTemporaryName(std::string_view name);
+
+/// Deletes the temporary files of replacements that never ended (a process killed between writing and
+/// renaming) in the folder, not in its subfolders. Only a process that knows no other writer is at work in
+/// the folder may call it. The number of files deleted.
+int removeStaleReplacementFiles(const String& folder);
+
 }  // namespace quorvalen

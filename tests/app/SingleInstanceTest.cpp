@@ -94,6 +94,32 @@ TEST_F(SingleInstanceTest, CloneRunsBesideTheFirstInstance) {
     EXPECT_EQ(clone.log().find("probe: front"), std::string::npos) << clone.log();
 }
 
+// Temporary files of writes a killed instance never put in place are deleted at the next start, by the
+// instance that owns the data folder; a clone beside it leaves them, as the owner may be writing them.
+TEST_F(SingleInstanceTest, TheOwningInstanceDeletesStaleTemporaryFilesAtStart) {
+    const std::string stale = "avatars/0123456789abcdef0123456789abcdef01234567.origin.tmp-k3j9x0q1zz";
+    const std::vector<std::string> files = {stale, "config/settings.tmp-0a1b2c3d4e",
+                                            "quorvalen.tmp-abcdefghij", "avatars/avatars.txt",
+                                            "config/vcard.tmp"};
+    for (const std::string& name : files) {
+        std::filesystem::create_directories(
+            std::filesystem::path(sandbox_.dataFolder() + name).parent_path());
+        writeFile(sandbox_.dataFolder() + name, "left behind");
+    }
+    TestProcess first;
+    startFirst(first);
+    for (const std::string& name : files) {
+        EXPECT_EQ(std::filesystem::exists(sandbox_.dataFolder() + name),
+                  name.find(".tmp-") == std::string::npos)
+            << name;
+    }
+
+    writeFile(sandbox_.dataFolder() + stale, "being written by the first instance");
+    TestProcess clone;
+    startFirst(clone, {"/clone"}, {}, "clone");
+    EXPECT_EQ(readFile(sandbox_.dataFolder() + stale), "being written by the first instance");
+}
+
 TEST_F(SingleInstanceTest, InstallClosesTheRunningInstanceBeforeStarting) {
     TestProcess first;
     startFirst(first);

@@ -112,9 +112,9 @@ protected:
         EXPECT_FALSE(testsupport::saveScreenshot(window, name).isNull()) << name.toStdString();
     }
 
-    /// A PNG of one colour in the test's folder; its path.
-    std::string writePhoto(const char* name, QRgb colour) {
-        QImage image(128, 128, QImage::Format_RGB32);
+    /// A square PNG of one colour in the test's folder; its path.
+    std::string writePhoto(const char* name, QRgb colour, int side = 128) {
+        QImage image(side, side, QImage::Format_RGB32);
         image.fill(colour);
         const std::string path = photos_.file(name);
         EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
@@ -221,9 +221,11 @@ TEST_F(ToastsAndAvatarsEndToEndTest, PeersPhotoReachesTheAvatarStore) {
     e2e::E2eSession::screenshotScreen(QStringLiteral("e2e_toast_with_peer_photo"));
 }
 
+// Bob's photo is 4096 x 4096 pixels (a PNG of some 50 KB): it is decoded once, off the connection's thread,
+// and his row shows it scaled to its 40-pixel square.
 TEST_F(FriendsEndToEndTest, PhotoBobAdvertisesShowsInHisRowAndHisNextChatLine) {
     const QColor blue(40, 90, 210);
-    ASSERT_TRUE(session_.bob().command("vcard " + writePhoto("bob.png", blue.rgb()) + " Bob Stone"));
+    ASSERT_TRUE(session_.bob().command("vcard " + writePhoto("bob.png", blue.rgb(), 4096) + " Bob Stone"));
     ASSERT_TRUE(session_.bob().waitFor("vcard_published ", 15s)) << session_.bob().output();
     const std::string hash = publishedHash(session_.bob());
     // The store lives as long as the process: forget what an earlier test left for bob.
@@ -249,6 +251,8 @@ TEST_F(FriendsEndToEndTest, PhotoBobAdvertisesShowsInHisRowAndHisNextChatLine) {
         << (list->itemOf(bob) && list->itemOf(bob)->avatar() ? "with picture" : "without picture");
     EXPECT_EQ(bob->photoHash.toUtf8(), hash);
     EXPECT_EQ(getAvatarHash(u"bob@localhost").toUtf8(), hash);
+    EXPECT_EQ(list->itemOf(bob)->avatar()->width(), 40);
+    EXPECT_EQ(list->itemOf(bob)->avatar()->height(), 40);
     picture(list->window(), QStringLiteral("e2e_peer_photo_in_row"));
 
     ASSERT_TRUE(session_.bob().command("message alice@localhost new picture, what do you think?"));

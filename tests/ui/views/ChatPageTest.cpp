@@ -19,12 +19,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextFragment>
+#include <QTextLayout>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -257,6 +260,134 @@ TEST_F(ChatPageTest, ClickedLinksGoToTheListener) {
     page->setListener(nullptr);
     clickLink(*page, QStringLiteral("http://example.org/x"));
     EXPECT_EQ(links.urls.size(), 2u);
+}
+
+/// The address of the last "more" link on the page; empty when there is none.
+QString lastMoreLink(const ChatPage& page) {
+    QString found;
+    for (QTextBlock block = page.document()->begin(); block.isValid(); block = block.next()) {
+        for (const QString& href : contentOf(block).hrefs) {
+            if (href.startsWith(QStringLiteral("quorvalen-more:"))) {
+                found = href;
+            }
+        }
+    }
+    return found;
+}
+
+// A long message shows its first part and a "more" link, which the page handles itself: each click shows
+// the next part in a paragraph of its own, until the whole text is there, and the listener hears nothing.
+TEST_F(ChatPageTest, ALongMessageOpensPartByPartBehindMore) {
+    ChatLines chat = lines();
+    QString text;
+    for (int i = 0; i < 3500; ++i) {
+        text += QStringLiteral("w%1 ").arg(i % 10);
+    }
+    text += QStringLiteral("END");
+    chat.appendIncomingMessage(fromQString(text), *page, u"Ann", nullptr);
+    chat.appendInfoLine(u"a later line", *page, 0x777777);
+    const auto shownText = [&] {
+        QString plain = page->document()->toPlainText();
+        plain.remove(QChar(0x2068)).remove(QChar(0x2069));
+        return plain;
+    };
+    EXPECT_FALSE(shownText().contains(QStringLiteral("END")));
+    EXPECT_TRUE(shownText().contains(QStringLiteral("\u2026 more")));
+    testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_more_link"));
+
+    int clicks = 0;
+    for (QString more = lastMoreLink(*page); !more.isEmpty() && clicks < 10; more = lastMoreLink(*page)) {
+        const int top = page->scrollTop();
+        clickLink(*page, more);
+        ++clicks;
+        EXPECT_EQ(page->scrollTop(), top) << "the reader's place stays";
+        if (clicks == 1) {
+            testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_more_opened_once"));
+        }
+    }
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(links.urls.empty());
+    // The whole text, in order, before the later line (each paragraph break stands for the space it was
+    // cut before); no paragraph longer than one part.
+    const QString plain = shownText();
+    QString joined = plain;
+    joined.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    EXPECT_TRUE(joined.contains(text)) << plain.left(200).toStdString();
+    EXPECT_LT(plain.indexOf(QStringLiteral("END")), plain.indexOf(QStringLiteral("a later line")));
+    for (QTextBlock block = page->document()->begin(); block.isValid(); block = block.next()) {
+        EXPECT_LE(block.length(), kShownMessageLength + 200);
+    }
+    page->setScrollTop(page->scrollHeight());
+}
+
+/// Notes that a key press reached the object.
+class KeySeen : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        seen = seen || event->type() == QEvent::KeyPress;
+        return false;
+    }
+    bool seen = false;
+};
+
+// Hostile messages of up to the largest stanza a server passes (256 KiB): each shows, and a key pressed
+// right after it is handled within a bound generous enough for a loaded machine and a sanitized build
+// (the benchmark chat_line_bench measures the release figure, 200 ms being the goal; before the bounds,
+// the link and smiley message alone took 13.9 s).
+TEST_F(ChatPageTest, AnyMessageUpToTheLargestStanzaLeavesThePageAnsweringKeys) {
+    QString word(100 * 1000, QLatin1Char('x'));
+    QString words;
+    while (words.size() < 100 * 1000) {
+        words += QStringLiteral("lorem ipsum dolor sit amet, ");
+    }
+    QString linksAndSmileys;
+    for (int i = 0; i < 5000; ++i) {
+        linksAndSmileys += QStringLiteral("www.a.invalid :-) ");
+    }
+    QString largest;
+    while (largest.size() < 256 * 1024 - 1024) {
+        largest += QStringLiteral("consectetur adipiscing elit ");
+    }
+    ChatLines chat = lines();
+    for (const QString& text : {word, words, linksAndSmileys, largest}) {
+        KeySeen key;
+        page->installEventFilter(&key);
+        const auto start = std::chrono::steady_clock::now();
+        chat.appendIncomingMessage(fromQString(text), *page, u"Bob", nullptr);
+        QCoreApplication::postEvent(page.get(),
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+        ASSERT_TRUE(testsupport::waitFor([&] { return key.seen; }));
+        const auto took = std::chrono::steady_clock::now() - start;
+        page->removeEventFilter(&key);
+        EXPECT_LT(took, std::chrono::seconds(3)) << text.left(20).toStdString();
+        EXPECT_TRUE(page->document()->lastBlock().text().contains(text.left(50)))
+            << text.left(20).toStdString();
+    }
+}
+
+/// Where the cursor stands before the character at index of the block's text (its visual x).
+qreal xOf(const QTextBlock& block, const QString& part) {
+    const int index = block.text().indexOf(part);
+    EXPECT_GE(index, 0) << part.toStdString();
+    return block.layout()->lineForTextPosition(index).cursorToX(index);
+}
+
+// A name that opens a right-to-left override shows reversed itself, but as an isolate of its own: the ": "
+// and the message after it keep their order. Written without the isolate, the override reverses them.
+TEST_F(ChatPageTest, ANamesRightToLeftOverrideStaysInsideTheName) {
+    ChatLines chat = lines();
+    chat.appendIncomingMessage(u"hello there", *page, u"\u202Egnp.exe", nullptr);
+    QApplication::processEvents();
+    const QTextBlock isolatedLine = page->document()->lastBlock();
+    ASSERT_TRUE(isolatedLine.text().contains(QStringLiteral("hello there")));
+    EXPECT_LT(xOf(isolatedLine, QStringLiteral("hello")), xOf(isolatedLine, QStringLiteral("there")));
+    EXPECT_GT(xOf(isolatedLine, QStringLiteral("np.")), xOf(isolatedLine, QStringLiteral("xe")))
+        << "the name itself is still shown as its marks say";
+    testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_reversed_name_isolated"));
+
+    page->appendHtml(u"<div>\u202Egnp.exe: hello there</div>", false);
+    const QTextBlock raw = page->document()->lastBlock();
+    EXPECT_GT(xOf(raw, QStringLiteral("hello")), xOf(raw, QStringLiteral("there")));
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ MainForm::MainForm(const MainFormServices& services)
         toasts_ = services_.makeToastStack(*this);
     }
     timerHooks_.applySearchFilter = [this] { applySearchFilter(); };
+    makeRooms();
     makeChats();
 
     if (services_.makeMainWindow) {
@@ -99,6 +100,8 @@ MainForm::~MainForm() {
         view_->removeTrayIcon();
     }
     chats_.reset();
+    // After the chat windows, which read the rooms.
+    rooms_.reset();
     // After the chat windows, which may hold toasts of theirs.
     toasts_.reset();
     view_.reset();

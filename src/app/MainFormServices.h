@@ -20,7 +20,8 @@ class ChatWindowView;
 class CommonTimerRegistry;
 class ConnectionDialogs;
 class EventSounds;
-class JoinedRooms;
+class AffiliationListListener;
+class AffiliationListView;
 class LoginPanelListener;
 class MainWindowListener;
 class MainWindowView;
@@ -74,8 +75,11 @@ struct MainFormServices {
         makeChatWindow;
     /// The event sounds; null plays none.
     EventSounds* sounds = nullptr;
-    /// The rooms joined since logon; null: none.
-    JoinedRooms* joinedRooms = nullptr;
+    /// Makes a hidden affiliation-list window of a room, reporting to the listener; empty or null: the
+    /// affiliation lists the server sends are not shown.
+    std::function<std::unique_ptr<AffiliationListView>(AffiliationListListener& listener, const String& roomJid,
+                                                       int kind)>
+        makeAffiliationList;
     /// The bot's, the rooms' and the calls' part of chatting; null: `NullChatHooks`.
     ChatHooks* chatHooks = nullptr;
     /// The chat-line renderers' tables; an empty `skin` takes the program's (`ChatLineServices::program`).

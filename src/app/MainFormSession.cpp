@@ -52,6 +52,7 @@ void MainForm::onSessionAuthenticated() {
         }
         list->refill();
     }
+    rooms_->onSessionAuthenticated();
 }
 
 void MainForm::onSessionReady() {
@@ -59,11 +60,13 @@ void MainForm::onSessionReady() {
         view_->setFace(MainWindowView::Face::Online);
     }
     refreshButtonRows();
+    rooms_->onSessionReady();
 }
 
 void MainForm::endAllCalls() {}
 
 void MainForm::onLoggedOff() {
+    rooms_->forgetAll();
     if (ContactListView* list = contactListView()) {
         list->clear();
         list->refill();

@@ -56,6 +56,8 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
         adjust(services);
     }
     form_ = std::make_unique<MainForm>(services);
+    // Chat windows are made from here on: room windows complete nicknames and give occupants their menu.
+    views.setJoinedRooms(&form_->rooms());
 }
 
 ProgramMainForm::~ProgramMainForm() {

@@ -17,7 +17,6 @@ namespace quorvalen {
 
 namespace {
 
-const char16_t* const kConferencePrefix = u"conference:";
 constexpr int kAffiliationOwner = 4;
 constexpr int kAffiliationAdmin = 3;
 constexpr int kAffiliationMember = 2;
@@ -131,34 +130,28 @@ void ChatRooms::addRecentRoom(RoomInfo& info) {
     }
 }
 
-bool ChatRooms::openConferenceLink(const String& url) {
-    const String prefix(kConferencePrefix);
-    if (!url.toLowerCase().startsWith(prefix)) {
-        return false;
-    }
-    const String roomJid = stripResource(url.substring(prefix.length())).toLowerCase();
+void ChatRooms::joinRoomFromLink(const String& roomJidAsWritten) {
+    const String roomJid = stripResource(roomJidAsWritten).toLowerCase();
     RoomInfo info;
     if (const RoomInfo* known = findRecentRoom(services_.settings->rooms, roomJid)) {
         info = *known;
     } else {
         const int at = roomJid.indexOf(String(u"@"));
-        if (at < 0) {
-            // Nothing to join: no room would be recorded but one without a key.
-            return true;
+        if (at >= 0) {
+            info.room = roomJid.substring(0, at);
+            info.host = roomJid.substring(at + 1);
         }
-        info.room = roomJid.substring(0, at);
-        info.host = roomJid.substring(at + 1);
         info.nick = jidNode(services_.settings->username);
     }
+    // Nothing to join: the room would be recorded under an empty key.
     if (info.getJid().isEmpty()) {
-        return true;
+        return;
     }
     addRecentRoom(info);
     // The join shows the room's window activated: not while the page that was clicked is still handling it.
     if (services_.postLater) {
         services_.postLater("MainForm::rpcJoinChatRoom", [this, roomJid] { joinChatRoom(roomJid); });
     }
-    return true;
 }
 
 void ChatRooms::roomWindowClosed(const String& roomJid) {

@@ -113,10 +113,11 @@ public:
     /// Records a visit in the recently visited rooms (see `recordRecentRoom`) and saves the settings; the
     /// record's timestamp becomes now.
     void addRecentRoom(RoomInfo& info);
-    /// A "conference:" link (any letter case) of a chat page: the room after the prefix, lower-cased, is
-    /// recorded (its own record, or one with the user name's node as nick) and joined once the click's
-    /// event has returned. False for other links, which are the caller's; a room without "@" is ignored.
-    bool openConferenceLink(const String& url);
+    /// A "conference:" link of a chat page, with the room JID written after its prefix: the room, lower-cased
+    /// (a resource dropped), is recorded as visited (its own record, or one with the node of the account's
+    /// user name as nick and no password) and joined once the click's event has returned. A JID without a
+    /// room or a host before and after its "@" is ignored.
+    void joinRoomFromLink(const String& roomJidAsWritten);
     /// The room's window was closed: the room is left and its shown affiliation lists are hidden.
     void roomWindowClosed(const String& roomJid);
 

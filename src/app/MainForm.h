@@ -2,6 +2,7 @@
 
 #include "app/ButtonRowsView.h"
 #include "app/CallOwner.h"
+#include "app/ChatHookTable.h"
 #include "app/CommandHooks.h"
 #include "app/ChatWindowView.h"
 #include "app/ChatRooms.h"
@@ -20,6 +21,7 @@
 #include "app/StatusPanelView.h"
 #include "app/ToastStackView.h"
 #include "app/TopPanelListener.h"
+#include "app/WorkerList.h"
 #include "base/String.h"
 #include "base/XmlDocument.h"
 #include "ui/toolkit/CommonTimer.h"
@@ -197,6 +199,9 @@ public:
     void addContacts(const String& text);
     /// The targets of commands that other concerns own.
     CommandHooks& commandHooks() { return commandHooks_; }
+    /// The short-lived worker threads (address lists, updates, crash upload, probes): a concern enters its
+    /// workers here; those that ended are deleted once a minute (timer 130).
+    WorkerList& workers() { return workers_; }
     /// The stack of toasts; null when the services made none.
     ToastStackView* toasts() const { return toasts_.get(); }
     /// Filled from the service bot's reply; empty until then.
@@ -254,6 +259,8 @@ public:
 
     // Chats (MainFormChats.cpp). The message slots run on the connection's thread and only post.
     ChatWindows& chats() const { return *chats_; }
+    /// What the chat windows hand on to the service bot, the rooms and the calls; those concerns fill it.
+    ChatHookTable& chatHooks() { return chatHooks_; }
     void onXmppMessage(const String& from, const String& body) override;
     void onXmppComposeMessageStart(const String& from) override;
     void onXmppComposeMessageStop(const String& from) override;
@@ -368,10 +375,14 @@ private:
 
     /// The user's name from the own vCard; empty until it is known.
     String ownFullName_;
+    /// Borrowed by the chat windows, so made before them and gone after them.
+    ChatHookTable chatHooks_;
     /// The chat rooms; made before the chat windows, gone after them.
     std::unique_ptr<ChatRooms> rooms_;
     /// The chat windows; made before the main window, gone before it.
     std::unique_ptr<ChatWindows> chats_;
+    /// Last, so its workers' threads are waited for before anything else of the controller goes.
+    WorkerList workers_;
 };
 
 }  // namespace quorvalen

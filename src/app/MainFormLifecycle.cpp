@@ -41,7 +41,7 @@ MainForm::MainForm(const MainFormServices& services)
     connection.clock = services_.clock;
     connection.endpoints = services_.endpoints;
     connection.connector = services_.connector;
-    connection.dialogs = services_.dialogs;
+    connection.dialogs = services_.connectionDialogs;
     connection.programVersion = programVersion();
     connection.machineId = machineId();
     connection_ = std::make_unique<ConnectionControl>(connection, *this, contacts_, *this, timer127_);
@@ -51,6 +51,7 @@ MainForm::MainForm(const MainFormServices& services)
         toasts_ = services_.makeToastStack(*this);
     }
     timerHooks_.applySearchFilter = [this] { applySearchFilter(); };
+    timerHooks_.reapWorkers = [this] { workers_.reapWorkers(); };
     makeRooms();
     makeChats();
 

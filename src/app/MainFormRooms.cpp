@@ -24,6 +24,8 @@ void MainForm::makeRooms() {
     rooms.makeAffiliationList = services_.makeAffiliationList;
     rooms_ = std::make_unique<ChatRooms>(std::move(rooms), static_cast<RoomHost&>(*this));
 
+    chatHooks_.onRoomWindowClosed = [this](const String& jid) { rooms_->roomWindowClosed(jid); };
+    chatHooks_.onRoomLink = [this](const String& jid) { rooms_->joinRoomFromLink(jid); };
     commandHooks_.isJoinedRoom = [this](const String& jid) { return rooms_->isJoined(jid); };
     commandHooks_.notePendingMucList = [this](const String& jid, int list) { rooms_->notePendingMucList(jid, list); };
     commandHooks_.setOccupantPictures = [this](bool showPictures) { rooms_->setOccupantPictures(showPictures); };

@@ -262,6 +262,7 @@ public:
         calls.push_back("bot " + text.toUtf8());
     }
     void roomWindowClosed(const String& roomJid) override { calls.push_back("closed " + roomJid.toUtf8()); }
+    void joinRoomFromLink(const String& roomJid) override { calls.push_back("room link " + roomJid.toUtf8()); }
     void endCall(RosterElement* element) override { calls.push_back("end call " + element->jid.toUtf8()); }
     bool callKeepsFlashing(const RosterElement*) const override { return keepFlashing; }
 

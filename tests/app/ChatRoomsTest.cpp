@@ -172,26 +172,27 @@ TEST_F(ChatRoomsTest, AReconnectionRejoinsOnlyTheRoomsStillJoinedAndRecent) {
     EXPECT_EQ(connection.sent.size(), 1u);
 }
 
-TEST_F(ChatRoomsTest, ConferenceLinksJoinTheirRoomOnceTheClickHasReturned) {
+TEST_F(ChatRoomsTest, ARoomLinkJoinsItsRoomOnceTheClickHasReturned) {
     RoomInfo known{u"known", u"conf.test", u"Ali", u"pw", 0};
     rooms->addRecentRoom(known);
     struct Case {
-        const char* url;
-        bool handled;
+        const char* room;
         const char* joined;  ///< the join sent, empty for none
     };
     const Case cases[] = {
-        {"CONFERENCE:New@Conf.test", true, "join new@conf.test/alice ''"},
-        {"Conference:known@conf.test", true, "join known@conf.test/Ali 'pw'"},
-        {"conference:nohost", true, ""},
-        {"conference:@conf.test", true, ""},
-        {"http://example.test/conference:a@b", false, ""},
+        {"New@Conf.test", "join new@conf.test/alice ''"},
+        {"known@conf.test", "join known@conf.test/Ali 'pw'"},
+        {"other@conf.test/somebody", "join other@conf.test/alice ''"},
+        {"nohost", ""},
+        {"@conf.test", ""},
+        {"room@", ""},
+        {"", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.url);
+        SCOPED_TRACE(c.room);
         connection.sent.clear();
         const std::size_t recentBefore = settings.rooms.size();
-        EXPECT_EQ(rooms->openConferenceLink(String::fromUtf8(c.url)), c.handled);
+        rooms->joinRoomFromLink(String::fromUtf8(c.room));
         EXPECT_TRUE(connection.sent.empty());
         runLater();
         if (*c.joined == 0) {
@@ -201,9 +202,10 @@ TEST_F(ChatRoomsTest, ConferenceLinksJoinTheirRoomOnceTheClickHasReturned) {
             EXPECT_EQ(connection.sent, (std::vector<std::string>{c.joined}));
         }
     }
-    // Never a record without a room JID.
+    // Never a record without a room JID; a new room takes the user name's node as nick.
     EXPECT_FALSE(mapContains(settings.rooms, String()));
     EXPECT_EQ(settings.rooms.at(u"new@conf.test").nick, String(u"alice"));
+    EXPECT_TRUE(settings.rooms.at(u"new@conf.test").password.isEmpty());
 }
 
 TEST_F(ChatRoomsTest, TheCleanUpRemovesWhatNothingHoldsAndClosedWindowsInTime) {

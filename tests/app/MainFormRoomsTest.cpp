@@ -67,6 +67,14 @@ TEST_F(MainFormRoomsTest, RoomsFollowTheSessionThroughTheQueue) {
     source->advance(60000);
     EXPECT_EQ(occupant("lounge@conf.test/bob"), nullptr);
 
+    // Closing the room's window leaves the room, and the next minute frees the window.
+    connection.sent.clear();
+    form->onChatClose(windows[0]);
+    EXPECT_EQ(connection.sent, (std::vector<std::string>{"leave lounge@conf.test/alice"}));
+    EXPECT_FALSE(form->rooms().isJoined(u"lounge@conf.test"));
+    source->advance(60000);
+    EXPECT_TRUE(form->chats().views().empty());
+
     // Logging off forgets the rooms; the next sign-in joins none.
     form->connectionControl().logOff();
     EXPECT_EQ(form->rooms().findRoom(u"lounge@conf.test"), nullptr);

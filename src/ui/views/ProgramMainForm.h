@@ -42,7 +42,7 @@ private:
     std::unique_ptr<CallQueue> queue_;
     std::unique_ptr<CommonTimerRegistry> timers_;
     std::unique_ptr<FastXmppConnector> connector_;
-    std::unique_ptr<ConnectionDialogBoxes> dialogs_;
+    std::unique_ptr<ConnectionDialogBoxes> connectionDialogs_;
     std::unique_ptr<UserIdleTime> idle_;
     std::unique_ptr<ProgramViewFactory> views_;
     std::unique_ptr<EventSounds> sounds_;

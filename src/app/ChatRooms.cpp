@@ -6,6 +6,7 @@
 #include "app/ChatWindows.h"
 #include "app/ContactListView.h"
 #include "app/RecentRooms.h"
+#include "app/RoomDialogs.h"
 #include "app/XmppConnectionPort.h"
 #include "base/JidText.h"
 #include "data/Settings.h"
@@ -119,6 +120,25 @@ void ChatRooms::markLeft(MucInfo& info) {
         occupant->video = false;
         host_.refreshContact(occupant.get());
     }
+}
+
+void ChatRooms::chooseRoomToJoin() {
+    if (services_.dialogs == nullptr) {
+        return;
+    }
+    RoomInfo room;
+    const Settings& settings = *services_.settings;
+    if (services_.dialogs->joinRoom(room, mapValues(settings.rooms), settings.username) == 1) {
+        joinChosenRoom(room);
+    }
+}
+
+void ChatRooms::joinChosenRoom(RoomInfo& room) {
+    if (room.getJid().isEmpty()) {
+        return;
+    }
+    addRecentRoom(room);
+    joinChatRoom(room.getJid());
 }
 
 void ChatRooms::addRecentRoom(RoomInfo& info) {

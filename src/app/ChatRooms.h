@@ -19,6 +19,7 @@ namespace quorvalen {
 
 class ChatWindows;
 class EventSounds;
+class RoomDialogs;
 class RosterElement;
 class ToastStackView;
 class XmlElement;
@@ -51,6 +52,8 @@ struct RoomServices {
     std::function<LocalTime()> now;
     /// The user-visible text n of the language table.
     std::function<String(int n)> langString;
+    /// The join-room dialog; null: none is shown.
+    RoomDialogs* dialogs = nullptr;
     EventSounds* sounds = nullptr;    ///< null: no sounds
     ToastStackView* toasts = nullptr;  ///< null: no toasts
     /// Runs a handler of the connection's events later on the UI thread, unless the connection that sent
@@ -110,6 +113,11 @@ public:
     /// Leaves a joined room: the leave presence, the room element offline, its occupant list emptied and
     /// every occupant offline (the records stay). Nothing for a room never joined.
     void leaveChatRoom(const String& roomJid);
+    /// The join-room dialog with the recently visited rooms; the room chosen is recorded and joined.
+    void chooseRoomToJoin();
+    /// Records the room chosen (in the join-room dialog or the discovery browser) as visited and joins it;
+    /// nothing for a record without room or host.
+    void joinChosenRoom(RoomInfo& room);
     /// Records a visit in the recently visited rooms (see `recordRecentRoom`) and saves the settings; the
     /// record's timestamp becomes now.
     void addRecentRoom(RoomInfo& info);

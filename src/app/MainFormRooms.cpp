@@ -13,6 +13,7 @@ void MainForm::makeRooms() {
     rooms.saveSettings = services_.saveSettings;
     rooms.now = services_.localTime;
     rooms.langString = services_.langString;
+    rooms.dialogs = services_.roomDialogs;
     rooms.sounds = services_.sounds;
     rooms.toasts = toasts_.get();
     rooms.postEvent = [this](const char* name, std::function<void()> handler) {
@@ -28,6 +29,7 @@ void MainForm::makeRooms() {
     chatHooks_.onRoomLink = [this](const String& jid) { rooms_->joinRoomFromLink(jid); };
     commandHooks_.isJoinedRoom = [this](const String& jid) { return rooms_->isJoined(jid); };
     commandHooks_.notePendingMucList = [this](const String& jid, int list) { rooms_->notePendingMucList(jid, list); };
+    commandHooks_.joinRoomDialog = [this] { rooms_->chooseRoomToJoin(); };
     commandHooks_.setOccupantPictures = [this](bool showPictures) { rooms_->setOccupantPictures(showPictures); };
     timerHooks_.destroyClosedMucListViews = [this] { rooms_->destroyClosedMucListViews(); };
     timerHooks_.removeOfflineOccupants = [this] { rooms_->removeOfflineOccupants(); };

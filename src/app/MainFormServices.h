@@ -12,6 +12,8 @@
 
 namespace quorvalen {
 
+class AffiliationListListener;
+class AffiliationListView;
 class CallManagerPort;
 class CallQueue;
 class ChatViewListener;
@@ -19,12 +21,11 @@ class ChatWindowView;
 class CommonTimerRegistry;
 class ConnectionDialogs;
 class EventSounds;
-class AffiliationListListener;
-class AffiliationListView;
 class LoginPanelListener;
 class MainWindowListener;
 class MainWindowView;
 class NotificationStackListener;
+class RoomDialogs;
 class XmppConnector;
 struct Settings;
 
@@ -87,6 +88,8 @@ struct MainFormServices {
     // as if cancelled.
     /// The modal boxes of signing in (errors, the certificate question).
     ConnectionDialogs* connectionDialogs = nullptr;
+    /// The join-room dialog.
+    RoomDialogs* roomDialogs = nullptr;
 };
 
 }  // namespace quorvalen

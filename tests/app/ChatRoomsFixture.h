@@ -7,6 +7,7 @@
 #include "support/StringPrinter.h"
 
 #include "app/ChatRooms.h"
+#include "app/RoomDialogs.h"
 #include "app/ChatWindows.h"
 #include "base/TimeFormat.h"
 #include "base/XmlDocument.h"
@@ -73,6 +74,23 @@ private:
     int kind_;
 };
 
+/// The join-room dialog as the test scripts it: the answer and the room chosen; what it was given is kept.
+class ScriptedRoomDialogs : public RoomDialogs {
+public:
+    int joinRoom(RoomInfo& room, const Vector<RoomInfo>& recent, const String& userName) override {
+        offered = recent.count();
+        shownUserName = userName;
+        if (answer == 1) {
+            room = chosen;
+        }
+        return answer;
+    }
+    int answer = 0;
+    RoomInfo chosen;
+    int offered = -1;
+    String shownUserName;
+};
+
 /// One room line of a page, cut into its parts.
 struct RoomLine {
     std::string timestamp;
@@ -119,6 +137,7 @@ protected:
         room.saveSettings = [this] { return ++saves, 0; };
         room.now = [this] { return clock; };
         room.langString = [this](int n) { return texts.getLangString(n); };
+        room.dialogs = &dialogs;
         room.sounds = &sounds;
         room.toasts = &toasts;
         room.postEvent = [](const char*, std::function<void()> handler) { handler(); };
@@ -266,6 +285,7 @@ protected:
     FakeStacks stacks;
     FakePlacedMainWindow mainWindow;
     RoomConnection connection;
+    ScriptedRoomDialogs dialogs;
     RecordingSounds sounds;
     RecordingToasts toasts;
     NullRoomChatListener listener;

@@ -106,6 +106,22 @@ TEST_F(ChatRoomsTest, JoiningLowerCasesTheRoomSendsThePresenceAndShowsTheWindow)
     EXPECT_EQ(connection.sent.size(), 1u);
 }
 
+TEST_F(ChatRoomsTest, TheRoomChosenInTheDialogIsRecordedAndJoined) {
+    join("old@conf.test");
+    connection.sent.clear();
+    rooms->chooseRoomToJoin();
+    EXPECT_EQ(dialogs.offered, 1);
+    EXPECT_EQ(dialogs.shownUserName, String(u"alice@example.test"));
+    EXPECT_TRUE(connection.sent.empty()) << "cancelled";
+
+    dialogs.answer = 1;
+    dialogs.chosen = RoomInfo{u"den", u"conf.test", u"Ally", u" pw ", 0};
+    rooms->chooseRoomToJoin();
+    EXPECT_EQ(connection.sent, (std::vector<std::string>{"join den@conf.test/Ally ' pw '"}));
+    EXPECT_EQ(settings.rooms.at(u"den@conf.test").timestamp, clock);
+    EXPECT_TRUE(rooms->isJoined(u"den@conf.test"));
+}
+
 TEST_F(ChatRoomsTest, LeavingKeepsTheOccupantsOfflineAndClosingTheWindowLeaves) {
     join();
     arrive("ann", "<status code='201'/>");

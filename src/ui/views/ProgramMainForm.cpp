@@ -5,6 +5,7 @@
 #include "ui/views/ProgramViewFactory.h"
 
 #include "ui/dialogs/ConnectionDialogBoxes.h"
+#include "ui/dialogs/RoomDialogBoxes.h"
 
 #include "app/CallQueue.h"
 #include "app/DeviceEventSounds.h"
@@ -34,6 +35,11 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     services.langString = getLangString;
     services.connector = connector_.get();
     services.connectionDialogs = connectionDialogs_.get();
+    // Over the main window, which exists by the time a room is chosen.
+    roomDialogs_ = std::make_unique<RoomDialogBoxes>([this]() -> QWidget* {
+        return form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
+    });
+    services.roomDialogs = roomDialogs_.get();
     services.endpoints = loadServiceEndpoints();
     services.idleTime = [idle = idle_.get()] { return idle->idleTime(); };
     views_ = std::make_unique<ProgramViewFactory>(services.endpoints);

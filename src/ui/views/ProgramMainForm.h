@@ -11,6 +11,7 @@ class CallQueue;
 class CommonTimerRegistry;
 class EventSounds;
 class ConnectionDialogBoxes;
+class RoomDialogBoxes;
 class FastXmppConnector;
 class MainForm;
 struct MainFormServices;
@@ -43,6 +44,7 @@ private:
     std::unique_ptr<CommonTimerRegistry> timers_;
     std::unique_ptr<FastXmppConnector> connector_;
     std::unique_ptr<ConnectionDialogBoxes> connectionDialogs_;
+    std::unique_ptr<RoomDialogBoxes> roomDialogs_;
     std::unique_ptr<UserIdleTime> idle_;
     std::unique_ptr<ProgramViewFactory> views_;
     std::unique_ptr<EventSounds> sounds_;

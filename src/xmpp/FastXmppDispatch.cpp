@@ -72,7 +72,8 @@ void FastXmpp::dispatch(XmlElement stanza) {
 void FastXmpp::dispatchPresence(XmlElement presence) {
     const String type = presence.attribute("type");
     const String from = presence.attribute("from");
-    if (isRoomPresence(presence)) {
+    // Today's servers refuse a join without the room's child in their error: a room asked to join is known.
+    if (isRoomPresence(presence) || (type == String("error") && isRoomAskedToJoin(from))) {
         if (isAvailability(type)) {
             notify([&](FastXmppListener& l) { l.onXmppGroupChatPresence(presence); });
             return;

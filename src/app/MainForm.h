@@ -11,6 +11,7 @@
 #include "app/ConnectionHost.h"
 #include "app/ContactListListener.h"
 #include "app/Contacts.h"
+#include "app/FormEvents.h"
 #include "app/LoginPanelView.h"
 #include "app/MainFormControl.h"
 #include "app/MainFormServices.h"
@@ -54,8 +55,8 @@ class XmppConnectionPort;
 /// controller (showing the window, requests of a later start of the program), connection control's host,
 /// the login panel's listener, the status panel's listener (the status menu and the message edited in
 /// place), the listeners of the toasts, the button rows and the top strip (their commands go to the
-/// dispatchers of MainFormCommands.cpp), and the chat windows' listener and the chat concern's host (both
-/// in MainFormChats.cpp).
+/// dispatchers of MainFormCommands.cpp), the chat windows' listener and the chat concern's host (both in
+/// MainFormChats.cpp), and the forms concern's host (MainFormForms.cpp).
 ///
 /// Thread: UI thread for everything but the XMPP listener slots, which the connection's thread calls; they
 /// only post to the call queue. Ownership: owns the view and the call manager; the connection is borrowed
@@ -76,7 +77,8 @@ class MainForm : public CommonTimerListener,
                  public ChatViewListener,
                  public ChatHost,
                  private RosterHost,
-                 private RoomHost {
+                 private RoomHost,
+                 private FormHost {
 public:
     /// The timer numbers of the controller, in declaration order.
     enum TimerNumber {
@@ -98,6 +100,8 @@ public:
     static constexpr int kTrayMenuExit = 55102;
     /// `runCommand` indexes handled here.
     static constexpr int kCommandExit = 1;
+    /// The title of the web-page window that shows the own service's personal page.
+    static constexpr char16_t kPersonalPageTitle[] = u"HALVERMOSS personal page";
 
     /// Builds the controller and its window without showing it; see the construction order in
     /// MainFormLifecycle.cpp.
@@ -207,8 +211,15 @@ public:
     /// Filled from the service bot's reply; empty until then.
     String personalPageUrl;
     String balanceText;
-    /// The register form asked for is the change-password form.
-    bool changePasswordPending = false;
+
+    // Forms from servers and the password change (MainFormForms.cpp). The slots run on the connection's
+    // thread and only post copies; the forms concern handles them on the UI thread. Discovery, command and
+    // search events keep the null bodies: they belong to the discovery browser, which is not built yet.
+    void onXmppRegisterForm(const String& from, XmlElement query) override;
+    void onXmppRegisterFormError(const String& from, XmlElement error) override;
+    void onXmppRegisterSubmitError(const String& from, XmlElement error) override;
+    void onXmppRegisterSubmitOk(const String& from) override;
+    FormEvents& forms() const { return *forms_; }
 
     // vCard avatars (MainFormAvatars.cpp). The slots run on the connection's thread: the photo is saved
     // there, then the rest is posted.
@@ -325,6 +336,13 @@ private:
     /// Opens a page of the own service in the web-page window and asks for the personal page again; only
     /// on an own-service account that has a personal page.
     void openServicePage(const String& url, const String& title);
+    // FormHost
+    XmppConnectionPort* formConnection() const override { return connection(); }
+    LoginPanelView* formLoginPanel() const override;
+    void raiseMainWindow() override { bringToFront(); }
+    void openPersonalPage(const String& url) override;
+    void makeFormsConcern();
+
     void renameContact(RosterElement* contact);
     void removeContact(RosterElement* contact);
     void openFeedbackPage(RosterElement* contact);
@@ -369,6 +387,8 @@ private:
     std::unique_ptr<ConnectionControl> connection_;
     /// Made after connection control, whose post it uses, and gone before it.
     std::unique_ptr<RosterEvents> roster_;
+    /// Made before connection control, whose first session reset reaches it, and gone before it.
+    std::unique_ptr<FormEvents> forms_;
 
     CommandHooks commandHooks_;
     std::unique_ptr<ToastStackView> toasts_;

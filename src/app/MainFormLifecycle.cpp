@@ -32,6 +32,7 @@ MainForm::MainForm(const MainFormServices& services)
     if (services_.loadTables) {
         services_.loadTables();
     }
+    makeFormsConcern();
     ConnectionServices connection;
     connection.queue = services_.queue;
     connection.timers = services_.timers;

@@ -21,6 +21,7 @@ class ChatWindowView;
 class CommonTimerRegistry;
 class ConnectionDialogs;
 class EventSounds;
+class FormDialogs;
 class LoginPanelListener;
 class MainWindowListener;
 class MainWindowView;
@@ -90,6 +91,8 @@ struct MainFormServices {
     ConnectionDialogs* connectionDialogs = nullptr;
     /// The join-room dialog.
     RoomDialogs* roomDialogs = nullptr;
+    /// Forms from servers and the boxes that report their submission.
+    FormDialogs* formDialogs = nullptr;
 };
 
 }  // namespace quorvalen

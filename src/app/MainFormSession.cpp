@@ -16,6 +16,9 @@ void MainForm::resetSession() {
     blinking_ = false;
     timer123_.stop();
     mobileRequests_ = 0;
+    if (forms_ != nullptr) {
+        forms_->resetSession();
+    }
 }
 
 void MainForm::signOff() { connection_->shutDown(); }

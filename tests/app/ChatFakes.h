@@ -20,6 +20,18 @@
 
 namespace quorvalen {
 
+/// A listener of chat windows that takes no notice.
+class NullChatListener : public ChatViewListener {
+public:
+    void onChatSend(ChatWindowView*, const String&) override {}
+    void onChatClose(ChatWindowView*) override {}
+    void onChatActivated(ChatWindowView*) override {}
+    void onContactCommand(RosterElement*, int) override {}
+    void onChatTypingStart(ChatWindowView*) override {}
+    void onChatTypingStop(ChatWindowView*) override {}
+    void onChatLinkClicked(ChatWindowView*, const String&) override {}
+};
+
 /// The screen's window stacks as the chat windows see them.
 struct FakeStacks {
     std::optional<Rect> current;

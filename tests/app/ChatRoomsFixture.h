@@ -101,17 +101,6 @@ struct RoomLine {
     std::string messageColor;
 };
 
-class NullRoomChatListener : public ChatViewListener {
-public:
-    void onChatSend(ChatWindowView*, const String&) override {}
-    void onChatClose(ChatWindowView*) override {}
-    void onChatActivated(ChatWindowView*) override {}
-    void onContactCommand(RosterElement*, int) override {}
-    void onChatTypingStart(ChatWindowView*) override {}
-    void onChatTypingStop(ChatWindowView*) override {}
-    void onChatLinkClicked(ChatWindowView*, const String&) override {}
-};
-
 /// A room window closed leaves its room, as the controller's hooks do.
 class RoomClosingHooks : public NullChatHooks {
 public:
@@ -288,7 +277,7 @@ protected:
     ScriptedRoomDialogs dialogs;
     RecordingSounds sounds;
     RecordingToasts toasts;
-    NullRoomChatListener listener;
+    NullChatListener listener;
     RoomClosingHooks hooks{rooms};
     bool connected = true;
     /// The local wall clock: 14 December 2026, 9:05.

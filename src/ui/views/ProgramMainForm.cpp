@@ -5,6 +5,7 @@
 #include "ui/views/ProgramViewFactory.h"
 
 #include "ui/dialogs/ConnectionDialogBoxes.h"
+#include "ui/dialogs/FormDialogBoxes.h"
 #include "ui/dialogs/RoomDialogBoxes.h"
 
 #include "app/CallQueue.h"
@@ -26,6 +27,13 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
       timers_(std::make_unique<CommonTimerRegistry>(std::make_unique<QtTimerSource>())),
       connector_(std::make_unique<FastXmppConnector>()),
       connectionDialogs_(std::make_unique<ConnectionDialogBoxes>(nullptr)),
+      formDialogs_(std::make_unique<FormDialogBoxes>([this] {
+          return form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
+      })),
+      // Over the main window, which exists by the time a room is chosen.
+      roomDialogs_(std::make_unique<RoomDialogBoxes>([this]() -> QWidget* {
+          return form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
+      })),
       idle_(std::make_unique<UserIdleTime>()) {
     MainFormServices services;
     services.queue = queue_.get();
@@ -35,10 +43,7 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     services.langString = getLangString;
     services.connector = connector_.get();
     services.connectionDialogs = connectionDialogs_.get();
-    // Over the main window, which exists by the time a room is chosen.
-    roomDialogs_ = std::make_unique<RoomDialogBoxes>([this]() -> QWidget* {
-        return form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
-    });
+    services.formDialogs = formDialogs_.get();
     services.roomDialogs = roomDialogs_.get();
     services.endpoints = loadServiceEndpoints();
     services.idleTime = [idle = idle_.get()] { return idle->idleTime(); };

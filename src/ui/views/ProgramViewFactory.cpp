@@ -40,6 +40,8 @@ std::unique_ptr<ChatWindowView> ProgramViewFactory::createChatWindow(const Roste
     ChatViewServices services;
     services.timers = timers_;
     services.joinedRooms = rooms_;
+    services.settings = &settings();
+    services.saveSettings = [] { return saveSettings(); };
     services.makeOccupantList = [this](QWidget* parent) -> QWidget* {
         ContactListServices list;
         list.timers = timers_;

@@ -25,6 +25,9 @@ void MainForm::makeRooms() {
     rooms.makeAffiliationList = services_.makeAffiliationList;
     rooms_ = std::make_unique<ChatRooms>(std::move(rooms), static_cast<RoomHost&>(*this));
 
+    sessionHooks_.showRoomsOffline = [this] { rooms_->onSessionAuthenticated(); };
+    sessionHooks_.rejoinRooms = [this] { rooms_->onSessionReady(); };
+    sessionHooks_.forgetRooms = [this] { rooms_->forgetAll(); };
     chatHooks_.onRoomWindowClosed = [this](const String& jid) { rooms_->roomWindowClosed(jid); };
     chatHooks_.onRoomLink = [this](const String& jid) { rooms_->joinRoomFromLink(jid); };
     commandHooks_.isJoinedRoom = [this](const String& jid) { return rooms_->isJoined(jid); };

@@ -79,6 +79,9 @@ struct MainFormServices {
     std::function<std::unique_ptr<AffiliationListView>(AffiliationListListener& listener, const String& roomJid,
                                                        int kind)>
         makeAffiliationList;
+    /// Opens an http, https or mailto address of a chat page with the desktop's handler (the program's is the
+    /// toolkit's `HtmlView::openWebOrMailUrl`); empty: such links open nothing.
+    std::function<void(const String& url)> openWebOrMailUrl;
     /// The chat-line renderers' tables; an empty `skin` takes the program's (`ChatLineServices::program`).
     ChatLineServices chatLines;
 

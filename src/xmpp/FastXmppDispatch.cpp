@@ -4,6 +4,7 @@
 #include "base/TimeFormat.h"
 #include "xmpp/FastXmpp.h"
 #include "xmpp/JidClassification.h"
+#include "xmpp/XmppCodes.h"
 #include "xmpp/XmppNamespaces.h"
 
 namespace quorvalen {
@@ -80,7 +81,7 @@ void FastXmpp::dispatchPresence(XmlElement presence) {
         }
         if (type == String("error")) {
             XmlElement error = presence.child("error");
-            String code = error.attribute("code");
+            String code = stanzaErrorCode(error);
             String text = error.child("text").text();
             notify([&](FastXmppListener& l) { l.onXmppGroupChatError(from, code, text); });
             return;

@@ -272,16 +272,7 @@ TEST(RoomsOnEjabberdEndToEndTest, ARoomJoinsAndShowsItsMessages) {
     ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.log();
     ASSERT_TRUE(server.addUser("carol", "carol-secret")) << server.log();
     const testsupport::ScopedEnv trusted("SSL_CERT_FILE", server.caFile().c_str());
-    Settings& settings = quorvalen::settings();
-    settings.account = u"Jabber";
-    settings.username = u"alice@localhost";
-    settings.password = u"alice-secret";
-    settings.rememberPassword = true;
-    settings.host = u"127.0.0.1";
-    settings.port = String::number(server.starttlsPort());
-    settings.encryption = u"tls_always";
-    settings.firstRun = false;
-    saveSettings();
+    e2e::E2eSession::saveAccount("alice@localhost", "alice-secret", server.starttlsPort());
     testservers::SlixmppPeer carol;
     ASSERT_TRUE(carol.start(server, "carol@localhost/peer", "carol-secret")) << carol.output();
 

@@ -13,6 +13,7 @@
 namespace quorvalen {
 
 class ChatWindowView;
+class ContactListView;
 
 /// What a chat window tells the controller about the user's actions in it.
 ///
@@ -105,6 +106,9 @@ public:
     virtual void closeWindow() = 0;
     /// When it was closed last; 0 before the first close.
     virtual LocalTime closedAt() const = 0;
+    /// A room's window: the list of the room's occupants beside the page; null for other windows (and a
+    /// room window without a list).
+    virtual ContactListView* occupantListView() const { return nullptr; }
 
     // Window stacks. The stack queries that are not about this window are asked of any window.
     virtual bool isInStack() const = 0;

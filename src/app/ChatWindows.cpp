@@ -90,6 +90,34 @@ ChatWindowView* ChatWindows::findChatView(const RosterElement* element) const {
     return nullptr;
 }
 
+void ChatWindows::destroyChatView(const RosterElement* element) {
+    for (auto it = views_.begin(); it != views_.end(); ++it) {
+        if (it->first.get() == element) {
+            // Out of the map first: deleting the window may run code that looks the element's window up.
+            std::unique_ptr<ChatWindowView> view = std::move(it->second);
+            views_.erase(it);
+            view.reset();
+            return;
+        }
+    }
+}
+
+void ChatWindows::destroyClosedViews(LocalTime now) {
+    Vector<const RosterElement*> closed;
+    for (const auto& [element, view] : views_) {
+        if (element->chatOpen) {
+            continue;
+        }
+        const bool room = element->network == kRoomNetwork || element->network == kOccupantNetwork;
+        if (room || now - view->closedAt() >= kKeepClosedSeconds) {
+            closed.push_back(element.get());
+        }
+    }
+    for (const RosterElement* element : closed) {
+        destroyChatView(element);
+    }
+}
+
 ChatWindowView* ChatWindows::getChatView(RosterElement* element) {
     if (element == nullptr) {
         return nullptr;

@@ -82,6 +82,8 @@ public:
     static constexpr int kDefaultWidth = 400;
     static constexpr int kDefaultHeight = 280;
     static constexpr int kZeroSizeWidth = 420;
+    /// How long a contact's closed window is kept for its next message, in seconds.
+    static constexpr LocalTime kKeepClosedSeconds = 3600;
 
     ChatWindows(ChatServices services, ChatHost& host, ContactMap& contacts, ChatViewListener& listener);
     ~ChatWindows();
@@ -100,6 +102,13 @@ public:
     void showChatView(RosterElement* element, bool activate);
     /// Every window, by element.
     const std::map<RosterElementContainer, std::unique_ptr<ChatWindowView>>& views() const { return views_; }
+    /// Deletes the element's window (it leaves its stack and hides without telling the listener); nothing
+    /// when it has none.
+    void destroyChatView(const RosterElement* element);
+    /// The minute's housekeeping: deletes the closed windows (their element's chat is not open) of rooms and
+    /// occupants at once, and those of contacts once `kKeepClosedSeconds` have passed since they were
+    /// closed (at now, a local time).
+    void destroyClosedViews(LocalTime now);
 
     // The connection's events.
     void onMessage(const String& from, const String& body);

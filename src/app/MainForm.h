@@ -6,6 +6,7 @@
 #include "app/ChatHookTable.h"
 #include "app/CommandHooks.h"
 #include "app/ChatWindowView.h"
+#include "app/ChatRooms.h"
 #include "app/ChatWindows.h"
 #include "app/ConnectionControl.h"
 #include "app/ConnectionHost.h"
@@ -78,6 +79,7 @@ class MainForm : public CommonTimerListener,
                  public ChatViewListener,
                  public ChatHost,
                  private RosterHost,
+                 private RoomHost,
                  private FormHost {
 public:
     /// The timer numbers of the controller, in declaration order.
@@ -173,7 +175,7 @@ public:
     void onXmppSubscribe(const String& jid) override;
     void onXmppSharedStatus() override;
     /// Asks for the contact's vCard when its photo is neither here nor asked for; null does nothing.
-    void requestVCardIfNeeded(RosterElement* contact);
+    void requestVCardIfNeeded(RosterElement* contact) override;
     const ContactMap& contacts() const { return contacts_; }
     /// The main window's contact list; null without a window or list.
     ContactListView* contactListView() const;
@@ -302,12 +304,22 @@ public:
     void startBlinking() override;
     void hideHoverCard() override;
 
+    // Chat rooms (MainFormRooms.cpp). The slots run on the connection's thread and only post.
+    ChatRooms& rooms() const { return *rooms_; }
+    void onXmppGroupMessage(const String& from, const String& body, const String& stamp,
+                            const String& subject) override;
+    void onXmppGroupChatError(const String& from, const String& code, const String& text) override;
+    void onXmppGroupChatPresence(XmlElement presence) override;
+    void onXmppMucList(const String& from, XmlElement query) override;
+
 private:
     CommonTimer& timerRecord(int number);
     /// Timer 123 stops and the blink phase starts over.
     void stopBlinking();
     void placeWindow();
     void makeChats();
+    /// Makes the rooms concern (before the chat windows, which read its rooms).
+    void makeRooms();
     void startTimers();
     /// Makes the roster concern (after connection control, whose post it uses).
     void makeRosterConcern();
@@ -327,6 +339,10 @@ private:
     void updateChatCaption(RosterElement* contact) override;
     void appendChatInfoLine(RosterElement* contact, const String& text, uint32_t colour) override;
     void refreshOccupant(RosterElement* contact) override;
+
+    // RoomHost
+    XmppConnectionPort* roomConnection() const override { return connection(); }
+    ChatWindows& roomChats() override { return *chats_; }
     void addServiceBot() override;
     void requestRelayLists() override;
     /// Opens a page of the own service in the web-page window and asks for the personal page again; only
@@ -394,6 +410,8 @@ private:
     String ownFullName_;
     /// Borrowed by the chat windows, so made before them and gone after them.
     ChatHookTable chatHooks_;
+    /// The chat rooms; made before the chat windows, gone after them.
+    std::unique_ptr<ChatRooms> rooms_;
     /// The chat windows; made before the main window, gone before it.
     std::unique_ptr<ChatWindows> chats_;
     /// Last, so its workers' threads are waited for before anything else of the controller goes.

@@ -21,7 +21,7 @@ void MainForm::makeChats() {
     chat.makeWindow = services_.makeChatWindow;
     chat.sounds = services_.sounds;
     chat.toasts = toasts_.get();
-    chat.joinedRooms = services_.joinedRooms;
+    chat.joinedRooms = rooms_.get();
     chat.hooks = &chatHooks_;
     chat.settings = services_.settings;
     chat.botJid = services_.endpoints.botJid;

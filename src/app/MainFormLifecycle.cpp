@@ -57,6 +57,7 @@ MainForm::MainForm(const MainFormServices& services)
     if (WebPageView* page = services_.webPage) {
         timerHooks_.raiseWebView = [page] { page->raise(); };
     }
+    makeRooms();
     makeChats();
 
     if (services_.makeMainWindow) {
@@ -105,6 +106,8 @@ MainForm::~MainForm() {
         view_->removeTrayIcon();
     }
     chats_.reset();
+    // After the chat windows, which read the rooms.
+    rooms_.reset();
     // After the chat windows, which may hold toasts of theirs.
     toasts_.reset();
     view_.reset();

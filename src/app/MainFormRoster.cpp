@@ -96,8 +96,9 @@ void MainForm::appendChatInfoLine(RosterElement* contact, const String& text, ui
     }
 }
 
-// Seams: rooms and the service bot take their part of these once their concerns are built.
-void MainForm::refreshOccupant(RosterElement*) {}
+void MainForm::refreshOccupant(RosterElement* contact) { rooms_->refreshOccupant(contact); }
+
+// Seams: the service bot takes its part of these once its concern is built.
 void MainForm::addServiceBot() {}
 void MainForm::requestRelayLists() {}
 

@@ -12,6 +12,8 @@
 
 namespace quorvalen {
 
+class AffiliationListListener;
+class AffiliationListView;
 class CallManagerPort;
 class CallQueue;
 class ChatViewListener;
@@ -20,11 +22,11 @@ class CommonTimerRegistry;
 class ConnectionDialogs;
 class EventSounds;
 class FormDialogs;
-class JoinedRooms;
 class LoginPanelListener;
 class MainWindowListener;
 class MainWindowView;
 class NotificationStackListener;
+class RoomDialogs;
 class WebPageView;
 class XmppConnector;
 struct Settings;
@@ -73,8 +75,11 @@ struct MainFormServices {
         makeChatWindow;
     /// The event sounds; null plays none.
     EventSounds* sounds = nullptr;
-    /// The rooms joined since logon; null: none.
-    JoinedRooms* joinedRooms = nullptr;
+    /// Makes a hidden affiliation-list window of a room, reporting to the listener; empty or null: the
+    /// affiliation lists the server sends are not shown.
+    std::function<std::unique_ptr<AffiliationListView>(AffiliationListListener& listener, const String& roomJid,
+                                                       int kind)>
+        makeAffiliationList;
     /// Opens an http, https or mailto address of a chat page with the desktop's handler (the program's is the
     /// toolkit's `HtmlView::openWebOrMailUrl`); empty: such links open nothing.
     std::function<void(const String& url)> openWebOrMailUrl;
@@ -88,6 +93,8 @@ struct MainFormServices {
     // as if cancelled.
     /// The modal boxes of signing in (errors, the certificate question).
     ConnectionDialogs* connectionDialogs = nullptr;
+    /// The join-room dialog.
+    RoomDialogs* roomDialogs = nullptr;
     /// Forms from servers and the boxes that report their submission.
     FormDialogs* formDialogs = nullptr;
 

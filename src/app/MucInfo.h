@@ -29,6 +29,21 @@ struct MucInfo {
     String nick;
     int affiliation = 0;  ///< 4 owner, 3 admin, 2 member, 1 outcast, 0 none
     int role = 0;         ///< 3 moderator, 2 participant, 1 visitor, 0 none
+    /// The room has sent the user's own presence since the join presence was last sent: until then an error
+    /// from the room means the join was refused.
+    bool ownPresenceSeen = false;
+
+    /// The palette's first colour, which moves to its end (so blue, green, orange, purple, blue, ...); 0
+    /// when the palette is empty.
+    int nextNickColor() {
+        if (nickColors.empty()) {
+            return 0;
+        }
+        const int color = nickColors.front();
+        nickColors.removeAt(0);
+        nickColors.push_back(color);
+        return color;
+    }
 };
 
 }  // namespace quorvalen

@@ -15,6 +15,9 @@ struct RoomInfo {
     /// When the room was last visited, on the local clock; 0 when unknown.
     LocalTime timestamp = 0;
 
+    /// room + "@" + host, the key of the recently visited rooms; empty unless both parts are there.
+    String getJid() const { return room.isEmpty() || host.isEmpty() ? String() : room + u"@" + host; }
+
     friend bool operator==(const RoomInfo&, const RoomInfo&) = default;
 };
 

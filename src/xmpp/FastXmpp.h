@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 class ZConnection;
 
@@ -306,6 +307,8 @@ private:
     /// Without from, or from the account's bare JID: what the server says for the account.
     bool isFromAccount(const String& from) const;
     bool isTransport(const String& from) const;
+    /// The bare JID of from is a room this connection sent a join presence to.
+    bool isRoomAskedToJoin(const String& from) const;
 
     // Fixed at construction.
     XmppConnectionSettings settings_;
@@ -352,6 +355,8 @@ private:
     String statusText_;
     String photoHash_;
     std::map<String, String> autoAllow_;
+    /// Rooms (lower-cased bare JIDs) a join presence went to: their error presences are the rooms' own.
+    std::set<String> roomsAsked_;
     Vector<String> defaultStatusList_;
     Vector<String> dndStatusList_;
 };

@@ -4,6 +4,7 @@
 #include "base/TimeFormat.h"
 #include "xmpp/FastXmpp.h"
 #include "xmpp/JidClassification.h"
+#include "xmpp/XmppCodes.h"
 #include "xmpp/XmppNamespaces.h"
 
 namespace quorvalen {
@@ -72,14 +73,15 @@ void FastXmpp::dispatch(XmlElement stanza) {
 void FastXmpp::dispatchPresence(XmlElement presence) {
     const String type = presence.attribute("type");
     const String from = presence.attribute("from");
-    if (isRoomPresence(presence)) {
+    // Today's servers refuse a join without the room's child in their error: a room asked to join is known.
+    if (isRoomPresence(presence) || (type == String("error") && isRoomAskedToJoin(from))) {
         if (isAvailability(type)) {
             notify([&](FastXmppListener& l) { l.onXmppGroupChatPresence(presence); });
             return;
         }
         if (type == String("error")) {
             XmlElement error = presence.child("error");
-            String code = error.attribute("code");
+            String code = stanzaErrorCode(error);
             String text = error.child("text").text();
             notify([&](FastXmppListener& l) { l.onXmppGroupChatError(from, code, text); });
             return;

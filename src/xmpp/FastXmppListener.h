@@ -57,7 +57,8 @@ public:
     /// form); empty for a live message.
     virtual void onXmppGroupMessage(const String& from, const String& body, const String& stamp,
                                     const String& subject) = 0;
-    /// An error presence from a room: the error's "code" attribute and the text of its "text" child.
+    /// An error presence from a room (with the room's child, or from a room this connection sent a join
+    /// presence to): the error's "code" attribute and the text of its "text" child.
     virtual void onXmppGroupChatError(const String& from, const String& code, const String& text) = 0;
     /// A presence carrying the multi-user-chat extension.
     virtual void onXmppGroupChatPresence(XmlElement presence) = 0;

@@ -36,6 +36,7 @@ bool FastXmpp::joinRoomWithPassword(const String& room, const String& nick, cons
         statusText = statusText_;
         photoHash = photoHash_;
         show = show_;
+        roomsAsked_.insert(bareJid(room));
     }
     // Never a type: a room is joined by an available presence whatever the own status, and it reveals the
     // user to that room only.
@@ -46,6 +47,11 @@ bool FastXmpp::joinRoomWithPassword(const String& room, const String& nick, cons
     text += "</x>" + showElement(show) + "<status>" + xmlEscape(statusText) + "</status>" +
             avatarUpdateElement(photoHash) + capsElement() + "</presence>";
     return sendRaw(text);
+}
+
+bool FastXmpp::isRoomAskedToJoin(const String& from) const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return roomsAsked_.count(bareJid(from)) > 0;
 }
 
 bool FastXmpp::joinRoom(const String& room, const String& nick) {

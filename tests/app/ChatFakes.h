@@ -6,11 +6,13 @@
 
 #include "app/ChatHooks.h"
 #include "app/ChatWindowView.h"
+#include "app/ContactListView.h"
 #include "app/EventSounds.h"
 #include "app/JoinedRooms.h"
 #include "app/MainWindowView.h"
 #include "app/ToastStackView.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -87,7 +89,8 @@ public:
     bool isActive() const override { return active; }
     bool isUnobscured() const override { return shown && !covered; }
     void closeWindow() override { shown = false; }
-    LocalTime closedAt() const override { return 0; }
+    LocalTime closedAt() const override { return closedTime; }
+    ContactListView* occupantListView() const override { return occupants; }
     bool isInStack() const override { return inStack; }
     std::optional<Rect> currentStackRect() const override { return stacks_.current; }
     bool currentStackFits(const Rect&, bool) const override { return stacks_.current && stacks_.currentFits; }
@@ -136,10 +139,52 @@ public:
     int activations = 0;
     bool inStack = false;
     bool minimized = false;
+    LocalTime closedTime = 0;
+    ContactListView* occupants = nullptr;
 
 private:
     RosterElementContainer contact_;
     FakeStacks& stacks_;
+};
+
+/// A room window's occupant list: its rows hold references to their occupants, as the real list's do.
+class FakeOccupantList : public ContactListView {
+public:
+    void setListener(ContactListListener*) override {}
+    void addContact(RosterElement* contact, bool) override { rows[contact] = reference(contact); }
+    void removeContact(RosterElement* contact, bool) override { rows.erase(contact); }
+    void updateContact(RosterElement* contact, bool) override { rows[contact] = reference(contact); }
+    void queueChange(RosterElement*, int) override {}
+    void clear() override { rows.clear(); }
+    void refill() override {}
+    bool changed() const override { return false; }
+    int selection() const override { return -1; }
+    void clearSelection() override {}
+    void setFilter(const String&) override {}
+    bool isListShown() const override { return true; }
+    void setOptions(bool showOffline, bool sortByStatus, bool showPictures, bool onePage) override {
+        options = {showOffline, sortByStatus, showPictures, onePage};
+    }
+    void setGoogleWording(bool) override {}
+
+    /// The nicknames of the rows, in name order.
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& [element, held] : rows) {
+            out.push_back(element->name.toUtf8());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::map<const RosterElement*, RosterElementContainer> rows;
+    std::vector<bool> options;
+
+private:
+    static RosterElementContainer reference(RosterElement* contact) {
+        contact->addRef();
+        return RosterElementContainer(contact);
+    }
 };
 
 /// A main window that only has a place and a work area.
@@ -197,8 +242,11 @@ public:
     void addChat(const RosterElementContainer& contact, const String& text) override {
         chats.push_back(contact->jid.toUtf8() + " " + text.toUtf8());
     }
-    void addGroupChat(const RosterElementContainer&, const RosterElementContainer&, const String&,
-                      const String&) override {}
+    void addGroupChat(const RosterElementContainer& room, const RosterElementContainer& occupant, const String& from,
+                      const String& text) override {
+        groupChats.push_back(room->jid.toUtf8() + " " + (occupant ? occupant->name.toUtf8() : std::string("-")) +
+                             " " + from.toUtf8() + " " + text.toUtf8());
+    }
     void addCall(const RosterElementContainer&) override {}
     void addVideoCall(const RosterElementContainer&) override {}
     void closeAt(int) override {}
@@ -207,6 +255,7 @@ public:
     int shownCount() const override { return static_cast<int>(chats.size()); }
 
     std::vector<std::string> chats;
+    std::vector<std::string> groupChats;
     std::vector<std::string> removed;
 };
 

@@ -83,7 +83,13 @@ public:
         return true;
     }
     bool sendChatMessage(const quorvalen::String&, const quorvalen::String&) override { return true; }
-    bool joinRoomWithPassword(const quorvalen::String&, const quorvalen::String&, const quorvalen::String&) override {
+    bool joinRoomWithPassword(const quorvalen::String& room, const quorvalen::String& nick,
+                              const quorvalen::String&) override {
+        sent.push_back("join " + room.toUtf8() + "/" + nick.toUtf8());
+        return true;
+    }
+    bool leaveRoom(const quorvalen::String& room, const quorvalen::String& nick) override {
+        sent.push_back("leave " + room.toUtf8() + "/" + nick.toUtf8());
         return true;
     }
     bool requestVCard(const quorvalen::String&) override { return true; }

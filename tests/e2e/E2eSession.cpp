@@ -55,13 +55,17 @@ bool E2eSession::start(const std::function<bool(testservers::ProsodyServer&)>& b
 }
 
 void E2eSession::saveAliceAccount(const std::string& password) {
+    saveAccount(kAlice, password, server_.starttlsPort());
+}
+
+void E2eSession::saveAccount(const std::string& username, const std::string& password, int starttlsPort) {
     quorvalen::Settings& settings = quorvalen::settings();
     settings.account = u"Jabber";
-    settings.username = quorvalen::String::fromUtf8(kAlice);
+    settings.username = quorvalen::String::fromUtf8(username);
     settings.password = quorvalen::String::fromUtf8(password);
     settings.rememberPassword = true;
     settings.host = u"127.0.0.1";
-    settings.port = quorvalen::String::number(server_.starttlsPort());
+    settings.port = quorvalen::String::number(starttlsPort);
     settings.encryption = u"tls_always";
     settings.firstRun = false;
     quorvalen::saveSettings();

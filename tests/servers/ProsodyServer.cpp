@@ -81,6 +81,8 @@ bool ProsodyServer::writeConfig() {
         luaString(mucDomain_) +
         " \"muc\"\n"
         "    muc_room_locking = false\n"
+        // Any occupant may set a room's topic, so a test's other client can.
+        "    muc_room_default_change_subject = true\n"
         "    ssl = " +
         ssl + "\n";
     if (!componentDomain_.empty()) {

@@ -8,7 +8,8 @@
 namespace testservers {
 
 /// Prosody 0.12 with: STARTTLS and direct-TLS c2s ports, no s2s/http/component ports, in-band
-/// registration, a "conference.localhost" multi-user chat component without room locking, vCards,
+/// registration, a "conference.localhost" multi-user chat component without room locking (any occupant
+/// may set a topic), vCards,
 /// directory search over all users, the non-SASL login, and a password-recovery query of our own
 /// (mod_password_recovery.lua beside this file). Passwords are stored in plain form, so every mechanism
 /// Prosody has for them is offered; `legacyDomain` offers none of them. Accounts are made with prosodyctl.

@@ -72,6 +72,35 @@ TEST(TestServersTest, EjabberdServesEveryPortAndLeavesNothingRunning) {
     EXPECT_NE(testsupport::runCommand({"pgrep", "-x", "epmd"}, std::chrono::seconds(5)), 0) << "epmd runs";
 }
 
+// The peer's room verbs on Prosody's rooms: the first to enter owns the room and may kick.
+TEST(TestServersTest, PeersMeetTalkAndKickInAProsodyRoom) {
+    testservers::ProsodyServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.log();
+    ASSERT_TRUE(server.addUser("bob", "bob-secret")) << server.log();
+    SlixmppPeer alice;
+    SlixmppPeer bob;
+    ASSERT_TRUE(alice.start(server, "alice@localhost/a", "alice-secret")) << alice.output();
+    ASSERT_TRUE(bob.start(server, "bob@localhost/b", "bob-secret")) << bob.output();
+    const std::string room = "den@" + server.mucDomain();
+
+    ASSERT_TRUE(alice.command("join " + room + "/Al"));
+    ASSERT_TRUE(alice.waitFor("room_codes " + room + "/Al available")) << alice.output();
+    ASSERT_TRUE(bob.command("join " + room + "/Bo"));
+    ASSERT_TRUE(alice.waitFor("presence " + room + "/Bo available")) << alice.output();
+    ASSERT_TRUE(bob.command("groupchat " + room + " hello room"));
+    EXPECT_TRUE(alice.waitFor("message " + room + "/Bo groupchat hello room")) << alice.output();
+    ASSERT_TRUE(alice.command("subject " + room + " plans for today"));
+    EXPECT_TRUE(bob.waitFor("subject " + room + "/Al plans for today")) << bob.output() << alice.output();
+    ASSERT_TRUE(bob.command("nick " + room + " Bob"));
+    EXPECT_TRUE(alice.waitFor("room_codes " + room + "/Bo unavailable 303")) << alice.output();
+    EXPECT_TRUE(alice.waitFor("presence " + room + "/Bob available")) << alice.output();
+    ASSERT_TRUE(alice.command("kick " + room + " Bob rude"));
+    EXPECT_TRUE(bob.waitFor("room_codes " + room + "/Bob unavailable 307 110")) << bob.output();
+    ASSERT_TRUE(alice.command("leave " + room));
+    EXPECT_TRUE(alice.waitFor("presence " + room + "/Al unavailable")) << alice.output();
+}
+
 std::string readUntilClosed(int fd) {
     std::string text;
     char buffer[4096];

@@ -11,9 +11,18 @@ standard output, and carries out the commands written to a FIFO, one per line:
     vcard <file|-> [full name] publishes the own vCard with the full name and the file's bytes as PNG photo
                                ("-": no photo); then "vcard_published <sha1 of the photo or ->"
     photo <sha1>               a broadcast presence advertising the photo's hash (vcard-temp:x:update)
+    join <room>/<nick> [pw]    enters a multi-user chat room with that nick (and password)
+    leave <room>               leaves the room
+    groupchat <room> <body>    a message to the room
+    subject <room> <text>      sets the room's subject
+    nick <room> <new nick>     changes the own nick in the room
+    kick <room> <nick> [why]   a moderator's kick of the occupant, with the reason; its answer becomes an
+                               iq event
     quit                       close the stream and end
 
-Events: "online <full jid>", "failed_auth", "message <from> <type> <body>",
+Events: "online <full jid>", "failed_auth", "message <from> <type> <body>", "subject <from> <text>",
+"room_codes <from> <type> <code> ..." (a room presence's status codes, after its presence line),
+"message_error <from> <condition>",
 "chatstate <from> <state>", "presence <from> <type> <show> <status>", "subscribe <from>",
 "halvermoss <from> <body>", "iq_result <from> <xml>", "iq_error <from> <condition>", "iq_timeout <to>",
 "subscribed <from>", "photo <from> <sha1 or ->" (a presence advertising a photo hash, after its presence
@@ -45,6 +54,7 @@ class Peer(slixmpp.ClientXMPP):
     def __init__(self, jid, password):
         super().__init__(jid, password)
         self.register_plugin("xep_0085")
+        self.nicks = {}
         self.auto_authorize = True
         self.auto_subscribe = True
         self.add_event_handler("session_start", self.on_start)
@@ -57,6 +67,11 @@ class Peer(slixmpp.ClientXMPP):
         self.add_event_handler("disconnected", lambda _: out("disconnected"))
         self.register_handler(Callback("halvermoss", MatchXPath("{jabber:client}iq/{jabber:client}halvermoss"),
                                        self.on_halvermoss))
+        # The client's own message event needs a body: a room's subject and a message error come without.
+        self.register_handler(Callback("subject", MatchXPath("{jabber:client}message/{jabber:client}subject"),
+                                       self.on_subject))
+        self.register_handler(Callback("message_error", MatchXPath("{jabber:client}message/{jabber:client}error"),
+                                       lambda m: out("message_error", m["from"], m["error"]["condition"])))
         self.register_handler(Callback("session", MatchXPath("{jabber:client}iq/{http://www.google.com/session}session"),
                                        self.on_session))
 
@@ -68,6 +83,11 @@ class Peer(slixmpp.ClientXMPP):
     def on_message(self, msg):
         if msg["body"]:
             out("message", msg["from"], msg["type"], msg["body"])
+
+    def on_subject(self, msg):
+        subject = msg.xml.findtext("{jabber:client}subject")
+        if subject and msg["type"] == "groupchat":
+            out("subject", msg["from"], subject)
 
     def on_halvermoss(self, iq):
         if iq["type"] != "set":
@@ -96,6 +116,28 @@ class Peer(slixmpp.ClientXMPP):
         update = pres.xml.find("{vcard-temp:x:update}x")
         if update is not None:
             out("photo", pres["from"], update.findtext("{vcard-temp:x:update}photo") or "-")
+        room = pres.xml.find("{http://jabber.org/protocol/muc#user}x")
+        if room is not None:
+            codes = [s.get("code") for s in room.findall("{http://jabber.org/protocol/muc#user}status")]
+            out("room_codes", pres["from"], pres["type"], *codes)
+
+    def join_room(self, target, password):
+        room, _, nick = target.partition("/")
+        self.nicks[room] = nick
+        presence = self.make_presence(pto=target)
+        x = ET.SubElement(presence.xml, "{http://jabber.org/protocol/muc}x")
+        if password:
+            ET.SubElement(x, "{http://jabber.org/protocol/muc}password").text = password
+        presence.send()
+
+    def kick(self, room, nick, reason):
+        query = ("<query xmlns='http://jabber.org/protocol/muc#admin'><item role='none'/></query>")
+        payload = ET.fromstring(query)
+        item = payload.find("{http://jabber.org/protocol/muc#admin}item")
+        item.set("nick", nick)
+        if reason:
+            ET.SubElement(item, "{http://jabber.org/protocol/muc#admin}reason").text = reason
+        asyncio.ensure_future(self.ask(room, "set", ET.tostring(payload, encoding="unicode")))
 
     def use_avatars(self):
         # Only on demand: the avatar plugins ask for the own vCard and stamp every presence.
@@ -164,6 +206,27 @@ class Peer(slixmpp.ClientXMPP):
             asyncio.ensure_future(self.publish_vcard(path, name))
         elif verb == "photo":
             asyncio.ensure_future(self.advertise_photo(rest))
+        elif verb == "join":
+            target, _, password = rest.partition(" ")
+            self.join_room(target, password)
+        elif verb == "leave":
+            self.send_presence(pto=rest + "/" + self.nicks.pop(rest, ""), ptype="unavailable")
+        elif verb == "groupchat":
+            room, _, body = rest.partition(" ")
+            self.send_message(mto=room, mbody=body, mtype="groupchat")
+        elif verb == "subject":
+            room, _, text = rest.partition(" ")
+            msg = self.make_message(mto=room, mtype="groupchat")
+            ET.SubElement(msg.xml, "{jabber:client}subject").text = text
+            msg.send()
+        elif verb == "nick":
+            room, _, nick = rest.partition(" ")
+            self.nicks[room] = nick
+            self.send_presence(pto=room + "/" + nick)
+        elif verb == "kick":
+            room, _, rest = rest.partition(" ")
+            nick, _, reason = rest.partition(" ")
+            self.kick(room, nick, reason)
         elif verb == "quit":
             self.disconnect()
         else:

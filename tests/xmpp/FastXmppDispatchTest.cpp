@@ -180,6 +180,18 @@ TEST_F(DispatchTest, Presence) {
          "<presence from='bob@localhost' type='error'><error code='404'/></presence>",
          {},
          ""},
+        // Prosody's refusal of a nick in use carries no room child and no code: the room asked to join is
+        // known, and the condition gives the code.
+        {"error presence of a room asked to join",
+         "<presence from='Den@conference.localhost/alice' type='error'><error type='cancel' "
+         "by='den@conference.localhost'><conflict xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></presence>",
+         {"onXmppGroupChatError Den@conference.localhost/alice 409 "},
+         "*",
+         0,
+         "",
+         false,
+         {},
+         [](FastXmpp& engine) { engine.joinRoom(String(u"den@conference.localhost"), String(u"alice")); }},
         {"subscription request",
          "<presence from='Carol@localhost' type='subscribe'/>",
          {"onXmppSubscribe Carol@localhost"},

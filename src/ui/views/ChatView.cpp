@@ -6,6 +6,7 @@
 #include "ui/views/StackDrag.h"
 #include "ui/views/WindowHitEdges.h"
 
+#include "app/ContactListView.h"
 #include "app/JoinedRooms.h"
 #include "app/MainWindowGeometry.h"
 #include "app/PresenceShow.h"
@@ -109,6 +110,10 @@ ChatView::ChatView(RosterElementContainer contact, ChatViewListener* listener, C
     if (isRoom()) {
         occupantListWidth_ = kRoomListWidth;
         occupantList_ = services_.makeOccupantList ? services_.makeOccupantList(this) : nullptr;
+        occupantListView_ = dynamic_cast<ContactListView*>(occupantList_);
+        if (occupantListView_ != nullptr) {
+            occupantListView_->setListener(this);
+        }
         if (occupantList_ == nullptr) {
             occupantList_ = new QWidget(this);
             occupantList_->setAutoFillBackground(true);
@@ -184,6 +189,10 @@ ChatView::~ChatView() {
     // Leaving quietly: the window goes from its stack and hides, and nobody is told.
     disconnect(qApp, nullptr, this, nullptr);
     listener_ = nullptr;
+    // The list is a child and goes after this object: it must not report to it meanwhile.
+    if (occupantListView_ != nullptr) {
+        occupantListView_->setListener(nullptr);
+    }
     // The part that had the focus last gives it up first, so that the stack's window (which goes only at
     // the next return to the event loop) keeps no pointer to it.
     if (QWidget* last = focusWidget()) {

@@ -6,6 +6,7 @@
 #include "ui/views/SmilesViewListener.h"
 
 #include "app/ChatWindowView.h"
+#include "app/ContactListListener.h"
 #include "app/RosterElement.h"
 #include "base/LocalTime.h"
 #include "base/String.h"
@@ -54,6 +55,8 @@ struct ChatViewServices {
     std::function<std::chrono::steady_clock::time_point()> clock;
     /// Makes the occupant list of a room window as a child of the given parent; empty: the list's place is
     /// an empty panel. Esc in a room hides a visible child of the list named "HoverCard" (its hover card).
+    /// A list that is a `ContactListView` gets the window as its listener and is the window's
+    /// `occupantListView`.
     std::function<QWidget*(QWidget* parent)> makeOccupantList;
     /// Where the place of new chat windows is kept (`chatWindowRect`); null: the place is not kept.
     Settings* settings = nullptr;
@@ -99,7 +102,8 @@ class ChatView : public QWidget,
                  public CaptionListener,
                  public ButtonsPanelListener,
                  public SmilesViewListener,
-                 public ChatPageListener {
+                 public ChatPageListener,
+                 public ContactListListener {
 public:
     static constexpr int kSaveRectTimer = 501;
     static constexpr int kCallStatsTimer = 502;
@@ -156,6 +160,7 @@ public:
     bool isUnobscured() const override;
     void closeWindow() override;
     LocalTime closedAt() const override { return closedAt_; }
+    ContactListView* occupantListView() const override { return occupantListView_; }
     bool isInStack() const override;
     std::optional<Rect> currentStackRect() const override;
     bool currentStackFits(const Rect& rect, bool collapsed) const override;
@@ -191,7 +196,7 @@ public:
     void onSmileSelected(SmilesView* picker, int index, const String& code) override;
     void onChatLinkClicked(ChatPage* page, const String& url) override;
     /// A command of the occupant list, passed on to the listener.
-    void onContactCommand(RosterElement* element, int command);
+    void onContactCommand(RosterElement* element, int command) override;
 
     // What tests and the window's owner read.
     QPlainTextEdit* inputEdit() const { return input_; }
@@ -270,6 +275,7 @@ private:
     int occupantListWidth_ = 0;
     QPoint press_{-1, -1};
     QWidget* occupantList_ = nullptr;
+    ContactListView* occupantListView_ = nullptr;
     SmilesView* smilesView_ = nullptr;
     bool peerTyping_ = false;
     std::optional<std::chrono::steady_clock::time_point> typingSince_;

@@ -6,6 +6,7 @@
 
 #include "ui/dialogs/ConnectionDialogBoxes.h"
 #include "ui/dialogs/FormDialogBoxes.h"
+#include "ui/dialogs/RoomDialogBoxes.h"
 
 #include "app/CallQueue.h"
 #include "app/DeviceEventSounds.h"
@@ -31,6 +32,10 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
       formDialogs_(std::make_unique<FormDialogBoxes>([this] {
           return form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
       })),
+      // Over the main window, which exists by the time a room is chosen.
+      roomDialogs_(std::make_unique<RoomDialogBoxes>([this]() -> QWidget* {
+          return form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
+      })),
       idle_(std::make_unique<UserIdleTime>()) {
     MainFormServices services;
     services.queue = queue_.get();
@@ -41,6 +46,7 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     services.connector = connector_.get();
     services.connectionDialogs = connectionDialogs_.get();
     services.formDialogs = formDialogs_.get();
+    services.roomDialogs = roomDialogs_.get();
     services.endpoints = loadServiceEndpoints();
     services.idleTime = [idle = idle_.get()] { return idle->idleTime(); };
     services.openWebOrMailUrl = [](const String& url) { HtmlView::openWebOrMailUrl(url); };
@@ -67,6 +73,8 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
         adjust(services);
     }
     form_ = std::make_unique<MainForm>(services);
+    // Chat windows are made from here on: room windows complete nicknames and give occupants their menu.
+    views.setJoinedRooms(&form_->rooms());
 }
 
 ProgramMainForm::~ProgramMainForm() {

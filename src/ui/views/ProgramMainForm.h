@@ -12,6 +12,7 @@ class CommonTimerRegistry;
 class EventSounds;
 class ConnectionDialogBoxes;
 class FormDialogBoxes;
+class RoomDialogBoxes;
 class FastXmppConnector;
 class MainForm;
 struct MainFormServices;
@@ -46,6 +47,7 @@ private:
     std::unique_ptr<FastXmppConnector> connector_;
     std::unique_ptr<ConnectionDialogBoxes> connectionDialogs_;
     std::unique_ptr<FormDialogBoxes> formDialogs_;
+    std::unique_ptr<RoomDialogBoxes> roomDialogs_;
     std::unique_ptr<UserIdleTime> idle_;
     std::unique_ptr<ProgramViewFactory> views_;
     std::unique_ptr<EventSounds> sounds_;

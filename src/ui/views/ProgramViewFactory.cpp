@@ -42,6 +42,15 @@ std::unique_ptr<ChatWindowView> ProgramViewFactory::createChatWindow(const Roste
     services.joinedRooms = rooms_;
     services.settings = &settings();
     services.saveSettings = [] { return saveSettings(); };
+    services.makeOccupantList = [this](QWidget* parent) -> QWidget* {
+        ContactListServices list;
+        list.timers = timers_;
+        list.joinedRooms = rooms_;
+        auto* occupants = new ContactList(parent, nullptr, std::move(list));
+        // Present occupants only, by presence and role; pictures as the contact list shows them.
+        occupants->setOptions(false, true, settings().showAvatars, false);
+        return occupants;
+    };
     return std::make_unique<ChatView>(contact, &listener, std::move(services));
 }
 

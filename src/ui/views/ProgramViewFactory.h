@@ -34,7 +34,8 @@ public:
     /// A `ContactList` (with its hover card when a timer registry is set); the controller gives it its
     /// listener.
     QWidget* createContactList(QWidget* parent) override;
-    /// A `ChatView`; null while no timer registry is set.
+    /// A `ChatView`; null while no timer registry is set. A room's window gets a `ContactList` of its
+    /// occupants.
     std::unique_ptr<ChatWindowView> createChatWindow(const RosterElementContainer& contact,
                                                      ChatViewListener& listener) override;
 

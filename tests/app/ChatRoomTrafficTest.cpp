@@ -1,0 +1,183 @@
+// A joined room's traffic: messages and their colours, history, mentions, "/me", topics, the occupants'
+// presence and its event lines, and the room's errors, with what a refused join or an expulsion does.
+#include "ChatRoomsFixture.h"
+
+namespace quorvalen {
+namespace {
+
+using ChatRoomTrafficTest = ChatRoomsFixture;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string from(const char* nick) { return std::string(ChatRoomsFixture::kRoom) + "/" + nick; }
+
+TEST_F(ChatRoomTrafficTest, MessagesAreColouredBySenderHistoryAndMention) {
+    join();
+    arrive("bob");  // blue
+    struct Case {
+        const char* name;
+        const char* nick;
+        const char* body;
+        const char* stamp;
+        RoomLine line;
+        bool alert;
+    };
+    // 9:05 local on 14 December 2026; the stamps are UTC.
+    const String earlier = formatDelayStamp(clock - 600);
+    const String yesterday = formatDelayStamp(clock - 86400 + 60);
+    const std::string today = earlier.toUtf8();
+    const std::string dayBefore = yesterday.toUtf8();
+    const Case cases[] = {
+        {"live", "bob", "hi all", "", {"[9:05] ", "#0000ff", "&lt;bob&gt; ", "#0000ff", "hi all", "#000000"}, false},
+        {"mention", "bob", "hi alice!", "",
+         {"[9:05] ", "#0000ff", "&lt;bob&gt; ", "#0000ff", "<b>hi alice!</b>", "#ff0000"}, true},
+        {"own", "alice", "hi bob", "", {"[9:05] ", "#ff0000", "&lt;alice&gt; ", "#ff0000", "hi bob", "#000000"}, false},
+        {"history names the user but stays silent", "bob", "alice said so", today.c_str(),
+         {"[8:55] ", "#008000", "&lt;bob&gt; ", "#008000", "alice said so", "#008000"}, false},
+        {"history of yesterday", "bob", "old", dayBefore.c_str(),
+         {"[13/12 9:06] ", "#008000", "&lt;bob&gt; ", "#008000", "old", "#008000"}, false},
+        {"/me", "bob", "/me waves", "", {"[9:05] ", "#0000ff", "", "#0000ff", "*bob waves", "#0000ff"}, false},
+        {"a stranger to the list", "zed", "hello", "", {"[9:05] ", "#000000", "&lt;zed&gt; ", "#000000", "hello", "#000000"}, false},
+        {"the room itself", "", "This room is logged", "",
+         {"[9:05] ", "#000000", "", "#000000", "This room is logged", "#000000"}, false},
+    };
+    // The room's history is what it sent before the join.
+    info().joinedAt = clock - 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sounds.played.clear();
+        const std::string sender = *c.nick == 0 ? std::string(kRoom) : from(c.nick);
+        message(sender.c_str(), c.body, c.stamp);
+        const RoomLine line = lastLine();
+        EXPECT_EQ(line.timestamp, c.line.timestamp);
+        EXPECT_EQ(line.timestampColor, c.line.timestampColor);
+        EXPECT_EQ(line.nickname, c.line.nickname);
+        EXPECT_EQ(line.nicknameColor, c.line.nicknameColor);
+        EXPECT_EQ(line.message, c.line.message);
+        EXPECT_EQ(line.messageColor, c.line.messageColor);
+        EXPECT_EQ(sounds.played.size(), c.alert ? 1u : 0u);
+    }
+}
+
+TEST_F(ChatRoomTrafficTest, AMentionInABackgroundRoomRaisesAToastAndFlashes) {
+    join();
+    arrive("bob");
+    FakeChatWindow& window = *roomWindow();
+    window.active = false;
+    window.covered = true;
+    message(from("bob").c_str(), "alice, look");
+    EXPECT_EQ(toasts.groupChats, (std::vector<std::string>{std::string(kRoom) + " bob " + from("bob") + " alice, look"}));
+    EXPECT_TRUE(info().room->unread);
+    EXPECT_TRUE(window.flashing);
+    EXPECT_EQ(blinkStarts, 1);
+    // An ordinary line in the background shows the window but raises nothing.
+    toasts.groupChats.clear();
+    message(from("bob").c_str(), "anyone?");
+    EXPECT_TRUE(toasts.groupChats.empty());
+    EXPECT_EQ(blinkStarts, 1);
+}
+
+TEST_F(ChatRoomTrafficTest, ATopicIsStoredWithCrLfAndShownInTopicColours) {
+    join();
+    message(kRoom, "", "", "Plans\nfor today");
+    EXPECT_EQ(info().topic, String(u"Plans\r\nfor today"));
+    EXPECT_EQ(info().room->statusText, String(u"Plans\r\nfor today"));
+    RoomLine line = lastLine();
+    EXPECT_EQ(line.nickname, "");
+    EXPECT_TRUE(contains(line.message, "<b>The topic is: Plans")) << lastPageLine();
+    EXPECT_EQ(line.messageColor, "#4646a0");
+    EXPECT_EQ(line.timestampColor, "#4646a0");
+    message(from("bob").c_str(), "body is ignored", "", "alice runs it");
+    line = lastLine();
+    EXPECT_EQ(line.message, "<b>bob has set the topic to: alice runs it</b>");
+    EXPECT_EQ(roomWindow()->lines.size(), 3u) << "the presence line, then one line per topic";
+    // A topic never alerts, even when it names the user.
+    EXPECT_TRUE(sounds.played.empty());
+}
+
+TEST_F(ChatRoomTrafficTest, OnlyKicksAndBansWriteEventLines) {
+    join();
+    arrive("ann");
+    arrive("bob");
+    arrive("cid");
+    const std::size_t quiet = roomWindow()->lines.size();
+    // A status change, a nick change and a leave change the list alone.
+    presence("<presence from='" + from("ann") +
+             "'><show>away</show><x xmlns='http://jabber.org/protocol/muc#user'><item/></x></presence>");
+    presence("<presence type='unavailable' from='" + from("ann") +
+             "'><x xmlns='http://jabber.org/protocol/muc#user'><item nick='anna'/><status code='303'/></x></presence>");
+    arrive("anna");
+    presence("<presence type='unavailable' from='" + from("cid") + "'><status>bye</status></presence>");
+    EXPECT_EQ(roomWindow()->lines.size(), quiet);
+    EXPECT_EQ(occupantList().names(), (std::vector<std::string>{"anna", "bob"}));
+
+    presence("<presence type='unavailable' from='" + from("bob") +
+             "'><x xmlns='http://jabber.org/protocol/muc#user'><item role='none'/><status code='307'/></x></presence>");
+    RoomLine line = lastLine();
+    EXPECT_EQ(line.message, "bob has been kicked off");
+    arrive("bob");
+    presence("<presence type='unavailable' from='" + from("bob") +
+             "'><x xmlns='http://jabber.org/protocol/muc#user'><item affiliation='outcast'><reason>spam</reason>"
+             "</item><status code='301'/></x></presence>");
+    line = lastLine();
+    EXPECT_TRUE(contains(line.message, "bob has been banned (spam)")) << line.message;
+    EXPECT_EQ(roomWindow()->lines.size(), quiet + 2);
+    EXPECT_EQ(occupantList().names(), (std::vector<std::string>{"anna"}));
+    // Every occupant's picture is checked for.
+    EXPECT_EQ(vcardChecks.back(), from("bob"));
+}
+
+TEST_F(ChatRoomTrafficTest, ErrorsShowTheirTextAndARefusedJoinLeavesTheRoom) {
+    join();
+    presence("<presence from='" + from("alice") +
+             "'><x xmlns='http://jabber.org/protocol/muc#user'><item/><status code='110'/></x></presence>");
+    // In the room: an error (a refused nick change) leaves it joined.
+    rooms->onXmppGroupChatError(String::fromUtf8(from("alice")), u"409", u"Conflict");
+    EXPECT_TRUE(contains(lastPageLine(), "<div class='info' style='color:#c00000'>[9:05] Nickname is already in use "
+                                         "by another occupant [Error 409]</div>"))
+        << lastPageLine();
+    EXPECT_TRUE(rooms->isJoined(String::fromUtf8(kRoom)));
+    rooms->onXmppGroupChatError(String::fromUtf8(kRoom), u"500", u"Internal trouble");
+    EXPECT_TRUE(contains(lastPageLine(), "[9:05] Internal trouble [Error 500]")) << lastPageLine();
+
+    // Refused before the room ever showed the user: left, and not joined again after a reconnection.
+    join("other@conf.test");
+    rooms->onXmppGroupChatError(u"other@conf.test/alice", u"409", u"");
+    EXPECT_FALSE(rooms->isJoined(u"other@conf.test"));
+    EXPECT_EQ(info("other@conf.test").room->show, 0);
+    EXPECT_TRUE(contains(lastPageLine("other@conf.test"), "Nickname is already in use")) << lastPageLine("other@conf.test");
+    connection.sent.clear();
+    rooms->onSessionReady();
+    EXPECT_EQ(connection.sent, (std::vector<std::string>{std::string("join ") + kRoom + "/alice ''"}));
+}
+
+TEST_F(ChatRoomTrafficTest, TheUserKickedOrBannedIsOutOfTheRoom) {
+    for (const char* code : {"307", "301"}) {
+        SCOPED_TRACE(code);
+        join();
+        presence("<presence from='" + from("alice") +
+                 "'><x xmlns='http://jabber.org/protocol/muc#user'><item/><status code='110'/></x></presence>");
+        ASSERT_TRUE(rooms->isJoined(String::fromUtf8(kRoom)));
+        presence("<presence type='unavailable' from='" + from("alice") +
+                 "'><x xmlns='http://jabber.org/protocol/muc#user'><item role='none'/><status code='110'/>"
+                 "<status code='" + code + "'/></x></presence>");
+        EXPECT_FALSE(rooms->isJoined(String::fromUtf8(kRoom)));
+        EXPECT_EQ(info().room->show, 0);
+        EXPECT_TRUE(contains(lastLine().message, "alice has been")) << lastLine().message;
+        // What the user types now is not lost silently.
+        chats->onSend(*roomWindow(), u"let me back");
+        EXPECT_TRUE(contains(lastPageLine(), "Not connected to room")) << lastPageLine();
+    }
+}
+
+TEST_F(ChatRoomTrafficTest, TrafficOfRoomsNeverJoinedIsDropped) {
+    message("stranger@conf.test/bob", "hi alice");
+    presence("<presence from='stranger@conf.test/bob'><x xmlns='http://jabber.org/protocol/muc#user'/></presence>");
+    rooms->onXmppGroupChatError(u"stranger@conf.test", u"404", u"");
+    EXPECT_TRUE(rooms->rooms().empty());
+    EXPECT_TRUE(made.empty());
+    EXPECT_TRUE(sounds.played.empty());
+}
+
+}  // namespace
+}  // namespace quorvalen

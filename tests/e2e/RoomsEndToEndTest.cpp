@@ -1,0 +1,312 @@
+// Chat rooms end to end: the program's own controller, room windows and join dialog, the real engine,
+// Prosody's rooms and bob's client in them; then a room on ejabberd.
+#include "e2e/E2eSession.h"
+
+#include "app/ButtonRows.h"
+#include "app/ChatFakes.h"
+#include "app/ConnectionControl.h"
+#include "app/MainForm.h"
+#include "app/MainFormServices.h"
+#include "base/LocalTime.h"
+#include "data/Settings.h"
+#include "servers/EjabberdServer.h"
+#include "support/Screenshots.h"
+#include "ui/toolkit/Caption.h"
+#include "ui/toolkit/DialogTestSupport.h"
+#include "ui/views/ChatPage.h"
+#include "ui/views/ChatView.h"
+#include "ui/views/ContactItem.h"
+#include "ui/views/ContactList.h"
+#include "ui/views/ProgramMainForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <string>
+#include <vector>
+
+using namespace quorvalen;
+using namespace std::chrono_literals;
+using dialogtest::control;
+using dialogtest::shownWindow;
+using dialogtest::whenRunning;
+
+namespace {
+
+constexpr const char16_t* kRoom = u"room@conference.localhost";
+
+/// The page's runs of text with the colour and weight each is drawn in.
+struct TextRun {
+    QString text;
+    QColor color;
+    bool bold;
+};
+
+std::vector<TextRun> runs(const QTextDocument& document) {
+    std::vector<TextRun> out;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            out.push_back({it.fragment().text(), format.foreground().color(), format.fontWeight() >= QFont::Bold});
+        }
+    }
+    return out;
+}
+
+/// The last run that contains the text; an empty run when none does.
+TextRun runWith(ChatView* view, const QString& text) {
+    TextRun found;
+    for (const TextRun& run : runs(*view->page()->document())) {
+        if (run.text.contains(text)) {
+            found = run;
+        }
+    }
+    return found;
+}
+
+/// The program as start-up makes it, signed in as alice (remembered account), with recording sounds.
+class RoomsEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(session_.start()) << session_.failure();
+        session_.saveAliceAccount();
+        startProgram();
+    }
+    void TearDown() override { program_.reset(); }
+
+    void startProgram() {
+        program_ = std::make_unique<ProgramMainForm>([this](MainFormServices& services) { services.sounds = &sounds_; });
+        program_->showMainWindow();
+        ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return ready(); })) << session_.server().log();
+    }
+    bool ready() const { return form().connectionState() == ConnectionControl::kReady; }
+    MainForm& form() const { return program_->mainForm(); }
+    MucInfo* room(const char16_t* jid = kRoom) const { return form().rooms().findRoom(jid); }
+    ChatView* roomView(const char16_t* jid = kRoom) const {
+        MucInfo* info = room(jid);
+        return info != nullptr ? static_cast<ChatView*>(form().chats().findChatView(info->room.get())) : nullptr;
+    }
+    static ContactList* occupantList(ChatView* view) { return static_cast<ContactList*>(view->occupantList()); }
+    static QString pageText(ChatView* view) { return view->page()->document()->toPlainText(); }
+    /// True once alice's own presence came back from the room.
+    bool inRoom(const char16_t* jid = kRoom) const {
+        const MucInfo* info = room(jid);
+        return info != nullptr && info->joinedAt > 0 && info->ownPresenceSeen;
+    }
+    bool bobSaw(const std::string& text) const {
+        for (const std::string& line : session_.bob().lines()) {
+            if (line.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+    void shoot(ChatView* view, const char* name) {
+        QApplication::processEvents();
+        EXPECT_FALSE(testsupport::saveScreenshot(view->window(), QString::fromUtf8(name)).isNull());
+    }
+
+    mutable e2e::E2eSession session_;
+    RecordingSounds sounds_;
+    std::unique_ptr<ProgramMainForm> program_;
+};
+
+TEST_F(RoomsEndToEndTest, AliceJoinsTalksLeavesKicksAndIsBackInTheRoomAfterARestart) {
+    // "Chat rooms": the dialog, filled in with capital letters, joins the lower-cased room.
+    whenRunning([&] {
+        QWidget* dialog = shownWindow(QStringLiteral("joinRoomDialog"));
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        control<QLineEdit>(dialog, 1038)->setText(QStringLiteral("Room"));
+        control<QLineEdit>(dialog, 1036)->setText(QStringLiteral("conference.localhost"));
+        EXPECT_EQ(control<QLineEdit>(dialog, 1040)->text(), QStringLiteral("alice"));
+        QApplication::processEvents();
+        testsupport::saveScreenshot(dialog, QStringLiteral("e2e_rooms_join_dialog"));
+        QTest::mouseClick(control<QPushButton>(dialog, 1), Qt::LeftButton);
+    });
+    form().onMainButton(kCommandChatRooms, Rect{});
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return inRoom(); })) << session_.server().log();
+    ChatView* view = roomView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(room()->affiliation, 4) << "the first to enter owns the room";
+
+    // Bob enters: he is in the occupant list, in the first colour of the palette.
+    ASSERT_TRUE(session_.bob().command("join room@conference.localhost/bobby"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return occupantList(view)->shownItems().count() == 2; }))
+        << session_.bob().output();
+    const RosterElementContainer bobby = room()->occupants.at(u"room@conference.localhost/bobby");
+    EXPECT_EQ(bobby->nickColor, 0x0000FF);
+    EXPECT_EQ(room()->occupants.at(u"room@conference.localhost/alice")->nickColor, 0xFF0000);
+
+    // His line naming alice is bold and red and sounds; his topic goes into the caption and the page.
+    ASSERT_TRUE(session_.bob().command("groupchat room@conference.localhost hello alice"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return pageText(view).contains("hello alice"); }));
+    const TextRun mention = runWith(view, QStringLiteral("hello alice"));
+    EXPECT_EQ(mention.color, QColor(0xFF, 0, 0));
+    EXPECT_TRUE(mention.bold);
+    EXPECT_EQ(runWith(view, QStringLiteral("<bobby>")).color, QColor(0, 0, 0xFF));
+    EXPECT_EQ(sounds_.played, std::vector<int>{310});
+    ASSERT_TRUE(session_.bob().command("subject room@conference.localhost Plans for today"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return view->caption()->subtitle() == String(u"Plans for today"); }));
+    EXPECT_TRUE(pageText(view).contains("bobby has set the topic to: Plans for today")) << pageText(view).toStdString();
+    EXPECT_EQ(runWith(view, QStringLiteral("has set the topic")).color, QColor(0x46, 0x46, 0xA0));
+    shoot(view, "e2e_rooms_occupants_and_topic");
+
+    // Alice leaves by closing the window, and comes back: what was said meanwhile and before is history.
+    const LocalTime lastSaid = currentLocalTime();
+    view->closeWindow();
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return bobSaw("presence room@conference.localhost/alice unavailable"); }))
+        << session_.bob().output();
+    EXPECT_FALSE(form().rooms().isJoined(kRoom));
+    EXPECT_TRUE(occupantList(view)->shownItems().empty());
+    // History is what was sent before the join, to the second: the join waits for the next one.
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return currentLocalTime() > lastSaid; }, 5s));
+    form().rooms().joinChatRoom(kRoom);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        return inRoom() && runWith(view, QStringLiteral("hello alice")).color == QColor(0, 0x80, 0);
+    })) << pageText(view).toStdString();
+    EXPECT_FALSE(runWith(view, QStringLiteral("hello alice")).bold);
+    EXPECT_EQ(sounds_.played.size(), 1u) << "history never alerts";
+    shoot(view, "e2e_rooms_history");
+
+    // The owner kicks bob from the occupant menu.
+    ContactList* list = occupantList(view);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return list->itemOf(bobby.get()) != nullptr; }));
+    int row = -1;
+    for (int i = 0; i < list->shownItems().count(); ++i) {
+        if (static_cast<ContactItem*>(list->shownItems()[i])->contact() == bobby.get()) {
+            row = i;
+        }
+    }
+    ASSERT_GE(row, 0);
+    list->setMenuRunner([](const Vector<MenuItem>& items, const QPoint&) {
+        for (int i = 0; i < items.count(); ++i) {
+            if (items[i].value == 55312 && !items[i].disabled) {
+                return i;
+            }
+        }
+        return -1;
+    });
+    list->showContextMenu(row);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return pageText(view).contains("bobby has been kicked off"); }))
+        << pageText(view).toStdString() << session_.bob().output();
+    EXPECT_TRUE(bobSaw("room_codes room@conference.localhost/bobby unavailable 307"));
+    EXPECT_EQ(list->itemOf(bobby.get()), nullptr);
+    shoot(view, "e2e_rooms_kicked");
+
+    // A nick in use: the error line in red, and the room is not joined.
+    ASSERT_TRUE(session_.bob().command("join busy@conference.localhost/alice"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return bobSaw("room_codes busy@conference.localhost/alice available"); }));
+    RoomInfo busy{u"busy", u"conference.localhost", u"alice", u"", 0};
+    form().rooms().joinChosenRoom(busy);
+    ChatView* busyView = nullptr;
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        busyView = roomView(u"busy@conference.localhost");
+        return busyView != nullptr && pageText(busyView).contains("Nickname is already in use by another occupant");
+    })) << (busyView != nullptr ? pageText(busyView).toStdString() : std::string("no window"));
+    EXPECT_TRUE(pageText(busyView).contains("[Error 409]")) << pageText(busyView).toStdString();
+    EXPECT_EQ(runWith(busyView, QStringLiteral("Nickname is already")).color, QColor(0xC0, 0, 0));
+    EXPECT_FALSE(form().rooms().isJoined(u"busy@conference.localhost"));
+    shoot(busyView, "e2e_rooms_nick_in_use");
+
+    // The server restarts: once signed in again, alice is back in her room, and not in the one refused.
+    ASSERT_TRUE(session_.server().restart()) << session_.server().log();
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !ready(); }, 30s));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return ready() && inRoom(); }, 90s)) << session_.server().log();
+    EXPECT_FALSE(form().rooms().isJoined(u"busy@conference.localhost"));
+    EXPECT_EQ(room()->occupants.at(u"room@conference.localhost/alice")->show, 1);
+    shoot(view, "e2e_rooms_rejoined");
+}
+
+// A room named in bob's message is a link: a click joins it, lower-cased, with the user's name as nick.
+TEST_F(RoomsEndToEndTest, ARoomLinkInAChatJoinsThatRoom) {
+    // Bob as the roster would give him: messages of strangers open no window.
+    RosterElement* bob = form().findOrCreateContact(u"bob@localhost");
+    bob->notInRoster = false;
+    bob->show = 1;
+    ASSERT_TRUE(session_.bob().command("message alice@localhost see you in Lobby@conference.localhost"));
+    ChatView* bobs = nullptr;
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        bobs = static_cast<ChatView*>(form().chats().findChatView(bob));
+        return bobs != nullptr && pageText(bobs).contains(QStringLiteral("Lobby@conference.localhost"));
+    })) << session_.bob().output();
+    QTextCursor cursor(bobs->page()->document());
+    for (QTextBlock block = bobs->page()->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().anchorHref().startsWith(QStringLiteral("conference:"))) {
+                cursor.setPosition(it.fragment().position() + 2);
+            }
+        }
+    }
+    ASSERT_GT(cursor.position(), 0) << "no room link in " << pageText(bobs).toStdString();
+    bobs->page()->ensureCursorVisible();
+    QTest::mouseClick(bobs->page()->viewport(), Qt::LeftButton, {}, bobs->page()->cursorRect(cursor).center());
+
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return inRoom(u"lobby@conference.localhost"); }))
+        << session_.server().log();
+    EXPECT_EQ(room(u"lobby@conference.localhost")->nick, String(u"alice"));
+    ASSERT_EQ(settings().rooms.count(u"lobby@conference.localhost"), 1u);
+    EXPECT_EQ(settings().rooms.at(u"lobby@conference.localhost").nick, String(u"alice"));
+    ChatView* lobby = roomView(u"lobby@conference.localhost");
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_TRUE(lobby->isVisible());
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return occupantList(lobby)->shownItems().count() == 1; }));
+    shoot(lobby, "e2e_rooms_joined_from_link");
+}
+
+// The same program against ejabberd's rooms: the room is made on joining and shows its messages.
+TEST(RoomsOnEjabberdEndToEndTest, ARoomJoinsAndShowsItsMessages) {
+    // The session gives the program its data folder and texts; its own server and client stay idle.
+    e2e::E2eSession session;
+    ASSERT_TRUE(session.start()) << session.failure();
+    testservers::EjabberdServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.log();
+    ASSERT_TRUE(server.addUser("carol", "carol-secret")) << server.log();
+    const testsupport::ScopedEnv trusted("SSL_CERT_FILE", server.caFile().c_str());
+    e2e::E2eSession::saveAccount("alice@localhost", "alice-secret", server.starttlsPort());
+    testservers::SlixmppPeer carol;
+    ASSERT_TRUE(carol.start(server, "carol@localhost/peer", "carol-secret")) << carol.output();
+
+    RecordingSounds sounds;
+    ProgramMainForm program([&](MainFormServices& services) { services.sounds = &sounds; });
+    program.showMainWindow();
+    MainForm& form = program.mainForm();
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return form.connectionState() == ConnectionControl::kReady; }))
+        << server.log();
+    RoomInfo lounge{u"Lounge", u"Conference.localhost", u"alice", u"", 0};
+    form.rooms().joinChosenRoom(lounge);
+    const auto joined = [&] {
+        const MucInfo* info = form.rooms().findRoom(u"lounge@conference.localhost");
+        return info != nullptr && info->ownPresenceSeen;
+    };
+    ASSERT_TRUE(e2e::E2eSession::runUntil(joined)) << server.log();
+    auto* view = static_cast<ChatView*>(
+        form.chats().findChatView(form.rooms().findRoom(u"lounge@conference.localhost")->room.get()));
+    ASSERT_NE(view, nullptr);
+
+    ASSERT_TRUE(carol.command("join lounge@conference.localhost/carol"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        return static_cast<ContactList*>(view->occupantList())->shownItems().count() == 2;
+    })) << carol.output();
+    ASSERT_TRUE(carol.command("groupchat lounge@conference.localhost alice, welcome"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        return view->page()->document()->toPlainText().contains(QStringLiteral("alice, welcome"));
+    })) << carol.output();
+    const TextRun line = runWith(view, QStringLiteral("alice, welcome"));
+    EXPECT_EQ(line.color, QColor(0xFF, 0, 0));
+    EXPECT_TRUE(line.bold);
+    EXPECT_EQ(sounds.played, std::vector<int>{310});
+    QApplication::processEvents();
+    EXPECT_FALSE(testsupport::saveScreenshot(view->window(), QStringLiteral("e2e_rooms_ejabberd")).isNull());
+}
+
+}  // namespace

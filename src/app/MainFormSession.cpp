@@ -59,6 +59,8 @@ void MainForm::onSessionReady() {
 void MainForm::endAllCalls() {}
 
 void MainForm::onLoggedOff() {
+    // Signed out, no peer's stop can come any more.
+    chats_->clearPeerTyping();
     if (ContactListView* list = contactListView()) {
         list->clear();
         list->refill();

@@ -366,7 +366,7 @@ TEST_F(FriendsEndToEndTest, ViewOptionsChangeTheListSurviveARestartAndExitLogsOf
                            QStringLiteral("e2e_view_menu_showing_offline"));
         EXPECT_TRUE(waitForRows(*list, {amyOffline, bobOnline})) << ::testing::PrintToString(rowsOf(*list));
         picture(list->window(), QStringLiteral("e2e_view_sort_by_name"));
-        chooseFromViewMenu(rig.form(), *list->window(), QStringLiteral("Show pictutres"),
+        chooseFromViewMenu(rig.form(), *list->window(), QStringLiteral("Show pictures"),
                            QStringLiteral("e2e_view_menu_by_name"));
         EXPECT_FALSE(list->showPictures());
         EXPECT_EQ(bobsPicture(*list, rig), nullptr);

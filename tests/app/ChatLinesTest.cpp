@@ -80,9 +80,10 @@ TEST_F(ChatLinesTest, LinesOfOneSenderShareAHeaderUntilAnotherKindOfLineComes) {
 
     ASSERT_EQ(page.lines.size(), 6u);
     EXPECT_EQ(page.lines[0].html, filled(SkinSlot::IncomingFirst, "Ann", "one", avatar));
-    EXPECT_EQ(page.lines[1].html, "<div class='msg Nth'>two</div>");
+    EXPECT_EQ(page.lines[1].html, "<div class='chat'><div class='msg Nth'>two</div></div>");
     EXPECT_EQ(page.lines[2].html,
-              "<div class='break'></div><div class='info' style='color:#777777'>Ann is away</div>");
+              "<table class='break' width='100%' cellspacing='0' cellpadding='0'><tr><td style='font-size: "
+              "1px'></td></tr></table><div class='info' style='color:#777777'>Ann is away</div>");
     EXPECT_EQ(page.lines[3].html, "<div class='info' style='color:#c00000'>Ann is back</div>");
     EXPECT_EQ(page.lines[4].html, filled(SkinSlot::IncomingFirst, "Ann", "three", avatar));
     EXPECT_EQ(page.lines[5].html, filled(SkinSlot::IncomingFirst, "Bob", "four", avatar));
@@ -106,7 +107,7 @@ TEST_F(ChatLinesTest, OwnLinesAlwaysScrollAndFallBackToTheJidAndTheBlueAvatar) {
 
     ASSERT_EQ(page.lines.size(), 4u);
     EXPECT_EQ(page.lines[0].html, filled(SkinSlot::OutgoingFirst, "me@example.org", "hello", blue));
-    EXPECT_EQ(page.lines[1].html, "<div class='msg Nth'>again</div>");
+    EXPECT_EQ(page.lines[1].html, "<div class='chat'><div class='msg Nth'>again</div></div>");
     EXPECT_EQ(page.lines[3].html, filled(SkinSlot::OutgoingFirst, "Me", "third", blue));
     EXPECT_TRUE(page.lines[0].keepBottom && page.lines[1].keepBottom && page.lines[3].keepBottom);
     EXPECT_EQ(page.last.kind, LastMessageInfo::Outgoing);

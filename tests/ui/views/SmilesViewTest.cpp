@@ -7,7 +7,7 @@
 #include "data/SmileySetFolder.h"
 #include "data/SmileyTable.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
-#include "ui/toolkit/QtTimerSource.h"
+#include "ui/toolkit/ManualTimerSource.h"
 #include "ui/views/SmilesView.h"
 #include "ui/views/SmilesViewListener.h"
 
@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <set>
@@ -53,7 +52,8 @@ class Picker {
 public:
     explicit Picker(int n, ChoiceRecorder* listener = nullptr)
         : folder(SmileySetFolder::numberedCodes(n)),
-          timers(std::make_unique<QtTimerSource>()),
+          source(new ManualTimerSource),
+          timers(std::unique_ptr<TimerSource>(source)),
           view(nullptr, listener, timers, smileys, ImageTable::instance()) {}
 
     ~Picker() {
@@ -74,6 +74,8 @@ public:
 
     SmileySetFolder folder;
     SmileyTable smileys;
+    /// The picker's leave timer ticks only when the test moves this clock.
+    ManualTimerSource* source;
     CommonTimerRegistry timers;
     SmilesView view;
 };
@@ -134,12 +136,11 @@ TEST(SmilesView, PointerLeavingClearsTheHintWithinATimerTick) {
     ASSERT_TRUE(picker.view.isTracking());
     ASSERT_EQ(picker.view.cells()[4].state, Button::StateHover);
 
-    QElapsedTimer clock;
-    clock.start();
     QCursor::setPos(picker.view.mapToGlobal(QPoint(-50, -50)));
-    ASSERT_TRUE(testsupport::waitFor([&] { return picker.view.hint().isEmpty(); }));
-    // One 100 ms tick, with room for a loaded machine.
-    EXPECT_LT(clock.elapsed(), 1000);
+    picker.source->advance(SmilesView::kLeaveInterval - 1);
+    EXPECT_EQ(picker.view.hint(), String(u":s4:")) << "no tick yet";
+    picker.source->advance(1);
+    EXPECT_TRUE(picker.view.hint().isEmpty());
     EXPECT_FALSE(picker.view.isTracking());
     EXPECT_EQ(picker.view.cells()[4].state, Button::StateNormal);
 }

@@ -107,9 +107,17 @@ protected:
     }
 
     void TearDown() override {
+        if (!pictured) {
+            picture();
+        }
+    }
+    /// The page's picture, named after the test; a test whose state shows best before its end takes it
+    /// then, and the end takes none.
+    void picture() {
         const QString test =
             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_") + test);
+        EXPECT_FALSE(testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_") + test).isNull());
+        pictured = true;
     }
 
     ChatLines lines() {
@@ -125,6 +133,7 @@ protected:
     SmileyTable smileys;
     LanguageTable texts;
     LinkRecorder links;
+    bool pictured = false;
     RosterElement ann{1};
     ElementAvatar annAvatar{ann};
     std::unique_ptr<ChatPage> page;
@@ -233,6 +242,7 @@ TEST_F(ChatPageTest, ClearFromThePageMenuGivesTheStartPageBack) {
             entries.push_back(action->isSeparator() ? QStringLiteral("-")
                                                     : action->objectName() + " " + action->text());
         }
+        picture();  // the selected notices the menu's Clear is about to take away
         if (QAction* clear = menu->findChild<QAction*>(QStringLiteral("55403"))) {
             clear->trigger();
         }
@@ -264,7 +274,6 @@ TEST_F(ChatPageTest, LinesOfOneSenderSitBesideTheAvatarWithTheSkinsGap) {
     chat.appendInfoLine(u"Ann is away", *page, 0x777777);
     chat.appendIncomingMessage(u"back", *page, u"Ann", &annAvatar);
     chat.appendOutgoingMessage(u"ok", *page, u"Me", u"me@example.org", String());
-    testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_lines_of_one_sender"));
 
     QAbstractTextDocumentLayout* layout = page->document()->documentLayout();
     const auto blockOf = [&](const QString& start) {

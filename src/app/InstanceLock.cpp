@@ -1,12 +1,12 @@
 #include "InstanceLock.h"
 
+#include "app/RuntimeFolder.h"
+
 #include <QCryptographicHash>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -17,29 +17,6 @@
 namespace quorvalen {
 
 namespace {
-
-/// A folder only this user can reach, or "" when none can be found or made: a folder that is someone
-/// else's, or open to others, could let another user plant a socket there.
-std::string privateFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat info {};
-    if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode) &&
-        info.st_uid == getuid()) {
-        return runtime;
-    }
-    std::error_code error;
-    const std::string folder =
-        (std::filesystem::temp_directory_path(error) / ("quorvalen-" + std::to_string(getuid()))).string();
-    if (error) {
-        return std::string();
-    }
-    mkdir(folder.c_str(), 0700);
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
-        (info.st_mode & 077) != 0) {
-        return std::string();
-    }
-    return folder;
-}
 
 bool fillAddress(const std::string& path, sockaddr_un& address) {
     address = sockaddr_un{};
@@ -60,7 +37,7 @@ bool peerIsThisUser(int fd) {
 }  // namespace
 
 InstanceLock::InstanceLock(const std::string& dataFolder) {
-    const std::string folder = privateFolder();
+    const std::string folder = privateRuntimeFolder();
     if (folder.empty()) {
         error_ = "no private folder for the instance socket";
         return;

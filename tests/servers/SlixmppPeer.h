@@ -40,6 +40,8 @@ public:
     /// Lines printed so far.
     std::vector<std::string> lines() const;
     std::string output() const { return process_.log(); }
+    /// The file the script's lines (and errors) are written to, for a person to follow.
+    const std::string& outputPath() const { return process_.logPath(); }
     /// The script's process id; -1 when it is not running.
     pid_t pid() const { return process_.pid(); }
     void stop();

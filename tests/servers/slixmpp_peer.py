@@ -11,6 +11,7 @@ standard output, and carries out the commands written to a FIFO, one per line:
     vcard <file|-> [full name] publishes the own vCard with the full name and the file's bytes as PNG photo
                                ("-": no photo); then "vcard_published <sha1 of the photo or ->"
     photo <sha1>               a broadcast presence advertising the photo's hash (vcard-temp:x:update)
+    echo <prefix>              from now on, answers each chat message with the prefix and its body
     quit                       close the stream and end
 
 Events: "online <full jid>", "failed_auth", "message <from> <type> <body>",
@@ -47,6 +48,7 @@ class Peer(slixmpp.ClientXMPP):
         self.register_plugin("xep_0085")
         self.auto_authorize = True
         self.auto_subscribe = True
+        self.echo_prefix = None
         self.add_event_handler("session_start", self.on_start)
         self.add_event_handler("failed_auth", lambda _: out("failed_auth"))
         self.add_event_handler("message", self.on_message)
@@ -68,6 +70,8 @@ class Peer(slixmpp.ClientXMPP):
     def on_message(self, msg):
         if msg["body"]:
             out("message", msg["from"], msg["type"], msg["body"])
+            if self.echo_prefix is not None and msg["type"] in ("chat", "normal"):
+                self.send_message(mto=msg["from"], mbody=self.echo_prefix + msg["body"], mtype="chat")
 
     def on_halvermoss(self, iq):
         if iq["type"] != "set":
@@ -164,6 +168,8 @@ class Peer(slixmpp.ClientXMPP):
             asyncio.ensure_future(self.publish_vcard(path, name))
         elif verb == "photo":
             asyncio.ensure_future(self.advertise_photo(rest))
+        elif verb == "echo":
+            self.echo_prefix = rest
         elif verb == "quit":
             self.disconnect()
         else:

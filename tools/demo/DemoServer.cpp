@@ -80,7 +80,14 @@ bool DemoServer::start() {
                     testservers::SlixmppPeer::Mode::Starttls, 20s, kBobLifetime)) {
         return fail("bob did not sign in: " + bob_.output());
     }
-    return makeContacts();
+    if (!makeContacts()) {
+        return false;
+    }
+    // A demo whose only online contact never answers looks broken.
+    if (!bob_.command(std::string("echo ") + kBobEcho)) {
+        return fail("bob could not be told to answer");
+    }
+    return true;
 }
 
 void DemoServer::stop() {

@@ -21,13 +21,16 @@ class DemoServer {
 public:
     static constexpr const char* kAlice = "alice@localhost";
     static constexpr const char* kBob = "bob@localhost";
+    /// What bob puts before the text of each chat message he answers.
+    static constexpr const char* kBobEcho = "bob got: ";
 
     /// Keeps the password file in folder, which must exist and stay until the object goes.
     explicit DemoServer(const std::string& folder);
     DemoServer(const DemoServer&) = delete;
     DemoServer& operator=(const DemoServer&) = delete;
 
-    /// Starts the server, makes the accounts and the contacts, writes the password file and signs bob in.
+    /// Starts the server, makes the accounts and the contacts, writes the password file and signs bob in;
+    /// bob answers every chat message from then on.
     /// False, with the reason in `failure`, when a step fails; whatever started is stopped again.
     bool start();
     void stop();

@@ -69,17 +69,25 @@ bool DemoServer::fail(const std::string& reason) {
     return false;
 }
 
-bool DemoServer::start() {
+bool DemoServer::start(const std::function<void(const std::string&)>& progress) {
+    const auto done = [&progress](const char* step) {
+        if (progress) {
+            progress(step);
+        }
+    };
     if (!server_.start()) {
         return fail("Prosody did not start: " + server_.log());
     }
+    done("Prosody is up; making the accounts...");
     if (!makeAccounts()) {
         return false;
     }
+    done("Accounts made; bob signs in...");
     if (!bob_.start(server_, std::string(kBob) + "/peer", password("bob"),
                     testservers::SlixmppPeer::Mode::Starttls, 20s, kBobLifetime)) {
         return fail("bob did not sign in: " + bob_.output());
     }
+    done("bob is online; alice and her contacts subscribe to each other...");
     if (!makeContacts()) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include "servers/ProsodyServer.h"
 #include "servers/SlixmppPeer.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,9 +31,10 @@ public:
     DemoServer& operator=(const DemoServer&) = delete;
 
     /// Starts the server, makes the accounts and the contacts, writes the password file and signs bob in;
-    /// bob answers every chat message from then on.
-    /// False, with the reason in `failure`, when a step fails; whatever started is stopped again.
-    bool start();
+    /// bob answers every chat message from then on. Each step done is told to `progress` when one is given
+    /// (the steps take seconds each on a busy machine). False, with the reason in `failure`, when a step
+    /// fails; whatever started is stopped again.
+    bool start(const std::function<void(const std::string&)>& progress = {});
     void stop();
     const std::string& failure() const { return failure_; }
 

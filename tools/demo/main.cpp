@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         server = std::make_unique<demo::DemoServer>(folder.path());
         temporary.reset();
         say("Starting Prosody and the accounts alice, bob, carol and dave...");
-        if (!server->start()) {
+        if (!server->start([](const std::string& step) { say("  " + step); })) {
             std::fprintf(stderr, "The demo server did not start: %s\n", server->failure().c_str());
             return 1;
         }

@@ -1,6 +1,7 @@
 #include "app/ConnectionControl.h"
 
 #include "app/CallQueue.h"
+#include "app/ConnectionDialogs.h"
 #include "app/ConnectionHost.h"
 #include "app/JidNames.h"
 #include "app/LoginPanelView.h"

@@ -30,13 +30,4 @@ public:
     virtual void onLoggedOff() = 0;
 };
 
-/// The modal boxes connection control shows. UI thread; each returns when the box is closed.
-class ConnectionDialogs {
-public:
-    virtual ~ConnectionDialogs() = default;
-    virtual void errorBox(const String& text, const String& title) = 0;
-    /// True for Yes.
-    virtual bool askYesNo(const String& text, const String& title) = 0;
-};
-
 }  // namespace quorvalen

@@ -82,6 +82,10 @@ void FastXmppConnection::setPhotoHash(const String& hash) { xmpp_->setPhotoHash(
 
 bool FastXmppConnection::addContact(const String& jid) { return xmpp_->addContact(jid); }
 
+bool FastXmppConnection::addContactNamed(const String& jid, const String& name) {
+    return xmpp_->addContactNamed(jid, name);
+}
+
 bool FastXmppConnection::updateContact(const String& jid, const String& name, const String& group) {
     return xmpp_->updateContact(jid, name, group);
 }
@@ -107,6 +111,41 @@ bool FastXmppConnection::setRoomAffiliation(const String& room, const String& ji
 
 bool FastXmppConnection::requestRoomAffiliationList(const String& room, int affiliation) {
     return xmpp_->requestRoomAffiliationList(room, affiliation);
+}
+
+bool FastXmppConnection::setRoomAffiliationNoReason(const String& room, const String& jid, int affiliation) {
+    return xmpp_->setRoomAffiliationNoReason(room, jid, affiliation);
+}
+
+bool FastXmppConnection::joinRoom(const String& room, const String& nick) { return xmpp_->joinRoom(room, nick); }
+
+bool FastXmppConnection::leaveRoom(const String& room, const String& nick) { return xmpp_->leaveRoom(room, nick); }
+
+bool FastXmppConnection::setRoomSubject(const String& room, const String& subject) {
+    return xmpp_->setRoomSubject(room, subject);
+}
+
+bool FastXmppConnection::requestDiscoItems(const String& jid, const String& node) {
+    return xmpp_->requestDiscoItems(jid, node);
+}
+
+bool FastXmppConnection::requestDiscoInfo(const String& jid, const String& node) {
+    return xmpp_->requestDiscoInfo(jid, node);
+}
+
+bool FastXmppConnection::executeCommand(const String& jid, const String& node, const String& sessionId,
+                                        const String& action, const String& payload) {
+    return xmpp_->executeCommand(jid, node, sessionId, action, payload);
+}
+
+bool FastXmppConnection::requestSearchForm(const String& jid) { return xmpp_->requestSearchForm(jid); }
+
+bool FastXmppConnection::submitSearchForm(const String& jid, const String& payload) {
+    return xmpp_->submitSearchForm(jid, payload);
+}
+
+bool FastXmppConnection::submitRegisterForm(const String& jid, const String& payload) {
+    return xmpp_->submitRegisterForm(jid, payload);
 }
 
 void FastXmppConnection::sendComposing(const String& jid) {

@@ -41,6 +41,7 @@ public:
     bool sendServiceCommand(const String& jid, const String& body) override;
     void setPhotoHash(const String& hash) override;
     bool addContact(const String& jid) override;
+    bool addContactNamed(const String& jid, const String& name) override;
     bool updateContact(const String& jid, const String& name, const String& group) override;
     bool removeContact(const String& jid) override;
     bool allowAndRequestSubscription(const String& jid) override;
@@ -48,7 +49,18 @@ public:
     bool requestRegisterForm(const String& jid) override;
     bool setRoomRole(const String& occupant, int role, const String& reason) override;
     bool setRoomAffiliation(const String& room, const String& jid, int affiliation, const String& reason) override;
+    bool setRoomAffiliationNoReason(const String& room, const String& jid, int affiliation) override;
     bool requestRoomAffiliationList(const String& room, int affiliation) override;
+    bool joinRoom(const String& room, const String& nick) override;
+    bool leaveRoom(const String& room, const String& nick) override;
+    bool setRoomSubject(const String& room, const String& subject) override;
+    bool requestDiscoItems(const String& jid, const String& node) override;
+    bool requestDiscoInfo(const String& jid, const String& node) override;
+    bool executeCommand(const String& jid, const String& node, const String& sessionId, const String& action,
+                        const String& payload) override;
+    bool requestSearchForm(const String& jid) override;
+    bool submitSearchForm(const String& jid, const String& payload) override;
+    bool submitRegisterForm(const String& jid, const String& payload) override;
     void sendComposing(const String& jid) override;
     void sendActive(const String& jid) override;
     bool sendGroupMessage(const String& room, const String& body) override;

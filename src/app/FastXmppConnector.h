@@ -26,7 +26,7 @@ public:
                                 const XmppConnectionSettings& settings) override;
     void reap(const XmppConnectionPort* current) override;
 
-    ZConnection* network() const { return network_; }
+    ZConnection* network() const override { return network_; }
     /// Connections not yet deleted.
     std::size_t workerCount() const;
 

@@ -17,6 +17,9 @@ public:
     virtual void showPanel() = 0;
     /// Hides the panel and removes it from that table.
     virtual void hidePanel() = 0;
+    /// Puts the text into the password edit (control 1001): an accepted password change that is remembered.
+    /// The default shows nothing.
+    virtual void setPassword(const String& text) { (void)text; }
 };
 
 /// What the login panel asks of the controller. UI thread.

@@ -2,6 +2,7 @@
 
 #include "app/ButtonRowsView.h"
 #include "app/CallOwner.h"
+#include "app/ChatHookTable.h"
 #include "app/CommandHooks.h"
 #include "app/ChatWindowView.h"
 #include "app/ChatWindows.h"
@@ -9,6 +10,7 @@
 #include "app/ConnectionHost.h"
 #include "app/ContactListListener.h"
 #include "app/Contacts.h"
+#include "app/FormEvents.h"
 #include "app/LoginPanelView.h"
 #include "app/MainFormControl.h"
 #include "app/MainFormServices.h"
@@ -19,6 +21,7 @@
 #include "app/StatusPanelView.h"
 #include "app/ToastStackView.h"
 #include "app/TopPanelListener.h"
+#include "app/WorkerList.h"
 #include "base/String.h"
 #include "base/XmlDocument.h"
 #include "ui/toolkit/CommonTimer.h"
@@ -29,6 +32,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+
+class ZConnection;
 
 namespace quorvalen {
 
@@ -49,8 +54,8 @@ class XmppConnectionPort;
 /// controller (showing the window, requests of a later start of the program), connection control's host,
 /// the login panel's listener, the status panel's listener (the status menu and the message edited in
 /// place), the listeners of the toasts, the button rows and the top strip (their commands go to the
-/// dispatchers of MainFormCommands.cpp), and the chat windows' listener and the chat concern's host (both
-/// in MainFormChats.cpp).
+/// dispatchers of MainFormCommands.cpp), the chat windows' listener and the chat concern's host (both in
+/// MainFormChats.cpp), and the forms concern's host (MainFormForms.cpp).
 ///
 /// Thread: UI thread for everything but the XMPP listener slots, which the connection's thread calls; they
 /// only post to the call queue. Ownership: owns the view and the call manager; the connection is borrowed
@@ -70,7 +75,8 @@ class MainForm : public CommonTimerListener,
                  public SearchPanelListener,
                  public ChatViewListener,
                  public ChatHost,
-                 private RosterHost {
+                 private RosterHost,
+                 private FormHost {
 public:
     /// The timer numbers of the controller, in declaration order.
     enum TimerNumber {
@@ -92,6 +98,8 @@ public:
     static constexpr int kTrayMenuExit = 55102;
     /// `runCommand` indexes handled here.
     static constexpr int kCommandExit = 1;
+    /// The title of the web-page window that shows the own service's personal page.
+    static constexpr char16_t kPersonalPageTitle[] = u"HALVERMOSS personal page";
 
     /// Builds the controller and its window without showing it; see the construction order in
     /// MainFormLifecycle.cpp.
@@ -121,6 +129,9 @@ public:
     // The current connection.
     ConnectionControl& connectionControl() const { return *connection_; }
     XmppConnectionPort* connection() const { return connection_->connection(); }
+    /// The process's shared network object (relays, remote log, probes); null before the first sign-in and
+    /// without a connector. Valid until the program ends.
+    ZConnection* network() const;
     /// Detaches the controller from the connection, closes it and lets it go (the worker list deletes it):
     /// once this returns, nothing more arrives from its thread. Nothing without a connection.
     void signOff();
@@ -190,13 +201,23 @@ public:
     void addContacts(const String& text);
     /// The targets of commands that other concerns own.
     CommandHooks& commandHooks() { return commandHooks_; }
+    /// The short-lived worker threads (address lists, updates, crash upload, probes): a concern enters its
+    /// workers here; those that ended are deleted once a minute (timer 130).
+    WorkerList& workers() { return workers_; }
     /// The stack of toasts; null when the services made none.
     ToastStackView* toasts() const { return toasts_.get(); }
     /// Filled from the service bot's reply; empty until then.
     String personalPageUrl;
     String balanceText;
-    /// The register form asked for is the change-password form.
-    bool changePasswordPending = false;
+
+    // Forms from servers and the password change (MainFormForms.cpp). The slots run on the connection's
+    // thread and only post copies; the forms concern handles them on the UI thread. Discovery, command and
+    // search events keep the null bodies: they belong to the discovery browser, which is not built yet.
+    void onXmppRegisterForm(const String& from, XmlElement query) override;
+    void onXmppRegisterFormError(const String& from, XmlElement error) override;
+    void onXmppRegisterSubmitError(const String& from, XmlElement error) override;
+    void onXmppRegisterSubmitOk(const String& from) override;
+    FormEvents& forms() const { return *forms_; }
 
     // vCard avatars (MainFormAvatars.cpp). The slots run on the connection's thread: the photo is saved
     // there, then the rest is posted.
@@ -247,6 +268,8 @@ public:
 
     // Chats (MainFormChats.cpp). The message slots run on the connection's thread and only post.
     ChatWindows& chats() const { return *chats_; }
+    /// What the chat windows hand on to the service bot, the rooms and the calls; those concerns fill it.
+    ChatHookTable& chatHooks() { return chatHooks_; }
     void onXmppMessage(const String& from, const String& body) override;
     void onXmppComposeMessageStart(const String& from) override;
     void onXmppComposeMessageStop(const String& from) override;
@@ -298,6 +321,13 @@ private:
     /// Opens a page of the own service in the web-page window and asks for the personal page again; only
     /// on an own-service account that has a personal page.
     void openServicePage(const String& url, const String& title);
+    // FormHost
+    XmppConnectionPort* formConnection() const override { return connection(); }
+    LoginPanelView* formLoginPanel() const override;
+    void raiseMainWindow() override { bringToFront(); }
+    void openPersonalPage(const String& url) override;
+    void makeFormsConcern();
+
     void renameContact(RosterElement* contact);
     void removeContact(RosterElement* contact);
     void openFeedbackPage(RosterElement* contact);
@@ -342,14 +372,20 @@ private:
     std::unique_ptr<ConnectionControl> connection_;
     /// Made after connection control, whose post it uses, and gone before it.
     std::unique_ptr<RosterEvents> roster_;
+    /// Made before connection control, whose first session reset reaches it, and gone before it.
+    std::unique_ptr<FormEvents> forms_;
 
     CommandHooks commandHooks_;
     std::unique_ptr<ToastStackView> toasts_;
 
     /// The user's name from the own vCard; empty until it is known.
     String ownFullName_;
+    /// Borrowed by the chat windows, so made before them and gone after them.
+    ChatHookTable chatHooks_;
     /// The chat windows; made before the main window, gone before it.
     std::unique_ptr<ChatWindows> chats_;
+    /// Last, so its workers' threads are waited for before anything else of the controller goes.
+    WorkerList workers_;
 };
 
 }  // namespace quorvalen

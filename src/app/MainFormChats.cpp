@@ -22,7 +22,7 @@ void MainForm::makeChats() {
     chat.sounds = services_.sounds;
     chat.toasts = toasts_.get();
     chat.joinedRooms = services_.joinedRooms;
-    chat.hooks = services_.chatHooks;
+    chat.hooks = &chatHooks_;
     chat.settings = services_.settings;
     chat.botJid = services_.endpoints.botJid;
     chat.lines = services_.chatLines.skin != nullptr ? services_.chatLines : ChatLineServices::program();

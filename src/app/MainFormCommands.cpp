@@ -23,7 +23,6 @@ namespace quorvalen {
 namespace {
 
 constexpr int kActivityInvitationAnswered = 0x1FFFFFFF;
-const char16_t* const kPersonalPageTitle = u"HALVERMOSS personal page";
 
 /// Runs a hook when a concern has filled it.
 template <class Hook, class... Args>
@@ -72,12 +71,7 @@ void MainForm::runCommand(int index) {
     case 24: run(commandHooks_.showConnectionSettings); break;
     case 25: run(commandHooks_.openDiscoveryRoot); break;
     case 26: run(commandHooks_.openDiscoveryCredits); break;
-    case 28:
-        if (XmppConnectionPort* xmpp = connection()) {
-            changePasswordPending = true;
-            xmpp->requestRegisterForm(jidDomain(xmpp->getBareJid()));
-        }
-        break;
+    case 28: forms_->startPasswordChange(); break;
     default: break;
     }
 }

@@ -32,6 +32,7 @@ MainForm::MainForm(const MainFormServices& services)
     if (services_.loadTables) {
         services_.loadTables();
     }
+    makeFormsConcern();
     ConnectionServices connection;
     connection.queue = services_.queue;
     connection.timers = services_.timers;
@@ -41,7 +42,7 @@ MainForm::MainForm(const MainFormServices& services)
     connection.clock = services_.clock;
     connection.endpoints = services_.endpoints;
     connection.connector = services_.connector;
-    connection.dialogs = services_.dialogs;
+    connection.dialogs = services_.connectionDialogs;
     connection.programVersion = programVersion();
     connection.machineId = machineId();
     connection_ = std::make_unique<ConnectionControl>(connection, *this, contacts_, *this, timer127_);
@@ -51,6 +52,7 @@ MainForm::MainForm(const MainFormServices& services)
         toasts_ = services_.makeToastStack(*this);
     }
     timerHooks_.applySearchFilter = [this] { applySearchFilter(); };
+    timerHooks_.reapWorkers = [this] { workers_.reapWorkers(); };
     makeChats();
 
     if (services_.makeMainWindow) {

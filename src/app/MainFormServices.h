@@ -14,12 +14,12 @@ namespace quorvalen {
 
 class CallManagerPort;
 class CallQueue;
-class ChatHooks;
 class ChatViewListener;
 class ChatWindowView;
 class CommonTimerRegistry;
 class ConnectionDialogs;
 class EventSounds;
+class FormDialogs;
 class JoinedRooms;
 class LoginPanelListener;
 class MainWindowListener;
@@ -50,8 +50,6 @@ struct MainFormServices {
     std::function<std::unique_ptr<CallManagerPort>()> makeCallManager;
     /// Makes one connection per sign-in attempt and reaps the retired ones; null: no sign-in can start.
     XmppConnector* connector = nullptr;
-    /// The modal boxes of signing in (errors, the certificate question).
-    ConnectionDialogs* dialogs = nullptr;
     /// The service's names and hosts (`loadServiceEndpoints`).
     ServiceEndpoints endpoints;
     /// Uniform in [0, bound); empty uses the kernel's generator.
@@ -76,10 +74,18 @@ struct MainFormServices {
     EventSounds* sounds = nullptr;
     /// The rooms joined since logon; null: none.
     JoinedRooms* joinedRooms = nullptr;
-    /// The bot's, the rooms' and the calls' part of chatting; null: `NullChatHooks`.
-    ChatHooks* chatHooks = nullptr;
     /// The chat-line renderers' tables; an empty `skin` takes the program's (`ChatLineServices::program`).
     ChatLineServices chatLines;
+
+    // Dialogs. One entry per family of dialogs, each the controller's view of that family: an abstract class
+    // in src/app named `<Family>Dialogs` whose calls run the dialog modally and return what the user chose,
+    // implemented in src/ui/dialogs as `<Family>DialogBoxes` and made by `ProgramMainForm`. Controller tests
+    // put a scripted fake in. A null entry shows nothing: its commands do nothing, its questions are answered
+    // as if cancelled.
+    /// The modal boxes of signing in (errors, the certificate question).
+    ConnectionDialogs* connectionDialogs = nullptr;
+    /// Forms from servers and the boxes that report their submission.
+    FormDialogs* formDialogs = nullptr;
 };
 
 }  // namespace quorvalen

@@ -3,6 +3,7 @@
 
 #include "app/ContactListView.h"
 #include "app/XmppConnectionPort.h"
+#include "app/XmppConnector.h"
 
 namespace quorvalen {
 
@@ -15,9 +16,16 @@ void MainForm::resetSession() {
     blinking_ = false;
     timer123_.stop();
     mobileRequests_ = 0;
+    if (forms_ != nullptr) {
+        forms_->resetSession();
+    }
 }
 
 void MainForm::signOff() { connection_->shutDown(); }
+
+ZConnection* MainForm::network() const {
+    return services_.connector != nullptr ? services_.connector->network() : nullptr;
+}
 
 // Connection control's host. Seams: the status panel, the search panel, the contact panes, the button
 // rows, chat windows, rooms and calls take their part of these steps once their concerns are built.

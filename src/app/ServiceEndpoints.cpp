@@ -27,6 +27,7 @@ constexpr Key kKeys[] = {
     {u"siteBase", &ServiceEndpoints::siteBase},
     {u"paymentTransport", &ServiceEndpoints::paymentTransport},
     {u"supportAddress", &ServiceEndpoints::supportAddress},
+    {u"makerDomain", &ServiceEndpoints::makerDomain},
     {u"updateKey", &ServiceEndpoints::updateKey},
 };
 

@@ -22,6 +22,8 @@ struct ServiceEndpoints {
     String siteBase = u"https://www.quorvalen.example/";
     String paymentTransport = u"payment.quorvalen.example";
     String supportAddress = u"support@quorvalen.example";
+    /// The maker's own domain: registration forms from hosts ending in it get the own service's rules.
+    String makerDomain = u"halvermoss.example";
     String updateKey;  ///< public key the installers are checked against, PEM; empty refuses every update
 
     friend bool operator==(const ServiceEndpoints&, const ServiceEndpoints&) = default;

@@ -68,6 +68,8 @@ public:
     /// when it changed.
     virtual void setPhotoHash(const String& hash) { (void)hash; }
     virtual bool addContact(const String& jid) { return (void)jid, false; }
+    /// A subscription request and a roster entry with that name (no group).
+    virtual bool addContactNamed(const String& jid, const String& name) { return (void)jid, (void)name, false; }
     virtual bool updateContact(const String& jid, const String& name, const String& group) {
         return (void)jid, (void)name, (void)group, false;
     }
@@ -81,8 +83,36 @@ public:
     virtual bool setRoomAffiliation(const String& room, const String& jid, int affiliation, const String& reason) {
         return (void)room, (void)jid, (void)affiliation, (void)reason, false;
     }
+    virtual bool setRoomAffiliationNoReason(const String& room, const String& jid, int affiliation) {
+        return (void)room, (void)jid, (void)affiliation, false;
+    }
     virtual bool requestRoomAffiliationList(const String& room, int affiliation) {
         return (void)room, (void)affiliation, false;
+    }
+    /// The join presence to room/nick without a password; sent again to a joined room, it changes the nick.
+    virtual bool joinRoom(const String& room, const String& nick) { return (void)room, (void)nick, false; }
+    /// The unavailable presence to room/nick.
+    virtual bool leaveRoom(const String& room, const String& nick) { return (void)room, (void)nick, false; }
+    virtual bool setRoomSubject(const String& room, const String& subject) {
+        return (void)room, (void)subject, false;
+    }
+
+    // Discovery, ad-hoc commands, search and registration forms. Each request is answered through the
+    // listener slot of its kind, and only by the JID it was sent to. An empty node, session id or action is
+    // left out (a command's node is always written); payloads are the form's XML as it goes out. The
+    // defaults send nothing.
+    virtual bool requestDiscoItems(const String& jid, const String& node) { return (void)jid, (void)node, false; }
+    virtual bool requestDiscoInfo(const String& jid, const String& node) { return (void)jid, (void)node, false; }
+    virtual bool executeCommand(const String& jid, const String& node, const String& sessionId,
+                                const String& action, const String& payload) {
+        return (void)jid, (void)node, (void)sessionId, (void)action, (void)payload, false;
+    }
+    virtual bool requestSearchForm(const String& jid) { return (void)jid, false; }
+    virtual bool submitSearchForm(const String& jid, const String& payload) {
+        return (void)jid, (void)payload, false;
+    }
+    virtual bool submitRegisterForm(const String& jid, const String& payload) {
+        return (void)jid, (void)payload, false;
     }
 
     // Chats.

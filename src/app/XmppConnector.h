@@ -2,6 +2,8 @@
 
 #include "base/String.h"
 
+class ZConnection;
+
 namespace quorvalen {
 
 class FastXmppListener;
@@ -24,6 +26,11 @@ public:
                                         bool rosterLoaded, const XmppConnectionSettings& settings) = 0;
     /// Deletes the connections whose thread has ended, except `current`.
     virtual void reap(const XmppConnectionPort* current) = 0;
+    /// The process's shared network object: the relays of the call engine, the remote log, the relay and
+    /// STUN probes. Every connection made afterwards works on it. Null until the first `prepareNetwork`
+    /// (and always for connectors that make no real connections). Only `prepareNetwork` replaces it, and a
+    /// replaced object stays valid as long as the connector, since call sessions may still use it.
+    virtual ZConnection* network() const { return nullptr; }
 };
 
 }  // namespace quorvalen

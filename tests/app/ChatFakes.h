@@ -18,6 +18,18 @@
 
 namespace quorvalen {
 
+/// A listener of chat windows that takes no notice.
+class NullChatListener : public ChatViewListener {
+public:
+    void onChatSend(ChatWindowView*, const String&) override {}
+    void onChatClose(ChatWindowView*) override {}
+    void onChatActivated(ChatWindowView*) override {}
+    void onContactCommand(RosterElement*, int) override {}
+    void onChatTypingStart(ChatWindowView*) override {}
+    void onChatTypingStop(ChatWindowView*) override {}
+    void onChatLinkClicked(ChatWindowView*, const String&) override {}
+};
+
 /// The screen's window stacks as the chat windows see them.
 struct FakeStacks {
     std::optional<Rect> current;
@@ -213,6 +225,7 @@ public:
         calls.push_back("bot " + text.toUtf8());
     }
     void roomWindowClosed(const String& roomJid) override { calls.push_back("closed " + roomJid.toUtf8()); }
+    void joinRoomFromLink(const String& roomJid) override { calls.push_back("room link " + roomJid.toUtf8()); }
     void endCall(RosterElement* element) override { calls.push_back("end call " + element->jid.toUtf8()); }
     bool callKeepsFlashing(const RosterElement*) const override { return keepFlashing; }
 

@@ -24,17 +24,6 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-class NullChatListener : public ChatViewListener {
-public:
-    void onChatSend(ChatWindowView*, const String&) override {}
-    void onChatClose(ChatWindowView*) override {}
-    void onChatActivated(ChatWindowView*) override {}
-    void onContactCommand(RosterElement*, int) override {}
-    void onChatTypingStart(ChatWindowView*) override {}
-    void onChatTypingStop(ChatWindowView*) override {}
-    void onChatLinkClicked(ChatWindowView*, const String&) override {}
-};
-
 class ChatWindowsTest : public ::testing::Test, public ChatHost {
 protected:
     ChatWindowsTest() {

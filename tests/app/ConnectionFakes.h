@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ConnectionDialogs.h"
 #include "app/ConnectionHost.h"
 #include "app/LoginPanelView.h"
 #include "app/XmppConnectionPort.h"

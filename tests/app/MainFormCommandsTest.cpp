@@ -178,7 +178,7 @@ TEST_F(MainFormCommandsTest, RunCommandIndexTable) {
         form->runCommand(c.index);
         EXPECT_EQ(log, c.effect) << c.index;
     }
-    EXPECT_TRUE(form->changePasswordPending);
+    EXPECT_TRUE(form->forms().changePasswordPending());
 }
 
 TEST_F(MainFormCommandsTest, ServicePagesOpenOnlyOnTheOwnServiceWithAPage) {

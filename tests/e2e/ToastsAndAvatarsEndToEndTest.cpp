@@ -1,6 +1,7 @@
 // Avatars, toasts and commands end to end: the program's own controller and windows, the real engine,
 // Prosody, bob's client and a slixmpp session of alice that publishes her vCard beforehand.
 #include "e2e/E2eSession.h"
+#include "e2e/MenuChoice.h"
 #include "e2e/RunningProgram.h"
 #include "support/EventLoopSupport.h"
 #include "support/Screenshots.h"
@@ -91,46 +92,13 @@ protected:
     /// after 10 s.
     static void chooseFromViewMenu(MainForm& form, const QWidget& window, const QString& entry,
                                    const QString& picture) {
-        bool clicked = false;
-        // The menu runs its own loop: this timer looks for it from inside that loop and acts once.
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr || !menu->isVisible()) {
-                return;
-            }
-            poll.stop();
-            e2e::E2eSession::runUntil([&] { return menu->windowHandle() && menu->windowHandle()->isExposed(); });
-            e2e::E2eSession::runUntil([] { return false; }, 300ms);
-            testsupport::saveScreenshot(menu, picture);
-            if (entry.isEmpty()) {
-                clicked = true;  // only looked at
-                menu->close();
-                return;
-            }
-            for (QAction* action : menu->actions()) {
-                if (action->text().remove(QLatin1Char('&')) == entry) {
-                    clicked = true;
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                    return;
-                }
-            }
-            menu->close();
-        });
-        poll.start(20);
-        QTimer safety;
-        safety.setSingleShot(true);
-        QObject::connect(&safety, &QTimer::timeout, [] {
-            if (QWidget* popup = QApplication::activePopupWidget()) {
-                popup->close();
-            }
-        });
-        safety.start(10000);
         // The place of the View button at the window's bottom left: the menu opens below it.
         const QRect frame = window.frameGeometry();
-        form.onMainButton(kCommandView, Rect{frame.left() + 80, frame.bottom() - 30, frame.left() + 135,
-                                             frame.bottom() - 8});
-        EXPECT_TRUE(clicked) << "no entry " << entry.toStdString();
+        const auto open = [&] {
+            form.onMainButton(kCommandView, Rect{frame.left() + 80, frame.bottom() - 30, frame.left() + 135,
+                                                 frame.bottom() - 8});
+        };
+        EXPECT_TRUE(e2e::chooseFromMenu(open, entry, picture)) << "no entry " << entry.toStdString();
     }
     /// The list options a test starts from, stored before the program reads them.
     static void saveListOptions(bool showOffline, bool sortStatus, bool showAvatars) {

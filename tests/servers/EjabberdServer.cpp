@@ -93,7 +93,8 @@ bool EjabberdServer::writeConfig() {
         "  mod_legacy_auth: {}\n"
         "  mod_register:\n"
         "    access: register\n"
-        "    ip_access: all\n"
+        "    ip_access: all\n" +
+        (passwordStrength_ > 0 ? "    password_strength: " + std::to_string(passwordStrength_) + "\n" : std::string()) +
         "  mod_muc:\n"
         "    host: \"conference.@HOST@\"\n"
         "    access_create: muc_create\n"

@@ -30,6 +30,10 @@ public:
         pingAnswerSeconds_ = answerWithin;
     }
 
+    /// Before `start`: registration and password changes refuse a password of less entropy than that (in
+    /// bits; ejabberd's password strength rule), with a not-acceptable error.
+    void requirePasswordStrength(int bits) { passwordStrength_ = bits; }
+
 private:
     bool writeConfig();
     std::vector<std::string> ctl(const std::vector<std::string>& command) const;
@@ -39,6 +43,7 @@ private:
     int distributionPort_ = 0;
     int pingSeconds_ = 0;
     int pingAnswerSeconds_ = 0;
+    int passwordStrength_ = 0;
     testsupport::TestProcess process_;
 };
 

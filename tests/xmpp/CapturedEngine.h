@@ -24,18 +24,22 @@ public:
         settings.username = username;
         engine_ = std::make_unique<quorvalen::FastXmpp>(&listener_, quorvalen::String(u"no_encryption"),
                                                         false, settings);
-        EXPECT_EQ(engine_->stream().connection().connect(
+        raw_ = engine_.get();
+        EXPECT_EQ(raw_->stream().connection().connect(
                       u"127.0.0.1", quorvalen::String::number(server_.port()), false, quorvalen::String()),
                   0);
     }
 
-    quorvalen::FastXmpp& engine() { return *engine_; }
+    quorvalen::FastXmpp& engine() { return *raw_; }
+    /// Hands the engine to an owner that wraps it (the controller's port); `engine` and `sent` go on
+    /// working while that owner keeps it.
+    std::unique_ptr<quorvalen::FastXmpp> takeEngine() { return std::move(engine_); }
     RecordingListener& listener() { return listener_; }
 
     /// What the engine wrote since the last call: a marker is written behind it and waited for.
     std::string sent() {
         std::string marker = "<marker n='" + std::to_string(++markers_) + "'/>";
-        EXPECT_TRUE(engine_->sendRaw(quorvalen::String::fromUtf8(marker)));
+        EXPECT_TRUE(raw_->sendRaw(quorvalen::String::fromUtf8(marker)));
         EXPECT_TRUE(server_.waitReceived(marker, std::chrono::seconds(5)));
         std::string all = server_.received();
         size_t end = all.find(marker, consumed_);
@@ -65,6 +69,7 @@ private:
     ZConnection network_{false};
     RecordingListener listener_;
     std::unique_ptr<quorvalen::FastXmpp> engine_;
+    quorvalen::FastXmpp* raw_ = nullptr;
     size_t consumed_ = 0;
     int markers_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "ui/toolkit/Canvas.h"
 #include "ui/toolkit/CaptionListener.h"
 #include "ui/toolkit/ResizeByHand.h"
+#include "ui/toolkit/ScreenGeometry.h"
 
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -290,7 +291,8 @@ void Caption::mousePressEvent(QMouseEvent* event) {
         if (window == nullptr || !window->startSystemResize(edge)) {
             resizing_ = edge;
             resizePress_ = event->globalPosition().toPoint();
-            resizeStart_ = parent->geometry();
+            // On the screen: a parent docked in a stack moves with it while its edge is dragged.
+            resizeStart_ = screenGeometry(*parent);
         }
         return;
     }
@@ -357,7 +359,7 @@ void Caption::resizeByHand(const QPoint& globalPoint) {
     if (parent == nullptr) {
         return;
     }
-    parent->setGeometry(resizedByHand(*parent, resizeStart_, resizing_, globalPoint - resizePress_));
+    setScreenGeometry(*parent, resizedByHand(*parent, resizeStart_, resizing_, globalPoint - resizePress_));
 }
 
 }  // namespace quorvalen

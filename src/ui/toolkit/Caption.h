@@ -117,7 +117,7 @@ private:
     FontRef titleFont_;
     FontRef subtitleFont_;
     /// The edges being resized by hand, the pointer's screen position at the press and the parent's
-    /// geometry then.
+    /// rectangle on the screen then.
     Qt::Edges resizing_;
     QPoint resizePress_;
     QRect resizeStart_;

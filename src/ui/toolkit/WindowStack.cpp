@@ -1,5 +1,6 @@
 #include "WindowStack.h"
 
+#include "ScreenGeometry.h"
 #include "StackMember.h"
 #include "StackWindow.h"
 
@@ -53,13 +54,6 @@ int workAreaBottom() {
     return work.y() + work.height();
 }
 
-// From the top-level window's geometry, which is what the stack's rectangle is made of (Qt's mapping to
-// global coordinates follows the window system's reports, which lag behind while a window manager maps).
-QRect screenRect(const QWidget* window) {
-    const QWidget* top = window->window();
-    return QRect(top->geometry().topLeft() + window->mapTo(top, QPoint(0, 0)), window->size());
-}
-
 }  // namespace
 
 WindowStack* WindowStack::create(QWidget* window) {
@@ -69,7 +63,7 @@ WindowStack* WindowStack::create(QWidget* window) {
 }
 
 WindowStack::WindowStack(QWidget* first) : window_(new StackWindow(this)) {
-    const QRect place = screenRect(first);
+    const QRect place = screenGeometry(*first);
     window_->setGeometry(place.x(), place.y(), std::max(1, place.width()), std::max(1, place.height()));
     addWindow(first, true);
 }
@@ -152,7 +146,7 @@ void WindowStack::removeWindow(QWidget* window, bool relayout) {
     if (window == nullptr || find(window) != this) {
         return;
     }
-    const QPoint place = screenRect(window).topLeft();
+    const QPoint place = screenGeometry(*window).topLeft();
     window->setParent(nullptr, leave(window, true) | Qt::Window);
     window->move(place);
     if (relayout) {
@@ -308,13 +302,22 @@ bool WindowStack::fitsWorkArea(const QRect& rect, bool collapsed) const {
     return needed <= workAreaBottom();
 }
 
-WindowStack* WindowStack::findDockTarget(const QRect& probe) {
+bool WindowStack::reachesProbe(const QRect& stack, const QRect& probe) {
+    const int left = stack.x();
+    const int right = stack.x() + stack.width();
+    const int bottom = stack.y() + stack.height();
     const int probeLeft = probe.x();
     const int probeRight = probe.x() + probe.width();
-    const int probeTop = probe.y();
-    const int probeBottom = probe.y() + probe.height();
+    if (bottom < probe.y() || bottom >= probe.y() + probe.height()) {
+        return false;
+    }
+    return (left >= probeLeft && left < probeRight) || (probeLeft >= left && probeLeft < right) ||
+           (probeRight >= left && probeRight < right);
+}
+
+WindowStack* WindowStack::findDockTarget(const QRect& probe, const WindowStack* except) {
     for (WindowStack* stack : stackList()) {
-        if (stack->window_->isMinimized()) {
+        if (stack == except || stack->window_->isMinimized()) {
             continue;
         }
         if (QWidget* last = stack->members_.empty() ? nullptr : stack->members_.back()) {
@@ -322,14 +325,9 @@ WindowStack* WindowStack::findDockTarget(const QRect& probe) {
                 continue;
             }
         }
-        const int bottom = stack->bottom();
-        if (bottom < probeTop || bottom >= probeBottom) {
-            continue;
-        }
-        const bool overlaps = (stack->left() >= probeLeft && stack->left() < probeRight) ||
-                              (probeLeft >= stack->left() && probeLeft < stack->right()) ||
-                              (probeRight >= stack->left() && probeRight < stack->right());
-        if (overlaps) {
+        const QRect rect(stack->left(), stack->top(), stack->right() - stack->left(),
+                         stack->bottom() - stack->top());
+        if (reachesProbe(rect, probe)) {
             return stack;
         }
     }

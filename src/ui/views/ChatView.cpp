@@ -3,12 +3,14 @@
 #include "ui/views/ChatPage.h"
 #include "ui/views/KeyboardIcon.h"
 #include "ui/views/SmilesView.h"
+#include "ui/views/StackDrag.h"
 #include "ui/views/WindowHitEdges.h"
 
 #include "app/JoinedRooms.h"
 #include "app/MainWindowGeometry.h"
 #include "app/PresenceShow.h"
 #include "data/ImageTable.h"
+#include "data/Settings.h"
 #include "platform/Image.h"
 #include "platform/QtText.h"
 #include "platform/SystemColors.h"
@@ -18,6 +20,8 @@
 #include "ui/toolkit/Caption.h"
 #include "ui/toolkit/NineSlice.h"
 #include "ui/toolkit/ResizeByHand.h"
+#include "ui/toolkit/ScreenGeometry.h"
+#include "ui/toolkit/StackMember.h"
 #include "ui/toolkit/WindowStack.h"
 
 #include <QApplication>
@@ -62,13 +66,26 @@ QWidget* makeVideoWindow(QWidget* parent, const char* name) {
     return window;
 }
 
-Rect screenRectOf(const QWidget* widget) {
-    return Rect::fromQRect(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
-}
-
 Rect stackRect(const WindowStack* stack) {
     return {stack->left(), stack->top(), stack->right(), stack->bottom()};
 }
+
+/// Set while a chat window has its stack follow it or changes its stack itself: the stack moves and
+/// resizes the other members meanwhile, and those do not follow again nor restart their timers. One flag
+/// for all chat windows; UI thread only.
+bool stackStepRunning = false;
+
+/// Holds the flag for a scope, restoring what it was.
+class StackStep {
+public:
+    StackStep() : was_(stackStepRunning) { stackStepRunning = true; }
+    ~StackStep() { stackStepRunning = was_; }
+    StackStep(const StackStep&) = delete;
+    StackStep& operator=(const StackStep&) = delete;
+
+private:
+    bool was_;
+};
 
 }  // namespace
 
@@ -79,6 +96,7 @@ ChatView::ChatView(RosterElementContainer contact, ChatViewListener* listener, C
       services_(std::move(services)),
       smileyButton_(kSmileyCommand, String(), getImage(kSmileyIcon), getImage(kSmileyHoverIcon)),
       typingTimer_(*services_.timers),
+      saveRectTimer_(*services_.timers),
       inputFont_(FontRef::get(9)) {
     setObjectName(QStringLiteral("ChatView"));
     setMouseTracking(true);
@@ -103,6 +121,7 @@ ChatView::ChatView(RosterElementContainer contact, ChatViewListener* listener, C
 
     caption_ = new Caption(this, this);
     caption_->setObjectName(QStringLiteral("caption"));
+    caption_->installEventFilter(this);  // a press on it activates the window
     caption_->show();
     buttonRow_ = new ButtonsPanel(this, this);
     buttonRow_->setObjectName(QStringLiteral("buttonRow"));
@@ -237,6 +256,10 @@ void ChatView::onInputChanged() {
 }
 
 void ChatView::onTimer(int number) {
+    if (number == kSaveRectTimer) {
+        saveStackPlace();
+        return;
+    }
     if (number != kTypingTimer || !typingSince_) {
         return;
     }
@@ -251,6 +274,12 @@ void ChatView::onTimer(int number) {
 bool ChatView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == input_ && event->type() == QEvent::KeyPress) {
         return handleInputKey(static_cast<QKeyEvent*>(event));
+    }
+    if (watched == caption_ && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !active_) {
+        // A press on the caption of an inactive window activates it, and the click it starts does no more.
+        justActivated_ = true;
+        activate();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -423,13 +452,22 @@ void ChatView::showBlinkPhase(bool on) {
     }
 }
 
-Rect ChatView::windowRect() const { return screenRectOf(this); }
+Rect ChatView::windowRect() const {
+    return Rect::fromQRect(screenGeometry(*this));
+}
 
 void ChatView::setWindowRect(const Rect& rect) {
-    if (isWindow()) {
-        setGeometry(rect.toQRect());
-    } else {
-        resize(rect.width(), rect.height());  // a member: its stack places it
+    const bool wasCollapsed = collapsed_;
+    if (collapsed_) {
+        // Expanded in place, at the size it is given.
+        collapsed_ = false;
+        showExpandedParts();
+    }
+    const QSize before = size();
+    // A docked window moves on the screen like any other, and its stack follows it.
+    setScreenGeometry(*this, rect.toQRect());
+    if (wasCollapsed && size() == before) {
+        relayout();
     }
 }
 
@@ -447,14 +485,20 @@ void ChatView::activate() {
     }
     top->raise();
     top->activateWindow();
-    input_->setFocus(Qt::ActiveWindowFocusReason);
+    focusTarget()->setFocus(Qt::ActiveWindowFocusReason);
     updateActive();
+}
+
+QWidget* ChatView::focusTarget() {
+    // A collapsed window keeps the focus itself: its input is hidden.
+    return input_->isHidden() ? static_cast<QWidget*>(this) : input_;
 }
 
 bool ChatView::isUnobscured() const { return isWidgetAreaUnobscured(const_cast<ChatView*>(this)); }
 
 void ChatView::closeWindow() {
     if (WindowStack* stack = WindowStack::find(this)) {
+        const StackStep step;  // the stack lays the others out itself
         const int index = stack->indexOf(this);
         stack->removeWindow(this, true);
         const Vector<QWidget*>& members = stack->members();
@@ -510,17 +554,19 @@ void ChatView::joinCurrentStack() {
 void ChatView::startStack() { WindowStack::setCurrent(WindowStack::create(this)); }
 
 void ChatView::stackChanged() {
-    const WindowStack* stack = WindowStack::find(this);
-    if (stack == nullptr) {
+    if (const WindowStack* stack = WindowStack::find(this)) {
+        setCaptionMode(stack->isFirst(this) ? Caption::RegionSkin : Caption::RegionFlat);
+    }
+}
+
+void ChatView::setCaptionMode(int mode) {
+    if (caption_->regionMode == mode) {
         return;
     }
-    const int mode = stack->isFirst(this) ? Caption::RegionSkin : Caption::RegionFlat;
-    if (caption_->regionMode != mode) {
-        caption_->resizable = mode == Caption::RegionSkin;
-        caption_->regionMode = mode;
-        caption_->layout();
-        relayout();
-    }
+    caption_->resizable = mode == Caption::RegionSkin;
+    caption_->regionMode = mode;
+    caption_->layout();
+    relayout();
 }
 
 bool ChatView::isStackMinimized() const {
@@ -542,35 +588,233 @@ void ChatView::bringStackToTop() {
 
 void ChatView::fitStack() {
     if (WindowStack* stack = WindowStack::find(this)) {
+        const StackStep step;
         stack->updateTitle();
         stack->fitToWorkArea();
         stack->layout();
     }
 }
 
+int ChatView::stackMinimumHeight() const {
+    return videoCallRunning() ? height() : kCollapsedHeight;
+}
+
+int ChatView::stackPreferredHeight() const {
+    return collapsed_ ? expandedHeight_ : height();
+}
+
+void ChatView::collapse() {
+    collapseTo(true);
+}
+
+void ChatView::expand() {
+    expandFrom(true);
+}
+
+bool ChatView::videoCallRunning() const {
+    // The video area shows from the start of a video call of the contact until it ends.
+    return !videoOutput_->isHidden();
+}
+
+void ChatView::collapseTo(bool byStack) {
+    if (collapsed_ || videoCallRunning()) {
+        return;
+    }
+    collapsed_ = true;
+    expandedHeight_ = height();
+    if (caption_->lineMode != Caption::TwoLines) {
+        caption_->lineMode = Caption::TwoLines;
+        caption_->layout();
+    }
+    // The focus stays in this window rather than moving on to another member of the stack.
+    if (input_->hasFocus()) {
+        setFocus(Qt::OtherFocusReason);
+    }
+    input_->hide();
+    updateMinimumSize();
+    resizeToHeight(kCollapsedHeight, byStack);
+}
+
+void ChatView::expandFrom(bool byStack) {
+    if (!collapsed_) {
+        return;
+    }
+    collapsed_ = false;
+    showExpandedParts();
+    input_->setFocus(Qt::OtherFocusReason);
+    resizeToHeight(expandedHeight_, byStack);
+}
+
+void ChatView::showExpandedParts() {
+    if (caption_->lineMode != Caption::OneLine) {
+        caption_->lineMode = Caption::OneLine;
+        caption_->layout();
+    }
+    input_->show();
+}
+
+void ChatView::resizeToHeight(int height, bool byStack) {
+    // One layout pass: the resize lays the window out, or nothing changes size and it is laid out here.
+    std::optional<StackStep> step;
+    if (byStack) {
+        step.emplace();  // the stack lays its members out afterwards
+    }
+    if (this->height() == height) {
+        relayout();
+    } else {
+        resize(width(), height);
+    }
+}
+
+void ChatView::followByStack() {
+    if (stackStepRunning) {
+        return;
+    }
+    const StackStep step;
+    if (WindowStack* stack = WindowStack::find(this)) {
+        const Rect r = windowRect();
+        if (stack->isFirst(this)) {
+            stack->setBounds(r.left, r.top, r.right);
+        } else if (r.width() != stack->right() - stack->left()) {
+            stack->setBounds(r.left, stack->top(), r.right);
+        }
+        stack->layout();
+    }
+    restartSaveTimer();
+}
+
+void ChatView::moveStack(WindowStack& stack, QPoint to) {
+    stack.window()->move(to);  // the top member with it
+    restartSaveTimer();
+}
+
+void ChatView::restartSaveTimer() {
+    saveRectTimer_.start(this, kSaveRectTimer, kSaveRectDelay, 0);
+}
+
 bool ChatView::onCaptionDrag(int dx, int dy) {
+    captionDragged_ = true;
     WindowStack* stack = WindowStack::find(this);
     if (stack == nullptr) {
         return true;
     }
-    // The first member carries its stack along; lower members stay where the stack holds them.
-    if (stack->isFirst(this)) {
-        QWidget* top = stack->window();
-        top->move(top->pos() + QPoint(dx, dy));
+    if (!stack->isFirst(this)) {
+        dragLowerMember(*stack, dx, dy);
+        return false;
+    }
+    // The top member carries its stack: under another stack whose bottom it reaches, else held at the
+    // work area's edges.
+    const Rect window = windowRect();
+    if (const WindowStack* target = WindowStack::findDockTarget(dockProbe(window, dx, dy).toQRect(), stack)) {
+        moveStack(*stack, QPoint(target->left(), target->bottom()));
+        return false;
+    }
+    const Rect place = stackRect(stack);
+    snapCaptionDrag(place, workAreaAt(place.left, place.top), dx, dy);
+    if (dx != 0 || dy != 0) {
+        moveStack(*stack, QPoint(place.left + dx, place.top + dy));
     }
     return false;
 }
 
-bool ChatView::onCaptionMinimize() {
+void ChatView::dragLowerMember(WindowStack& stack, int dx, int dy) {
+    const Rect window = windowRect();
+    const LowerMemberDrag drag = lowerMemberDrag(dx, dy, window.width());
+    if (drag == LowerMemberDrag::Ignored) {
+        return;
+    }
+    setCaptionMode(Caption::RegionSkin);
+    if (drag == LowerMemberDrag::Sticks) {
+        return;
+    }
+    WindowStack* torn = nullptr;
+    {
+        // The split carries this window and the ones below into the new stack, wherever they were.
+        const StackStep step;
+        torn = stack.splitAt(this);
+        torn->setBounds(window.left + dx, window.top + dy, window.right + dx);
+        torn->layout();
+    }
+    if (!stack.members().empty()) {
+        stack.setActiveWindow(stack.members().back());
+    }
+    torn->bringToTop();
+    torn->setActiveWindow(this);
+    WindowStack::setCurrent(torn);
+    // The window stays the active one, now in the new stack's window.
+    torn->window()->activateWindow();
+    restartSaveTimer();
+}
+
+void ChatView::onCaptionClick() {
     WindowStack* stack = WindowStack::find(this);
     if (stack == nullptr) {
-        return true;
+        return;
     }
-    stack->window()->showMinimized();
-    if (WindowStack::current() == stack) {
-        WindowStack::setCurrent(nullptr);
+    if (stack->isFirst(this)) {
+        // Released right under another stack: that one takes this stack's windows in.
+        if (WindowStack* target =
+                WindowStack::findDockTarget(dockProbe(windowRect(), 0, 0).toQRect(), stack)) {
+            {
+                const StackStep step;
+                target->merge(stack);
+            }
+            target->bringToTop();
+            target->setActiveWindow(this);
+            WindowStack::setCurrent(target);
+            WindowStack::destroy(stack);
+            stack = target;
+            stack->window()->activateWindow();
+            restartSaveTimer();
+        }
+    }
+    if (!stack->isFirst(this)) {
+        setCaptionMode(Caption::RegionFlat);
+    }
+    if (!captionDragged_) {
+        if (collapsed_) {
+            const StackStep step;
+            stack->fitToWorkArea();  // expands the active window, which the press made this one
+            stack->layout();
+        } else if (!justActivated_) {
+            collapseTo(false);
+        }
+    }
+    justActivated_ = false;
+    captionDragged_ = false;
+}
+
+bool ChatView::onCaptionMinimize() {
+    // The whole stack goes to the task bar; a window in no stack stays.
+    if (WindowStack* stack = WindowStack::find(this)) {
+        stack->window()->showMinimized();
+        if (WindowStack::current() == stack) {
+            WindowStack::setCurrent(nullptr);
+        }
     }
     return false;
+}
+
+void ChatView::saveStackPlace() {
+    const WindowStack* stack = WindowStack::find(this);
+    const QWidget* first = stack != nullptr ? stack->firstWindow() : nullptr;
+    if (first == nullptr || services_.settings == nullptr) {
+        return;
+    }
+    Rect place = Rect::fromQRect(screenGeometry(*first));
+    if (const auto* member = dynamic_cast<const StackMember*>(first)) {
+        place.bottom = place.top + member->stackPreferredHeight();
+    }
+    const WindowRect saved{place.left, place.top, place.right, place.bottom};
+    if (place.isEmpty() || saved == services_.settings->chatWindowRect) {
+        return;
+    }
+    services_.settings->chatWindowRect = saved;
+    if (services_.saveSettings) {
+        services_.saveSettings();
+    } else {
+        saveSettings();
+    }
 }
 
 void ChatView::onContactCommand(RosterElement* element, int command) {
@@ -586,11 +830,26 @@ void ChatView::updateMinimumSize() {
     if (occupantList_ != nullptr && !occupantList_->isHidden()) {
         minWidth = std::max(minWidth, occupantListWidth_ + 175);
     }
-    // With the video the picture keeps a useful height.
-    setMinimumSize(minWidth, videoOutput_->isHidden() ? kMinHeight : kMinVideoHeight);
+    // With the video the picture keeps a useful height; a collapsed window is its caption.
+    int minHeight = videoOutput_->isHidden() ? kMinHeight : kMinVideoHeight;
+    if (collapsed_) {
+        minHeight = kCollapsedHeight;
+    }
+    setMinimumSize(minWidth, minHeight);
 }
 
 void ChatView::relayout() {
+    if (collapsed_) {
+        // Only the caption shows, over the other parts, which keep their places (the page its size and its
+        // scroll position).
+        caption_->setGeometry(0, 0, width(), kCollapsedHeight);
+        caption_->raise();
+        caption_->layout();
+        updateMinimumSize();
+        applyWindowShape(kCollapsedHeight);
+        update();
+        return;
+    }
     ChatLayoutInput in;
     in.width = width();
     in.height = height();
@@ -633,12 +892,14 @@ void ChatView::relayout() {
     page_->setGeometry(layout_.page.toQRect());
     page_->fitPage();
     updateMinimumSize();
-
-    if (const std::optional<QRegion> top = caption_->createWindowRegion()) {
-        setMask(top->translated(layout_.caption.left, layout_.caption.top) +
-                QRegion(0, layout_.captionHeight, width(), height() - layout_.captionHeight));
-    }
+    applyWindowShape(layout_.captionHeight);
     update();
+}
+
+void ChatView::applyWindowShape(int captionHeight) {
+    if (const std::optional<QRegion> top = caption_->createWindowRegion()) {
+        setMask(*top + QRegion(0, captionHeight, width(), height() - captionHeight));
+    }
 }
 
 void ChatView::placeKeyboardIcon() {
@@ -666,6 +927,9 @@ void ChatView::placeKeyboardIcon() {
 }
 
 void ChatView::paintEvent(QPaintEvent*) {
+    if (collapsed_) {
+        return;  // the caption is all there is
+    }
     QPainter painter(this);
     const int w = width();
     const int h = height();
@@ -708,7 +972,13 @@ void ChatView::paintEvent(QPaintEvent*) {
 
 void ChatView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    followByStack();
     relayout();
+}
+
+void ChatView::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    followByStack();
 }
 
 void ChatView::changeEvent(QEvent* event) {
@@ -731,6 +1001,7 @@ void ChatView::updateActive() {
 
 void ChatView::applyActive(bool active) {
     active_ = active;
+    justActivated_ = true;
     caption_->setActive(active);
     buttonRow_->setBackgroundColor(frameColour());
     callRow_->setBackgroundColor(frameColour());
@@ -762,7 +1033,7 @@ void ChatView::applyActive(bool active) {
     if (WindowStack* stack = WindowStack::find(this); stack != nullptr && stack->activeWindow() != this) {
         stack->setActiveWindow(this);
     }
-    input_->setFocus(Qt::ActiveWindowFocusReason);
+    focusTarget()->setFocus(Qt::ActiveWindowFocusReason);
     if (listener_ != nullptr) {
         listener_->onChatActivated(this);
     }
@@ -796,14 +1067,15 @@ void ChatView::mousePressEvent(QMouseEvent* event) {
     press_ = point;
     if (layout_.splitter.contains(point.x(), point.y())) {
         splitterDragX_ = point.x();
-    } else if (isWindow()) {
+    } else {
         const Qt::Edges edges = hitEdges(hitTestMainWindow(point.x(), point.y(), width(), height(), layout_.grip));
         if (edges != Qt::Edges()) {
-            QWindow* handle = windowHandle();
+            // A window docked in a stack is resized by hand, on the screen, and its stack follows it.
+            QWindow* handle = isWindow() ? windowHandle() : nullptr;
             if (handle == nullptr || !handle->startSystemResize(edges)) {
                 resizing_ = edges;
                 resizePress_ = event->globalPosition().toPoint();
-                resizeStart_ = geometry();
+                resizeStart_ = screenGeometry(*this);
             }
         }
     }
@@ -813,7 +1085,8 @@ void ChatView::mousePressEvent(QMouseEvent* event) {
 void ChatView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     if (resizing_ != Qt::Edges()) {
-        setGeometry(resizedByHand(*this, resizeStart_, resizing_, event->globalPosition().toPoint() - resizePress_));
+        setScreenGeometry(*this, resizedByHand(*this, resizeStart_, resizing_,
+                                               event->globalPosition().toPoint() - resizePress_));
         return;
     }
     updateSmileyState(point);
@@ -826,10 +1099,8 @@ void ChatView::mouseMoveEvent(QMouseEvent* event) {
     }
     if (splitterDragX_ >= 0 || layout_.splitter.contains(point.x(), point.y())) {
         setCursor(Qt::SizeHorCursor);
-    } else if (isWindow()) {
-        setCursor(hitCursor(hitTestMainWindow(point.x(), point.y(), width(), height(), layout_.grip)));
     } else {
-        setCursor(Qt::ArrowCursor);
+        setCursor(hitCursor(hitTestMainWindow(point.x(), point.y(), width(), height(), layout_.grip)));
     }
 }
 

@@ -39,6 +39,8 @@ class Image;
 class JoinedRooms;
 class KeyboardIcon;
 class SmilesView;
+class WindowStack;
+struct Settings;
 
 /// What a chat window works with besides its element and listener.
 ///
@@ -53,6 +55,10 @@ struct ChatViewServices {
     /// Makes the occupant list of a room window as a child of the given parent; empty: the list's place is
     /// an empty panel. Esc in a room hides a visible child of the list named "HoverCard" (its hover card).
     std::function<QWidget*(QWidget* parent)> makeOccupantList;
+    /// Where the place of new chat windows is kept (`chatWindowRect`); null: the place is not kept.
+    Settings* settings = nullptr;
+    /// Writes the settings after the place changed; empty: `saveSettings`.
+    std::function<int()> saveSettings;
 };
 
 /// One conversation window: from top to bottom a caption with the contact's name and status, the tool row
@@ -70,8 +76,19 @@ struct ChatViewServices {
 /// second) tells `onChatTypingStop` once more than 5 seconds passed since the last change. Text the
 /// program puts into the input (`setInputText`) is no typing.
 ///
-/// In a window stack the window is a member (`StackMember`) that answers with its current height and does
-/// not collapse.
+/// In a window stack (`WindowStack`) the window is a member (`StackMember`) that the user handles by its
+/// caption:
+/// - dragging the top member's caption carries the stack, held at the work area's edges (and never above
+///   its top), and docks it under another stack whose bottom edge comes within 15 pixels of its top edge
+///   while dragging; releasing it there merges the two stacks;
+/// - dragging a lower member's caption further than 15 pixels up or down or three quarters of its width
+///   sideways tears it off, with the members below it, into a stack of its own that follows the pointer;
+/// - a click on the caption of an inactive window only activates it, a further click collapses the window
+///   to its two-line caption (35 pixels; never while a video call shows), a click on a collapsed one fits
+///   its stack into the work area, which expands the active member;
+/// - the minimize button minimizes the whole stack.
+/// The stack follows a member that is moved or resized, and a second after the last move or resize the
+/// top member's rectangle, at its expanded height, becomes the place of new chat windows (timer 501).
 ///
 /// Thread: UI thread only. Ownership: made as a hidden frameless top-level window and owned by the
 /// controller; its children are Qt children; the listener is borrowed and may be null.
@@ -94,6 +111,10 @@ public:
     static constexpr int kRoomListWidth = 180;
     static constexpr int kMinWidth = 240;
     static constexpr int kMinHeight = 180;
+    /// A collapsed window: its two-line caption.
+    static constexpr int kCollapsedHeight = 35;
+    /// The place is saved this long (milliseconds) after the last move or resize.
+    static constexpr int kSaveRectDelay = 1000;
     static constexpr int kMinVideoHeight = 310;
     /// Frame colours behind the rows, the input row and the splitter, and the rows' background.
     static constexpr uint32_t kActiveFrame = 0x77ADFF;
@@ -124,7 +145,7 @@ public:
     void setFlashing(bool on) override;
     bool isFlashing() const override { return flashing_; }
     void showBlinkPhase(bool on) override;
-    bool isCollapsed() const override { return false; }
+    bool isCollapsed() const override { return collapsed_; }
     Rect windowRect() const override;
     void setWindowRect(const Rect& rect) override;
     void showNoActivate() override;
@@ -146,11 +167,15 @@ public:
     void bringStackToTop() override;
     void fitStack() override;
 
-    // StackMember: the current height, never collapsed.
-    int stackMinimumHeight() const override { return height(); }
-    int stackPreferredHeight() const override { return height(); }
-    void collapse() override {}
-    void expand() override {}
+    // StackMember: asked by the window's stack, which lays its members out afterwards.
+    /// The collapsed height (35), or the current height while a video call shows.
+    int stackMinimumHeight() const override;
+    /// The height before collapsing while collapsed, else the current height.
+    int stackPreferredHeight() const override;
+    void collapse() override;
+    void expand() override;
+    /// The caption of a top member (rounded skin corners, resizable from its top edge) or of a lower one.
+    void setCaptionMode(int mode);
 
     /// Places every part in the current size (see `computeChatLayout`) and repaints.
     void relayout();
@@ -160,6 +185,7 @@ public:
     // Listeners of the parts.
     void onTimer(int number) override;
     bool onCaptionDrag(int dx, int dy) override;
+    void onCaptionClick() override;
     bool onCaptionMinimize() override;
     void onSmileSelected(SmilesView* picker, int index, const String& code) override;
     void onChatLinkClicked(ChatPage* page, const String& url) override;
@@ -188,6 +214,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -210,6 +237,28 @@ private:
     void updateSmileyState(const QPoint& point);
     void openSmilesView();
     void updateMinimumSize();
+    /// The window's shape: the caption's rounded top joined with everything below the caption.
+    void applyWindowShape(int captionHeight);
+    /// Where the focus goes when the window is activated: the input, or the window while it is collapsed.
+    QWidget* focusTarget();
+
+    // Window stacks.
+    /// A video call of the contact shows: the window keeps its height.
+    bool videoCallRunning() const;
+    /// Shrinks to the caption or grows back; `byStack` when the stack asked and lays itself out after.
+    void collapseTo(bool byStack);
+    void expandFrom(bool byStack);
+    /// The two-line caption goes, the input comes back.
+    void showExpandedParts();
+    void resizeToHeight(int height, bool byStack);
+    /// The stack follows the window that moved or was resized, and the place is saved a second later.
+    void followByStack();
+    void dragLowerMember(WindowStack& stack, int dx, int dy);
+    void moveStack(WindowStack& stack, QPoint to);
+    /// The place is saved a second after the last move or resize.
+    void restartSaveTimer();
+    /// Timer 501: the top member's rectangle at its expanded height becomes the place of new chat windows.
+    void saveStackPlace();
 
     RosterElementContainer contact_;
     ChatViewListener* listener_;
@@ -239,6 +288,14 @@ private:
     String peerJid_;
     CommonTimer typingTimer_;
     bool flashing_ = false;
+    bool collapsed_ = false;
+    int expandedHeight_ = 0;
+    /// Set by every change of activation, cleared by a caption click: the click that activated the window
+    /// does not collapse it.
+    bool justActivated_ = false;
+    /// The caption was dragged since the last caption click.
+    bool captionDragged_ = false;
+    CommonTimer saveRectTimer_;
     FontRef inputFont_;
     /// The program is putting text into the input: no typing is told.
     bool settingText_ = false;

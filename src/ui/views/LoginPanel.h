@@ -48,6 +48,7 @@ public:
     void showMessage(const String& text) override;
     void showPanel() override;
     void hidePanel() override;
+    void setPassword(const String& text) override;
 
     /// The account menu's entries ("Jabber", "Gmail", "Quorvalen", the current one checked).
     Vector<MenuItem> accountMenuItems() const;

@@ -1,9 +1,11 @@
 #include "ui/views/ProgramMainForm.h"
 
-#include "ui/views/ConnectionDialogBoxes.h"
 #include "ui/views/MainWindow.h"
 #include "ui/views/NotificationStack.h"
 #include "ui/views/ProgramViewFactory.h"
+
+#include "ui/dialogs/ConnectionDialogBoxes.h"
+#include "ui/dialogs/FormDialogBoxes.h"
 
 #include "app/CallQueue.h"
 #include "app/DeviceEventSounds.h"
@@ -23,7 +25,10 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     : queue_(std::make_unique<CallQueue>()),
       timers_(std::make_unique<CommonTimerRegistry>(std::make_unique<QtTimerSource>())),
       connector_(std::make_unique<FastXmppConnector>()),
-      dialogs_(std::make_unique<ConnectionDialogBoxes>(nullptr)),
+      connectionDialogs_(std::make_unique<ConnectionDialogBoxes>(nullptr)),
+      formDialogs_(std::make_unique<FormDialogBoxes>([this] {
+          return form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
+      })),
       idle_(std::make_unique<UserIdleTime>()) {
     MainFormServices services;
     services.queue = queue_.get();
@@ -32,7 +37,8 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     services.loadTables = loadStartupTables;
     services.langString = getLangString;
     services.connector = connector_.get();
-    services.dialogs = dialogs_.get();
+    services.connectionDialogs = connectionDialogs_.get();
+    services.formDialogs = formDialogs_.get();
     services.endpoints = loadServiceEndpoints();
     services.idleTime = [idle = idle_.get()] { return idle->idleTime(); };
     views_ = std::make_unique<ProgramViewFactory>(services.endpoints);

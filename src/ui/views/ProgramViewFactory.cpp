@@ -40,6 +40,8 @@ std::unique_ptr<ChatWindowView> ProgramViewFactory::createChatWindow(const Roste
     ChatViewServices services;
     services.timers = timers_;
     services.joinedRooms = rooms_;
+    services.settings = &settings();
+    services.saveSettings = [] { return saveSettings(); };
     return std::make_unique<ChatView>(contact, &listener, std::move(services));
 }
 

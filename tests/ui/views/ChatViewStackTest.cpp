@@ -1,5 +1,7 @@
-// Chat windows in window stacks on a private X server managed by openbox: the members' captions, heights
-// and closing, the task-bar alert of a flashing window, and activation.
+// Chat windows in window stacks on a private X server managed by openbox: the members' captions, heights,
+// collapsing and closing, minimizing the stack by a member's button, the task-bar alert of a flashing
+// window, and activation.
+#include "support/PointerInput.h"
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
 #include "support/X11Properties.h"
@@ -102,24 +104,70 @@ TEST_F(ChatViewStackTest, MembersKeepTheirHeightsAndTheFirstCarriesTheRoundedCap
     EXPECT_EQ(stack->bottom() - stack->top(), 260 + 220);
     EXPECT_EQ(second.y(), 260);
 
-    // The stack asks for heights and collapses: the windows keep theirs.
-    EXPECT_EQ(first.stackMinimumHeight(), 260);
+    // The stack asks for heights and collapses a member to its caption, then lays itself out.
+    EXPECT_EQ(first.stackMinimumHeight(), ChatView::kCollapsedHeight);
     EXPECT_EQ(second.stackPreferredHeight(), 220);
     second.collapse();
+    EXPECT_EQ(second.height(), ChatView::kCollapsedHeight);
+    EXPECT_TRUE(second.isCollapsed());
+    EXPECT_EQ(second.stackPreferredHeight(), 220);
+    stack->layout();
+    EXPECT_EQ(stack->bottom() - stack->top(), 260 + ChatView::kCollapsedHeight);
+    QImage collapsed;
+    EXPECT_TRUE(waitFor([&] {
+        stack->window()->repaint();
+        collapsed =
+            testsupport::saveScreenshot(stack->window(), QStringLiteral("chat_view_stack_second_collapsed"));
+        return collapsed.height() == 260 + ChatView::kCollapsedHeight;
+    }));
+    second.expand();
+    stack->layout();
     EXPECT_EQ(second.height(), 220);
-    EXPECT_FALSE(second.isCollapsed());
 
     EXPECT_EQ(first.currentStackRect(), std::optional<Rect>(Rect{stack->left(), stack->top(), stack->right(), stack->bottom()}));
     EXPECT_EQ(first.stackRects().size(), 1u);
     testsupport::saveScreenshot(stack->window(), QStringLiteral("chat_view_stack_two_members"));
 
-    // Dragging the first member's caption carries the stack; a lower member's stays put.
+    // Dragging the first member's caption carries the stack; a lower member's stays while it sticks.
     const QPoint before = stack->window()->pos();
     EXPECT_FALSE(first.onCaptionDrag(30, 20));
     ASSERT_TRUE(waitFor([&] { return stack->window()->pos() == before + QPoint(30, 20); }));
-    EXPECT_FALSE(second.onCaptionDrag(30, 20));
+    EXPECT_FALSE(second.onCaptionDrag(30, 10));
     QCoreApplication::processEvents();
     EXPECT_EQ(stack->window()->pos(), before + QPoint(30, 20));
+    EXPECT_EQ(WindowStack::find(&second), stack);
+}
+
+TEST_F(ChatViewStackTest, TheMinimizeButtonSendsTheWholeStackToOneTaskbarEntry) {
+    WindowStack* stack = dockTwo();
+    ChatView& first = *views[0];
+    ChatView& second = *views[1];
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const auto stackId = static_cast<uint32_t>(stack->window()->winId());
+    const auto clients = [&] {
+        return testsupport::listProperty(connection, testsupport::rootWindow(connection), "_NET_CLIENT_LIST");
+    };
+    ASSERT_TRUE(waitFor([&] { return clients() == std::vector<uint32_t>{stackId}; }));
+
+    // The lower member's minimize button, pressed and released as a click.
+    const Rect button = second.caption()->minimizeRect();
+    const QPoint centre = second.caption()->mapToGlobal(
+        QPoint((button.left + button.right) / 2, (button.top + button.bottom) / 2));
+    ASSERT_TRUE(testsupport::clickAt(centre));
+    ASSERT_TRUE(waitFor(
+        [&] { return stack->window()->isMinimized() && !testsupport::isViewable(connection, stackId); }));
+    EXPECT_FALSE(first.isUnobscured());
+    EXPECT_FALSE(second.isUnobscured());
+    EXPECT_FALSE(second.isCollapsed());
+    EXPECT_EQ(WindowStack::current(), nullptr) << "new chat windows go elsewhere";
+    EXPECT_EQ(clients(), std::vector<uint32_t>{stackId}) << "one entry for both windows";
+    EXPECT_EQ(stack->members().size(), 2u);
+
+    first.restoreStack();
+    EXPECT_TRUE(
+        waitFor([&] { return testsupport::isViewable(connection, stackId) && first.isUnobscured(); }));
+    xcb_disconnect(connection);
 }
 
 TEST_F(ChatViewStackTest, ClosingTheFirstMemberHandsTheStackToTheNextAndTheLastClosesIt) {

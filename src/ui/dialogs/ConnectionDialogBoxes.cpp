@@ -1,4 +1,4 @@
-#include "ui/views/ConnectionDialogBoxes.h"
+#include "ui/dialogs/ConnectionDialogBoxes.h"
 
 #include "platform/QtText.h"
 #include "ui/toolkit/MessageBox.h"

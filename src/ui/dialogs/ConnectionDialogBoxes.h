@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ConnectionHost.h"
+#include "app/ConnectionDialogs.h"
 
 class QWidget;
 

@@ -1,0 +1,253 @@
+#include "app/DataForm.h"
+
+#include "base/Base64.h"
+#include "base/JidText.h"
+#include "base/XmlDocument.h"
+#include "base/XmlEscape.h"
+#include "platform/Image.h"
+
+#include <QUrl>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace quorvalen {
+
+namespace {
+
+const char* const kDataForms = "jabber:x:data";
+const char* const kMediaElement = "urn:xmpp:media-element";
+const char* const kBitsOfBinary = "urn:xmpp:bob";
+
+bool isDataForm(const XmlElement& element) {
+    return !element.isNull() && element.attribute("xmlns") == String(kDataForms);
+}
+
+String fixedFieldXml(const String& text) {
+    return "<field type='fixed'><value>" + xmlEscape(text) + "</value></field>";
+}
+
+/// The own service's domain itself or a host under it; a user's address is not a service.
+bool isOwnServiceHost(const String& jid, const ServiceEndpoints& endpoints) {
+    const String host = stripResource(jid).toLowerCase();
+    const String domain = endpoints.serviceDomain.toLowerCase();
+    if (host.isEmpty() || domain.isEmpty() || host.indexOf(u"@") >= 0) {
+        return false;
+    }
+    return host == domain || host.endsWith(u"." + domain);
+}
+
+bool isHttpsPage(const String& text) {
+    const QUrl url(QString::fromStdU16String(text.units()), QUrl::StrictMode);
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
+/// The CAPTCHA reference of a field: the "cid:" uri of its media element when that names a PNG or JPEG
+/// picture; empty otherwise.
+String pictureReference(XmlElement field) {
+    XmlElement media = field.child("media");
+    if (media.isNull() || media.attribute("xmlns") != String(kMediaElement)) {
+        return String();
+    }
+    XmlElement uri = media.child("uri");
+    const String type = uri.attribute("type");
+    const String text = uri.text();
+    if ((type != String("image/png") && type != String("image/jpeg")) || !text.startsWith(u"cid:")) {
+        return String();
+    }
+    return text;
+}
+
+/// The picture of base64 text (each unit's low byte), or null when it does not decode, is larger than the
+/// caps or is no picture.
+std::unique_ptr<Image> decodePicture(const String& text) {
+    if (text.length() / 4 * 3 > DataForm::kMaxPictureBytes + 3) {
+        return nullptr;
+    }
+    const std::string chars = text.bytes();
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(text.length()) / 4 * 3 + 3);
+    const int n = base64Decode(text.length(), chars.data(), bytes.data());
+    if (n <= 0 || n > DataForm::kMaxPictureBytes) {
+        return nullptr;
+    }
+    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(n));
+    String format;
+    int width = 0;
+    int height = 0;
+    if (!readImageHeader(data, format, width, height) || width > DataForm::kMaxPictureSide ||
+        height > DataForm::kMaxPictureSide) {
+        return nullptr;
+    }
+    return Image::fromMemory(data);
+}
+
+}  // namespace
+
+DataForm::DataForm(const String& title, const String& jid, XmlElement element,
+                   const ServiceEndpoints& endpoints)
+    : caption_(title), jid_(jid), endpoints_(endpoints) {
+    XmlElement chosen = element.child("captcha").child("x");
+    if (!isDataForm(chosen)) {
+        chosen = element.child("x");
+    }
+    if (isDataForm(chosen)) {
+        readDataForm(chosen, element);
+    } else {
+        legacy_ = true;
+        readLegacyForm(element);
+    }
+}
+
+DataForm::~DataForm() = default;
+
+DataFormField* DataForm::append(const String& fieldXml) {
+    const XmlDocument document(fieldXml);
+    fields_.push_back(std::make_unique<DataFormField>(document));
+    return fields_.back().get();
+}
+
+void DataForm::readDataForm(XmlElement x, XmlElement element) {
+    const String title = x.child("title").text();
+    if (!title.isEmpty()) {
+        caption_ = title;
+    }
+    std::vector<std::pair<String, DataFormField*>> references;
+    XmlElement child;
+    while (x.nextChild(child)) {
+        const String name = child.name();
+        if (name == String("instructions")) {
+            append(fixedFieldXml(child.text()));
+        } else if (name == String("item")) {
+            fields_.push_back(std::make_unique<DataFormField>(child.child("field")));
+        } else if (name == String("field")) {
+            const String reference = pictureReference(child);
+            if (!reference.isEmpty()) {
+                references.emplace_back(reference, append(u"<field type='fixed'/>"));
+            }
+            fields_.push_back(std::make_unique<DataFormField>(child));
+            if (endsWithPersonalPage(child)) {
+                return;
+            }
+        }
+    }
+    readPictures(element, references);
+}
+
+bool DataForm::endsWithPersonalPage(XmlElement element) {
+    if (element.attribute("auto") != String("yes")) {
+        return false;
+    }
+    const String page = element.child("value").text();
+    if (page.isEmpty() || !isOwnServiceHost(jid_, endpoints_) || !isHttpsPage(page)) {
+        return false;
+    }
+    personalPage_ = page;
+    return true;
+}
+
+void DataForm::readPictures(XmlElement element,
+                            const std::vector<std::pair<String, DataFormField*>>& references) {
+    if (references.empty()) {
+        return;
+    }
+    XmlElement child;
+    while (element.nextChild(child)) {
+        if (child.name() != String("data") || child.attribute("xmlns") != String(kBitsOfBinary)) {
+            continue;
+        }
+        const String key = "cid:" + child.attribute("cid");
+        // The last field that refers to a picture shows it.
+        DataFormField* placeholder = nullptr;
+        for (const auto& [reference, field] : references) {
+            if (reference == key) {
+                placeholder = field;
+            }
+        }
+        if (placeholder == nullptr) {
+            continue;
+        }
+        if (std::unique_ptr<Image> picture = decodePicture(child.text())) {
+            placeholder->setImage(std::move(picture));
+        }
+    }
+}
+
+void DataForm::readLegacyForm(XmlElement query) {
+    XmlElement child;
+    while (query.nextChild(child)) {
+        const String name = child.name();
+        if (name.isEmpty()) {
+            continue;
+        }
+        if (name == String("instructions")) {
+            // Of several, the last one ends up first.
+            append(fixedFieldXml(child.text()));
+            std::rotate(fields_.begin(), fields_.end() - 1, fields_.end());
+            continue;
+        }
+        // A password is typed into a masked edit, never shown in clear.
+        const String type = name == String("password") ? u"text-private" : u"text-single";
+        const String escaped = xmlEscape(name);
+        append("<field type='" + type + "' var='" + escaped + "' label='" + escaped + "'><value>" +
+               xmlEscape(child.text()) + "</value></field>");
+    }
+}
+
+void DataForm::attachAllControls() {
+    for (const auto& field : fields_) {
+        if (!field->className.isEmpty()) {
+            field->attachControl();
+        }
+    }
+}
+
+DataFormField* DataForm::findField(const String& var) const {
+    for (const auto& field : fields_) {
+        if (field->var == var) {
+            return field.get();
+        }
+    }
+    return nullptr;
+}
+
+String DataForm::fieldValue(const String& var) const {
+    const DataFormField* field = findField(var);
+    return field != nullptr ? field->firstValue() : String();
+}
+
+String DataForm::validationError() const {
+    for (const auto& field : fields_) {
+        if (field->required && field->firstValue().trim().isEmpty()) {
+            return u"Please enter values for all required fields.";
+        }
+    }
+    return String();
+}
+
+String DataForm::submitXml() const {
+    String out;
+    if (legacy_) {
+        for (const auto& field : fields_) {
+            if (!field->var.isEmpty()) {
+                const String name = xmlEscape(field->var);
+                out += "<" + name + ">" + xmlEscape(field->firstValue()) + "</" + name + ">";
+            }
+        }
+        return out;
+    }
+    out = "<x xmlns='jabber:x:data' type='submit'>";
+    for (const auto& field : fields_) {
+        if (field->var.isEmpty()) {
+            continue;
+        }
+        out += "<field var='" + xmlEscape(field->var) + "'>";
+        for (const String& value : field->currentValues()) {
+            out += "<value>" + xmlEscape(value) + "</value>";
+        }
+        out += "</field>";
+    }
+    return out + "</x>";
+}
+
+}  // namespace quorvalen

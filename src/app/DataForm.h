@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/DataFormField.h"
+#include "app/ServiceEndpoints.h"
+#include "base/String.h"
+#include "base/XmlElement.h"
+
+#include <memory>
+#include <vector>
+
+namespace quorvalen {
+
+/// A form a server sent, read into fields, and the XML that submits it. It reads a `jabber:x:data` form
+/// (also one inside a "captcha" element, which is preferred), or else a legacy `jabber:iq:register` or
+/// `jabber:iq:search` query whose plain children become text fields (a "password" child a masked one);
+/// CAPTCHA pictures come from `urn:xmpp:bob` data that a field's `urn:xmpp:media-element` refers to, and are
+/// shown in an empty fixed field placed before the answer field.
+///
+/// A field marked auto='yes' with a value ends the form: that value is the service's personal page, which
+/// the caller opens instead of showing a dialog. Only a form from the own service's domain (or a host under
+/// it) with an https address may do that; elsewhere such a field is an ordinary one, since a page opened
+/// from any server's form would let any server open pages on the user's desktop.
+///
+/// The dialog (a `DataFormDialog` of the dialogs library) shows the fields, puts the user's entries into
+/// each field's control state, and asks `validationError` before it closes with OK; the caller then reads
+/// `submitXml`.
+///
+/// Thread: any, one at a time (in the program, the UI thread). Ownership: owns its fields and pictures.
+/// Errors: absent parts read as empty; bad CAPTCHA data leaves its placeholder empty.
+class DataForm {
+public:
+    /// The largest CAPTCHA picture taken, in decoded bytes and in pixels on either side; larger ones are
+    /// refused before they are decoded.
+    static constexpr int kMaxPictureBytes = 256 * 1024;
+    static constexpr int kMaxPictureSide = 1024;
+
+    /// Reads the form that `element` (the query, command or stanza element) carries; `title` is the caption
+    /// unless the form has a title of its own; `jid` is where it came from and where it goes back.
+    DataForm(const String& title, const String& jid, XmlElement element, const ServiceEndpoints& endpoints);
+    virtual ~DataForm();
+    DataForm(const DataForm&) = delete;
+    DataForm& operator=(const DataForm&) = delete;
+
+    /// The message that keeps the form from being submitted with its current values, or "" when it may go:
+    /// "Please enter values for all required fields." when a required field's first value is empty or only
+    /// spaces.
+    virtual String validationError() const;
+
+    /// The payload to submit: for a legacy form one element per named field holding its first value, else a
+    /// `jabber:x:data` submit form with every value of every named field. Everything is escaped.
+    String submitXml() const;
+
+    /// Marks every field's control as made, with its initial state (what a dialog does when it opens; also
+    /// lets a form be submitted unchanged without one).
+    void attachAllControls();
+
+    const String& caption() const { return caption_; }
+    const String& targetJid() const { return jid_; }
+    bool legacy() const { return legacy_; }
+    /// The personal page an auto='yes' field named; when not empty the form ended there and has no dialog.
+    const String& personalPage() const { return personalPage_; }
+
+    int fieldCount() const { return static_cast<int>(fields_.size()); }
+    DataFormField& field(int index) const { return *fields_[static_cast<std::size_t>(index)]; }
+    /// The first field whose var is exactly `var`; null for none.
+    DataFormField* findField(const String& var) const;
+    /// The first current value of that field; "" when there is none.
+    String fieldValue(const String& var) const;
+
+protected:
+    const ServiceEndpoints& endpoints() const { return endpoints_; }
+
+private:
+    void readDataForm(XmlElement x, XmlElement element);
+    void readLegacyForm(XmlElement query);
+    /// True when the field ended the form with a personal page.
+    bool endsWithPersonalPage(XmlElement element);
+    void readPictures(XmlElement element, const std::vector<std::pair<String, DataFormField*>>& references);
+    DataFormField* append(const String& fieldXml);
+
+    String caption_;
+    String jid_;
+    ServiceEndpoints endpoints_;
+    bool legacy_ = false;
+    String personalPage_;
+    std::vector<std::unique_ptr<DataFormField>> fields_;
+};
+
+}  // namespace quorvalen

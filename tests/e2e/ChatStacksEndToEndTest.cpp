@@ -1,0 +1,274 @@
+// Chat windows in stacks end to end: the program's own controller and chat windows on a private X server
+// managed by openbox, the real engine, Prosody, and bob's and carol's clients writing to alice. Real pointer
+// input (xdotool) collapses, tears off, docks back, minimizes and moves the stack; a restart opens the next
+// chat where the stack was left.
+#include "e2e/E2eSession.h"
+
+#include "app/ChatFakes.h"
+#include "app/ChatWindows.h"
+#include "app/ConnectionControl.h"
+#include "app/MainForm.h"
+#include "app/MainFormServices.h"
+#include "data/Settings.h"
+#include "support/PointerInput.h"
+#include "support/Screenshots.h"
+#include "support/X11Properties.h"
+#include "ui/toolkit/Caption.h"
+#include "ui/toolkit/ScreenGeometry.h"
+#include "ui/toolkit/WindowStack.h"
+#include "ui/views/ChatView.h"
+#include "ui/views/ProgramMainForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace quorvalen;
+using namespace std::chrono_literals;
+
+namespace {
+
+/// The program signed in as alice (remembered account) with recording sounds and toasts (no toast window
+/// covers a stack), and bob and carol as her contacts, each with a client of their own.
+class ChatStacksEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(session_.start([](testservers::ProsodyServer& server) {
+            return server.addUser("carol", "carol-secret");
+        })) << session_.failure();
+        ASSERT_TRUE(carol_.start(session_.server(), "carol@localhost/peer", "carol-secret"))
+            << carol_.output();
+        settings().chatWindowRect = WindowRect{};  // new chats start at the default place, not a saved one
+        session_.saveAliceAccount();
+        connection_ = xcb_connect(nullptr, nullptr);
+        ASSERT_EQ(xcb_connection_has_error(connection_), 0);
+        startProgram();
+    }
+
+    void TearDown() override {
+        program_.reset();
+        carol_.stop();
+        if (connection_ != nullptr) {
+            xcb_disconnect(connection_);
+        }
+    }
+
+    void startProgram() {
+        program_ = std::make_unique<ProgramMainForm>([this](MainFormServices& services) {
+            services.sounds = &sounds_;
+            services.makeToastStack = [](NotificationStackListener&) {
+                return std::unique_ptr<ToastStackView>(std::make_unique<RecordingToasts>());
+            };
+        });
+        program_->showMainWindow();
+        ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+            return form().connectionState() == ConnectionControl::kReady;
+        })) << session_.server().log();
+        for (const auto& [jid, name] :
+             {std::pair{u"bob@localhost", u"Bob"}, std::pair{u"carol@localhost", u"Carol"}}) {
+            RosterElement* contact = form().findOrCreateContact(jid);
+            contact->name = name;
+            contact->show = 1;
+            contact->notInRoster = false;
+        }
+    }
+
+    MainForm& form() const { return program_->mainForm(); }
+    ChatView* window(const char16_t* jid) const {
+        return static_cast<ChatView*>(form().chats().findChatView(form().findOrCreateContact(jid)));
+    }
+    /// A message from the peer has opened its chat window.
+    ::testing::AssertionResult writes(testservers::SlixmppPeer& peer, const char16_t* jid,
+                                      const std::string& text) {
+        if (!peer.command("message alice@localhost " + text)) {
+            return ::testing::AssertionFailure() << "the peer took no command";
+        }
+        if (!e2e::E2eSession::runUntil([&] { return window(jid) != nullptr && window(jid)->isVisible(); })) {
+            return ::testing::AssertionFailure() << "no window for " << String(jid).toUtf8();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    /// A point on the window's caption, left of its buttons, on the screen.
+    static QPoint onCaption(const ChatView* view) {
+        return screenGeometry(*view->caption()).topLeft() + QPoint(60, 12);
+    }
+    /// Every stack's place and windows, for failure messages.
+    static std::string stacksNow() {
+        std::string text;
+        for (const WindowStack* stack : WindowStack::all()) {
+            text += "[" + std::to_string(stack->left()) + "," + std::to_string(stack->top()) + " to " +
+                    std::to_string(stack->right()) + "," + std::to_string(stack->bottom());
+            for (const QWidget* member : stack->members()) {
+                text += " " + static_cast<const ChatView*>(member)->contact()->name.toUtf8();
+            }
+            text += "] ";
+        }
+        return text;
+    }
+    /// Presses on the point, moves through the others, waiting after each until `reached` holds for it, and
+    /// releases.
+    static ::testing::AssertionResult drag(QPoint from, const std::vector<QPoint>& through,
+                                           const std::function<bool(QPoint)>& reached) {
+        using testsupport::xdotool;
+        if (!testsupport::movePointer(from) || !xdotool({"mousedown", "1"}) ||
+            !e2e::E2eSession::runUntil([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; })) {
+            return ::testing::AssertionFailure() << "no press at " << from.x() << "," << from.y();
+        }
+
+        for (const QPoint& point : through) {
+            if (!testsupport::movePointer(point) ||
+                !e2e::E2eSession::runUntil([&] { return reached(point); }, 5s)) {
+                xdotool({"mouseup", "1"});
+                return ::testing::AssertionFailure()
+                       << "pointer at " << point.x() << "," << point.y() << ": " << stacksNow();
+            }
+        }
+        if (!xdotool({"mouseup", "1"}) ||
+            !e2e::E2eSession::runUntil([] { return QGuiApplication::mouseButtons() == Qt::NoButton; })) {
+            return ::testing::AssertionFailure() << "no release";
+        }
+        return ::testing::AssertionSuccess();
+    }
+    static QPoint topLeft(const WindowStack* stack) { return QPoint(stack->left(), stack->top()); }
+
+    /// Each window is in exactly one stack, which holds it, and no other stack lists it.
+    static ::testing::AssertionResult inOneStack(std::initializer_list<const ChatView*> views) {
+        for (const ChatView* view : views) {
+            const WindowStack* home = WindowStack::find(view);
+            std::size_t listed = 0;
+            for (const WindowStack* stack : WindowStack::all()) {
+                listed += static_cast<std::size_t>(
+                    std::count(stack->members().begin(), stack->members().end(), view));
+            }
+            if (home == nullptr || listed != 1 || view->parentWidget() != home->window()) {
+                return ::testing::AssertionFailure()
+                       << view->contact()->name.toUtf8() << " listed " << listed;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+    static void picture(const QString& name) {
+        QApplication::processEvents();
+        e2e::E2eSession::screenshotScreen(name);
+    }
+
+    mutable e2e::E2eSession session_;
+    testservers::SlixmppPeer carol_;
+    RecordingSounds sounds_;
+    xcb_connection_t* connection_ = nullptr;
+    std::unique_ptr<ProgramMainForm> program_;
+};
+
+TEST_F(ChatStacksEndToEndTest, TwoChatsShareAStackCollapseTearOffDockBackMinimizeAndReopenWhereLeft) {
+    ASSERT_TRUE(writes(session_.bob(), u"bob@localhost", "hello"));
+    ASSERT_TRUE(writes(carol_, u"carol@localhost", "hi there"));
+    ChatView* bob = window(u"bob@localhost");
+    ChatView* carol = window(u"carol@localhost");
+    WindowStack* stack = WindowStack::find(bob);
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(stack->members(), (Vector<QWidget*>{bob, carol}));
+    EXPECT_EQ(carol->caption()->regionMode, Caption::RegionFlat);
+    const int bobHeight = bob->height();
+    const int carolHeight = carol->height();
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return bob->isUnobscured() && carol->isUnobscured(); }));
+    picture(QStringLiteral("e2e_stacks_two_chats"));
+
+    // Carol's window opened without the focus: the first click activates it, the second collapses it.
+    ASSERT_TRUE(testsupport::clickAt(onCaption(carol)));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return carol->isActive(); }));
+    EXPECT_FALSE(carol->isCollapsed());
+    ASSERT_TRUE(testsupport::clickAt(onCaption(carol)));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return carol->isCollapsed(); }));
+    EXPECT_EQ(carol->height(), ChatView::kCollapsedHeight);
+    EXPECT_EQ(stack->bottom(), stack->top() + bobHeight + ChatView::kCollapsedHeight);
+    picture(QStringLiteral("e2e_stacks_lower_collapsed"));
+
+    // Dragged down and far to the right, it leaves the stack and follows the pointer (to where it fits on the
+    // screen expanded, so the window manager leaves it there).
+    const QPoint grip = onCaption(carol);
+    const QPoint offset = grip - carol->windowRect().toQRect().topLeft();
+    const QPoint away = grip + QPoint(700, 60);
+    ASSERT_TRUE(drag(grip, {grip + QPoint(0, 40), grip + QPoint(350, 50), away}, [&](QPoint point) {
+        const WindowStack* home = WindowStack::find(carol);
+        return home != stack && topLeft(home) == point - offset;
+    }));
+    WindowStack* torn = WindowStack::find(carol);
+    EXPECT_EQ(torn->members(), (Vector<QWidget*>{carol}));
+    EXPECT_EQ(stack->members(), (Vector<QWidget*>{bob}));
+    EXPECT_EQ(carol->caption()->regionMode, Caption::RegionSkin);
+    EXPECT_TRUE(carol->isCollapsed()) << "a drag neither collapses nor expands";
+    EXPECT_TRUE(inOneStack({bob, carol}));
+    picture(QStringLiteral("e2e_stacks_torn_off"));
+
+    // A click on the collapsed caption expands it again, in its own stack.
+    ASSERT_TRUE(testsupport::clickAt(onCaption(carol)));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !carol->isCollapsed(); }));
+    EXPECT_EQ(carol->height(), carolHeight);
+    EXPECT_EQ(WindowStack::find(carol), torn);
+
+    // Back under bob's window, 10 pixels below its bottom and 20 to the right: it docks there while dragged
+    // (its own stack still) and joins bob's stack on release.
+    const QPoint from = onCaption(carol);
+    const QPoint under = QPoint(stack->left() + 20, stack->bottom() + 10) + offset;
+    const QPoint dockedAt(stack->left(), stack->bottom());
+    ASSERT_TRUE(drag(from, {under + QPoint(0, 80), under}, [&](QPoint point) {
+        return WindowStack::find(carol) == torn &&
+               topLeft(torn) == (point == under ? dockedAt : point - offset);
+    }));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return WindowStack::find(carol) == stack; }));
+    EXPECT_EQ(stack->members(), (Vector<QWidget*>{bob, carol}));
+    EXPECT_EQ(WindowStack::all(), (Vector<WindowStack*>{stack}));
+    EXPECT_EQ(WindowStack::current(), stack);
+    EXPECT_EQ(carol->caption()->regionMode, Caption::RegionFlat);
+    EXPECT_TRUE(inOneStack({bob, carol}));
+    EXPECT_EQ(carol->windowRect(), (Rect{stack->left(), stack->top() + bobHeight, stack->right(),
+                                         stack->top() + bobHeight + carolHeight}));
+    EXPECT_TRUE(e2e::E2eSession::runUntil([&] { return carol->isActive(); }));
+    picture(QStringLiteral("e2e_stacks_docked_back"));
+
+    // Bob's minimize button takes both windows out of sight behind the stack's one task-bar entry.
+    const Rect button = bob->caption()->minimizeRect();
+    ASSERT_TRUE(testsupport::clickAt(screenGeometry(*bob->caption()).topLeft() +
+                                     QPoint(button.left + 4, button.top + 4)));
+    const auto stackId = static_cast<uint32_t>(stack->window()->winId());
+    ASSERT_TRUE(e2e::E2eSession::runUntil(
+        [&] { return stack->window()->isMinimized() && !testsupport::isViewable(connection_, stackId); }));
+    EXPECT_FALSE(bob->isUnobscured());
+    EXPECT_FALSE(carol->isUnobscured());
+    const std::vector<uint32_t> clients =
+        testsupport::listProperty(connection_, testsupport::rootWindow(connection_), "_NET_CLIENT_LIST");
+    EXPECT_EQ(std::count(clients.begin(), clients.end(), stackId), 1);
+    EXPECT_EQ(clients.size(), 2u) << "the main window and the one stack";
+    picture(QStringLiteral("e2e_stacks_minimized"));
+
+    // Back on the screen and dragged by bob's caption to the left: a second later its place is saved.
+    bob->restoreStack();
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return bob->isUnobscured(); }));
+    const QPoint start = onCaption(bob);
+    const QPoint moved(-60, 40);
+    const QPoint place = topLeft(stack) + moved;
+    ASSERT_TRUE(drag(start, {start + QPoint(-30, 20), start + moved},
+                     [&](QPoint point) { return topLeft(stack) == place - moved + (point - start); }));
+    const WindowRect expected{place.x(), place.y(), place.x() + bob->width(), place.y() + bobHeight};
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return settings().chatWindowRect == expected; }, 10s))
+        << settings().chatWindowRect.left << "," << settings().chatWindowRect.top;
+
+    // The next start reads the place from its settings file and opens a new chat there.
+    program_.reset();
+    settings().chatWindowRect = WindowRect{};
+    startProgram();
+    EXPECT_EQ(settings().chatWindowRect, expected);
+    ASSERT_TRUE(writes(session_.bob(), u"bob@localhost", "back again"));
+    ChatView* reopened = window(u"bob@localhost");
+    EXPECT_EQ(reopened->windowRect(), (Rect{expected.left, expected.top, expected.right, expected.bottom}));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return reopened->isUnobscured(); }));
+    picture(QStringLiteral("e2e_stacks_reopened_at_saved_place"));
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// Changing the password end to end: the program's controller and windows, the real engine, Prosody with bob
+// as the other client (the change, then signing out and in again), and ejabberd with a password-strength
+// rule (a change the server refuses).
+#include "e2e/E2eSession.h"
+#include "e2e/MenuChoice.h"
+#include "e2e/RunningProgram.h"
+#include "servers/EjabberdServer.h"
+#include "support/Screenshots.h"
+
+#include "app/ButtonRows.h"
+#include "app/DataFolderPreparation.h"
+#include "app/MainForm.h"
+#include "app/OwnStatus.h"
+#include "base/DataFolders.h"
+#include "data/ConfigFile.h"
+#include "data/LanguageTable.h"
+#include "data/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocumentFragment>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+
+using namespace quorvalen;
+using namespace std::chrono_literals;
+
+using e2e::E2eSession;
+using e2e::RunningProgram;
+
+namespace {
+
+const char* const kNewPassword = "alice-n3w-secret";
+
+/// Runs a step once on a shown, exposed top-level window of that object name, from inside whatever loop runs
+/// then (the windows of this test are modal and run loops of their own).
+class WindowStep {
+public:
+    WindowStep(const QString& objectName, std::function<void(QWidget*)> step) : step_(std::move(step)) {
+        QObject::connect(&poll_, &QTimer::timeout, [this, objectName] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->objectName() == objectName && window->isVisible() &&
+                    window->windowHandle() != nullptr && window->windowHandle()->isExposed()) {
+                    poll_.stop();
+                    done = true;
+                    step_(window);
+                    return;
+                }
+            }
+        });
+        poll_.start(20);
+    }
+    bool done = false;
+
+private:
+    std::function<void(QWidget*)> step_;
+    QTimer poll_;
+};
+
+/// The text of a message box, without its markup.
+QString boxText(QWidget* box) {
+    auto* label = box->findChild<QLabel*>(QStringLiteral("1007"));
+    return label != nullptr ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : QString();
+}
+
+/// The edit of the form's field that is labelled so.
+QLineEdit* editLabelled(QWidget* form, const QString& label) {
+    for (auto* candidate : form->findChildren<QLabel*>()) {
+        const int id = candidate->objectName().toInt();
+        if (id >= 700 && id < 944 && candidate->text() == label) {
+            return form->findChild<QLineEdit*>(QString::number(id - 600));
+        }
+    }
+    return nullptr;
+}
+
+/// Picks "Change password" from the main menu as a click on the menu button does.
+void chooseChangePassword(MainForm& form) {
+    // The menu button's place at the window's top right: the menu opens below it.
+    const Rect window = form.view()->windowRect();
+    const auto open = [&] {
+        form.onMainButton(kCommandMainMenu,
+                          Rect{window.right - 60, window.top + 30, window.right - 20, window.top + 50});
+    };
+    EXPECT_TRUE(e2e::chooseFromMenu(open, QStringLiteral("Change password")))
+        << "no enabled \"Change password\" in the main menu";
+}
+
+/// How often bob has seen alice come online.
+size_t bobSawAlice(E2eSession& session) {
+    size_t seen = 0;
+    for (const std::string& line : session.bob().lines()) {
+        seen +=
+            line.rfind("presence alice@localhost/", 0) == 0 && line.find(" available") != std::string::npos;
+    }
+    return seen;
+}
+
+class PasswordChangeEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(session_.start()) << session_.failure(); }
+
+    E2eSession session_;
+};
+
+TEST_F(PasswordChangeEndToEndTest, TheNewPasswordIsTheOnlyOneThatSignsInAgain) {
+    session_.saveAliceAccount();
+    RunningProgram rig;
+    ASSERT_TRUE(E2eSession::runUntil([&] { return rig.ready(); })) << session_.server().log();
+    rig.engine().allowAndRequestSubscription(u"bob@localhost");
+    ASSERT_TRUE(session_.bob().waitFor("presence alice@localhost/", 10s)) << session_.bob().output();
+
+    // Cancel sends nothing and changes nothing.
+    WindowStep cancel(QStringLiteral("dataForm"), [](QWidget* form) {
+        E2eSession::screenshotScreen(QStringLiteral("e2e_password_form"));
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
+    });
+    chooseChangePassword(rig.form());
+    ASSERT_TRUE(
+        E2eSession::runUntil([&] { return cancel.done && !rig.form().forms().changePasswordPending(); }));
+    EXPECT_EQ(settings().password, String(u"alice-secret"));
+
+    // The change: the server's form, the new password, the confirmation.
+    QString confirmation;
+    WindowStep fill(QStringLiteral("dataForm"), [](QWidget* form) {
+        QLineEdit* password = editLabelled(form, QStringLiteral("password"));
+        ASSERT_NE(password, nullptr);
+        QTest::keyClicks(password, QString::fromLatin1(kNewPassword));
+        form->repaint();
+        QApplication::processEvents();
+        testsupport::saveScreenshot(form, QStringLiteral("e2e_password_form_filled"));
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    });
+    WindowStep confirm(QStringLiteral("messageBox"), [&](QWidget* box) {
+        confirmation = boxText(box);
+        E2eSession::screenshotScreen(QStringLiteral("e2e_password_changed"));
+        QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    });
+    chooseChangePassword(rig.form());
+    ASSERT_TRUE(E2eSession::runUntil([&] { return confirm.done; })) << session_.server().log();
+    EXPECT_TRUE(fill.done);
+    EXPECT_EQ(confirmation, QStringLiteral("Password has been changed"));
+    EXPECT_EQ(settings().password, String::fromUtf8(kNewPassword));
+    auto* passwordEdit = qobject_cast<QLineEdit*>(E2eSession::findWidget("passwordEdit"));
+    ASSERT_NE(passwordEdit, nullptr);
+    EXPECT_EQ(passwordEdit->text(), QString::fromLatin1(kNewPassword));
+
+    // Signed out, the old password is refused.
+    const size_t arrivals = bobSawAlice(session_);
+    rig.form().onStatusCommand(kStatusSignOut, String());
+    ASSERT_TRUE(E2eSession::runUntil([&] { return rig.panel()->isVisible(); }));
+    passwordEdit->setText(QStringLiteral("alice-secret"));
+    WindowStep refusal(QStringLiteral("messageBox"), [](QWidget* box) { box->close(); });
+    qobject_cast<QPushButton*>(E2eSession::findWidget("signInButton"))->click();
+    ASSERT_TRUE(E2eSession::runUntil([&] {
+        auto* message = qobject_cast<QLabel*>(E2eSession::findWidget("loginMessage"));
+        return refusal.done && message != nullptr && message->isVisible() &&
+               rig.form().connectionState() == ConnectionControl::kOffline;
+    })) << session_.server().log();
+
+    // The new one signs in, and bob sees alice back.
+    passwordEdit->setText(QString::fromLatin1(kNewPassword));
+    qobject_cast<QPushButton*>(E2eSession::findWidget("signInButton"))->click();
+    ASSERT_TRUE(E2eSession::runUntil([&] { return rig.ready(); })) << session_.server().log();
+    EXPECT_TRUE(E2eSession::runUntil([&] { return bobSawAlice(session_) > arrivals; }))
+        << session_.bob().output();
+    rig.panel()->window()->repaint();
+    QApplication::processEvents();
+    E2eSession::screenshotScreen(QStringLiteral("e2e_password_signed_in_again"));
+}
+
+/// The program against ejabberd, whose password rule refuses weak passwords.
+class RefusedPasswordChangeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_.requirePasswordStrength(40);
+        ASSERT_TRUE(server_.start()) << server_.log();
+        ASSERT_TRUE(server_.addUser("alice", "Correct-Horse-7-Battery")) << server_.log();
+        caFile_ = std::make_unique<testsupport::ScopedEnv>("SSL_CERT_FILE", server_.caFile().c_str());
+        ASSERT_EQ(prepareDataFolder(), 0);
+        selectLanguage(u"en");
+        writeConfigFile(u"endpoints.txt",
+                        u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\n"
+                        u"logHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n");
+        Settings& stored = settings();
+        stored.account = u"Jabber";
+        stored.username = u"alice@localhost";
+        stored.password = u"Correct-Horse-7-Battery";
+        stored.rememberPassword = true;
+        stored.host = u"127.0.0.1";
+        stored.port = String::number(server_.starttlsPort());
+        stored.encryption = u"tls_always";
+        stored.firstRun = false;
+        saveSettings();
+    }
+    void TearDown() override {
+        server_.stop();
+        setDataFolder(String());
+    }
+
+    testsupport::TempDir dataHome_;
+    testsupport::ScopedEnv xdgData_{"XDG_DATA_HOME", dataHome_.path().c_str()};
+    testservers::EjabberdServer server_;
+    std::unique_ptr<testsupport::ScopedEnv> caFile_;
+};
+
+TEST_F(RefusedPasswordChangeTest, TheServersReasonIsShownAndThePasswordStays) {
+    RunningProgram rig;
+    ASSERT_TRUE(E2eSession::runUntil([&] { return rig.ready(); }, 30s)) << server_.log();
+    WindowStep fill(QStringLiteral("dataForm"), [](QWidget* form) {
+        testsupport::saveScreenshot(form, QStringLiteral("e2e_password_form_ejabberd"));
+        QLineEdit* password = editLabelled(form, QStringLiteral("password"));
+        ASSERT_NE(password, nullptr);
+        password->setText(QStringLiteral("abc"));
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    });
+    QString reason;
+    WindowStep error(QStringLiteral("messageBox"), [&](QWidget* box) {
+        reason = boxText(box);
+        E2eSession::screenshotScreen(QStringLiteral("e2e_password_refused"));
+        QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    });
+    chooseChangePassword(rig.form());
+    ASSERT_TRUE(E2eSession::runUntil([&] { return error.done; }, 30s)) << server_.log();
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("[not-acceptable]\n"))) << reason.toStdString();
+    EXPECT_TRUE(reason.endsWith(QStringLiteral("\nlocalhost"))) << reason.toStdString();
+    EXPECT_FALSE(rig.form().forms().changePasswordPending());
+    EXPECT_EQ(settings().password, String(u"Correct-Horse-7-Battery"));
+    EXPECT_TRUE(rig.ready());
+}
+
+}  // namespace

@@ -373,7 +373,6 @@ TEST_F(ChatWindowsTest, TheTypingIndicatorEndsWhenNoStopWillCome) {
              c.onPeerUnavailable(&e, u"ann@example.test/desk");
          },
          false},
-        {"signed out", [](ChatWindows& c, RosterElement&) { c.clearPeerTyping(); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

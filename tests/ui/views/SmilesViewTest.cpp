@@ -56,10 +56,21 @@ public:
           timers(std::unique_ptr<TimerSource>(source)),
           view(nullptr, listener, timers, smileys, ImageTable::instance()) {}
 
+    /// The picker's picture named after the test, unless the test took its own when its state showed: the
+    /// end would show the same cells again.
     ~Picker() {
+        if (pictured) {
+            return;
+        }
         const QString test =
             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
         testsupport::saveScreenshot(&view, QStringLiteral("smiles_view_") + test);
+    }
+
+    /// The picture of the state the test stands in now, in place of the one at its end.
+    void picture(const QString& name) {
+        EXPECT_FALSE(testsupport::saveScreenshot(&view, name).isNull()) << name.toStdString();
+        pictured = true;
     }
 
     void show(const QPoint& at = QPoint(200, 150)) {
@@ -78,6 +89,7 @@ public:
     ManualTimerSource* source;
     CommonTimerRegistry timers;
     SmilesView view;
+    bool pictured = false;
 };
 
 TEST(SmilesView, GridIsNearlySquareAndSizedByTheCells) {
@@ -119,7 +131,7 @@ TEST(SmilesView, PressAndReleaseInOneCellChoosesItAndClosesThePicker) {
     EXPECT_EQ(picker.view.hint(), String(u":s7:"));
     QTest::mousePress(&picker.view, Qt::LeftButton, Qt::NoModifier, centreOf(cells[7]));
     EXPECT_EQ(picker.view.cells()[7].state, Button::StatePressed);
-    testsupport::saveScreenshot(&picker.view, QStringLiteral("smiles_view_pressed"));
+    picker.picture(QStringLiteral("smiles_view_pressed"));
     QTest::mouseRelease(&picker.view, Qt::LeftButton, Qt::NoModifier, centreOf(cells[7]));
     EXPECT_EQ(listener.choices, std::vector<std::string>{"7 :s7:"});
     EXPECT_FALSE(picker.view.isVisible());
@@ -169,7 +181,7 @@ TEST(SmilesView, OpeningAboveFlipsTheBalloonAndMovesTheHintLineUp) {
     EXPECT_FALSE(picker.view.pointsUp());
     EXPECT_EQ(picker.view.hintRect().bottom(), picker.view.height() - 15 - 1);
     QApplication::processEvents();
-    testsupport::saveScreenshot(&picker.view, QStringLiteral("smiles_view_above"));
+    picker.picture(QStringLiteral("smiles_view_above"));
 
     // A click elsewhere closes the picker.
     QTest::mouseClick(&picker.view, Qt::LeftButton, Qt::NoModifier, QPoint(-20, picker.view.height() + 20));

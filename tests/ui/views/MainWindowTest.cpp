@@ -17,6 +17,7 @@
 #include "app/CallQueue.h"
 #include "app/DataFolderPreparation.h"
 #include "app/MainForm.h"
+#include "app/StatusPanelView.h"
 #include "data/ImageTable.h"
 #include "data/LanguageTable.h"
 #include "data/Settings.h"
@@ -86,6 +87,18 @@ protected:
         ASSERT_TRUE(form->hasMainWindow());
         form->showMainWindow();
         ASSERT_TRUE(waitFor([this] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+    }
+
+    /// The status panel as signed in and online, as the online face shows it (this test has no connection to
+    /// make the controller say so).
+    void showSignedIn() {
+        StatusPanelState state;
+        state.name = u"Alice Liddell";
+        state.statusText = u"Online";
+        state.icon = 5005;
+        state.menuEnabled = true;
+        state.editable = true;
+        window->statusPanel()->setState(state);
     }
 
     /// The window's contact list with a few contacts: two online, one away with a status text.
@@ -204,6 +217,7 @@ TEST_F(MainWindowTest, TheWindowIsCutToTheCaptionsRoundedCornersAndShowsBothFace
     EXPECT_EQ(qRed(loggedOff.pixel(259, 300)), 0x96);
 
     window->setFace(MainWindowView::Face::Online);
+    showSignedIn();
     ASSERT_NE(fillContactList(), nullptr);
     ASSERT_TRUE(waitFor([&] { return window->lowerButtons()->isVisible(); }));
     EXPECT_EQ(window->lowerButtons()->geometry(), QRect(3, 450 - 25 - 3, 260 - 6 - 12, 25));
@@ -215,6 +229,7 @@ TEST_F(MainWindowTest, TheWindowIsCutToTheCaptionsRoundedCornersAndShowsBothFace
 TEST_F(MainWindowTest, ResizingTheWindowLaysTheContactRowsOutForTheNewWidth) {
     showForm();
     window->setFace(MainWindowView::Face::Online);
+    showSignedIn();
     ContactList* list = fillContactList();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(waitFor([&] { return list->isVisible(); }));

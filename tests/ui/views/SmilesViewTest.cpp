@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <set>
@@ -45,6 +46,16 @@ std::pair<int, int> gridOf(const SmilesView& picker) {
 
 QPoint centreOf(const Button& cell) {
     return cell.rect.toQRect().center();
+}
+
+/// The pointer, with no button held, moved over the point of the picker: the cursor goes there (the leave
+/// check reads it) and the move is handed to the picker itself. QTest would only move the offscreen
+/// platform's cursor, and after earlier tests' windows that platform does not always find the popup under it.
+void hoverAt(SmilesView& view, const QPoint& point) {
+    QCursor::setPos(view.mapToGlobal(point));
+    QMouseEvent move(QEvent::MouseMove, point, view.mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
 }
 
 /// A picker over a set of n smileys, measured and shown as its chat view shows it.
@@ -127,7 +138,7 @@ TEST(SmilesView, PressAndReleaseInOneCellChoosesItAndClosesThePicker) {
     EXPECT_TRUE(listener.choices.empty());
     EXPECT_TRUE(picker.view.isVisible());
 
-    QTest::mouseMove(&picker.view, centreOf(cells[7]));
+    hoverAt(picker.view, centreOf(cells[7]));
     EXPECT_EQ(picker.view.hint(), String(u":s7:"));
     QTest::mousePress(&picker.view, Qt::LeftButton, Qt::NoModifier, centreOf(cells[7]));
     EXPECT_EQ(picker.view.cells()[7].state, Button::StatePressed);
@@ -141,9 +152,7 @@ TEST(SmilesView, PointerLeavingClearsTheHintWithinATimerTick) {
     Picker picker(9);
     picker.show();
     const QPoint inside = centreOf(picker.view.cells()[4]);
-    // The pointer really is over the picker (a move to where it already is would be dropped as no move).
-    QCursor::setPos(picker.view.mapToGlobal(inside + QPoint(1, 1)));
-    QTest::mouseMove(&picker.view, inside);
+    hoverAt(picker.view, inside);
     ASSERT_EQ(picker.view.hint(), String(u":s4:"));
     ASSERT_TRUE(picker.view.isTracking());
     ASSERT_EQ(picker.view.cells()[4].state, Button::StateHover);

@@ -336,6 +336,7 @@ private:
     ContactListView* contactList() override { return contactListView(); }
     bool isDraining() const override;
     void clearChatPeerJid(RosterElement* contact) override;
+    void chatPeerUnavailable(RosterElement* contact, const String& from) override;
     void updateChatCaption(RosterElement* contact) override;
     void appendChatInfoLine(RosterElement* contact, const String& text, uint32_t colour) override;
     void refreshOccupant(RosterElement* contact) override;

@@ -84,6 +84,10 @@ void MainForm::clearChatPeerJid(RosterElement* contact) {
     }
 }
 
+void MainForm::chatPeerUnavailable(RosterElement* contact, const String& from) {
+    chats_->onPeerUnavailable(contact, from);
+}
+
 void MainForm::updateChatCaption(RosterElement* contact) {
     if (ChatWindowView* chat = chats_->findChatView(contact)) {
         chat->updateCaption();

@@ -5,6 +5,7 @@
 #include "app/DiagnosticLog.h"
 #include "app/InstanceLock.h"
 #include "app/InstanceServer.h"
+#include "app/RuntimeFolder.h"
 #include "app/Switches.h"
 #include "base/FileSystem.h"
 #include "base/ProgramInfo.h"
@@ -137,6 +138,9 @@ int runProgram(const std::vector<std::string>& arguments, const StartupHooks& ho
             fillTextPlaceholders("GdiplusStartup failed.\nError code: 1001/%TEXT%", String::number(code)));
         return kFailureStatus;
     }
+    // Started outside a desktop session (a private Xvfb, an ssh shell) there is no runtime folder, and Qt
+    // would pick one of its own and complain.
+    provideRuntimeFolder();
     ArgumentVector argv(arguments);
     std::unique_ptr<QCoreApplication> application = hooks.makeApplication(argv.count, argv.pointers.data());
     if (!application) {

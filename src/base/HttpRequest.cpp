@@ -248,8 +248,14 @@ int HttpRequest::perform(const String& uploadPath, const String& responsePath, c
     } else if (!formFields.empty()) {
         headers = lib->slistAppend(headers, "Content-Type: application/x-www-form-urlencoded");
         for (const auto& [key, value] : formFields) {
-            body.head +=
-                (body.head.empty() ? "" : "&") + urlEncode(key).bytes() + "=" + urlEncode(value).bytes();
+            // Appended piece by piece: a literal put before a temporary string makes GCC 12 warn of an
+            // overlap that cannot happen (-Wrestrict).
+            if (!body.head.empty()) {
+                body.head += '&';
+            }
+            body.head += urlEncode(key).bytes();
+            body.head += '=';
+            body.head += urlEncode(value).bytes();
         }
         hasBody = true;
     }

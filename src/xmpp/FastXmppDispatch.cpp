@@ -4,6 +4,7 @@
 #include "base/TimeFormat.h"
 #include "xmpp/FastXmpp.h"
 #include "xmpp/JidClassification.h"
+#include "xmpp/StanzaErrorCode.h"
 #include "xmpp/XmppCodes.h"
 #include "xmpp/XmppNamespaces.h"
 
@@ -120,7 +121,7 @@ void FastXmpp::dispatchMessage(XmlElement message) {
             return;
         }
         XmlElement error = message.child("error");
-        String code = error.attribute("code");
+        String code = stanzaErrorCode(error);
         String text;
         if (!body.isEmpty()) {
             text += "[" + body + "] ";

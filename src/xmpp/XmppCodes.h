@@ -1,7 +1,6 @@
 #pragma once
 
 #include "base/String.h"
-#include "base/XmlElement.h"
 
 namespace quorvalen {
 
@@ -16,10 +15,5 @@ String affiliationToString(int code);
 /// "moderator" 3, "participant" 2, "visitor" 1, anything else 0.
 int roleFromString(const String& word);
 String roleToString(int code);
-
-/// The numeric code of a stanza's error element: its "code" attribute, else the code that the legacy
-/// mapping of error codes (XEP-0086) gives the first defined condition among its children (today's
-/// servers send the condition alone, e.g. "conflict" for 409); empty when neither is there.
-String stanzaErrorCode(XmlElement error);
 
 }  // namespace quorvalen

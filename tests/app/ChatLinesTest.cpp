@@ -86,9 +86,10 @@ TEST_F(ChatLinesTest, LinesOfOneSenderShareAHeaderUntilAnotherKindOfLineComes) {
 
     ASSERT_EQ(page.lines.size(), 6u);
     EXPECT_EQ(page.lines[0].html, filled(SkinSlot::IncomingFirst, iso("Ann"), iso("one"), avatar));
-    EXPECT_EQ(page.lines[1].html, "<div class='msg Nth'>" + iso("two") + "</div>");
-    EXPECT_EQ(page.lines[2].html, "<div class='break'></div><div class='info' style='color:#777777'>" +
-                                      iso("Ann is away") + "</div>");
+    EXPECT_EQ(page.lines[1].html, "<div class='chat'><div class='msg Nth'>" + iso("two") + "</div></div>");
+    EXPECT_EQ(page.lines[2].html,
+              "<table class='break' width='100%' cellspacing='0' cellpadding='0'><tr><td style='font-size: "
+              "1px'></td></tr></table><div class='info' style='color:#777777'>" + iso("Ann is away") + "</div>");
     EXPECT_EQ(page.lines[3].html, "<div class='info' style='color:#c00000'>" + iso("Ann is back") + "</div>");
     EXPECT_EQ(page.lines[4].html, filled(SkinSlot::IncomingFirst, iso("Ann"), iso("three"), avatar));
     EXPECT_EQ(page.lines[5].html, filled(SkinSlot::IncomingFirst, iso("Bob"), iso("four"), avatar));
@@ -112,7 +113,7 @@ TEST_F(ChatLinesTest, OwnLinesAlwaysScrollAndFallBackToTheJidAndTheBlueAvatar) {
 
     ASSERT_EQ(page.lines.size(), 4u);
     EXPECT_EQ(page.lines[0].html, filled(SkinSlot::OutgoingFirst, iso("me@example.org"), iso("hello"), blue));
-    EXPECT_EQ(page.lines[1].html, "<div class='msg Nth'>" + iso("again") + "</div>");
+    EXPECT_EQ(page.lines[1].html, "<div class='chat'><div class='msg Nth'>" + iso("again") + "</div></div>");
     EXPECT_EQ(page.lines[3].html, filled(SkinSlot::OutgoingFirst, iso("Me"), iso("third"), blue));
     EXPECT_TRUE(page.lines[0].keepBottom && page.lines[1].keepBottom && page.lines[3].keepBottom);
     EXPECT_EQ(page.last.kind, LastMessageInfo::Outgoing);

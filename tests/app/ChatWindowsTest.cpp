@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace quorvalen {
@@ -351,6 +352,39 @@ TEST_F(ChatWindowsTest, TypingNotificationsShowOnlyInAnExistingWindow) {
     chats->onComposeStop(u"ann@example.test/phone");
     EXPECT_FALSE(view.peerIsTyping);
     EXPECT_EQ(view.typingChanges, 2);
+}
+
+TEST_F(ChatWindowsTest, TheTypingIndicatorEndsWhenNoStopWillCome) {
+    struct Case {
+        const char* what;
+        std::function<void(ChatWindows&, RosterElement&)> event;
+        bool typingAfter;
+    };
+    const Case cases[] = {
+        {"a message from the peer", [](ChatWindows& c, RosterElement&) { c.onMessage(u"ann@example.test/phone", u"hi"); },
+         false},
+        {"the typing resource went unavailable",
+         [](ChatWindows& c, RosterElement& e) { c.onPeerUnavailable(&e, u"ann@example.test/phone"); }, false},
+        {"another resource went unavailable, the typing one stays",
+         [](ChatWindows& c, RosterElement& e) { c.onPeerUnavailable(&e, u"ann@example.test/desk"); }, true},
+        {"the contact is offline",
+         [](ChatWindows& c, RosterElement& e) {
+             e.show = 0;
+             c.onPeerUnavailable(&e, u"ann@example.test/desk");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startOver();
+        RosterElement* ann = addContact(u"ann@example.test", u"Ann", 1);
+        FakeChatWindow& view = window(ann);
+        view.setPeerJid(u"ann@example.test/phone");
+        chats->onComposeStart(u"ann@example.test/phone");
+        ASSERT_TRUE(view.peerIsTyping);
+        c.event(*chats, *ann);
+        EXPECT_EQ(view.peerIsTyping, c.typingAfter);
+    }
 }
 
 TEST_F(ChatWindowsTest, AnErrorMessageIsARedLineWithItsCode) {

@@ -131,7 +131,7 @@ TEST_F(MainFormCommandsTest, ViewMenuShowsAndTogglesTheOptions) {
     const Vector<MenuItem> menu = window->rows.menu;
     ASSERT_EQ(menu.count(), 4);
     const Lines labels = {menu[0].text.toUtf8(), menu[1].text.toUtf8(), menu[2].text.toUtf8(), menu[3].text.toUtf8()};
-    EXPECT_EQ(labels, (Lines{"Show one page", "Sort by name", "Show pictutres", "Show offline"}));
+    EXPECT_EQ(labels, (Lines{"Show one page", "Sort by name", "Show pictures", "Show offline"}));
     // "Sort by name" is checked exactly when sorting by status is off.
     EXPECT_EQ((std::vector<bool>{menu[0].checked, menu[1].checked, menu[2].checked, menu[3].checked}),
               (std::vector<bool>{false, false, true, true}));

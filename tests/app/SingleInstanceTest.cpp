@@ -278,8 +278,11 @@ TEST_F(SingleInstanceTest, OnAnXServerTheDefaultPlatformIsUsedAndTheSecondStartS
     ASSERT_TRUE(server.start()) << "Xvfb did not start";
     // No platform named: start-up picks xcb. libxkbcommon trips ASan's strict string checks (see
     // tests/platform), and Qt's D-Bus connection keeps buffers LeakSanitizer would report.
+    // Nor any runtime folder, as under a bare Xvfb or over ssh: start-up provides a private one, so Qt has
+    // nothing to warn about, and both starts find the instance socket in it.
     const std::vector<std::string> x11 = {"QT_QPA_PLATFORM=", "DISPLAY=" + server.display(),
-                                          "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=0"};
+                                          "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=0",
+                                          "XDG_RUNTIME_DIR="};
     std::vector<std::string> firstEnvironment = x11;
     firstEnvironment.push_back("PROBE_SCREENSHOT=startup_probe_x11");
     TestProcess first;
@@ -289,6 +292,7 @@ TEST_F(SingleInstanceTest, OnAnXServerTheDefaultPlatformIsUsedAndTheSecondStartS
     const ProbeResult second = runSecond({}, x11);
     EXPECT_EQ(second.exitStatus, 0) << second.output;
     EXPECT_EQ(countOf(first.log(), "probe: front visible=1"), 1) << first.log();
+    EXPECT_EQ(first.log().find("XDG_RUNTIME_DIR"), std::string::npos) << first.log();
 }
 
 }  // namespace

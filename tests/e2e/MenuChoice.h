@@ -18,7 +18,7 @@ namespace e2e {
 /// Opens a popup menu with `open` (which returns once the menu has closed) and clicks its enabled entry of
 /// that text from inside the menu's own loop; when `picture` is given the open menu is saved as
 /// `<picture>.png` first. A menu without the entry is closed, and one left open is closed after 10 s. True
-/// when the entry was clicked.
+/// when the entry was clicked; an empty entry only looks (the menu is pictured and closed) and gives true.
 inline bool chooseFromMenu(const std::function<void()>& open, const QString& entry,
                            const QString& picture = QString()) {
     using namespace std::chrono_literals;
@@ -34,6 +34,11 @@ inline bool chooseFromMenu(const std::function<void()>& open, const QString& ent
             E2eSession::runUntil([&] { return menu->windowHandle() && menu->windowHandle()->isExposed(); });
             E2eSession::runUntil([] { return false; }, 300ms);
             testsupport::saveScreenshot(menu, picture);
+        }
+        if (entry.isEmpty()) {
+            clicked = true;  // only looked at
+            menu->close();
+            return;
         }
         for (QAction* action : menu->actions()) {
             if (action->text().remove(QLatin1Char('&')) == entry && action->isEnabled()) {

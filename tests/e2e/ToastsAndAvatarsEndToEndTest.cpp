@@ -87,8 +87,9 @@ protected:
     static bool waitForRows(const ContactList& list, const Rows& rows) {
         return e2e::E2eSession::runUntil([&] { return rowsOf(list) == rows; });
     }
-    /// Opens the View button's menu as a click on it does and clicks the entry of that text; the open menu
-    /// is saved as `<picture>.png`. A menu left open is closed after 10 s.
+    /// Opens the View button's menu as a click on it does and clicks the entry of that text (with an empty
+    /// entry, closes it unchosen); the open menu is saved as `<picture>.png`. A menu left open is closed
+    /// after 10 s.
     static void chooseFromViewMenu(MainForm& form, const QWidget& window, const QString& entry,
                                    const QString& picture) {
         // The place of the View button at the window's bottom left: the menu opens below it.
@@ -343,7 +344,7 @@ TEST_F(FriendsEndToEndTest, ViewOptionsChangeTheListSurviveARestartAndExitLogsOf
                            QStringLiteral("e2e_view_menu_showing_offline"));
         EXPECT_TRUE(waitForRows(*list, {amyOffline, bobOnline})) << ::testing::PrintToString(rowsOf(*list));
         picture(list->window(), QStringLiteral("e2e_view_sort_by_name"));
-        chooseFromViewMenu(rig.form(), *list->window(), QStringLiteral("Show pictutres"),
+        chooseFromViewMenu(rig.form(), *list->window(), QStringLiteral("Show pictures"),
                            QStringLiteral("e2e_view_menu_by_name"));
         EXPECT_FALSE(list->showPictures());
         EXPECT_EQ(bobsPicture(*list, rig), nullptr);
@@ -362,7 +363,9 @@ TEST_F(FriendsEndToEndTest, ViewOptionsChangeTheListSurviveARestartAndExitLogsOf
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(waitForRows(*list, {amyOffline, bobOnline})) << ::testing::PrintToString(rowsOf(*list));
     EXPECT_EQ(bobsPicture(*list, rig), nullptr);
-    picture(list->window(), QStringLiteral("e2e_view_after_restart"));
+    // The window looks as it did before the restart (that picture is e2e_view_no_pictures); the View menu
+    // shows the options it came back with.
+    chooseFromViewMenu(rig.form(), *list->window(), QString(), QStringLiteral("e2e_view_after_restart"));
     // Bob counts alice's presences: the first run's going and the second run's coming must both be in
     // before Exit, so only Exit can add the next unavailable one.
     const auto presences = [&](bool gone) {

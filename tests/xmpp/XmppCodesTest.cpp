@@ -1,4 +1,5 @@
 #include "xmpp/XmppCodes.h"
+#include "xmpp/StanzaErrorCode.h"
 
 #include "base/XmlDocument.h"
 
@@ -51,7 +52,7 @@ TEST(XmppCodesTest, StanzaErrorCodes) {
          "<not-acceptable xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>",
          "406"},
         {"<error type='cancel'><conflict xmlns='urn:x'/></error>", ""},
-        {"<error type='cancel'><no-such-condition xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>", ""},
+        {"<error type='cancel'><no-such-condition xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>", "500"},
         {"<error/>", ""},
     };
     for (const auto& [xml, code] : errors) {

@@ -71,6 +71,9 @@ protected:
 private:
     void updateLoginTexts();
     void layoutLoginLinks();
+    /// Widens a check box whose text this font makes wider than the template's box, and the panel with it
+    /// (with a margin), so that no text is cut or runs into the panel's edge.
+    void fitCheckBoxes();
     void updateSignInButton();
     void setAutostart(bool on);
     String lang(int n) const;

@@ -4,7 +4,11 @@
 #include "support/Screenshots.h"
 
 #include "app/ChatLines.h"
+#include "app/DataFolderPreparation.h"
+#include "app/ElementAvatar.h"
+#include "app/RosterElement.h"
 #include "app/MessageHtml.h"
+#include "base/DataFolders.h"
 #include "data/AvatarStore.h"
 #include "data/HtmlTemplate.h"
 #include "data/LanguageTable.h"
@@ -17,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTextBlock>
@@ -92,6 +98,9 @@ class ChatPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QGuiApplication::setQuitOnLastWindowClosed(false);
+        // The built-in avatars the message lines show.
+        ASSERT_TRUE(QDir().mkpath(toQString(imagesFolder())));
+        ASSERT_EQ(writeDefaultImages(), 0);
         selectSkin(u"classic");
         texts.selectLanguage(u"en");
         page = std::make_unique<ChatPage>(&links);
@@ -101,9 +110,17 @@ protected:
     }
 
     void TearDown() override {
+        if (!pictured) {
+            picture();
+        }
+    }
+    /// The page's picture, named after the test; a test whose state shows best before its end takes it
+    /// then, and the end takes none.
+    void picture() {
         const QString test =
             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_") + test);
+        EXPECT_FALSE(testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_") + test).isNull());
+        pictured = true;
     }
 
     ChatLines lines() {
@@ -119,6 +136,9 @@ protected:
     SmileyTable smileys;
     LanguageTable texts;
     LinkRecorder links;
+    bool pictured = false;
+    RosterElement ann{1};
+    ElementAvatar annAvatar{ann};
     std::unique_ptr<ChatPage> page;
 };
 
@@ -161,7 +181,7 @@ TEST_F(ChatPageTest, PeerTextGivesTheseLinksPicturesAndTexts) {
 TEST_F(ChatPageTest, AShortConversationSitsAtTheBottomAndALongOneStartsAtTheTop) {
     ChatLines chat = lines();
     chat.appendInfoLine(u"Ann is online", *page, 0x777777);
-    chat.appendIncomingMessage(u"Hello *there*, see www.example.org :-)", *page, u"Ann", nullptr);
+    chat.appendIncomingMessage(u"Hello *there*, see www.example.org :-)", *page, u"Ann", &annAvatar);
     EXPECT_GT(page->topMargin(), 0);
     EXPECT_EQ(page->scrollHeight(), page->clientHeight());
     testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_short"));
@@ -171,7 +191,7 @@ TEST_F(ChatPageTest, AShortConversationSitsAtTheBottomAndALongOneStartsAtTheTop)
     EXPECT_EQ(page->scrollHeight(), page->clientHeight());
 
     for (int i = 0; i < 40; ++i) {
-        chat.appendIncomingMessage(fromQString(QStringLiteral("line %1").arg(i)), *page, u"Ann", nullptr);
+        chat.appendIncomingMessage(fromQString(QStringLiteral("line %1").arg(i)), *page, u"Ann", &annAvatar);
     }
     EXPECT_EQ(page->topMargin(), 0);
     EXPECT_GT(page->scrollHeight(), page->clientHeight() + 100);
@@ -184,18 +204,18 @@ TEST_F(ChatPageTest, AShortConversationSitsAtTheBottomAndALongOneStartsAtTheTop)
 TEST_F(ChatPageTest, AReaderScrolledUpKeepsHisPlaceButOwnLinesAlwaysScroll) {
     ChatLines chat = lines();
     for (int i = 0; i < 40; ++i) {
-        chat.appendIncomingMessage(fromQString(QStringLiteral("line %1").arg(i)), *page, u"Ann", nullptr);
+        chat.appendIncomingMessage(fromQString(QStringLiteral("line %1").arg(i)), *page, u"Ann", &annAvatar);
     }
     ASSERT_TRUE(showsBottom());
 
     // Within 40 pixels of the bottom the reader still follows new lines.
     page->setScrollTop(page->scrollHeight() - page->clientHeight() - 30);
-    chat.appendIncomingMessage(u"near the bottom", *page, u"Ann", nullptr);
+    chat.appendIncomingMessage(u"near the bottom", *page, u"Ann", &annAvatar);
     EXPECT_TRUE(showsBottom());
 
     const int up = page->scrollHeight() - page->clientHeight() - 60;
     page->setScrollTop(up);
-    chat.appendIncomingMessage(u"while reading", *page, u"Ann", nullptr);
+    chat.appendIncomingMessage(u"while reading", *page, u"Ann", &annAvatar);
     chat.appendInfoLine(u"Ann is away", *page, 0x777777);
     EXPECT_EQ(page->scrollTop(), up);
 
@@ -225,6 +245,7 @@ TEST_F(ChatPageTest, ClearFromThePageMenuGivesTheStartPageBack) {
             entries.push_back(action->isSeparator() ? QStringLiteral("-")
                                                     : action->objectName() + " " + action->text());
         }
+        picture();  // the selected notices the menu's Clear is about to take away
         if (QAction* clear = menu->findChild<QAction*>(QStringLiteral("55403"))) {
             clear->trigger();
         }
@@ -242,6 +263,60 @@ TEST_F(ChatPageTest, ClearFromThePageMenuGivesTheStartPageBack) {
     EXPECT_EQ(page->toHtml(), start);
     EXPECT_EQ(page->topMargin(), startMargin);
     EXPECT_EQ(page->scrollTop(), 0);
+}
+
+TEST_F(ChatPageTest, LinesOfOneSenderSitBesideTheAvatarWithTheSkinsGap) {
+    ChatLines chat = lines();
+    chat.appendInfoLine(u"Ann is online", *page, 0x777777);
+    chat.appendIncomingMessage(u"Hello, are you there?", *page, u"Ann", &annAvatar);
+    chat.appendIncomingMessage(u"I have news", *page, u"Ann", &annAvatar);
+    chat.appendIncomingMessage(u"and a longer third line that wraps at the edge of the page more than once, "
+                               u"so that its later rows must still keep clear of the picture",
+                               *page, u"Ann", &annAvatar);
+    chat.appendOutgoingMessage(u"yes", *page, u"Me", u"me@example.org", String());
+    chat.appendInfoLine(u"Ann is away", *page, 0x777777);
+    chat.appendIncomingMessage(u"back", *page, u"Ann", &annAvatar);
+    chat.appendOutgoingMessage(u"ok", *page, u"Me", u"me@example.org", String());
+
+    QAbstractTextDocumentLayout* layout = page->document()->documentLayout();
+    const auto blockOf = [&](const QString& start) {
+        for (QTextBlock block = page->document()->begin(); block.isValid(); block = block.next()) {
+            if (block.text().startsWith(start)) {
+                return block;
+            }
+        }
+        ADD_FAILURE() << "no line " << start.toStdString();
+        return QTextBlock();
+    };
+    /// The left edge of every row of the line, in page coordinates.
+    const auto rowLefts = [&](const QTextBlock& block) {
+        std::vector<qreal> lefts;
+        for (int i = 0; block.isValid() && i < block.layout()->lineCount(); ++i) {
+            lefts.push_back(layout->blockBoundingRect(block).x() + block.layout()->lineAt(i).x());
+        }
+        return lefts;
+    };
+    const QTextBlock first = blockOf(QStringLiteral("Ann: Hello"));
+    const QTextBlock second = blockOf(QStringLiteral("I have news"));
+    const QTextBlock third = blockOf(QStringLiteral("and a longer"));
+    const QTextBlock info = blockOf(QStringLiteral("Ann is away"));
+    ASSERT_TRUE(first.isValid() && second.isValid() && third.isValid() && info.isValid());
+    const qreal pageLeft = rowLefts(info).at(0);
+    const qreal column = rowLefts(first).at(0);
+    // The avatar (32 pixels) and its 5-pixel margin stand left of the text column.
+    EXPECT_GE(column - pageLeft, 37);
+    ASSERT_GE(third.layout()->lineCount(), 3);
+    for (const QTextBlock& block : {second, third}) {
+        for (const qreal left : rowLefts(block)) {
+            EXPECT_EQ(left, column) << block.text().toStdString();
+        }
+        // The skin's gap above each further line of the sender.
+        const QRectF above = layout->blockBoundingRect(block.previous());
+        EXPECT_GE(layout->blockBoundingRect(block).top() - above.bottom(), 5) << block.text().toStdString();
+    }
+    // A notice after a one-line message starts at the page's left edge, below that message's avatar.
+    const QTextBlock yes = blockOf(QStringLiteral("Me: yes"));
+    EXPECT_GE(layout->blockBoundingRect(info).top(), layout->blockBoundingRect(yes).top() + 32);
 }
 
 TEST_F(ChatPageTest, ClickedLinksGoToTheListener) {

@@ -43,6 +43,8 @@ MainForm::MainForm(const MainFormServices& services)
     connection.endpoints = services_.endpoints;
     connection.connector = services_.connector;
     connection.dialogs = services_.connectionDialogs;
+    connection.fetchAddressList = services_.fetchAddressList;
+    connection.workers = &workers_;
     connection.programVersion = programVersion();
     connection.machineId = machineId();
     connection_ = std::make_unique<ConnectionControl>(connection, *this, contacts_, *this, timer127_);

@@ -4,6 +4,8 @@
 #include "app/RosterElement.h"
 #include "app/ServiceEndpoints.h"
 #include "base/String.h"
+#include "base/Vector.h"
+#include "data/ServerAddressList.h"
 
 #include <chrono>
 #include <cstdint>
@@ -64,6 +66,11 @@ struct MainFormServices {
     std::function<int()> saveSettings;
     /// Makes the stack of toasts reporting to the listener; empty: no toasts are shown.
     std::function<std::unique_ptr<ToastStackView>(NotificationStackListener& listener)> makeToastStack;
+
+    // The maker's web service, called on worker threads. An empty entry does nothing.
+    /// Fetches one address-list URL into out; 0 when a reply was read (`fetchAddressList`). Empty: an
+    /// own-service account without addresses fetches none.
+    std::function<int(const String& url, Vector<QuorvalenIp>& out)> fetchAddressList;
 
     // Chats.
     /// Makes a hidden chat window for the element, reporting to the listener; empty or null: no windows.

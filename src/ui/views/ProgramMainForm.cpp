@@ -11,7 +11,9 @@
 #include "app/DeviceEventSounds.h"
 #include "app/FastXmppConnector.h"
 #include "app/MainForm.h"
+#include "app/ProgramRestart.h"
 #include "app/ServiceEndpoints.h"
+#include "app/ServiceSite.h"
 #include "app/StartupTables.h"
 #include "data/LanguageTable.h"
 #include "data/Settings.h"
@@ -19,6 +21,7 @@
 #include "ui/toolkit/CommonTimerRegistry.h"
 #include "ui/toolkit/HtmlView.h"
 #include "ui/toolkit/QtTimerSource.h"
+#include "ui/toolkit/WindowStack.h"
 
 namespace quorvalen {
 
@@ -43,6 +46,9 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     services.endpoints = loadServiceEndpoints();
     services.idleTime = [idle = idle_.get()] { return idle->idleTime(); };
     services.openWebOrMailUrl = [](const String& url) { HtmlView::openWebOrMailUrl(url); };
+    useServiceSite(services);
+    services.hasWindowStacks = [] { return !WindowStack::all().empty(); };
+    services.restartProgram = requestRestart;
     views_ = std::make_unique<ProgramViewFactory>(services.endpoints);
     ProgramViewFactory& views = *views_;
     views.setTimers(timers_.get());

@@ -5,6 +5,7 @@
 #include "app/LoginPanelView.h"
 #include "app/MainWindowGeometry.h"
 #include "app/RosterEvents.h"
+#include "app/WebPageView.h"
 #include "app/XmppConnector.h"
 #include "base/ProgramInfo.h"
 #include "data/Settings.h"
@@ -56,6 +57,9 @@ MainForm::MainForm(const MainFormServices& services)
     }
     timerHooks_.applySearchFilter = [this] { applySearchFilter(); };
     timerHooks_.reapWorkers = [this] { workers_.reapWorkers(); };
+    if (WebPageView* page = services_.webPage) {
+        timerHooks_.raiseWebView = [page] { page->raise(); };
+    }
     makeChats();
 
     if (services_.makeMainWindow) {

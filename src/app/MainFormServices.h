@@ -29,6 +29,7 @@ class MainWindowListener;
 class MainWindowView;
 class NotificationStackListener;
 class ToastStackView;
+class WebPageView;
 class XmppConnector;
 struct Settings;
 
@@ -111,6 +112,10 @@ struct MainFormServices {
     ConnectionDialogs* connectionDialogs = nullptr;
     /// Forms from servers and the boxes that report their submission.
     FormDialogs* formDialogs = nullptr;
+
+    // The web-page window.
+    /// The window in which the service's pages open (its process starts on first use); null: none.
+    WebPageView* webPage = nullptr;
 };
 
 }  // namespace quorvalen

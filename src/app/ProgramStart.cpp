@@ -138,8 +138,6 @@ int runProgram(const std::vector<std::string>& arguments, const StartupHooks& ho
             fillTextPlaceholders("GdiplusStartup failed.\nError code: 1001/%TEXT%", String::number(code)));
         return kFailureStatus;
     }
-    // The web-page window shares OpenGL contexts, which must be asked for before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ArgumentVector argv(arguments);
     std::unique_ptr<QCoreApplication> application = hooks.makeApplication(argv.count, argv.pointers.data());
     if (!application) {

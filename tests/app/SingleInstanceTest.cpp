@@ -276,7 +276,8 @@ TEST_F(SingleInstanceTest, OnAnXServerTheDefaultPlatformIsUsedAndTheSecondStartS
     firstEnvironment.push_back("PROBE_SCREENSHOT=startup_probe_x11");
     TestProcess first;
     startFirst(first, {}, firstEnvironment);
-    EXPECT_NE(first.log().find("probe: started visible=1"), std::string::npos) << first.log();
+    // Start-up asks for no shared OpenGL contexts: only the web-page window's own process needs them.
+    EXPECT_NE(first.log().find("probe: started visible=1 shared-gl=0"), std::string::npos) << first.log();
     const ProbeResult second = runSecond({}, x11);
     EXPECT_EQ(second.exitStatus, 0) << second.output;
     EXPECT_EQ(countOf(first.log(), "probe: front visible=1"), 1) << first.log();

@@ -108,7 +108,8 @@ public:
         if (environment("PROBE_START_HIDDEN") != "1") {
             window_->show();
         }
-        say(std::string("started visible=") + (window_->isVisible() ? "1" : "0"));
+        say(std::string("started visible=") + (window_->isVisible() ? "1" : "0") + " shared-gl=" +
+            (QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts) ? "1" : "0"));
         if (!environment("PROBE_SCREENSHOT").empty() && window_->isVisible()) {
             saveScreenshotOnceExposed(0);
         }

@@ -22,6 +22,7 @@
 #include "ui/toolkit/HtmlView.h"
 #include "ui/toolkit/QtTimerSource.h"
 #include "ui/toolkit/WindowStack.h"
+#include "ui/webview/WebHelperClient.h"
 
 namespace quorvalen {
 
@@ -57,6 +58,8 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     };
     sounds_ = DeviceEventSounds::forProgram();
     services.sounds = sounds_.get();
+    webPage_ = std::make_unique<WebHelperClient>(WebHelperClient::programOptions());
+    services.webPage = webPage_.get();
     services.makeMainWindow = [&views](MainWindowListener& listener,
                                        LoginPanelListener& panel) -> std::unique_ptr<MainWindowView> {
         views.setLoginPanelListener(&panel);
@@ -74,6 +77,8 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
 
 ProgramMainForm::~ProgramMainForm() {
     form_.reset();
+    // Closing the connection ends the web-page window's process.
+    webPage_.reset();
     sounds_.reset();
     // After the controller: its connections, stopped by now, are deleted with the connector.
     connector_.reset();

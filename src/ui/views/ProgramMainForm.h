@@ -17,11 +17,13 @@ class MainForm;
 struct MainFormServices;
 class ProgramViewFactory;
 class UserIdleTime;
+class WebHelperClient;
 
 /// The program's controller with what it runs on: the call queue, the timer registry on Qt's timers, the
 /// connector of the XMPP engine, the connection and form dialogs, the user's idle time, the event sounds, the
-/// factory of the views and the main window itself. Start-up creates it once the data folder is ready and
-/// deletes it after the message loop; the controller goes first, then the timers, then the queue.
+/// factory of the views, the web-page window (its process starts on first use) and the main window itself.
+/// Start-up creates it once the data folder is ready and deletes it after the message loop; the controller
+/// goes first, then the timers, then the queue.
 ///
 /// Thread: UI thread, after the application object exists.
 class ProgramMainForm : public MainFormControl {
@@ -47,6 +49,7 @@ private:
     std::unique_ptr<UserIdleTime> idle_;
     std::unique_ptr<ProgramViewFactory> views_;
     std::unique_ptr<EventSounds> sounds_;
+    std::unique_ptr<WebHelperClient> webPage_;
     std::unique_ptr<MainForm> form_;
 };
 

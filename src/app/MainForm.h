@@ -24,6 +24,7 @@
 #include "app/StatusPanelView.h"
 #include "app/ToastStackView.h"
 #include "app/TopPanelListener.h"
+#include "app/UpdateCheck.h"
 #include "app/WorkerList.h"
 #include "base/String.h"
 #include "base/XmlDocument.h"
@@ -214,6 +215,8 @@ public:
     /// The short-lived worker threads (address lists, updates, crash upload, probes): a concern enters its
     /// workers here; those that ended are deleted once a minute (timer 130).
     WorkerList& workers() { return workers_; }
+    /// The update check that timer 130 runs while signed in, and the restart after an install.
+    UpdateCheck& updates() const { return *updates_; }
     /// The stack of toasts; null when the services made none.
     ToastStackView* toasts() const { return toasts_.get(); }
     /// Filled from the service bot's reply; empty until then.
@@ -355,6 +358,8 @@ private:
     void raiseMainWindow() override { bringToFront(); }
     void openPersonalPage(const String& url) override;
     void makeFormsConcern();
+    /// The update check, and the crash-report upload when the user lets debug information go out.
+    void startServiceWorkers();
 
     void renameContact(RosterElement* contact);
     void removeContact(RosterElement* contact);
@@ -406,6 +411,7 @@ private:
 
     CommandHooks commandHooks_;
     std::unique_ptr<ToastStackView> toasts_;
+    std::unique_ptr<UpdateCheck> updates_;
 
     /// The user's name from the own vCard; empty until it is known.
     String ownFullName_;

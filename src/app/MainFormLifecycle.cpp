@@ -29,10 +29,11 @@ MainForm::MainForm(const MainFormServices& services)
     if (callManager_ == nullptr) {
         callManager_ = std::make_unique<NullCallManager>();
     }
-    // Seam: the crash-report upload worker starts here once the worker threads are built.
     if (services_.loadTables) {
         services_.loadTables();
     }
+    // After the settings are loaded: whether crash reports may go out is one of them.
+    startServiceWorkers();
     makeFormsConcern();
     ConnectionServices connection;
     connection.queue = services_.queue;
@@ -44,6 +45,8 @@ MainForm::MainForm(const MainFormServices& services)
     connection.endpoints = services_.endpoints;
     connection.connector = services_.connector;
     connection.dialogs = services_.connectionDialogs;
+    connection.fetchAddressList = services_.fetchAddressList;
+    connection.workers = &workers_;
     connection.programVersion = programVersion();
     connection.machineId = machineId();
     connection_ = std::make_unique<ConnectionControl>(connection, *this, contacts_, *this, timer127_);
@@ -123,6 +126,28 @@ MainForm::~MainForm() {
     timer121_.stop();
     callManager_.reset();
     // Records still queued for this object are dropped unrun when `owner_` goes.
+}
+
+void MainForm::startServiceWorkers() {
+    // Crash reports and logs tell about the user's machine: they go to the developers only with the
+    // user's "Send debug to developers".
+    if (services_.uploadCrashReports && services_.settings->syslogDebugX) {
+        workers_.startWorker(services_.uploadCrashReports);
+    }
+    UpdateCheckServices update;
+    update.queue = services_.queue;
+    update.workers = &workers_;
+    update.settings = services_.settings;
+    update.idleTime = services_.idleTime;
+    update.localTime = services_.localTime;
+    update.saveSettings = services_.saveSettings;
+    update.hasWindowStacks = services_.hasWindowStacks;
+    update.restartProgram = services_.restartProgram;
+    update.exitProgram = [this] { runCommand(kCommandExit); };
+    update.fetchUpdateInfo = services_.fetchUpdateInfo;
+    update.installUpdate = services_.installUpdate;
+    updates_ = std::make_unique<UpdateCheck>(update);
+    timerHooks_.checkForUpdate = [this] { updates_->check(); };
 }
 
 void MainForm::placeWindow() {

@@ -5,6 +5,7 @@
 #include "app/DiagnosticLog.h"
 #include "app/InstanceLock.h"
 #include "app/InstanceServer.h"
+#include "app/ProgramRestart.h"
 #include "app/RuntimeFolder.h"
 #include "app/Switches.h"
 #include "base/FileSystem.h"
@@ -180,6 +181,10 @@ int runProgram(const std::vector<std::string>& arguments, const StartupHooks& ho
     const int status = runMessageLoop(nullptr, nullptr);
     server.reset();
     mainForm.reset();
+    // After an update: the controller has run Exit and is gone; the new program takes this process over.
+    if (restartRequested()) {
+        execRestart(programPath);
+    }
     return status;
 }
 

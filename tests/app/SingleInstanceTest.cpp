@@ -217,6 +217,24 @@ TEST_F(SingleInstanceTest, RestartTakesTheSocketOverOnceTheEndingInstanceLetsGo)
     EXPECT_EQ(countOf(restarted.log(), "probe: front"), 1) << restarted.log();
 }
 
+// After an update the program runs Exit and start-up then becomes the new program in the same process,
+// which keeps the one instance: its lock was let go on the way and taken again at once.
+TEST_F(SingleInstanceTest, UpdateRestartReplacesTheProcessAndKeepsTheInstance) {
+    const std::string before = sandbox_.file("pid-before");
+    TestProcess updated;
+    startFirst(updated, {}, {"PROBE_UPDATE_RESTART=" + before});
+    ASSERT_TRUE(waitForOutput(updated, "probe: running with /restart, pid ", 30s)) << updated.log();
+    ASSERT_TRUE(waitForFileLine(before, 5s));
+    EXPECT_NE(updated.log().find("probe: running with /restart, pid " + std::to_string(std::stoi(readFile(before)))),
+              std::string::npos)
+        << updated.log();
+    EXPECT_EQ(countOf(updated.log(), "probe: restart requested"), 1) << updated.log();
+    EXPECT_EQ(updated.log().find("did not let go"), std::string::npos) << updated.log();
+    const ProbeResult second = runSecond({});
+    EXPECT_EQ(second.exitStatus, 0) << second.output;
+    EXPECT_EQ(countOf(updated.log(), "probe: front"), 1) << updated.log();
+}
+
 TEST_F(SingleInstanceTest, RequestsFromAnotherUserAreIgnored) {
     if (getuid() != 0) {
         GTEST_SKIP() << "needs root to connect as another user";

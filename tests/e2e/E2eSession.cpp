@@ -39,10 +39,7 @@ bool E2eSession::start(const std::function<bool(testservers::ProsodyServer&)>& b
         return false;
     }
     quorvalen::selectLanguage(u"en");
-    // The service's names point at the test server, so nothing leaves this machine.
-    quorvalen::writeConfigFile(u"endpoints.txt",
-                               u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\n"
-                               u"logHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n");
+    writeEndpoints();
     if (beforeBob && !beforeBob(server_)) {
         failure_ = "the server could not be prepared: " + server_.log();
         return false;
@@ -52,6 +49,15 @@ bool E2eSession::start(const std::function<bool(testservers::ProsodyServer&)>& b
         return false;
     }
     return true;
+}
+
+void E2eSession::writeEndpoints(const std::string& extraLines) {
+    // The service's names point at the test server, so nothing leaves this machine.
+    quorvalen::writeConfigFile(u"endpoints.txt",
+                               quorvalen::String(u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\n"
+                                                 u"turnHost=127.0.0.1\r\nlogHost=127.0.0.1\r\n"
+                                                 u"googleTalkHost=127.0.0.1\r\n") +
+                                   quorvalen::String::fromUtf8(extraLines));
 }
 
 void E2eSession::saveAliceAccount(const std::string& password) {

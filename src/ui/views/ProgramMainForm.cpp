@@ -12,7 +12,9 @@
 #include "app/DeviceEventSounds.h"
 #include "app/FastXmppConnector.h"
 #include "app/MainForm.h"
+#include "app/ProgramRestart.h"
 #include "app/ServiceEndpoints.h"
+#include "app/ServiceSite.h"
 #include "app/StartupTables.h"
 #include "data/LanguageTable.h"
 #include "data/Settings.h"
@@ -20,6 +22,7 @@
 #include "ui/toolkit/CommonTimerRegistry.h"
 #include "ui/toolkit/HtmlView.h"
 #include "ui/toolkit/QtTimerSource.h"
+#include "ui/toolkit/WindowStack.h"
 #include "ui/webview/WebHelperClient.h"
 
 namespace quorvalen {
@@ -50,6 +53,9 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     services.endpoints = loadServiceEndpoints();
     services.idleTime = [idle = idle_.get()] { return idle->idleTime(); };
     services.openWebOrMailUrl = [](const String& url) { HtmlView::openWebOrMailUrl(url); };
+    useServiceSite(services);
+    services.hasWindowStacks = [] { return !WindowStack::all().empty(); };
+    services.restartProgram = requestRestart;
     views_ = std::make_unique<ProgramViewFactory>(services.endpoints);
     ProgramViewFactory& views = *views_;
     views.setTimers(timers_.get());

@@ -17,9 +17,13 @@ public:
     virtual void showPanel() = 0;
     /// Hides the panel and removes it from that table.
     virtual void hidePanel() = 0;
-    /// Puts the text into the password edit (control 1001): an accepted password change that is remembered.
+    /// Puts the text into the password edit (control 1001): an accepted password change that is remembered,
+    /// or the password of a new account.
     /// The default shows nothing.
     virtual void setPassword(const String& text) { (void)text; }
+    /// Puts the text into the user-name edit (control 1000): the account a registration made. The default
+    /// shows nothing.
+    virtual void setUserName(const String& text) { (void)text; }
 };
 
 /// What the login panel asks of the controller. UI thread.

@@ -12,6 +12,7 @@
 
 namespace quorvalen {
 
+class AccountDialogs;
 class CallManagerPort;
 class CallQueue;
 class ChatViewListener;
@@ -23,6 +24,7 @@ class FormDialogs;
 class JoinedRooms;
 class LoginPanelListener;
 class MainWindowListener;
+class MenuDialogs;
 class MainWindowView;
 class NotificationStackListener;
 class XmppConnector;
@@ -86,6 +88,10 @@ struct MainFormServices {
     ConnectionDialogs* connectionDialogs = nullptr;
     /// Forms from servers and the boxes that report their submission.
     FormDialogs* formDialogs = nullptr;
+    /// The server prompt of registration and recovery, and the connection settings.
+    AccountDialogs* accountDialogs = nullptr;
+    /// About and the pages of adding friends.
+    MenuDialogs* menuDialogs = nullptr;
 };
 
 }  // namespace quorvalen

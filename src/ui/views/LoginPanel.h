@@ -49,6 +49,7 @@ public:
     void showPanel() override;
     void hidePanel() override;
     void setPassword(const String& text) override;
+    void setUserName(const String& text) override;
 
     /// The account menu's entries ("Jabber", "Gmail", "Quorvalen", the current one checked).
     Vector<MenuItem> accountMenuItems() const;

@@ -8,6 +8,7 @@
 #include "app/MainWindowView.h"
 #include "app/ToastStackView.h"
 #include "app/XmppConnectionPort.h"
+#include "base/DebugOutput.h"
 #include "base/JidText.h"
 #include "base/TextUtils.h"
 #include "base/TimeFormat.h"
@@ -405,5 +406,32 @@ void ChatWindows::sendTypingState(ChatWindowView& view, bool typing) {
 void ChatWindows::onTypingStart(ChatWindowView& view) { sendTypingState(view, true); }
 
 void ChatWindows::onTypingStop(ChatWindowView& view) { sendTypingState(view, false); }
+
+void ChatWindows::onLinkClicked(ChatWindowView&, const String& url) {
+    static const String kRoomPrefix = u"conference:";
+    const String lower = url.toLowerCase();
+    if (lower.startsWith(kRoomPrefix)) {
+        hooks().joinRoomFromLink(url.substring(kRoomPrefix.length()));
+        return;
+    }
+    // Links come from what contacts write: only addresses a browser or mail program opens leave the page.
+    const int colon = lower.indexOf(String(u":"));
+    const String scheme = colon > 0 ? lower.substring(0, colon) : String();
+    if (scheme == String(u"http") || scheme == String(u"https") || scheme == String(u"mailto")) {
+        if (services_.openWebOrMailUrl) {
+            services_.openWebOrMailUrl(url);
+        }
+        return;
+    }
+    const std::string line = "ChatWindows: a link of scheme \"" + scheme.toUtf8() + "\" is not followed";
+    OutputDebugText(line.c_str());
+}
+
+void ChatWindows::destroyAll() {
+    // Moved out first: a window going may report, and nothing must find it in the map meanwhile.
+    std::map<RosterElementContainer, std::unique_ptr<ChatWindowView>> going;
+    going.swap(views_);
+    going.clear();
+}
 
 }  // namespace quorvalen

@@ -58,6 +58,8 @@ struct ChatServices {
     String botJid;
     /// The renderers' tables; their language table gives the texts here too.
     ChatLineServices lines;
+    /// Opens an http, https or mailto address with the desktop's handler; empty: such links open nothing.
+    std::function<void(const String& url)> openWebOrMailUrl;
 };
 
 /// The chat windows: one per element the user talks to, found or made on demand, placed in the window
@@ -111,6 +113,13 @@ public:
     void onActivated(ChatWindowView& view);
     void onTypingStart(ChatWindowView& view);
     void onTypingStop(ChatWindowView& view);
+    /// A link of a page: a "conference:" link (prefix in any letter case) goes to the rooms' hook with the
+    /// room JID after it; http, https and mailto addresses open with the desktop's handler; any other
+    /// scheme (file, a program's own) is not followed.
+    void onLinkClicked(ChatWindowView& view, const String& url);
+    /// Destroys every window, which takes it out of its stack (a stack goes with its last window); the
+    /// listener is not told. Signing off does this, so a new session starts without old windows.
+    void destroyAll();
 
     ChatLines& lines() { return lines_; }
 

@@ -77,8 +77,6 @@ struct CommandHooks {
     std::function<void()> showDialPad;
     /// The web-page window with the page and title.
     std::function<void(const String& url, const String& title)> showWebPage;
-    /// Shows or hides the login panel's "Send debug to developers" box (only while the panel is shown).
-    std::function<void()> toggleDebugCheckBox;
 };
 
 }  // namespace quorvalen

@@ -17,6 +17,10 @@ public:
     virtual void showPanel() = 0;
     /// Hides the panel and removes it from that table.
     virtual void hidePanel() = 0;
+    virtual bool isPanelShown() const = 0;
+    /// The "Send debug to developers" box (control 1005), which is shown only on request.
+    virtual void setDebugBoxShown(bool shown) = 0;
+    virtual bool isDebugBoxShown() const = 0;
     /// Puts the text into the password edit (control 1001): an accepted password change that is remembered,
     /// or the password of a new account.
     /// The default shows nothing.

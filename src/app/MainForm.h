@@ -19,6 +19,7 @@
 #include "app/MainWindowView.h"
 #include "app/RosterHost.h"
 #include "app/SearchPanelListener.h"
+#include "app/SessionHooks.h"
 #include "app/StatusPanelView.h"
 #include "app/ToastStackView.h"
 #include "app/TopPanelListener.h"
@@ -137,6 +138,9 @@ public:
     /// once this returns, nothing more arrives from its thread. Nothing without a connection.
     void signOff();
 
+    /// The other concerns' share of signing in and off.
+    SessionHooks& sessionHooks() { return sessionHooks_; }
+
     // Connection control's host.
     void updateStatusPanel() override;
     void setTrayIcon(int icon) override;
@@ -200,6 +204,9 @@ public:
     void applySearchFilter();
     /// The add-friends dialog prefilled with the text; the addresses confirmed are added to the roster.
     void addContacts(const String& text);
+    /// The top panel's hidden spot: while the login panel is shown, its "Send debug to developers" box is
+    /// shown when hidden and hidden when shown.
+    void toggleDebugBox();
     /// The targets of commands that other concerns own.
     CommandHooks& commandHooks() { return commandHooks_; }
     /// The short-lived worker threads (address lists, updates, crash upload, probes): a concern enters its
@@ -307,6 +314,8 @@ public:
 
 private:
     CommonTimer& timerRecord(int number);
+    /// Timer 123 stops and the blink phase starts over.
+    void stopBlinking();
     void placeWindow();
     void makeChats();
     void startTimers();
@@ -373,6 +382,7 @@ private:
     /// Local time in seconds when "mypage" was last asked for; 0 before.
     std::int64_t lastPersonalPageRequest_ = 0;
     MainFormTimerHooks timerHooks_;
+    SessionHooks sessionHooks_;
 
     // The controller's timers, in declaration order (stopped in reverse).
     CommonTimer timer121_;

@@ -25,6 +25,7 @@ void MainForm::makeChats() {
     chat.hooks = &chatHooks_;
     chat.settings = services_.settings;
     chat.botJid = services_.endpoints.botJid;
+    chat.openWebOrMailUrl = services_.openWebOrMailUrl;
     chat.lines = services_.chatLines.skin != nullptr ? services_.chatLines : ChatLineServices::program();
     chats_ = std::make_unique<ChatWindows>(std::move(chat), *this, contacts_, *this);
     timerHooks_.chatViews = [this] {
@@ -70,8 +71,7 @@ void MainForm::onChatActivated(ChatWindowView* view) { chats_->onActivated(*view
 void MainForm::onChatTypingStart(ChatWindowView* view) { chats_->onTypingStart(*view); }
 void MainForm::onChatTypingStop(ChatWindowView* view) { chats_->onTypingStop(*view); }
 
-// Seam: "conference:" links join their room once the rooms concern is built.
-void MainForm::onChatLinkClicked(ChatWindowView*, const String&) {}
+void MainForm::onChatLinkClicked(ChatWindowView* view, const String& url) { chats_->onLinkClicked(*view, url); }
 
 // The chat concern's host.
 

@@ -4,6 +4,7 @@
 
 #include "app/ButtonRows.h"
 #include "app/ContactListView.h"
+#include "app/LoginPanelView.h"
 #include "app/LoginRules.h"
 #include "app/MainMenus.h"
 #include "app/MainWindowView.h"
@@ -281,7 +282,7 @@ void MainForm::onMainButton(int command, const Rect& buttonOnScreen) {
         openServicePage(personalPageUrl + u"&act=payment", String(kPersonalPageTitle));
         break;
     case kCommandChatRooms: run(commandHooks_.joinRoomDialog); break;
-    case kCommandHiddenSpot: run(commandHooks_.toggleDebugCheckBox); break;
+    case kCommandHiddenSpot: toggleDebugBox(); break;
     default: break;
     }
 }
@@ -329,6 +330,13 @@ void MainForm::onSearchEnter() {
 void MainForm::applySearchFilter() {
     const String text = commandHooks_.searchText ? commandHooks_.searchText() : String();
     run(commandHooks_.setListFilter, text.trim().toLowerCase());
+}
+
+void MainForm::toggleDebugBox() {
+    LoginPanelView* panel = view_ != nullptr ? view_->loginPanel() : nullptr;
+    if (panel != nullptr && panel->isPanelShown()) {
+        panel->setDebugBoxShown(!panel->isDebugBoxShown());
+    }
 }
 
 void MainForm::addContacts(const String& text) {

@@ -76,6 +76,9 @@ struct MainFormServices {
     EventSounds* sounds = nullptr;
     /// The rooms joined since logon; null: none.
     JoinedRooms* joinedRooms = nullptr;
+    /// Opens an http, https or mailto address of a chat page with the desktop's handler (the program's is the
+    /// toolkit's `HtmlView::openWebOrMailUrl`); empty: such links open nothing.
+    std::function<void(const String& url)> openWebOrMailUrl;
     /// The chat-line renderers' tables; an empty `skin` takes the program's (`ChatLineServices::program`).
     ChatLineServices chatLines;
 

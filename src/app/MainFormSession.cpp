@@ -1,24 +1,39 @@
 // The per-session state and the current connection.
 #include "app/MainForm.h"
 
+#include "app/ChatWindowView.h"
 #include "app/ContactListView.h"
 #include "app/XmppConnectionPort.h"
 #include "app/XmppConnector.h"
 
 namespace quorvalen {
 
+namespace {
+
+void run(const std::function<void()>& hook) {
+    if (hook) {
+        hook();
+    }
+}
+
+}  // namespace
+
 void MainForm::resetSession() {
     autoAway_ = false;
     rosterArrivedFlag_ = false;
     draining_ = false;
-    blinkPhase_ = false;
-    // The flag and the timer go together: a timer left running without the flag would never stop.
-    blinking_ = false;
-    timer123_.stop();
+    stopBlinking();
     mobileRequests_ = 0;
     if (forms_ != nullptr) {
         forms_->resetSession();
     }
+}
+
+void MainForm::stopBlinking() {
+    blinkPhase_ = false;
+    // The flag and the timer go together: a timer left running without the flag would never stop.
+    blinking_ = false;
+    timer123_.stop();
 }
 
 void MainForm::signOff() { connection_->shutDown(); }
@@ -27,8 +42,8 @@ ZConnection* MainForm::network() const {
     return services_.connector != nullptr ? services_.connector->network() : nullptr;
 }
 
-// Connection control's host. Seams: the status panel, the search panel, the contact panes, the button
-// rows, chat windows, rooms and calls take their part of these steps once their concerns are built.
+// Connection control's host. Rooms, calls, the dial pad and the discovery browser take their part through
+// the session hooks.
 
 void MainForm::setTrayIcon(int icon) {
     if (view_ != nullptr) {
@@ -55,6 +70,12 @@ void MainForm::onSessionAuthenticated() {
         }
         list->refill();
     }
+    // The resources of the last session are gone: each window writes to the bare JID until its peer
+    // writes again.
+    for (const auto& [contact, view] : chats_->views()) {
+        view->setPeerJid(String());
+    }
+    run(sessionHooks_.showRoomsOffline);
 }
 
 void MainForm::onSessionReady() {
@@ -62,11 +83,19 @@ void MainForm::onSessionReady() {
         view_->setFace(MainWindowView::Face::Online);
     }
     refreshButtonRows();
+    run(sessionHooks_.rejoinRooms);
+    // The own vCard is asked for next: its answer, not the own presence's photo hash, brings the picture.
+    if (!connection_->ownBareJid().isEmpty()) {
+        vcardHashes_.emplace(connection_->ownBareJid(), String());
+    }
 }
 
-void MainForm::endAllCalls() {}
+void MainForm::endAllCalls() { run(sessionHooks_.endAllCalls); }
 
 void MainForm::onLoggedOff() {
+    // The windows belong to this session's contacts, which go next: a new sign-in makes new ones, and a
+    // window kept over would be a second one for the same contact.
+    chats_->destroyAll();
     if (ContactListView* list = contactListView()) {
         list->clear();
         list->refill();
@@ -74,10 +103,15 @@ void MainForm::onLoggedOff() {
     if (toasts_ != nullptr) {
         toasts_->removeAll();
     }
+    run(sessionHooks_.hideDialPad);
+    run(sessionHooks_.closeDiscovery);
+    hideHoverCard();
+    run(sessionHooks_.forgetRooms);
     refreshButtonRows();
     if (view_ != nullptr) {
         view_->setFace(MainWindowView::Face::LoggedOff);
     }
+    stopBlinking();
 }
 
 // The login panel.

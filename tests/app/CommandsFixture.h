@@ -207,7 +207,6 @@ protected:
         h.showWebPage = [this](const String& url, const String& title) {
             log.push_back("web " + url.toUtf8() + " '" + title.toUtf8() + "'");
         };
-        h.toggleDebugCheckBox = plainHook("debug box");
     }
 
     static quorvalen::RosterElementContainer element(const char16_t* jid, const char16_t* name) {

@@ -114,9 +114,13 @@ public:
     void showMessage(const quorvalen::String& text) override { message = text; }
     void showPanel() override { visible = true; }
     void hidePanel() override { visible = false; }
+    bool isPanelShown() const override { return visible; }
+    void setDebugBoxShown(bool shown) override { debugBox = shown; }
+    bool isDebugBoxShown() const override { return debugBox; }
 
     bool controlsEnabled = true;
     bool visible = true;
+    bool debugBox = false;
     quorvalen::String message;
 };
 

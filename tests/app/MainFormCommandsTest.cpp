@@ -253,10 +253,10 @@ TEST_F(MainFormCommandsTest, SearchBoxFiltersAndEnterAddsTheText) {
 }
 
 TEST_F(MainFormCommandsTest, OtherButtonsReachTheirTargets) {
-    for (int command : {55112, 55301, 55405, 55999}) {
+    for (int command : {55112, 55301, 55999}) {
         form->onMainButton(command, Rect{});
     }
-    EXPECT_EQ(log, (Lines{"dial pad", "join room", "debug box"}));
+    EXPECT_EQ(log, (Lines{"dial pad", "join room"}));
 }
 
 struct ContactCase {

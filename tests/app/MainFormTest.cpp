@@ -93,6 +93,9 @@ public:
     void showMessage(const String& text) override { message = text; }
     void showPanel() override { shown = true; }
     void hidePanel() override { shown = false; }
+    bool isPanelShown() const override { return shown; }
+    void setDebugBoxShown(bool) override {}
+    bool isDebugBoxShown() const override { return false; }
     bool enabled = true;
     bool shown = true;
     String message;

@@ -209,7 +209,9 @@ void HtmlView::showContextMenu(const QPoint& globalPos) {
     menu.exec(globalPos);
 }
 
-void HtmlView::openUrl(const String& url) {
+void HtmlView::openUrl(const String& url) { openWebOrMailUrl(url); }
+
+bool HtmlView::openWebOrMailUrl(const String& url) {
     const QUrl target(toQString(url));
     const QString scheme = target.scheme().toLower();
     // Only addresses a browser or mail program opens safely leave the page; a file or program link in a
@@ -217,10 +219,11 @@ void HtmlView::openUrl(const String& url) {
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
         scheme == QLatin1String("mailto")) {
         QDesktopServices::openUrl(target);
-        return;
+        return true;
     }
     const std::string line = "HtmlView::openUrl() dropped a link of scheme \"" + scheme.toStdString() + "\"";
     OutputDebugText(line.c_str());
+    return false;
 }
 
 void HtmlView::doSetSource(const QUrl& name, QTextDocument::ResourceType /*type*/) {

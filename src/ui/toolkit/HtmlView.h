@@ -63,9 +63,12 @@ public:
     /// The page's menu at a global screen point: "Copy" (greyed without a selection) and "Select All".
     /// Returns when the menu closes.
     virtual void showContextMenu(const QPoint& globalPos);
-    /// A link of the page was clicked. The base view opens http, https and mailto addresses with the
-    /// desktop's handler and drops every other scheme with a log line; subclasses route their own links.
+    /// A link of the page was clicked. The base view opens it with `openWebOrMailUrl`; subclasses route
+    /// their own links.
     virtual void openUrl(const String& url);
+    /// Opens an http, https or mailto address with the desktop's handler; drops every other scheme (a file or
+    /// program link from a contact must not start anything here) with a log line and returns false.
+    static bool openWebOrMailUrl(const String& url);
 
 protected:
     /// Adds "Copy" and "Select All", which act when triggered, to a page menu, for subclasses that build

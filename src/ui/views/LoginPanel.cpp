@@ -142,6 +142,8 @@ void LoginPanel::showPanel() {
 void LoginPanel::hidePanel() {
     hide();
 }
+// Shown in the window, whether or not the window itself is on screen.
+bool LoginPanel::isPanelShown() const { return !isHidden(); }
 
 void LoginPanel::setPassword(const String& text) {
     passwordEdit_->setText(toQString(text));
@@ -249,6 +251,8 @@ void LoginPanel::signIn() {
 void LoginPanel::setDebugBoxShown(bool shown) {
     debug_->setVisible(shown);
 }
+
+bool LoginPanel::isDebugBoxShown() const { return !debug_->isHidden(); }
 
 void LoginPanel::setAutostart(bool on) {
     if (on == isAutostartEnabled(kAutostartName)) {

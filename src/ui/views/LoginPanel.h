@@ -48,6 +48,9 @@ public:
     void showMessage(const String& text) override;
     void showPanel() override;
     void hidePanel() override;
+    bool isPanelShown() const override;
+    void setDebugBoxShown(bool shown) override;
+    bool isDebugBoxShown() const override;
     void setPassword(const String& text) override;
     void setUserName(const String& text) override;
 
@@ -62,8 +65,6 @@ public:
     void signIn();
     /// The username edit was left: completes a bare name and shows or hides the hint.
     void completeUsername();
-    /// The hidden spot of the top panel: shows or hides the debug option.
-    void setDebugBoxShown(bool shown);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -19,6 +19,7 @@
 #include "data/Settings.h"
 #include "platform/UserIdleTime.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
+#include "ui/toolkit/HtmlView.h"
 #include "ui/toolkit/QtTimerSource.h"
 
 namespace quorvalen {
@@ -46,6 +47,7 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     menuDialogs_ = std::make_unique<MenuDialogBoxes>(services.endpoints, [this] { return mainWindow(); });
     services.menuDialogs = menuDialogs_.get();
     services.idleTime = [idle = idle_.get()] { return idle->idleTime(); };
+    services.openWebOrMailUrl = [](const String& url) { HtmlView::openWebOrMailUrl(url); };
     views_ = std::make_unique<ProgramViewFactory>(services.endpoints);
     ProgramViewFactory& views = *views_;
     views.setTimers(timers_.get());

@@ -2,6 +2,7 @@
 // Prosody (and a registration on ejabberd, whose form differs), the connection settings taking the next
 // sign-in to the direct-TLS port, adding two friends who both receive the request, and the About box.
 #include "e2e/E2eSession.h"
+#include "e2e/EjabberdProgramTest.h"
 #include "e2e/MenuChoice.h"
 #include "e2e/RunningProgram.h"
 #include "e2e/WindowStep.h"
@@ -287,27 +288,14 @@ TEST_F(AccountsEndToEndTest, AddingTwoFriendsAsksBothAndAboutShowsTheVersion) {
 }
 
 /// The program against ejabberd, whose registration form is its own.
-class EjabberdRegistrationTest : public ::testing::Test {
+class EjabberdRegistrationTest : public e2e::EjabberdProgramTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server_.start()) << server_.log();
-        caFile_ = std::make_unique<testsupport::ScopedEnv>("SSL_CERT_FILE", server_.caFile().c_str());
-        ASSERT_EQ(prepareDataFolder(), 0);
-        selectLanguage(u"en");
-        writeConfigFile(u"endpoints.txt",
-                        u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\n"
-                        u"logHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n");
+        prepareProgram();
+        ASSERT_FALSE(HasFatalFailure());
         saveJabberAccount(server_.starttlsPort(), u"", u"", true);
     }
-    void TearDown() override {
-        server_.stop();
-        setDataFolder(String());
-    }
-
-    testsupport::TempDir dataHome_;
-    testsupport::ScopedEnv xdgData_{"XDG_DATA_HOME", dataHome_.path().c_str()};
-    testservers::EjabberdServer server_;
-    std::unique_ptr<testsupport::ScopedEnv> caFile_;
 };
 
 TEST_F(EjabberdRegistrationTest, TheServersFormRegistersTheAccount) {

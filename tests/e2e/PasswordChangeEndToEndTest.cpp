@@ -2,6 +2,7 @@
 // as the other client (the change, then signing out and in again), and ejabberd with a password-strength
 // rule (a change the server refuses).
 #include "e2e/E2eSession.h"
+#include "e2e/EjabberdProgramTest.h"
 #include "e2e/MenuChoice.h"
 #include "e2e/RunningProgram.h"
 #include "e2e/WindowStep.h"
@@ -134,18 +135,14 @@ TEST_F(PasswordChangeEndToEndTest, TheNewPasswordIsTheOnlyOneThatSignsInAgain) {
 }
 
 /// The program against ejabberd, whose password rule refuses weak passwords.
-class RefusedPasswordChangeTest : public ::testing::Test {
+class RefusedPasswordChangeTest : public e2e::EjabberdProgramTest {
 protected:
     void SetUp() override {
         server_.requirePasswordStrength(40);
         ASSERT_TRUE(server_.start()) << server_.log();
         ASSERT_TRUE(server_.addUser("alice", "Correct-Horse-7-Battery")) << server_.log();
-        caFile_ = std::make_unique<testsupport::ScopedEnv>("SSL_CERT_FILE", server_.caFile().c_str());
-        ASSERT_EQ(prepareDataFolder(), 0);
-        selectLanguage(u"en");
-        writeConfigFile(u"endpoints.txt",
-                        u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\n"
-                        u"logHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n");
+        prepareProgram();
+        ASSERT_FALSE(HasFatalFailure());
         Settings& stored = settings();
         stored.account = u"Jabber";
         stored.username = u"alice@localhost";
@@ -157,15 +154,6 @@ protected:
         stored.firstRun = false;
         saveSettings();
     }
-    void TearDown() override {
-        server_.stop();
-        setDataFolder(String());
-    }
-
-    testsupport::TempDir dataHome_;
-    testsupport::ScopedEnv xdgData_{"XDG_DATA_HOME", dataHome_.path().c_str()};
-    testservers::EjabberdServer server_;
-    std::unique_ptr<testsupport::ScopedEnv> caFile_;
 };
 
 TEST_F(RefusedPasswordChangeTest, TheServersReasonIsShownAndThePasswordStays) {

@@ -17,8 +17,7 @@ class AccountDialogBoxes : public AccountDialogs {
 public:
     /// parent gives the window to show them over when they are shown (null: none); saveSettings writes the
     /// settings (empty: `saveSettings`). The settings are borrowed.
-    AccountDialogBoxes(Settings& settings, std::function<int()> saveSettings, std::function<QWidget*()> parent)
-        : settings_(settings), saveSettings_(std::move(saveSettings)), parent_(std::move(parent)) {}
+    AccountDialogBoxes(Settings& settings, std::function<int()> saveSettings, std::function<QWidget*()> parent);
     int askServerName(const String& prompt, const String& title) override;
     int editConnectionSettings() override;
 

@@ -160,11 +160,7 @@ void ConnectionSettingsDialog::accept() {
     settings_.host = fromQString(host_->text()).trim();
     settings_.port = fromQString(port_->text()).trim();
     settings_.encryption = encryption_;
-    if (saveSettings_) {
-        saveSettings_();
-    } else {
-        saveSettings();
-    }
+    saveSettings_();
     endModal(this, 1);
 }
 

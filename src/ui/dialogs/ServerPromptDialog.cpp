@@ -63,11 +63,7 @@ void ServerPromptDialog::accept() {
         return;
     }
     settings_.registrationDomain = fromQString(edit_->text()).trim();
-    if (saveSettings_) {
-        saveSettings_();
-    } else {
-        saveSettings();
-    }
+    saveSettings_();
     endModal(this, 1);
 }
 

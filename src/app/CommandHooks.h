@@ -65,9 +65,9 @@ struct CommandHooks {
     // Dialogs and windows.
     std::function<void()> showAbout;
     /// The add-friends dialog prefilled with the text: 1 when the user confirmed, with the addresses
-    /// entered; then the confirmation page is shown by `showAddFriendsDone`.
+    /// entered; then the confirmation page is shown by `showAddFriendsDone` with the addresses invited.
     std::function<int(const String& text, Vector<String>& addresses)> showAddFriends;
-    std::function<void()> showAddFriendsDone;
+    std::function<void(const Vector<String>& addresses)> showAddFriendsDone;
     /// The remove-friend dialog with the text: 1 remove, 2 remove and block, else cancelled.
     std::function<int(const String& text)> showRemoveFriend;
     std::function<void()> showConnectionSettings;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AccountRegistration.h"
 #include "app/AvatarPhotoWorker.h"
 #include "app/ButtonRowsView.h"
 #include "app/CallOwner.h"
@@ -232,6 +233,18 @@ public:
     void onXmppRegisterSubmitOk(const String& from) override;
     FormEvents& forms() const { return *forms_; }
 
+    // Registering an account and recovering a password (MainFormAccounts.cpp). The slots run on the
+    // connection's thread and only post copies; the registration concern handles them on the UI thread.
+    void onXmppInbandRegistrationQuery(const String& from, XmlElement query) override;
+    void onXmppInbandRegistrationQueryError(const String& from, XmlElement error) override;
+    void onXmppInbandRegistrationError(const String& from, XmlElement error) override;
+    void onXmppInbandRegistrationSuccess(const String& from) override;
+    void onXmppInbandPasswordRecoveryQuery(const String& from, XmlElement query) override;
+    void onXmppInbandPasswordRecoveryQueryError(const String& from, XmlElement error) override;
+    void onXmppInbandPasswordRecoveryError(const String& from, XmlElement error) override;
+    void onXmppInbandPasswordRecoverySuccess(const String& from) override;
+    AccountRegistration& registration() const { return *registration_; }
+
     // vCard avatars (MainFormAvatars.cpp). The slots run on the connection's thread, which hands the photo
     // to the photo worker; once it is saved, the rest is posted.
     /// A vCard error changes nothing: the JID stays in `vcardHashes_` (the null listener's slot).
@@ -360,6 +373,11 @@ private:
     void makeFormsConcern();
     /// The update check, and the crash-report upload when the user lets debug information go out.
     void startServiceWorkers();
+    /// Makes the registration concern (after connection control, which it drives) and gives the About,
+    /// add-friends and connection-settings commands their dialogs.
+    void makeAccountsConcern();
+    /// Posts one registration or recovery error to the concern under the handler's name.
+    void postRegistrationError(const char* name, const String& from, XmlElement error);
 
     void renameContact(RosterElement* contact);
     void removeContact(RosterElement* contact);
@@ -408,6 +426,8 @@ private:
     std::unique_ptr<RosterEvents> roster_;
     /// Made before connection control, whose first session reset reaches it, and gone before it.
     std::unique_ptr<FormEvents> forms_;
+    /// Made after connection control, which it drives, and gone before it.
+    std::unique_ptr<AccountRegistration> registration_;
 
     CommandHooks commandHooks_;
     std::unique_ptr<ToastStackView> toasts_;

@@ -320,7 +320,8 @@ void MainForm::onSearchEnter() {
     timer122_.stop();
     applySearchFilter();
     const String text = commandHooks_.searchText ? commandHooks_.searchText() : String();
-    if (!text.isEmpty()) {
+    // The text moves into the add-friends dialog; without that dialog it stays where it was typed.
+    if (!text.isEmpty() && commandHooks_.showAddFriends) {
         run(commandHooks_.setSearchText, String());
         addContacts(text);
     }
@@ -348,7 +349,7 @@ void MainForm::addContacts(const String& text) {
             xmpp->addContact(address);
         }
     }
-    run(commandHooks_.showAddFriendsDone);
+    run(commandHooks_.showAddFriendsDone, addresses);
 }
 
 // Start-up and later starts of the program.

@@ -52,6 +52,7 @@ MainForm::MainForm(const MainFormServices& services)
     connection_ = std::make_unique<ConnectionControl>(connection, *this, contacts_, *this, timer127_);
     connection_->resetSession();
     makeRosterConcern();
+    makeAccountsConcern();
     if (services_.makeToastStack) {
         toasts_ = services_.makeToastStack(*this);
     }
@@ -99,6 +100,7 @@ MainForm::~MainForm() {
     callManager_->stop();
     detachContactList();
     roster_.reset();
+    registration_.reset();
     connection_.reset();
 
     if (view_ != nullptr) {

@@ -15,6 +15,7 @@
 
 namespace quorvalen {
 
+class AccountDialogs;
 class AffiliationListListener;
 class AffiliationListView;
 class CallManagerPort;
@@ -27,6 +28,7 @@ class EventSounds;
 class FormDialogs;
 class LoginPanelListener;
 class MainWindowListener;
+class MenuDialogs;
 class MainWindowView;
 class NotificationStackListener;
 class RoomDialogs;
@@ -123,6 +125,10 @@ struct MainFormServices {
     // The web-page window.
     /// The window in which the service's pages open (its process starts on first use); null: none.
     WebPageView* webPage = nullptr;
+    /// The server prompt of registration and recovery, and the connection settings.
+    AccountDialogs* accountDialogs = nullptr;
+    /// About and the pages of adding friends.
+    MenuDialogs* menuDialogs = nullptr;
 };
 
 }  // namespace quorvalen

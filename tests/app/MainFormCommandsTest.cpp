@@ -225,7 +225,7 @@ TEST_F(MainFormCommandsTest, SearchBoxFiltersAndEnterAddsTheText) {
     form->onSearchEnter();
     EXPECT_FALSE(form->timer(MainForm::kTimer122).isRunning());
     EXPECT_EQ(log, (Lines{"filter 'bob@example.test'", "search ''", "add friends '  Bob@Example.Test '",
-                          "add bob@example.test", "add carol@example.test", "add friends done"}));
+                          "add bob@example.test", "add carol@example.test", "add friends done 2"}));
 
     // Enter on an empty box filters and nothing more; a cancelled dialog adds nobody.
     log.clear();
@@ -235,6 +235,15 @@ TEST_F(MainFormCommandsTest, SearchBoxFiltersAndEnterAddsTheText) {
     addFriendsResult = 0;
     form->onMainButton(55103, Rect{});
     EXPECT_EQ(log, Lines{"add friends ''"});
+
+    // Without an add-friends dialog the text is not taken from the box.
+    log.clear();
+    form->commandHooks().showAddFriends = nullptr;
+    searchText = u"Bob@Example.Test";
+    form->onSearchEnter();
+    EXPECT_EQ(log, Lines{"filter 'bob@example.test'"});
+    EXPECT_EQ(searchText, String(u"Bob@Example.Test"));
+    searchText = String();
 
     log.clear();
     form->onSearchTextChanged();

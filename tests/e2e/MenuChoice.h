@@ -3,6 +3,10 @@
 #include "e2e/E2eSession.h"
 #include "support/Screenshots.h"
 
+#include "app/ButtonRows.h"
+#include "app/MainForm.h"
+#include "app/MainWindowView.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -60,6 +64,18 @@ inline bool chooseFromMenu(const std::function<void()>& open, const QString& ent
     safety.start(10000);
     open();
     return clicked;
+}
+
+/// Picks the entry of the main menu as a click on the menu button does; true when it was there and enabled.
+inline bool chooseFromMainMenu(quorvalen::MainForm& form, const QString& entry) {
+    // The menu button's place at the window's top right: the menu opens below it.
+    const quorvalen::Rect window = form.view()->windowRect();
+    return chooseFromMenu(
+        [&] {
+            form.onMainButton(quorvalen::kCommandMainMenu, quorvalen::Rect{window.right - 60, window.top + 30,
+                                                                           window.right - 20, window.top + 50});
+        },
+        entry);
 }
 
 }  // namespace e2e

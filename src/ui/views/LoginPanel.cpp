@@ -163,6 +163,10 @@ void LoginPanel::setPassword(const String& text) {
     passwordEdit_->setText(toQString(text));
 }
 
+void LoginPanel::setUserName(const String& text) {
+    usernameEdit_->setText(toQString(text));
+}
+
 void LoginPanel::updateLoginTexts() {
     const int label = usernameLabelTextNumber(settings_.account);
     usernameLabel_->setText(toQString(label == 0 ? String() : lang(label)));

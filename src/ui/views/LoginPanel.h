@@ -52,6 +52,7 @@ public:
     void setDebugBoxShown(bool shown) override;
     bool isDebugBoxShown() const override;
     void setPassword(const String& text) override;
+    void setUserName(const String& text) override;
 
     /// The account menu's entries ("Jabber", "Gmail", "Quorvalen", the current one checked).
     Vector<MenuItem> accountMenuItems() const;

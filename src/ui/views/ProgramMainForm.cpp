@@ -4,8 +4,10 @@
 #include "ui/views/NotificationStack.h"
 #include "ui/views/ProgramViewFactory.h"
 
+#include "ui/dialogs/AccountDialogBoxes.h"
 #include "ui/dialogs/ConnectionDialogBoxes.h"
 #include "ui/dialogs/FormDialogBoxes.h"
+#include "ui/dialogs/MenuDialogBoxes.h"
 #include "ui/dialogs/RoomDialogBoxes.h"
 
 #include "app/CallQueue.h"
@@ -32,13 +34,9 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
       timers_(std::make_unique<CommonTimerRegistry>(std::make_unique<QtTimerSource>())),
       connector_(std::make_unique<FastXmppConnector>()),
       connectionDialogs_(std::make_unique<ConnectionDialogBoxes>(nullptr)),
-      formDialogs_(std::make_unique<FormDialogBoxes>([this] {
-          return form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
-      })),
+      formDialogs_(std::make_unique<FormDialogBoxes>([this] { return mainWindow(); })),
       // Over the main window, which exists by the time a room is chosen.
-      roomDialogs_(std::make_unique<RoomDialogBoxes>([this]() -> QWidget* {
-          return form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
-      })),
+      roomDialogs_(std::make_unique<RoomDialogBoxes>([this] { return mainWindow(); })),
       idle_(std::make_unique<UserIdleTime>()) {
     MainFormServices services;
     services.queue = queue_.get();
@@ -51,6 +49,11 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     services.formDialogs = formDialogs_.get();
     services.roomDialogs = roomDialogs_.get();
     services.endpoints = loadServiceEndpoints();
+    accountDialogs_ =
+        std::make_unique<AccountDialogBoxes>(settings(), std::function<int()>(), [this] { return mainWindow(); });
+    services.accountDialogs = accountDialogs_.get();
+    menuDialogs_ = std::make_unique<MenuDialogBoxes>(services.endpoints, [this] { return mainWindow(); });
+    services.menuDialogs = menuDialogs_.get();
     services.idleTime = [idle = idle_.get()] { return idle->idleTime(); };
     services.openWebOrMailUrl = [](const String& url) { HtmlView::openWebOrMailUrl(url); };
     useServiceSite(services);
@@ -92,6 +95,11 @@ ProgramMainForm::~ProgramMainForm() {
     connector_.reset();
     timers_.reset();
     queue_.reset();
+}
+
+QWidget* ProgramMainForm::mainWindow() const {
+    // The dialogs are made before the controller and its window.
+    return form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
 }
 
 bool ProgramMainForm::hasMainWindow() const { return form_->hasMainWindow(); }

@@ -33,6 +33,8 @@ MainForm::MainForm(const MainFormServices& services)
         services_.loadTables();
     }
     makeFormsConcern();
+    makeDiscoveryConcern();
+    makeBotConcern();
     ConnectionServices connection;
     connection.queue = services_.queue;
     connection.timers = services_.timers;
@@ -100,6 +102,8 @@ MainForm::~MainForm() {
         view_->setTopPanelListener(nullptr);
         view_->removeTrayIcon();
     }
+    // The browser's window is a top-level window of its own; it goes before the main window.
+    disco_.reset();
     chats_.reset();
     // After the chat windows, which may hold toasts of theirs.
     toasts_.reset();

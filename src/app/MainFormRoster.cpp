@@ -99,6 +99,5 @@ void MainForm::appendChatInfoLine(RosterElement* contact, const String& text, ui
 // Seams: rooms and the service bot take their part of these once their concerns are built.
 void MainForm::refreshOccupant(RosterElement*) {}
 void MainForm::addServiceBot() {}
-void MainForm::requestRelayLists() {}
 
 }  // namespace quorvalen

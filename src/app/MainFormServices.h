@@ -18,6 +18,8 @@ class ChatViewListener;
 class ChatWindowView;
 class CommonTimerRegistry;
 class ConnectionDialogs;
+class DiscoBrowserListener;
+class DiscoBrowserView;
 class EventSounds;
 class FormDialogs;
 class JoinedRooms;
@@ -89,6 +91,9 @@ struct MainFormServices {
     ConnectionDialogs* connectionDialogs = nullptr;
     /// Forms from servers and the boxes that report their submission.
     FormDialogs* formDialogs = nullptr;
+    /// Makes the discovery browser's window (hidden) reporting to the listener, on its first use; empty or
+    /// null: "Service discovery" and "Credits and services" show nothing.
+    std::function<std::unique_ptr<DiscoBrowserView>(DiscoBrowserListener& listener)> makeDiscoView;
 };
 
 }  // namespace quorvalen

@@ -3,8 +3,10 @@
 #include "ui/views/MainWindow.h"
 #include "ui/views/NotificationStack.h"
 #include "ui/views/ProgramViewFactory.h"
+#include "ui/views/TrayIconResource.h"
 
 #include "ui/dialogs/ConnectionDialogBoxes.h"
+#include "ui/dialogs/DiscoItemsView.h"
 #include "ui/dialogs/FormDialogBoxes.h"
 
 #include "app/CallQueue.h"
@@ -19,6 +21,9 @@
 #include "ui/toolkit/CommonTimerRegistry.h"
 #include "ui/toolkit/HtmlView.h"
 #include "ui/toolkit/QtTimerSource.h"
+
+#include <QIcon>
+#include <QWidget>
 
 namespace quorvalen {
 
@@ -40,6 +45,14 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     services.connector = connector_.get();
     services.connectionDialogs = connectionDialogs_.get();
     services.formDialogs = formDialogs_.get();
+    services.makeDiscoView = [this](DiscoBrowserListener& listener) -> std::unique_ptr<DiscoBrowserView> {
+        auto view = std::make_unique<DiscoItemsView>(listener, [this] {
+            auto* window = form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
+            return window != nullptr ? window->frameGeometry() : QRect();
+        });
+        view->setWindowIcon(iconResource(5052));
+        return view;
+    };
     services.endpoints = loadServiceEndpoints();
     services.idleTime = [idle = idle_.get()] { return idle->idleTime(); };
     services.openWebOrMailUrl = [](const String& url) { HtmlView::openWebOrMailUrl(url); };

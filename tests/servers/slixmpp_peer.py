@@ -11,8 +11,6 @@ standard output, and carries out the commands written to a FIFO, one per line:
     vcard <file|-> [full name] publishes the own vCard with the full name and the file's bytes as PNG photo
                                ("-": no photo); then "vcard_published <sha1 of the photo or ->"
     photo <sha1>               a broadcast presence advertising the photo's hash (vcard-temp:x:update)
-    botreply <word> <text>     as the service's bot, answers a command starting with the word with the text
-                               ("\\n" in it becomes a line break) instead of "re: " + the command
     quit                       close the stream and end
 
 Events: "online <full jid>", "failed_auth", "message <from> <type> <body>",
@@ -47,7 +45,6 @@ class Peer(slixmpp.ClientXMPP):
     def __init__(self, jid, password):
         super().__init__(jid, password)
         self.register_plugin("xep_0085")
-        self.bot_replies = {}
         self.auto_authorize = True
         self.auto_subscribe = True
         self.add_event_handler("session_start", self.on_start)
@@ -81,8 +78,7 @@ class Peer(slixmpp.ClientXMPP):
         iq.reply().send()
         answer = self.make_iq_set(ito=iq["from"])
         answer.xml.append(ET.fromstring("<halvermoss xmlns='jabber:client'><body/></halvermoss>"))
-        reply = next((text for word, text in self.bot_replies.items() if body.startswith(word)), "re: " + body)
-        answer.xml.find("{jabber:client}halvermoss/{jabber:client}body").text = reply
+        answer.xml.find("{jabber:client}halvermoss/{jabber:client}body").text = "re: " + body
         answer.send()
 
     def on_session(self, iq):
@@ -168,9 +164,6 @@ class Peer(slixmpp.ClientXMPP):
             asyncio.ensure_future(self.publish_vcard(path, name))
         elif verb == "photo":
             asyncio.ensure_future(self.advertise_photo(rest))
-        elif verb == "botreply":
-            word, _, text = rest.partition(" ")
-            self.bot_replies[word] = text.replace("\\n", "\n")
         elif verb == "quit":
             self.disconnect()
         else:

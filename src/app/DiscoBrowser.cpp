@@ -198,15 +198,7 @@ void DiscoBrowser::onCommandResult(const String& from, const XmlDocument& comman
 }
 
 void DiscoBrowser::onSearchForm(const String& from, const XmlDocument& query) {
-    if (!waiting_) {
-        return;
-    }
-    stopWaiting();
-    DataForm form(u"Search (" + from + u")", from, query, services_.endpoints);
-    if (runForm(form)) {
-        startWaiting();
-        host_.discoConnection()->submitSearchForm(form.targetJid(), form.submitXml());
-    }
+    runAndSubmit(u"Search (" + from + u")", from, query, &XmppConnectionPort::submitSearchForm);
 }
 
 void DiscoBrowser::onSearchResult(const String& from, const XmlDocument& query) {
@@ -223,14 +215,19 @@ void DiscoBrowser::onSearchResult(const String& from, const XmlDocument& query) 
 }
 
 void DiscoBrowser::onRegisterForm(const String& from, const XmlDocument& query) {
+    runAndSubmit(u"Register account (" + from + u")", from, query, &XmppConnectionPort::submitRegisterForm);
+}
+
+void DiscoBrowser::runAndSubmit(const String& caption, const String& from, const XmlDocument& query,
+                                bool (XmppConnectionPort::*submit)(const String& jid, const String& payload)) {
     if (!waiting_) {
         return;
     }
     stopWaiting();
-    DataForm form(u"Register account (" + from + u")", from, query, services_.endpoints);
+    DataForm form(caption, from, query, services_.endpoints);
     if (runForm(form)) {
         startWaiting();
-        host_.discoConnection()->submitRegisterForm(form.targetJid(), form.submitXml());
+        (host_.discoConnection()->*submit)(form.targetJid(), form.submitXml());
     }
 }
 

@@ -104,6 +104,9 @@ private:
     /// Runs a form from a server over the browser; true with the form filled in on OK. A form that named
     /// the personal page opens it instead (false).
     bool runForm(DataForm& form);
+    /// A search or registration form that answered the request waited for: run, and on OK submitted.
+    void runAndSubmit(const String& caption, const String& from, const XmlDocument& query,
+                      bool (XmppConnectionPort::*submit)(const String& jid, const String& payload));
     void saveSettings();
 
     DiscoBrowserServices services_;

@@ -3,14 +3,11 @@
 // discovery lists its ad-hoc commands.
 #include "e2e/E2eSession.h"
 #include "e2e/RunningProgram.h"
-#include "servers/EjabberdServer.h"
+#include "e2e/EjabberdProgramTest.h"
+#include "e2e/FormWindows.h"
 #include "support/Screenshots.h"
 
-#include "app/DataFolderPreparation.h"
 #include "app/MainForm.h"
-#include "base/DataFolders.h"
-#include "data/ConfigFile.h"
-#include "data/LanguageTable.h"
 #include "data/Settings.h"
 #include "ui/dialogs/DiscoDrawableItem.h"
 #include "ui/dialogs/DiscoItemsView.h"
@@ -36,35 +33,13 @@ using namespace std::chrono_literals;
 
 using e2e::E2eSession;
 using e2e::RunningProgram;
+using e2e::WindowStep;
+using e2e::boxText;
+using e2e::editLabelled;
 
 namespace {
 
 constexpr int kCommandServiceDiscovery = 25;
-
-/// Runs a step once on a shown, exposed top-level window of that object name, from inside whatever loop runs
-/// then (forms and boxes run loops of their own).
-class WindowStep {
-public:
-    WindowStep(const QString& objectName, std::function<void(QWidget*)> step) : step_(std::move(step)) {
-        QObject::connect(&poll_, &QTimer::timeout, [this, objectName] {
-            for (QWidget* window : QApplication::topLevelWidgets()) {
-                if (window->objectName() == objectName && window->isVisible() &&
-                    window->windowHandle() != nullptr && window->windowHandle()->isExposed()) {
-                    poll_.stop();
-                    done = true;
-                    step_(window);
-                    return;
-                }
-            }
-        });
-        poll_.start(20);
-    }
-    bool done = false;
-
-private:
-    std::function<void(QWidget*)> step_;
-    QTimer poll_;
-};
 
 DiscoItemsView* browser() { return dynamic_cast<DiscoItemsView*>(E2eSession::findWidget("discoItemsView")); }
 
@@ -101,22 +76,6 @@ void picture(const QString& name) {
     browser()->repaint();
     E2eSession::runUntil([] { return false; }, 300ms);
     E2eSession::screenshotScreen(name);
-}
-
-QString boxText(QWidget* box) {
-    auto* label = box->findChild<QLabel*>(QStringLiteral("1007"));
-    return label != nullptr ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : QString();
-}
-
-/// The edit of the form's field that is labelled so.
-QLineEdit* editLabelled(QWidget* form, const QString& label) {
-    for (auto* candidate : form->findChildren<QLabel*>()) {
-        const int id = candidate->objectName().toInt();
-        if (id >= 700 && id < 944 && candidate->text() == label) {
-            return form->findChild<QLineEdit*>(QString::number(id - 600));
-        }
-    }
-    return nullptr;
 }
 
 class DiscoveryEndToEndTest : public ::testing::Test {
@@ -184,39 +143,14 @@ TEST_F(DiscoveryEndToEndTest, BrowsesSearchesAndKeepsAnAddedServer) {
 }
 
 /// The program signed in to ejabberd, whose server page lists its commands.
-class CommandEndToEndTest : public ::testing::Test {
+class CommandEndToEndTest : public e2e::EjabberdProgramTest {
 protected:
     void SetUp() override {
         server_.reportCommands();
-        ASSERT_TRUE(server_.start()) << server_.log();
-        ASSERT_TRUE(server_.addUser("alice", "alice-secret")) << server_.log();
-        caFile_ = std::make_unique<testsupport::ScopedEnv>("SSL_CERT_FILE", server_.caFile().c_str());
-        ASSERT_EQ(prepareDataFolder(), 0);
-        selectLanguage(u"en");
-        writeConfigFile(u"endpoints.txt",
-                        u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\n"
-                        u"logHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n");
-        Settings& stored = settings();
-        stored.account = u"Jabber";
-        stored.username = u"alice@localhost";
-        stored.password = u"alice-secret";
-        stored.rememberPassword = true;
-        stored.host = u"127.0.0.1";
-        stored.port = String::number(server_.starttlsPort());
-        stored.encryption = u"tls_always";
-        stored.firstRun = false;
-        stored.discoServers = {u"localhost"};
+        startWithAlice("alice-secret");
+        settings().discoServers = {u"localhost"};
         saveSettings();
     }
-    void TearDown() override {
-        server_.stop();
-        setDataFolder(String());
-    }
-
-    testsupport::TempDir dataHome_;
-    testsupport::ScopedEnv xdgData_{"XDG_DATA_HOME", dataHome_.path().c_str()};
-    testservers::EjabberdServer server_;
-    std::unique_ptr<testsupport::ScopedEnv> caFile_;
 };
 
 TEST_F(CommandEndToEndTest, AnAdHocCommandShowsItsNote) {

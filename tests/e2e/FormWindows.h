@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextDocumentFragment>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <functional>
+
+namespace e2e {
+
+/// Runs a step once on a shown, exposed top-level window of that object name, from inside whatever loop runs
+/// then (forms and boxes run modal loops of their own).
+class WindowStep {
+public:
+    WindowStep(const QString& objectName, std::function<void(QWidget*)> step) : step_(std::move(step)) {
+        QObject::connect(&poll_, &QTimer::timeout, [this, objectName] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->objectName() == objectName && window->isVisible() &&
+                    window->windowHandle() != nullptr && window->windowHandle()->isExposed()) {
+                    poll_.stop();
+                    done = true;
+                    step_(window);
+                    return;
+                }
+            }
+        });
+        poll_.start(20);
+    }
+    bool done = false;
+
+private:
+    std::function<void(QWidget*)> step_;
+    QTimer poll_;
+};
+
+/// The text of a message box, without its markup.
+inline QString boxText(QWidget* box) {
+    auto* label = box->findChild<QLabel*>(QStringLiteral("1007"));
+    return label != nullptr ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : QString();
+}
+
+/// The edit of a data form's field that is labelled so.
+inline QLineEdit* editLabelled(QWidget* form, const QString& label) {
+    for (auto* candidate : form->findChildren<QLabel*>()) {
+        const int id = candidate->objectName().toInt();
+        if (id >= 700 && id < 944 && candidate->text() == label) {
+            return form->findChild<QLineEdit*>(QString::number(id - 600));
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace e2e

@@ -13,6 +13,7 @@
 #include "app/ConnectionHost.h"
 #include "app/ContactListListener.h"
 #include "app/Contacts.h"
+#include "app/DiscoBrowser.h"
 #include "app/FormEvents.h"
 #include "app/LoginPanelView.h"
 #include "app/MainFormControl.h"
@@ -21,6 +22,7 @@
 #include "app/MainWindowView.h"
 #include "app/RosterHost.h"
 #include "app/SearchPanelListener.h"
+#include "app/ServiceBot.h"
 #include "app/SessionHooks.h"
 #include "app/StatusPanelView.h"
 #include "app/ToastStackView.h"
@@ -82,7 +84,9 @@ class MainForm : public CommonTimerListener,
                  public ChatHost,
                  private RosterHost,
                  private RoomHost,
-                 private FormHost {
+                 private FormHost,
+                 private DiscoBrowserHost,
+                 private ServiceBotHost {
 public:
     /// The timer numbers of the controller, in declaration order.
     enum TimerNumber {
@@ -225,8 +229,8 @@ public:
     String balanceText;
 
     // Forms from servers and the password change (MainFormForms.cpp). The slots run on the connection's
-    // thread and only post copies; the forms concern handles them on the UI thread. Discovery, command and
-    // search events keep the null bodies: they belong to the discovery browser, which is not built yet.
+    // thread and only post copies; the forms concern handles the password change's events on the UI thread,
+    // the discovery browser every other.
     void onXmppRegisterForm(const String& from, XmlElement query) override;
     void onXmppRegisterFormError(const String& from, XmlElement error) override;
     void onXmppRegisterSubmitError(const String& from, XmlElement error) override;
@@ -244,6 +248,25 @@ public:
     void onXmppInbandPasswordRecoveryError(const String& from, XmlElement error) override;
     void onXmppInbandPasswordRecoverySuccess(const String& from) override;
     AccountRegistration& registration() const { return *registration_; }
+
+    // The discovery browser (MainFormDiscovery.cpp): the discovery, command and search events of the
+    // connection, posted as copies, and its commands "Service discovery" and "Credits and services".
+    void onXmppDiscoItems(const String& from, Vector<DiscoItem>& items) override;
+    void onXmppDiscoItemsError(const String& from, XmlElement error) override;
+    void onXmppDiscoInfo(const String& from, Vector<DiscoIdentity>& identities, Vector<String>& features) override;
+    void onXmppDiscoInfoError(const String& from, XmlElement error) override;
+    void onXmppExecuteCommandResult(const String& from, XmlElement command) override;
+    void onXmppExecuteCommandError(const String& from, XmlElement error) override;
+    void onXmppSearchForm(const String& from, XmlElement query) override;
+    void onXmppSearchFormError(const String& from, XmlElement error) override;
+    void onXmppSearchResult(const String& from, XmlElement query) override;
+    void onXmppSearchError(const String& from, XmlElement error) override;
+    DiscoBrowser& discovery() const { return *disco_; }
+
+    // The service's bot (MainFormBot.cpp): its replies, posted from the connection's thread, and the "#"
+    // lines typed into its chat.
+    void onXmppHalvermossMessage(const String& body, const String& from) override;
+    ServiceBot& serviceBot() const { return *bot_; }
 
     // vCard avatars (MainFormAvatars.cpp). The slots run on the connection's thread, which hands the photo
     // to the photo worker; once it is saved, the rest is posted.
@@ -378,6 +401,23 @@ private:
     void makeAccountsConcern();
     /// Posts one registration or recovery error to the concern under the handler's name.
     void postRegistrationError(const char* name, const String& from, XmlElement error);
+    /// Posts a failed registration request or submission to the password change or the browser.
+    void postRegisterError(const char* name, const String& from, XmlElement error);
+    // DiscoBrowserHost (with FormHost's raiseMainWindow and openPersonalPage)
+    XmppConnectionPort* discoConnection() const override { return connection(); }
+    void joinRoomAt(const String& room, const String& host) override;
+    void makeDiscoveryConcern();
+    void postDiscoError(const String& from, XmlElement error);
+    // ServiceBotHost
+    XmppConnectionPort* botConnection() const override { return connection(); }
+    ZConnection* botNetwork() const override { return network(); }
+    void showBotMessage(const String& from, const String& body) override;
+    void appendBotLine(const String& text, std::uint32_t colour) override;
+    void setPersonalPage(const String& url, const String& balance) override;
+    bool takeRosterArrivedFlag() override;
+    void requestPersonalPage() override;
+    void startRelayProbe() override;
+    void makeBotConcern();
 
     void renameContact(RosterElement* contact);
     void removeContact(RosterElement* contact);
@@ -428,6 +468,9 @@ private:
     std::unique_ptr<FormEvents> forms_;
     /// Made after connection control, which it drives, and gone before it.
     std::unique_ptr<AccountRegistration> registration_;
+    /// Made with the forms concern; its window goes before the main window.
+    std::unique_ptr<DiscoBrowser> disco_;
+    std::unique_ptr<ServiceBot> bot_;
 
     CommandHooks commandHooks_;
     std::unique_ptr<ToastStackView> toasts_;

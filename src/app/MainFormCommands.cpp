@@ -79,15 +79,11 @@ void MainForm::runCommand(int index) {
 
 void MainForm::openServicePage(const String& url, const String& title) {
     // The personal page belongs to the own service: other accounts have none to open.
-    XmppConnectionPort* xmpp = connection();
     if (personalPageUrl.isEmpty() || !isOwnServiceAccount(services_.settings->account)) {
         return;
     }
     run(commandHooks_.showWebPage, url, title);
-    if (xmpp != nullptr) {
-        lastPersonalPageRequest_ = services_.localTime ? services_.localTime() : currentLocalTime();
-        xmpp->sendServiceCommand(services_.endpoints.botJid, String(u"mypage"));
-    }
+    requestPersonalPage();
 }
 
 // The contact-command dispatcher.

@@ -35,6 +35,8 @@ MainForm::MainForm(const MainFormServices& services)
     // After the settings are loaded: whether crash reports may go out is one of them.
     startServiceWorkers();
     makeFormsConcern();
+    makeDiscoveryConcern();
+    makeBotConcern();
     ConnectionServices connection;
     connection.queue = services_.queue;
     connection.timers = services_.timers;
@@ -110,6 +112,8 @@ MainForm::~MainForm() {
         view_->setTopPanelListener(nullptr);
         view_->removeTrayIcon();
     }
+    // The browser's window is a top-level window of its own; it goes before the main window.
+    disco_.reset();
     chats_.reset();
     // After the chat windows, which read the rooms.
     rooms_.reset();

@@ -104,6 +104,5 @@ void MainForm::refreshOccupant(RosterElement* contact) { rooms_->refreshOccupant
 
 // Seams: the service bot takes its part of these once its concern is built.
 void MainForm::addServiceBot() {}
-void MainForm::requestRelayLists() {}
 
 }  // namespace quorvalen

@@ -24,6 +24,8 @@ class ChatViewListener;
 class ChatWindowView;
 class CommonTimerRegistry;
 class ConnectionDialogs;
+class DiscoBrowserListener;
+class DiscoBrowserView;
 class EventSounds;
 class FormDialogs;
 class LoginPanelListener;
@@ -129,6 +131,9 @@ struct MainFormServices {
     AccountDialogs* accountDialogs = nullptr;
     /// About and the pages of adding friends.
     MenuDialogs* menuDialogs = nullptr;
+    /// Makes the discovery browser's window (hidden) reporting to the listener, on its first use; empty or
+    /// null: "Service discovery" and "Credits and services" show nothing.
+    std::function<std::unique_ptr<DiscoBrowserView>(DiscoBrowserListener& listener)> makeDiscoView;
 };
 
 }  // namespace quorvalen

@@ -7,10 +7,12 @@
 #include "base/DataFolders.h"
 #include "data/ConfigFile.h"
 #include "data/LanguageTable.h"
+#include "data/Settings.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace e2e {
 
@@ -27,6 +29,24 @@ protected:
         quorvalen::writeConfigFile(u"endpoints.txt",
                                    u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\n"
                                    u"logHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n");
+    }
+    /// Starts the server, makes alice with the password, prepares the program and stores her remembered
+    /// Jabber account on the server's STARTTLS port. Fails the test (fatally) when the server does not start.
+    void startWithAlice(const std::string& password) {
+        ASSERT_TRUE(server_.start()) << server_.log();
+        ASSERT_TRUE(server_.addUser("alice", password)) << server_.log();
+        prepareProgram();
+        ASSERT_FALSE(HasFatalFailure());
+        quorvalen::Settings& stored = quorvalen::settings();
+        stored.account = u"Jabber";
+        stored.username = u"alice@localhost";
+        stored.password = quorvalen::String::fromUtf8(password);
+        stored.rememberPassword = true;
+        stored.host = u"127.0.0.1";
+        stored.port = quorvalen::String::number(server_.starttlsPort());
+        stored.encryption = u"tls_always";
+        stored.firstRun = false;
+        quorvalen::saveSettings();
     }
     void TearDown() override {
         server_.stop();

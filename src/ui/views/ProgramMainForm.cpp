@@ -3,9 +3,11 @@
 #include "ui/views/MainWindow.h"
 #include "ui/views/NotificationStack.h"
 #include "ui/views/ProgramViewFactory.h"
+#include "ui/views/TrayIconResource.h"
 
 #include "ui/dialogs/AccountDialogBoxes.h"
 #include "ui/dialogs/ConnectionDialogBoxes.h"
+#include "ui/dialogs/DiscoItemsView.h"
 #include "ui/dialogs/FormDialogBoxes.h"
 #include "ui/dialogs/MenuDialogBoxes.h"
 #include "ui/dialogs/RoomDialogBoxes.h"
@@ -26,6 +28,9 @@
 #include "ui/toolkit/QtTimerSource.h"
 #include "ui/toolkit/WindowStack.h"
 #include "ui/webview/WebHelperClient.h"
+
+#include <QIcon>
+#include <QWidget>
 
 namespace quorvalen {
 
@@ -48,6 +53,14 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     services.connectionDialogs = connectionDialogs_.get();
     services.formDialogs = formDialogs_.get();
     services.roomDialogs = roomDialogs_.get();
+    services.makeDiscoView = [this](DiscoBrowserListener& listener) -> std::unique_ptr<DiscoBrowserView> {
+        auto view = std::make_unique<DiscoItemsView>(listener, [this] {
+            auto* window = form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
+            return window != nullptr ? window->frameGeometry() : QRect();
+        });
+        view->setWindowIcon(iconResource(5052));
+        return view;
+    };
     services.endpoints = loadServiceEndpoints();
     accountDialogs_ =
         std::make_unique<AccountDialogBoxes>(settings(), std::function<int()>(), [this] { return mainWindow(); });

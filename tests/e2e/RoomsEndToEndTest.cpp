@@ -94,7 +94,10 @@ protected:
         return info != nullptr ? static_cast<ChatView*>(form().chats().findChatView(info->room.get())) : nullptr;
     }
     static ContactList* occupantList(ChatView* view) { return static_cast<ContactList*>(view->occupantList()); }
-    static QString pageText(ChatView* view) { return view->page()->document()->toPlainText(); }
+    /// The page's visible text, without the direction isolates around names and messages.
+    static QString pageText(ChatView* view) {
+        return view->page()->document()->toPlainText().remove(QChar(0x2068)).remove(QChar(0x2069));
+    }
     /// True once alice's own presence came back from the room.
     bool inRoom(const char16_t* jid = kRoom) const {
         const MucInfo* info = room(jid);

@@ -281,7 +281,10 @@ TEST_F(ChatPageTest, LinesOfOneSenderSitBesideTheAvatarWithTheSkinsGap) {
     QAbstractTextDocumentLayout* layout = page->document()->documentLayout();
     const auto blockOf = [&](const QString& start) {
         for (QTextBlock block = page->document()->begin(); block.isValid(); block = block.next()) {
-            if (block.text().startsWith(start)) {
+            // Names and messages sit in direction isolates; the line is found by its visible text.
+            QString text = block.text();
+            text.remove(QChar(0x2068)).remove(QChar(0x2069));
+            if (text.startsWith(start)) {
                 return block;
             }
         }

@@ -2,6 +2,7 @@
 #include "app/MainForm.h"
 
 #include "app/CallManagerPort.h"
+#include "app/ContactDialogs.h"
 #include "app/LoginPanelView.h"
 #include "app/MainWindowGeometry.h"
 #include "app/RosterEvents.h"
@@ -53,6 +54,9 @@ MainForm::MainForm(const MainFormServices& services)
     }
     timerHooks_.applySearchFilter = [this] { applySearchFilter(); };
     timerHooks_.reapWorkers = [this] { workers_.reapWorkers(); };
+    if (ContactDialogs* dialogs = services_.contactDialogs) {
+        commandHooks_.showRemoveFriend = [dialogs](const String& text) { return dialogs->removeFriend(text); };
+    }
     makeRooms();
     makeChats();
 

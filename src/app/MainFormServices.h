@@ -19,7 +19,9 @@ class CallQueue;
 class ChatViewListener;
 class ChatWindowView;
 class CommonTimerRegistry;
+class CallStates;
 class ConnectionDialogs;
+class ContactDialogs;
 class EventSounds;
 class FormDialogs;
 class LoginPanelListener;
@@ -96,6 +98,8 @@ struct MainFormServices {
     RoomDialogs* roomDialogs = nullptr;
     /// Forms from servers and the boxes that report their submission.
     FormDialogs* formDialogs = nullptr;
+    /// Removing a friend, naming an added phone number.
+    ContactDialogs* contactDialogs = nullptr;
 };
 
 }  // namespace quorvalen

@@ -1,10 +1,12 @@
 #include "ui/views/ProgramMainForm.h"
 
 #include "ui/views/MainWindow.h"
+#include "ui/views/MucListView.h"
 #include "ui/views/NotificationStack.h"
 #include "ui/views/ProgramViewFactory.h"
 
 #include "ui/dialogs/ConnectionDialogBoxes.h"
+#include "ui/dialogs/ContactDialogBoxes.h"
 #include "ui/dialogs/FormDialogBoxes.h"
 #include "ui/dialogs/RoomDialogBoxes.h"
 
@@ -35,6 +37,9 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
       roomDialogs_(std::make_unique<RoomDialogBoxes>([this]() -> QWidget* {
           return form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
       })),
+      contactDialogs_(std::make_unique<ContactDialogBoxes>([this]() -> QWidget* {
+          return form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
+      })),
       idle_(std::make_unique<UserIdleTime>()) {
     MainFormServices services;
     services.queue = queue_.get();
@@ -46,12 +51,18 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     services.connectionDialogs = connectionDialogs_.get();
     services.formDialogs = formDialogs_.get();
     services.roomDialogs = roomDialogs_.get();
+    services.contactDialogs = contactDialogs_.get();
+    services.makeAffiliationList = [](AffiliationListListener& listener, const String& roomJid, int kind) {
+        return std::unique_ptr<AffiliationListView>(std::make_unique<MucListView>(&listener, roomJid, kind));
+    };
     services.endpoints = loadServiceEndpoints();
     services.idleTime = [idle = idle_.get()] { return idle->idleTime(); };
     services.openWebOrMailUrl = [](const String& url) { HtmlView::openWebOrMailUrl(url); };
     views_ = std::make_unique<ProgramViewFactory>(services.endpoints);
     ProgramViewFactory& views = *views_;
     views.setTimers(timers_.get());
+    // The calls' own records come with the calls; until then no contact is in a call.
+    views.setCallStates(&noCalls_);
     services.makeChatWindow = [&views](const RosterElementContainer& contact, ChatViewListener& listener) {
         return views.createChatWindow(contact, listener);
     };

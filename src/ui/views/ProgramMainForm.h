@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CallStates.h"
 #include "app/MainFormControl.h"
 
 #include <functional>
@@ -11,6 +12,7 @@ class CallQueue;
 class CommonTimerRegistry;
 class EventSounds;
 class ConnectionDialogBoxes;
+class ContactDialogBoxes;
 class FormDialogBoxes;
 class RoomDialogBoxes;
 class FastXmppConnector;
@@ -46,6 +48,8 @@ private:
     std::unique_ptr<ConnectionDialogBoxes> connectionDialogs_;
     std::unique_ptr<FormDialogBoxes> formDialogs_;
     std::unique_ptr<RoomDialogBoxes> roomDialogs_;
+    std::unique_ptr<ContactDialogBoxes> contactDialogs_;
+    NoCallStates noCalls_;
     std::unique_ptr<UserIdleTime> idle_;
     std::unique_ptr<ProgramViewFactory> views_;
     std::unique_ptr<EventSounds> sounds_;

@@ -72,8 +72,10 @@ void BM_VideoReceivePicture(benchmark::State& state) {
         for (const Bytes& payload : s.payloads[picture]) {
             if (reassembly.Add(payload.data() + 1, static_cast<int>(payload.size()) - 1, payload[0] != 0) ==
                 H263Reassembly::Result::Complete) {
+                H263Decoder::Picture decoded;
                 if (decoder.Decode(reassembly.Picture(), reassembly.Length()) > 0 && state.range(1) == 0 &&
-                    ConvertYuv420(decoder.Planes(), 0, 0, decoder.Width(), decoder.Height(), &images[next])) {
+                    decoder.LastPicture(&decoded) &&
+                    ConvertYuv420(decoded.planes, 0, 0, decoded.width, decoded.height, &images[next])) {
                     benchmark::DoNotOptimize(images[next].constBits());
                     next = 1 - next;
                     ++converted;
@@ -102,9 +104,14 @@ void BM_ConvertPicture(benchmark::State& state) {
         padded.resize(padded.size() + 64, 0);
         decoder.Decode(padded.data(), static_cast<int>(s.pictures[static_cast<size_t>(i)].size()));
     }
+    H263Decoder::Picture decoded;
+    if (!decoder.LastPicture(&decoded)) {
+        state.SkipWithError("no picture decoded");
+        return;
+    }
     QImage image;
     for (auto _ : state) {
-        ConvertYuv420(decoder.Planes(), 0, 0, decoder.Width(), decoder.Height(), &image);
+        ConvertYuv420(decoded.planes, 0, 0, decoded.width, decoded.height, &image);
         benchmark::DoNotOptimize(image.constBits());
     }
 }

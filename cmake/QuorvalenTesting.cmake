@@ -1,19 +1,25 @@
-# quorvalen_add_test(<name> LABEL <unit|net|ui|e2e|tsan> SOURCES ... LIBS ... [TIMEOUT seconds] [ENV k=v ...])
+# quorvalen_add_test(<name> LABEL <unit|net|ui|e2e|tsan> SOURCES ... LIBS ... [TIMEOUT seconds] [PROCESSORS n]
+#                    [ENV k=v ...])
 # Builds one GoogleTest program and registers each of its tests with CTest, so `ctest -j` spreads them
 # over the cores. Tests are listed when CTest runs, not at build time.
 # Programs labelled "tsan" hold the thread-sensitive tests; scripts/test runs them a second time from a
-# ThreadSanitizer build, where only the target `tsan_tests` is built.
+# ThreadSanitizer build, where only the target `tsan_tests` is built. PROCESSORS is how many of `ctest -j`'s
+# slots each test takes: for tests that keep several busy processes running, so that a parallel run does
+# not start more of them than the machine has cores for.
 if(NOT TARGET tsan_tests)
     add_custom_target(tsan_tests)
 endif()
 
 function(quorvalen_add_test name)
-    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;PROCESSORS" "SOURCES;LIBS;ENV" ${ARGN})
     if(NOT ARG_LABEL)
         set(ARG_LABEL unit)
     endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
+    endif()
+    if(NOT ARG_PROCESSORS)
+        set(ARG_PROCESSORS 1)
     endif()
     find_package(GTest REQUIRED)
     add_executable(${name} ${ARG_SOURCES})
@@ -32,5 +38,5 @@ function(quorvalen_add_test name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENV}")
+        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} PROCESSORS ${ARG_PROCESSORS} ENVIRONMENT "${ARG_ENV}")
 endfunction()

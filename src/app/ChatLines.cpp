@@ -2,6 +2,7 @@
 
 #include "app/ChatPageView.h"
 #include "app/MessageHtml.h"
+#include "base/BidiIsolation.h"
 #include "base/HexText.h"
 #include "base/TextUtils.h"
 #include "base/TimeFormat.h"
@@ -46,11 +47,17 @@ String ChatLines::colorText(uint32_t color) {
 }
 
 String ChatLines::senderText(const String& name) {
-    return htmlEscape(name);
+    return htmlEscape(isolated(name));
 }
 
-String ChatLines::messageHtml(const String& text) const {
-    return messageToHtml(text, *services_.smileys);
+String ChatLines::messageHtml(const String& text, ChatPageView& page) const {
+    const int shown = shownLength(text, kShownMessageLength);
+    String html =
+        isolatedMessageToHtml(shown < text.length() ? text.substring(0, shown) : text, *services_.smileys);
+    if (shown < text.length()) {
+        html += page.holdBack(text.substring(shown));
+    }
+    return html;
 }
 
 void ChatLines::appendMessage(const String& text, ChatPageView& page, const String& sender,
@@ -61,7 +68,7 @@ void ChatLines::appendMessage(const String& text, ChatPageView& page, const Stri
     const SkinSlot slot = own ? (sameRun ? SkinSlot::OutgoingNext : SkinSlot::OutgoingFirst)
                               : (sameRun ? SkinSlot::IncomingNext : SkinSlot::IncomingFirst);
     page.appendHtml(fillTemplate(services_.skin->text(slot), {{String(u"%sender%"), sender},
-                                                              {String(u"%message%"), messageHtml(text)},
+                                                              {String(u"%message%"), messageHtml(text, page)},
                                                               {String(u"%avatar%"), htmlImageUrl(avatar)}}),
                     own);
     page.setLastMessage(sender, text, kind, services_.now());
@@ -88,7 +95,7 @@ void ChatLines::appendOutgoingMessage(const String& text, ChatPageView& page, co
 void ChatLines::appendInfoLine(const String& text, ChatPageView& page, uint32_t color) {
     const SkinSlot slot =
         page.lastMessage().kind == LastMessageInfo::Info ? SkinSlot::Info : SkinSlot::InfoWithBreak;
-    page.appendHtml(fillTemplate(services_.skin->text(slot), {{String(u"%message%"), messageHtml(text)},
+    page.appendHtml(fillTemplate(services_.skin->text(slot), {{String(u"%message%"), messageHtml(text, page)},
                                                               {String(u"%color%"), colorText(color)}}),
                     false);
     page.setLastMessage(String(), text, LastMessageInfo::Info, services_.now());
@@ -97,7 +104,7 @@ void ChatLines::appendInfoLine(const String& text, ChatPageView& page, uint32_t 
 void ChatLines::appendRoomLine(const String& text, const String& nickname, ChatPageView& page,
                                const String& timestamp, uint32_t timestampColor, uint32_t nicknameColor,
                                uint32_t messageColor, bool bold) {
-    String message = messageHtml(text);
+    String message = messageHtml(text, page);
     if (bold) {
         message = String(u"<b>") + message + String(u"</b>");
     }
@@ -116,11 +123,13 @@ void ChatLines::appendRoomEvent(const String& nickname, int kind, ChatPageView& 
     if (kind < Joined || kind > Banned || (kind == NickChanged && extra.isEmpty())) {
         return;
     }
-    String line = nickname + String(u" ") + services_.texts->getLangString(kJoinedText + kind - Joined);
+    // The nickname and the extra text come from peers: each is an isolate of its own within the line.
+    String line =
+        isolated(nickname) + String(u" ") + services_.texts->getLangString(kJoinedText + kind - Joined);
     if (kind == NickChanged) {
-        line += String(u" ") + extra;
+        line += String(u" ") + isolated(extra);
     } else if (kind != Left && !extra.isEmpty()) {
-        line += String(u" (") + extra + String(u") ");
+        line += String(u" (") + isolated(extra) + String(u") ");
     }
     const uint32_t color = kind == Joined || kind == NickChanged ? kJoinColor : kLeaveColor;
     const LocalTime now = services_.now();

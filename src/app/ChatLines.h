@@ -34,6 +34,11 @@ struct ChatLineServices {
 /// Texts passed in are plain text: message and information texts go through `messageToHtml`, senders and
 /// nicknames are escaped; nothing reaches the page unescaped. Picture paths are written as file URLs.
 ///
+/// One message costs the page a bounded amount of work, whatever it holds: its first kShownMessageLength
+/// units show at once, the rest is held back by the page behind a "more" link (see `messageToHtml` for the
+/// pictures and links). Each piece of peer text (a sender, a nickname, a message) is an isolate of its own,
+/// so that its direction marks cannot reorder the text around it.
+///
 /// Thread: UI thread only. Ownership: borrows the services and the pages.
 class ChatLines {
 public:
@@ -67,11 +72,12 @@ public:
 
     /// "#" and the six lower-case hex digits of 0xRRGGBB.
     static String colorText(uint32_t color);
-    /// A sender or nickname as page text: escaped, the apostrophe as "&#39;".
+    /// A sender or nickname as page text: an isolate of its own, escaped, the apostrophe as "&#39;".
     static String senderText(const String& name);
 
 private:
-    String messageHtml(const String& text) const;
+    /// The message as an isolate of HTML; its part past kShownMessageLength held back by the page.
+    String messageHtml(const String& text, ChatPageView& page) const;
     /// A message line of the peer (kind Incoming) or the user (Outgoing), which joins the last line's run
     /// when that was of the same kind and sender.
     void appendMessage(const String& text, ChatPageView& page, const String& sender, const String& avatar,

@@ -27,6 +27,10 @@ public:
     /// Writes an HTML fragment at the end of the page. With keepBottom the page then shows its bottom;
     /// without, it follows the new line only when the reader was at the bottom (within 40 pixels).
     virtual void appendHtml(const String& html, bool keepBottom) = 0;
+    /// Keeps the rest of a long message (plain text) for the reader: returns the HTML of a link to write
+    /// where the shown part ends. A click on it shows the next part of the rest in the link's place, and a
+    /// link to what is left after that, until the whole message shows.
+    virtual String holdBack(const String& rest) = 0;
     virtual LastMessageInfo lastMessage() const = 0;
     virtual void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) = 0;
 };

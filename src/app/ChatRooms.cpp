@@ -122,11 +122,13 @@ void ChatRooms::markLeft(MucInfo& info) {
     }
 }
 
-void ChatRooms::chooseRoomToJoin() {
+void ChatRooms::chooseRoomToJoin(const String& roomName, const String& host) {
     if (services_.dialogs == nullptr) {
         return;
     }
     RoomInfo room;
+    room.room = roomName;
+    room.host = host;
     const Settings& settings = *services_.settings;
     if (services_.dialogs->joinRoom(room, mapValues(settings.rooms), settings.username) == 1) {
         joinChosenRoom(room);

@@ -113,8 +113,9 @@ public:
     /// Leaves a joined room: the leave presence, the room element offline, its occupant list emptied and
     /// every occupant offline (the records stay). Nothing for a room never joined.
     void leaveChatRoom(const String& roomJid);
-    /// The join-room dialog with the recently visited rooms; the room chosen is recorded and joined.
-    void chooseRoomToJoin();
+    /// The join-room dialog, started with the room and host given (the discovery browser's "@Join"), else
+    /// with the recently visited rooms; the room chosen is recorded and joined.
+    void chooseRoomToJoin(const String& roomName = String(), const String& host = String());
     /// Records the room chosen (in the join-room dialog or the discovery browser) as visited and joins it;
     /// nothing for a record without room or host.
     void joinChosenRoom(RoomInfo& room);

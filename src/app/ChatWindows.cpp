@@ -273,6 +273,10 @@ void ChatWindows::onMessage(const String& from, const String& body) {
     }
     const bool foreground = view->isActive() && view->isShown();
     view->setPeerJid(from);
+    // A message ends the typing it was typed in, also when the peer's client sends no stop with it.
+    if (view->peerTyping()) {
+        view->setPeerTyping(false);
+    }
     if (element->network == kRoomNetwork) {
         appendRoomText(*view, body, kBlack);
     } else {
@@ -314,6 +318,17 @@ void ChatWindows::onComposeStart(const String& from) {
 
 void ChatWindows::onComposeStop(const String& from) {
     if (ChatWindowView* view = findChatView(findContact(from)); view != nullptr && view->peerTyping()) {
+        view->setPeerTyping(false);
+    }
+}
+
+void ChatWindows::onPeerUnavailable(const RosterElement* element, const String& from) {
+    ChatWindowView* view = findChatView(element);
+    if (view == nullptr || !view->peerTyping()) {
+        return;
+    }
+    const String peer = view->peerJid();
+    if (element->show == 0 || peer.isEmpty() || peer == from) {
         view->setPeerTyping(false);
     }
 }

@@ -115,6 +115,9 @@ public:
     void onComposeStart(const String& from);
     void onComposeStop(const String& from);
     void onErrorMessage(const String& from, const String& code, const String& text);
+    /// A resource of the element went unavailable: its window stops showing the peer typing when it talks
+    /// to that resource (or to none) or the element is offline now.
+    void onPeerUnavailable(const RosterElement* element, const String& from);
 
     // The windows' reports.
     void onSend(ChatWindowView& view, const String& text);

@@ -49,6 +49,8 @@ struct CommandHooks {
     std::function<void(RosterElement* contact)> endCall;
     std::function<void(RosterElement* contact)> toggleMute;
     std::function<void(RosterElement* contact)> makeCallActive;
+    /// The service bot sent new relay lists: the relays are probed and ranked.
+    std::function<void()> startRelayProbe;
 
     // Rooms.
     /// Whether the bare JID is a room joined now.
@@ -61,13 +63,16 @@ struct CommandHooks {
     std::function<void(const String& roomJid, int list)> notePendingMucList;
     /// The join-room dialog; joins the chosen room on OK.
     std::function<void()> joinRoomDialog;
+    /// The join-room dialog prefilled with the room (may be empty) and host, from the discovery browser's
+    /// "@Join"; the chosen room is recorded and joined on OK.
+    std::function<void(const String& room, const String& host)> joinRoomAt;
 
     // Dialogs and windows.
     std::function<void()> showAbout;
     /// The add-friends dialog prefilled with the text: 1 when the user confirmed, with the addresses
-    /// entered; then the confirmation page is shown by `showAddFriendsDone`.
+    /// entered; then the confirmation page is shown by `showAddFriendsDone` with the addresses invited.
     std::function<int(const String& text, Vector<String>& addresses)> showAddFriends;
-    std::function<void()> showAddFriendsDone;
+    std::function<void(const Vector<String>& addresses)> showAddFriendsDone;
     /// The remove-friend dialog with the text: 1 remove, 2 remove and block, else cancelled.
     std::function<int(const String& text)> showRemoveFriend;
     std::function<void()> showConnectionSettings;

@@ -5,11 +5,13 @@
 #include "app/ConnectionHost.h"
 #include "app/JidNames.h"
 #include "app/LoginPanelView.h"
+#include "app/WorkerList.h"
 #include "app/XmppConnectionPort.h"
 #include "app/XmppConnector.h"
 #include "base/LocalTime.h"
 #include "base/Random.h"
 #include "base/TextUtils.h"
+#include "data/AddressListUrls.h"
 #include "data/Settings.h"
 #include "net/ZLogger.h"
 #include "xmpp/FastXmpp.h"
@@ -48,6 +50,7 @@ ConnectionControl::ConnectionControl(const ConnectionServices& services, Connect
 ConnectionControl::~ConnectionControl() { shutDown(); }
 
 void ConnectionControl::shutDown() {
+    cancelAddressListFetch();
     reconnectTimer_.stop();
     reconnectStart_.reset();
     loggedOff_ = true;
@@ -105,6 +108,7 @@ void ConnectionControl::startConnection() {
     currentHost_ = String();
     currentPort_ = String();
     fetchedAddresses.clear();
+    cancelAddressListFetch();
     connect();
 }
 
@@ -117,7 +121,7 @@ void ConnectionControl::connect() {
     if (settings.account == kQuorvalen && currentHost_.isEmpty()) {
         if (getIpList().empty()) {
             if (fetchedAddresses.empty()) {
-                if (services_.fetchAddressList && services_.fetchAddressList()) {
+                if (startAddressListWorker()) {
                     return;
                 }
                 // No fetch: as a fetch that found nothing, which counts one attempt and waits by the table.
@@ -139,6 +143,61 @@ void ConnectionControl::connect() {
         currentPort_ = u"443";
     }
     createConnection();
+}
+
+bool ConnectionControl::startAddressListWorker() {
+    if (!services_.fetchAddressList || services_.workers == nullptr) {
+        return false;
+    }
+    cancelAddressListFetch();
+    const std::uint64_t fetch = addressFetch_;
+    addressFetchStop_ = std::make_shared<std::atomic<bool>>(false);
+    // The worker gets copies only; what it found comes back as a record, and the UI thread stores and
+    // counts.
+    services_.workers->startWorker([this, fetch, urls = getUrlList(), fetchList = services_.fetchAddressList,
+                                    stop = addressFetchStop_, queue = services_.queue, token = owner_.token()] {
+        Vector<Vector<QuorvalenIp>> found;
+        for (const String& url : urls) {
+            Vector<QuorvalenIp> list;
+            const int result = fetchList(url, list);
+            if (stop->load()) {
+                return;
+            }
+            if (result == 0 && !list.empty()) {
+                found.push_back(std::move(list));
+            }
+        }
+        queue->post(token, "MainForm::rpcConnect",
+                    [this, fetch, found = std::move(found)] { onAddressListFetched(fetch, found); });
+    });
+    return true;
+}
+
+void ConnectionControl::cancelAddressListFetch() {
+    ++addressFetch_;
+    if (addressFetchStop_ != nullptr) {
+        addressFetchStop_->store(true);
+        addressFetchStop_.reset();
+    }
+}
+
+void ConnectionControl::onAddressListFetched(std::uint64_t fetch, const Vector<Vector<QuorvalenIp>>& found) {
+    if (fetch != addressFetch_ || loggedOff_) {
+        return;
+    }
+    addressFetchStop_.reset();
+    for (const Vector<QuorvalenIp>& list : found) {
+        if (!ipListContainsAll(list)) {
+            saveIpList(list, currentLocalTime(), false);
+        }
+    }
+    fetchedAddresses = getIpList();
+    if (!fetchedAddresses.empty()) {
+        connect();
+        return;
+    }
+    // Nothing anywhere: one failed attempt, and the next waits by the table.
+    rpcOnXmppError(-1);
 }
 
 XmppConnectionSettings ConnectionControl::connectionSettings() const {
@@ -199,6 +258,7 @@ void ConnectionControl::post(const char* name, std::function<void()> handler) {
 }
 
 void ConnectionControl::logOff() {
+    cancelAddressListFetch();
     reconnectTimer_.stop();
     reconnectStart_.reset();
     host_.endAllCalls();

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quorvalen {
@@ -22,6 +23,7 @@ class ConnectionDialogs;
 class ConnectionHost;
 class FastXmppListener;
 class LoginPanelView;
+class WorkerList;
 class XmppConnectionPort;
 class XmppConnector;
 struct Settings;
@@ -41,9 +43,12 @@ struct ConnectionServices {
     ServiceEndpoints endpoints;
     XmppConnector* connector = nullptr;
     ConnectionDialogs* dialogs = nullptr;
-    /// Starts the worker that fetches the own service's address list; it ends by posting `connect` or an
-    /// error. Empty, or false returned: no fetch could start, which counts like a fetch that found none.
-    std::function<bool()> fetchAddressList;
+    /// Fetches one of the own service's address-list URLs into out (`fetchAddressList` of
+    /// AddressListFetch.h in the program); 0 when a reply was read. Called on the address-list worker's
+    /// thread. Empty, or no worker list: no fetch can start, which counts like a fetch that found none.
+    std::function<int(const String& url, Vector<QuorvalenIp>& out)> fetchAddressList;
+    /// Where the address-list worker runs (the controller's list).
+    WorkerList* workers = nullptr;
     /// Writes the settings (empty: `saveSettings`).
     std::function<int()> saveSettings;
     /// This installation, for the connection's resource.
@@ -89,9 +94,15 @@ public:
 
     /// Begins a sign-in from scratch (Sign In, start-up with a saved account, registration steps).
     void startConnection();
-    /// Chooses the server and starts a connection; also the address-list worker's "MainForm::rpcConnect"
-    /// and the reconnect timer's tick.
+    /// Chooses the server and starts a connection; also the reconnect timer's tick. An own-service account
+    /// without any known address starts the address-list worker instead.
     void connect();
+    /// The address-list worker's report ("MainForm::rpcConnect"), on the UI thread: the addresses each URL
+    /// gave, in URL order (URLs that failed or named none left out). Each list that brings something new is
+    /// merged into the stored address list; then, with any address known, `connect` runs, otherwise the
+    /// attempt counts as failed and waits by the table. A report of a fetch that was replaced or cancelled
+    /// (a new sign-in, log-off) is dropped.
+    void onAddressListFetched(std::uint64_t fetch, const Vector<Vector<QuorvalenIp>>& found);
     /// Retires the current connection and starts a new one.
     void createConnection();
     /// Ends the session and returns to the login panel.
@@ -168,6 +179,10 @@ private:
     void retire();
     void askToTrustCertificate(const String& fingerprint);
     void saveSettingsNow();
+    /// Starts the address-list worker over a copy of the URL list; false when none could start.
+    bool startAddressListWorker();
+    /// Drops the report of the running address-list fetch and stops it before its next URL.
+    void cancelAddressListFetch();
 
     ConnectionServices services_;
     ConnectionHost& host_;
@@ -189,6 +204,10 @@ private:
     std::optional<std::chrono::steady_clock::time_point> readySince_;
     /// The last socket-open failure left other own-service addresses to try.
     bool uncountedFailure_ = false;
+    /// The address-list fetch whose report is awaited (raised by each start and cancel), and the flag that
+    /// stops its worker before the next URL.
+    std::uint64_t addressFetch_ = 0;
+    std::shared_ptr<std::atomic<bool>> addressFetchStop_;
     String currentHost_;
     String currentPort_;
     String ownFullJid_;

@@ -2,10 +2,13 @@
 
 #include "base/DataFolders.h"
 #include "base/FileSystem.h"
+#include "base/ReplacementFile.h"
 #include "platform/DataFolder.h"
 #include "platform/Image.h"
 #include "platform/Resources.h"
 #include "platform/XdgFolders.h"
+
+#include <QByteArray>
 
 #include <filesystem>
 #include <system_error>
@@ -15,17 +18,78 @@ namespace quorvalen {
 
 namespace {
 
+/// The default files were written but could not be flushed to disk.
+constexpr int kSyncFailed = -700;
+
 struct DefaultFile {
     const char* name;
     int resource;
 };
 
+constexpr DefaultFile pictures[] = {
+    {"avatar_small_blue.png", 5049},
+    {"avatar_small_green.png", 5050},
+    {"avatar_small_red.png", 5051},
+    {"avatar_small_yellow.png", 5052},
+    {"avatar_medium_blue.png", 5063},
+    {"avatar_medium_green.png", 5064},
+    {"avatar_medium_red.png", 5065},
+    {"avatar_medium_yellow.png", 5066},
+    {"avatar_large_blue.png", 5059},
+    {"avatar_large_green.png", 5060},
+    {"avatar_large_red.png", 5061},
+    {"avatar_large_yellow.png", 5062},
+    {"online.png", 5005},
+    {"away.png", 5004},
+    {"busy.png", 5002},
+    {"offline.png", 5003},
+};
+
+constexpr DefaultFile sounds[] = {
+    {"incoming_call.wav", 309}, {"message.wav", 310}, {"ringing_tones.wav", 311}};
+
+constexpr DefaultFile lists[] = {
+    {"conferences.txt", 302}, {"dest.txt", 303}, {"sip.txt", 305}, {"url.txt", 306}, {"ip.txt", 304}};
+
+/// The step's code for a file that was written but could not be put in place: what a failed write of it
+/// returns ("could not be saved"); kSyncFailed for a file not among the defaults.
+int placingCode(const std::string& target) {
+    const std::string name = std::filesystem::path(target).filename().string();
+    const std::string folder = std::filesystem::path(target).parent_path().filename().string();
+    int index = 0;
+    for (const DefaultFile& picture : pictures) {
+        if (folder == "images" && name == picture.name) {
+            return -200 - (2 * index + 2);
+        }
+        ++index;
+    }
+    index = 0;
+    for (const DefaultFile& sound : sounds) {
+        if (folder == "sounds" && name == sound.name) {
+            return -400 - (4 * index + 4);
+        }
+        ++index;
+    }
+    index = 0;
+    for (const DefaultFile& list : lists) {
+        if (folder == "config" && name == list.name) {
+            return -500 - (index + 1);
+        }
+        ++index;
+    }
+    if (folder == "smiles") {
+        return name == "smiles.txt" ? -601 : -603;
+    }
+    return kSyncFailed;
+}
+
 bool hasContent(const String& path) {
     return fileSize(path) > 0;
 }
 
-/// Pictures are decoded and saved again rather than copied, so a damaged resource shows up at the first
-/// start instead of as a broken picture later.
+/// Pictures are decoded before they are saved, so a damaged resource shows up at the first start instead of
+/// as a broken picture later. A resource that is a PNG already is saved as it is (encoding it again would
+/// cost more than the rest of the start); any other is saved as PNG.
 int writePicture(const String& path, const String& type, int resource, int codeBase) {
     if (hasContent(path)) {
         return 0;
@@ -33,6 +97,11 @@ int writePicture(const String& path, const String& type, int resource, int codeB
     std::unique_ptr<Image> picture = Image::fromResource(type, resource);
     if (!picture) {
         return codeBase - 1;
+    }
+    QByteArray bytes;
+    if (resourceData(type, resource, bytes) && bytes.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n"))) {
+        const std::string_view png(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        return writeFileReplacing(path, png, 0666) == 0 ? 0 : codeBase - 2;
     }
     return picture->savePng(path) == 0 ? 0 : codeBase - 2;
 }
@@ -44,24 +113,6 @@ String makerFolder(const String& userData) {
 }  // namespace
 
 int writeDefaultImages() {
-    static const DefaultFile pictures[] = {
-        {"avatar_small_blue.png", 5049},
-        {"avatar_small_green.png", 5050},
-        {"avatar_small_red.png", 5051},
-        {"avatar_small_yellow.png", 5052},
-        {"avatar_medium_blue.png", 5063},
-        {"avatar_medium_green.png", 5064},
-        {"avatar_medium_red.png", 5065},
-        {"avatar_medium_yellow.png", 5066},
-        {"avatar_large_blue.png", 5059},
-        {"avatar_large_green.png", 5060},
-        {"avatar_large_red.png", 5061},
-        {"avatar_large_yellow.png", 5062},
-        {"online.png", 5005},
-        {"away.png", 5004},
-        {"busy.png", 5002},
-        {"offline.png", 5003},
-    };
     const String folder = imagesFolder();
     int codeBase = 0;
     for (const DefaultFile& picture : pictures) {
@@ -75,8 +126,6 @@ int writeDefaultImages() {
 }
 
 int writeDefaultSounds() {
-    static const DefaultFile sounds[] = {
-        {"incoming_call.wav", 309}, {"message.wav", 310}, {"ringing_tones.wav", 311}};
     const String folder = soundsFolder();
     int codeBase = 0;
     for (const DefaultFile& sound : sounds) {
@@ -101,8 +150,6 @@ int writeDefaultSounds() {
 }
 
 int writeDefaultLists() {
-    static const DefaultFile lists[] = {
-        {"conferences.txt", 302}, {"dest.txt", 303}, {"sip.txt", 305}, {"url.txt", 306}, {"ip.txt", 304}};
     const String folder = configFolder();
     int code = -1;
     for (const DefaultFile& list : lists) {
@@ -130,19 +177,35 @@ int prepareDataFolder() {
     if (code != 0) {
         return code - 100;
     }
+    // A first start writes some two dozen files: they are flushed to disk together, not one by one, and
+    // each still appears only whole. Files written before a failing step are kept, as without the batch.
+    ReplacementBatch batch;
     if ((code = writeDefaultImages()) != 0) {
-        return code - 200;
+        code -= 200;
+    } else if ((code = writeDefaultSounds()) != 0) {
+        code -= 400;
+    } else if ((code = writeDefaultLists()) != 0) {
+        code -= 500;
+    } else if ((code = writeDefaultSmileys()) != 0) {
+        code -= 600;
     }
-    if ((code = writeDefaultSounds()) != 0) {
-        return code - 400;
+    std::string notPlaced;
+    if (batch.finish(&notPlaced) != 0 && code == 0) {
+        code = notPlaced.empty() ? kSyncFailed : placingCode(notPlaced);
     }
-    if ((code = writeDefaultLists()) != 0) {
-        return code - 500;
+    return code;
+}
+
+int removeStaleTemporaryFiles() {
+    int removed = 0;
+    for (const String& folder :
+         {dataFolder(), configFolder(), historyFolder(), avatarsFolder(), langsFolder(), smilesFolder(),
+          soundsFolder(), imagesFolder(), imageCacheFolder(), crashesFolder()}) {
+        if (!folder.isEmpty()) {
+            removed += removeStaleReplacementFiles(folder);
+        }
     }
-    if ((code = writeDefaultSmileys()) != 0) {
-        return code - 600;
-    }
-    return 0;
+    return removed;
 }
 
 String expectedDataFolder() {

@@ -11,7 +11,9 @@ namespace quorvalen {
 /// Creates the folders, then writes the default pictures, sounds, lists and smileys, stopping at the first
 /// step that fails. 0, or that step's code minus 100 (folders, see createFolders), 200 (pictures), 400
 /// (sounds), 500 (lists) or 600 (smileys): -104 when "config" cannot be made, -226 when "online.png"
-/// cannot be saved. Needs the Qt application object (pictures are decoded and saved as PNG).
+/// cannot be saved; -700 when the files written could not be flushed to disk or put in place. The files
+/// are flushed together at the end (see ReplacementBatch); each appears only whole. Needs the Qt
+/// application object (pictures are decoded and saved as PNG).
 int prepareDataFolder();
 
 /// The pictures of the images folder, each decoded from its resource and saved as PNG. 0, or for the n-th
@@ -26,6 +28,12 @@ int writeDefaultLists();
 /// "smiles.txt" (-1 on failure) and the picture "smiles.png" (-2 when it does not decode, -3 when saving
 /// fails).
 int writeDefaultSmileys();
+
+/// Deletes what writes left behind in the data folder and its subfolders when the program was killed
+/// between writing a file and putting it in place (see `removeStaleReplacementFiles`). Only the instance
+/// that holds the instance lock may call it: another instance's writes may be under way. The number of
+/// files deleted.
+int removeStaleTemporaryFiles();
 
 /// The data folder of the current user as start-up makes it (ending with "/"), computed without touching
 /// the disk; "" when the user's data folder cannot be found.

@@ -11,12 +11,6 @@
 
 namespace quorvalen {
 
-namespace {
-
-constexpr int kTextUsernameExists = 211;
-
-}  // namespace
-
 FormEvents::FormEvents(const FormServices& services, FormHost& host) : services_(services), host_(host) {}
 
 void FormEvents::startPasswordChange() {
@@ -73,9 +67,7 @@ void FormEvents::onRegisterError(const String& from, const XmlDocument& error) {
     if (services_.dialogs == nullptr) {
         return;
     }
-    StanzaErrorTexts texts;
-    texts.usernameExists = services_.langString ? services_.langString(kTextUsernameExists) : String();
-    texts.supportAddress = services_.endpoints.supportAddress;
+    const StanzaErrorTexts texts = stanzaErrorTexts(services_.langString, services_.endpoints);
     services_.dialogs->errorBox(getStanzaErrorText(from, error, texts, StanzaErrorSource::AccountRequest),
                                 u"Error");
 }

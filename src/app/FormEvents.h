@@ -44,8 +44,8 @@ struct FormServices {
 /// shown as "Change password", submitted back, and the server's answer reported; the new password is kept
 /// only until that answer, becomes the session's password once accepted and is stored only with "remember
 /// password". Only the domain the form was asked of takes part in a change: registration events from any
-/// other sender, like every event while no change runs, belong to the discovery browser, which does not
-/// exist yet, so they are dropped.
+/// other sender, like every event while no change runs, belong to the discovery browser (the controller
+/// routes them by `isPasswordChangeEvent`; given here they are dropped).
 ///
 /// Thread: UI thread (the controller posts the connection's events here). Ownership: borrows its services
 /// and host. Secrets: the new password is never logged.
@@ -68,10 +68,10 @@ public:
     bool changePasswordPending() const { return changePasswordPending_; }
     /// A new password waits for the server's answer.
     bool holdsNewPassword() const { return !pendingNewPassword_.isEmpty(); }
+    /// True when a registration event from that sender belongs to the password change in progress.
+    bool isPasswordChangeEvent(const String& from) const;
 
 private:
-    /// True when the event belongs to the password change in progress.
-    bool isPasswordChangeEvent(const String& from) const;
     void endPasswordChange();
 
     FormServices services_;

@@ -1,66 +1,21 @@
 #include "InstanceLock.h"
 
+#include "platform/PrivateSocket.h"
+
 #include <QCryptographicHash>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace quorvalen {
 
-namespace {
-
-/// A folder only this user can reach, or "" when none can be found or made: a folder that is someone
-/// else's, or open to others, could let another user plant a socket there.
-std::string privateFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat info {};
-    if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode) &&
-        info.st_uid == getuid()) {
-        return runtime;
-    }
-    std::error_code error;
-    const std::string folder =
-        (std::filesystem::temp_directory_path(error) / ("quorvalen-" + std::to_string(getuid()))).string();
-    if (error) {
-        return std::string();
-    }
-    mkdir(folder.c_str(), 0700);
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
-        (info.st_mode & 077) != 0) {
-        return std::string();
-    }
-    return folder;
-}
-
-bool fillAddress(const std::string& path, sockaddr_un& address) {
-    address = sockaddr_un{};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path) {
-        return false;
-    }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
-bool peerIsThisUser(int fd) {
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == getuid();
-}
-
-}  // namespace
-
 InstanceLock::InstanceLock(const std::string& dataFolder) {
-    const std::string folder = privateFolder();
+    const std::string folder = privateRuntimeFolder();
     if (folder.empty()) {
         error_ = "no private folder for the instance socket";
         return;
@@ -97,20 +52,11 @@ bool InstanceLock::tryTake() {
         close(fd);
         return false;
     }
-    sockaddr_un address{};
-    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    bool listening = fillAddress(socketPath_, address) && listener >= 0;
-    if (listening) {
-        // Whoever held the lock before is gone, so a socket file left here is stale.
-        unlink(socketPath_.c_str());
-        listening = bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                    chmod(socketPath_.c_str(), 0600) == 0 && listen(listener, 16) == 0;
-    }
-    if (!listening) {
+    // Whoever held the lock before is gone, so a socket file left here is stale.
+    unlink(socketPath_.c_str());
+    const int listener = listenOnPrivateSocket(socketPath_);
+    if (listener < 0) {
         error_ = "cannot listen on " + socketPath_ + ": " + std::strerror(errno);
-        if (listener >= 0) {
-            close(listener);
-        }
         close(fd);
         return false;
     }
@@ -127,15 +73,11 @@ int InstanceLock::takeListener() {
 
 bool sendInstanceRequest(const std::string& socketPath, const char* request,
                          std::chrono::milliseconds timeout) {
-    sockaddr_un address{};
-    if (!fillAddress(socketPath, address)) {
-        return false;
-    }
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = connectToSocket(socketPath);
     if (fd < 0) {
         return false;
     }
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !peerIsThisUser(fd)) {
+    if (!peerIsThisUser(fd)) {
         close(fd);
         return false;
     }

@@ -1,9 +1,10 @@
 #include "InstanceServer.h"
 
+#include "platform/PrivateSocket.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace quorvalen {
@@ -11,14 +12,6 @@ namespace quorvalen {
 namespace {
 
 constexpr qint64 kMaxRequestLength = 64;
-
-bool fromThisUser(QLocalSocket* connection) {
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    return getsockopt(static_cast<int>(connection->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer,
-                      &length) == 0 &&
-           peer.uid == getuid();
-}
 
 }  // namespace
 
@@ -40,7 +33,7 @@ void InstanceServer::acceptConnections() {
     while (QLocalSocket* connection = server_->nextPendingConnection()) {
         connection->setParent(this);
         connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
-        if (!fromThisUser(connection)) {
+        if (!peerIsThisUser(static_cast<int>(connection->socketDescriptor()))) {
             connection->abort();
             connection->deleteLater();
             continue;

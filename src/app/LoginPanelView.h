@@ -21,9 +21,13 @@ public:
     /// The "Send debug to developers" box (control 1005), which is shown only on request.
     virtual void setDebugBoxShown(bool shown) = 0;
     virtual bool isDebugBoxShown() const = 0;
-    /// Puts the text into the password edit (control 1001): an accepted password change that is remembered.
+    /// Puts the text into the password edit (control 1001): an accepted password change that is remembered,
+    /// or the password of a new account.
     /// The default shows nothing.
     virtual void setPassword(const String& text) { (void)text; }
+    /// Puts the text into the user-name edit (control 1000): the account a registration made. The default
+    /// shows nothing.
+    virtual void setUserName(const String& text) { (void)text; }
 };
 
 /// What the login panel asks of the controller. UI thread.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/AccountRegistration.h"
+#include "app/AvatarPhotoWorker.h"
 #include "app/ButtonRowsView.h"
 #include "app/CallOwner.h"
 #include "app/ChatHookTable.h"
@@ -11,6 +13,7 @@
 #include "app/ConnectionHost.h"
 #include "app/ContactListListener.h"
 #include "app/Contacts.h"
+#include "app/DiscoBrowser.h"
 #include "app/FormEvents.h"
 #include "app/LoginPanelView.h"
 #include "app/MainFormControl.h"
@@ -19,10 +22,12 @@
 #include "app/MainWindowView.h"
 #include "app/RosterHost.h"
 #include "app/SearchPanelListener.h"
+#include "app/ServiceBot.h"
 #include "app/SessionHooks.h"
 #include "app/StatusPanelView.h"
 #include "app/ToastStackView.h"
 #include "app/TopPanelListener.h"
+#include "app/UpdateCheck.h"
 #include "app/WorkerList.h"
 #include "base/String.h"
 #include "base/XmlDocument.h"
@@ -79,7 +84,9 @@ class MainForm : public CommonTimerListener,
                  public ChatHost,
                  private RosterHost,
                  private RoomHost,
-                 private FormHost {
+                 private FormHost,
+                 private DiscoBrowserHost,
+                 private ServiceBotHost {
 public:
     /// The timer numbers of the controller, in declaration order.
     enum TimerNumber {
@@ -213,6 +220,8 @@ public:
     /// The short-lived worker threads (address lists, updates, crash upload, probes): a concern enters its
     /// workers here; those that ended are deleted once a minute (timer 130).
     WorkerList& workers() { return workers_; }
+    /// The update check that timer 130 runs while signed in, and the restart after an install.
+    UpdateCheck& updates() const { return *updates_; }
     /// The stack of toasts; null when the services made none.
     ToastStackView* toasts() const { return toasts_.get(); }
     /// Filled from the service bot's reply; empty until then.
@@ -220,19 +229,52 @@ public:
     String balanceText;
 
     // Forms from servers and the password change (MainFormForms.cpp). The slots run on the connection's
-    // thread and only post copies; the forms concern handles them on the UI thread. Discovery, command and
-    // search events keep the null bodies: they belong to the discovery browser, which is not built yet.
+    // thread and only post copies; the forms concern handles the password change's events on the UI thread,
+    // the discovery browser every other.
     void onXmppRegisterForm(const String& from, XmlElement query) override;
     void onXmppRegisterFormError(const String& from, XmlElement error) override;
     void onXmppRegisterSubmitError(const String& from, XmlElement error) override;
     void onXmppRegisterSubmitOk(const String& from) override;
     FormEvents& forms() const { return *forms_; }
 
-    // vCard avatars (MainFormAvatars.cpp). The slots run on the connection's thread: the photo is saved
-    // there, then the rest is posted.
+    // Registering an account and recovering a password (MainFormAccounts.cpp). The slots run on the
+    // connection's thread and only post copies; the registration concern handles them on the UI thread.
+    void onXmppInbandRegistrationQuery(const String& from, XmlElement query) override;
+    void onXmppInbandRegistrationQueryError(const String& from, XmlElement error) override;
+    void onXmppInbandRegistrationError(const String& from, XmlElement error) override;
+    void onXmppInbandRegistrationSuccess(const String& from) override;
+    void onXmppInbandPasswordRecoveryQuery(const String& from, XmlElement query) override;
+    void onXmppInbandPasswordRecoveryQueryError(const String& from, XmlElement error) override;
+    void onXmppInbandPasswordRecoveryError(const String& from, XmlElement error) override;
+    void onXmppInbandPasswordRecoverySuccess(const String& from) override;
+    AccountRegistration& registration() const { return *registration_; }
+
+    // The discovery browser (MainFormDiscovery.cpp): the discovery, command and search events of the
+    // connection, posted as copies, and its commands "Service discovery" and "Credits and services".
+    void onXmppDiscoItems(const String& from, Vector<DiscoItem>& items) override;
+    void onXmppDiscoItemsError(const String& from, XmlElement error) override;
+    void onXmppDiscoInfo(const String& from, Vector<DiscoIdentity>& identities, Vector<String>& features) override;
+    void onXmppDiscoInfoError(const String& from, XmlElement error) override;
+    void onXmppExecuteCommandResult(const String& from, XmlElement command) override;
+    void onXmppExecuteCommandError(const String& from, XmlElement error) override;
+    void onXmppSearchForm(const String& from, XmlElement query) override;
+    void onXmppSearchFormError(const String& from, XmlElement error) override;
+    void onXmppSearchResult(const String& from, XmlElement query) override;
+    void onXmppSearchError(const String& from, XmlElement error) override;
+    DiscoBrowser& discovery() const { return *disco_; }
+
+    // The service's bot (MainFormBot.cpp): its replies, posted from the connection's thread, and the "#"
+    // lines typed into its chat.
+    void onXmppHalvermossMessage(const String& body, const String& from) override;
+    ServiceBot& serviceBot() const { return *bot_; }
+
+    // vCard avatars (MainFormAvatars.cpp). The slots run on the connection's thread, which hands the photo
+    // to the photo worker; once it is saved, the rest is posted.
     /// A vCard error changes nothing: the JID stays in `vcardHashes_` (the null listener's slot).
     void onXmppVCard(const String& from, XmlElement vCard) override;
     void rpcOnXmppVCard(const String& from, const XmlDocument& vCard, const String& hash);
+    /// True while vCards wait for their photos to be saved, before their events are posted (tests wait on it).
+    bool savingPhotos() const { return photoWorker_.busy(); }
     /// JID to the photo hash advertised when its vCard was asked for; an entry exists while the request is
     /// unanswered (an error leaves it, so that JID is not asked again in this run).
     std::map<String, String> vcardHashes_;
@@ -333,6 +375,7 @@ private:
     ContactListView* contactList() override { return contactListView(); }
     bool isDraining() const override;
     void clearChatPeerJid(RosterElement* contact) override;
+    void chatPeerUnavailable(RosterElement* contact, const String& from) override;
     void updateChatCaption(RosterElement* contact) override;
     void appendChatInfoLine(RosterElement* contact, const String& text, uint32_t colour) override;
     void refreshOccupant(RosterElement* contact) override;
@@ -351,6 +394,30 @@ private:
     void raiseMainWindow() override { bringToFront(); }
     void openPersonalPage(const String& url) override;
     void makeFormsConcern();
+    /// The update check, and the crash-report upload when the user lets debug information go out.
+    void startServiceWorkers();
+    /// Makes the registration concern (after connection control, which it drives) and gives the About,
+    /// add-friends and connection-settings commands their dialogs.
+    void makeAccountsConcern();
+    /// Posts one registration or recovery error to the concern under the handler's name.
+    void postRegistrationError(const char* name, const String& from, XmlElement error);
+    /// Posts a failed registration request or submission to the password change or the browser.
+    void postRegisterError(const char* name, const String& from, XmlElement error);
+    // DiscoBrowserHost (with FormHost's raiseMainWindow and openPersonalPage)
+    XmppConnectionPort* discoConnection() const override { return connection(); }
+    void joinRoomAt(const String& room, const String& host) override;
+    void makeDiscoveryConcern();
+    void postDiscoError(const String& from, XmlElement error);
+    // ServiceBotHost
+    XmppConnectionPort* botConnection() const override { return connection(); }
+    ZConnection* botNetwork() const override { return network(); }
+    void showBotMessage(const String& from, const String& body) override;
+    void appendBotLine(const String& text, std::uint32_t colour) override;
+    void setPersonalPage(const String& url, const String& balance) override;
+    bool takeRosterArrivedFlag() override;
+    void requestPersonalPage() override;
+    void startRelayProbe() override;
+    void makeBotConcern();
 
     void renameContact(RosterElement* contact);
     void removeContact(RosterElement* contact);
@@ -399,9 +466,15 @@ private:
     std::unique_ptr<RosterEvents> roster_;
     /// Made before connection control, whose first session reset reaches it, and gone before it.
     std::unique_ptr<FormEvents> forms_;
+    /// Made after connection control, which it drives, and gone before it.
+    std::unique_ptr<AccountRegistration> registration_;
+    /// Made with the forms concern; its window goes before the main window.
+    std::unique_ptr<DiscoBrowser> disco_;
+    std::unique_ptr<ServiceBot> bot_;
 
     CommandHooks commandHooks_;
     std::unique_ptr<ToastStackView> toasts_;
+    std::unique_ptr<UpdateCheck> updates_;
 
     /// The user's name from the own vCard; empty until it is known.
     String ownFullName_;
@@ -413,6 +486,9 @@ private:
     std::unique_ptr<ChatWindows> chats_;
     /// Last, so its workers' threads are waited for before anything else of the controller goes.
     WorkerList workers_;
+    /// Stores vCard photos off the connection's thread; gone first (its thread too), so no photo's event
+    /// is posted after the rest of the controller is gone.
+    AvatarPhotoWorker photoWorker_;
 };
 
 }  // namespace quorvalen

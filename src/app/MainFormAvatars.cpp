@@ -6,7 +6,6 @@
 #include "app/XmppConnectionPort.h"
 #include "base/DataFolders.h"
 #include "base/ReplacementFile.h"
-#include "data/AvatarFiles.h"
 #include "data/AvatarStore.h"
 #include "xmpp/FastXmpp.h"
 
@@ -32,11 +31,16 @@ void saveOwnVCard(const String& text) {
 }  // namespace
 
 void MainForm::onXmppVCard(const String& from, XmlElement vCard) {
-    // The picture files are written here, on the connection's thread, before the event is queued.
-    const String binval = vCard.child("PHOTO").child("BINVAL").text();
-    const String hash = binval.isEmpty() ? String() : saveAvatarPhoto(binval);
-    services_.queue->post(owner_.token(), "MainForm::rpcOnXmppVCard",
-                          [this, from, copy = XmlDocument(vCard), hash] { rpcOnXmppVCard(from, copy, hash); });
+    // The picture files are written before the event is queued, but by the photo worker: decoding and
+    // scaling a large photo here would hold up every stanza behind it. Every vCard goes through the worker,
+    // so the events keep the vCards' order.
+    CallQueue* queue = services_.queue;
+    photoWorker_.save(
+        vCard.child("PHOTO").child("BINVAL").text(),
+        [this, queue, owner = owner_.token(), from, copy = XmlDocument(vCard)](const String& hash) {
+            queue->post(owner, "MainForm::rpcOnXmppVCard",
+                        [this, from, copy, hash] { rpcOnXmppVCard(from, copy, hash); });
+        });
 }
 
 void MainForm::rpcOnXmppVCard(const String& from, const XmlDocument& vCard, const String& hash) {

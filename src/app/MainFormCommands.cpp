@@ -79,15 +79,11 @@ void MainForm::runCommand(int index) {
 
 void MainForm::openServicePage(const String& url, const String& title) {
     // The personal page belongs to the own service: other accounts have none to open.
-    XmppConnectionPort* xmpp = connection();
     if (personalPageUrl.isEmpty() || !isOwnServiceAccount(services_.settings->account)) {
         return;
     }
     run(commandHooks_.showWebPage, url, title);
-    if (xmpp != nullptr) {
-        lastPersonalPageRequest_ = services_.localTime ? services_.localTime() : currentLocalTime();
-        xmpp->sendServiceCommand(services_.endpoints.botJid, String(u"mypage"));
-    }
+    requestPersonalPage();
 }
 
 // The contact-command dispatcher.
@@ -320,7 +316,8 @@ void MainForm::onSearchEnter() {
     timer122_.stop();
     applySearchFilter();
     const String text = commandHooks_.searchText ? commandHooks_.searchText() : String();
-    if (!text.isEmpty()) {
+    // The text moves into the add-friends dialog; without that dialog it stays where it was typed.
+    if (!text.isEmpty() && commandHooks_.showAddFriends) {
         run(commandHooks_.setSearchText, String());
         addContacts(text);
     }
@@ -348,7 +345,7 @@ void MainForm::addContacts(const String& text) {
             xmpp->addContact(address);
         }
     }
-    run(commandHooks_.showAddFriendsDone);
+    run(commandHooks_.showAddFriendsDone, addresses);
 }
 
 // Start-up and later starts of the program.

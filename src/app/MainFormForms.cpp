@@ -1,5 +1,5 @@
-// Forms from servers: the registration-form events of the connection go to the forms concern, which runs
-// the password change.
+// Forms from servers: the registration-form events of the connection go to the forms concern while they
+// belong to the password change it runs, else to the discovery browser.
 #include "app/MainForm.h"
 #include "app/MainWindowView.h"
 
@@ -17,24 +17,42 @@ void MainForm::makeFormsConcern() {
 }
 
 void MainForm::onXmppRegisterForm(const String& from, XmlElement query) {
-    connection_->post("MainForm::rpcOnXmppRegisterForm",
-                      [this, from, copy = XmlDocument(query)] { forms_->onRegisterForm(from, copy); });
+    connection_->post("MainForm::rpcOnXmppRegisterForm", [this, from, copy = XmlDocument(query)] {
+        if (forms_->isPasswordChangeEvent(from)) {
+            forms_->onRegisterForm(from, copy);
+        } else {
+            disco_->onRegisterForm(from, copy);
+        }
+    });
 }
 
 void MainForm::onXmppRegisterFormError(const String& from, XmlElement error) {
-    connection_->post("MainForm::rpcOnXmppRegisterFormError",
-                      [this, from, copy = XmlDocument(error)] { forms_->onRegisterError(from, copy); });
+    postRegisterError("MainForm::rpcOnXmppRegisterFormError", from, error);
 }
 
 void MainForm::onXmppRegisterSubmitError(const String& from, XmlElement error) {
     // The same handler as a failed form request.
-    connection_->post("MainForm::rpcOnXmppRegisterSubmitError",
-                      [this, from, copy = XmlDocument(error)] { forms_->onRegisterError(from, copy); });
+    postRegisterError("MainForm::rpcOnXmppRegisterSubmitError", from, error);
+}
+
+void MainForm::postRegisterError(const char* name, const String& from, XmlElement error) {
+    connection_->post(name, [this, from, copy = XmlDocument(error)] {
+        if (forms_->isPasswordChangeEvent(from)) {
+            forms_->onRegisterError(from, copy);
+        } else {
+            disco_->onError(from, copy);
+        }
+    });
 }
 
 void MainForm::onXmppRegisterSubmitOk(const String& from) {
-    connection_->post("MainForm::rpcOnXmppRegisterSubmitOk",
-                      [this, from] { forms_->onRegisterSubmitOk(from); });
+    connection_->post("MainForm::rpcOnXmppRegisterSubmitOk", [this, from] {
+        if (forms_->isPasswordChangeEvent(from)) {
+            forms_->onRegisterSubmitOk(from);
+        } else {
+            disco_->onRegisterSuccess(from);
+        }
+    });
 }
 
 LoginPanelView* MainForm::formLoginPanel() const {

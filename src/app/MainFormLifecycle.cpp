@@ -6,6 +6,7 @@
 #include "app/LoginPanelView.h"
 #include "app/MainWindowGeometry.h"
 #include "app/RosterEvents.h"
+#include "app/WebPageView.h"
 #include "app/XmppConnector.h"
 #include "base/ProgramInfo.h"
 #include "data/Settings.h"
@@ -29,11 +30,14 @@ MainForm::MainForm(const MainFormServices& services)
     if (callManager_ == nullptr) {
         callManager_ = std::make_unique<NullCallManager>();
     }
-    // Seam: the crash-report upload worker starts here once the worker threads are built.
     if (services_.loadTables) {
         services_.loadTables();
     }
+    // After the settings are loaded: whether crash reports may go out is one of them.
+    startServiceWorkers();
     makeFormsConcern();
+    makeDiscoveryConcern();
+    makeBotConcern();
     ConnectionServices connection;
     connection.queue = services_.queue;
     connection.timers = services_.timers;
@@ -44,11 +48,14 @@ MainForm::MainForm(const MainFormServices& services)
     connection.endpoints = services_.endpoints;
     connection.connector = services_.connector;
     connection.dialogs = services_.connectionDialogs;
+    connection.fetchAddressList = services_.fetchAddressList;
+    connection.workers = &workers_;
     connection.programVersion = programVersion();
     connection.machineId = machineId();
     connection_ = std::make_unique<ConnectionControl>(connection, *this, contacts_, *this, timer127_);
     connection_->resetSession();
     makeRosterConcern();
+    makeAccountsConcern();
     if (services_.makeToastStack) {
         toasts_ = services_.makeToastStack(*this);
     }
@@ -56,6 +63,9 @@ MainForm::MainForm(const MainFormServices& services)
     timerHooks_.reapWorkers = [this] { workers_.reapWorkers(); };
     if (ContactDialogs* dialogs = services_.contactDialogs) {
         commandHooks_.showRemoveFriend = [dialogs](const String& text) { return dialogs->removeFriend(text); };
+    }
+    if (WebPageView* page = services_.webPage) {
+        timerHooks_.raiseWebView = [page] { page->raise(); };
     }
     makeRooms();
     makeChats();
@@ -96,6 +106,7 @@ MainForm::~MainForm() {
     callManager_->stop();
     detachContactList();
     roster_.reset();
+    registration_.reset();
     connection_.reset();
 
     if (view_ != nullptr) {
@@ -105,6 +116,8 @@ MainForm::~MainForm() {
         view_->setTopPanelListener(nullptr);
         view_->removeTrayIcon();
     }
+    // The browser's window is a top-level window of its own; it goes before the main window.
+    disco_.reset();
     chats_.reset();
     // After the chat windows, which read the rooms.
     rooms_.reset();
@@ -123,6 +136,28 @@ MainForm::~MainForm() {
     timer121_.stop();
     callManager_.reset();
     // Records still queued for this object are dropped unrun when `owner_` goes.
+}
+
+void MainForm::startServiceWorkers() {
+    // Crash reports and logs tell about the user's machine: they go to the developers only with the
+    // user's "Send debug to developers".
+    if (services_.uploadCrashReports && services_.settings->syslogDebugX) {
+        workers_.startWorker(services_.uploadCrashReports);
+    }
+    UpdateCheckServices update;
+    update.queue = services_.queue;
+    update.workers = &workers_;
+    update.settings = services_.settings;
+    update.idleTime = services_.idleTime;
+    update.localTime = services_.localTime;
+    update.saveSettings = services_.saveSettings;
+    update.hasWindowStacks = services_.hasWindowStacks;
+    update.restartProgram = services_.restartProgram;
+    update.exitProgram = [this] { runCommand(kCommandExit); };
+    update.fetchUpdateInfo = services_.fetchUpdateInfo;
+    update.installUpdate = services_.installUpdate;
+    updates_ = std::make_unique<UpdateCheck>(update);
+    timerHooks_.checkForUpdate = [this] { updates_->check(); };
 }
 
 void MainForm::placeWindow() {

@@ -35,6 +35,7 @@ void MainForm::makeRooms() {
     commandHooks_.joinRoomDialog = [this] { rooms_->chooseRoomToJoin(); };
     commandHooks_.editRoomTopic = [this](RosterElement* room) { rooms_->editRoomTopic(room); };
     commandHooks_.changeRoomNick = [this](RosterElement* room) { rooms_->changeRoomNick(room); };
+    commandHooks_.joinRoomAt = [this](const String& room, const String& host) { rooms_->chooseRoomToJoin(room, host); };
     commandHooks_.setOccupantPictures = [this](bool showPictures) { rooms_->setOccupantPictures(showPictures); };
     timerHooks_.destroyClosedMucListViews = [this] { rooms_->destroyClosedMucListViews(); };
     timerHooks_.removeOfflineOccupants = [this] { rooms_->removeOfflineOccupants(); };

@@ -84,6 +84,10 @@ void MainForm::clearChatPeerJid(RosterElement* contact) {
     }
 }
 
+void MainForm::chatPeerUnavailable(RosterElement* contact, const String& from) {
+    chats_->onPeerUnavailable(contact, from);
+}
+
 void MainForm::updateChatCaption(RosterElement* contact) {
     if (ChatWindowView* chat = chats_->findChatView(contact)) {
         chat->updateCaption();
@@ -100,6 +104,5 @@ void MainForm::refreshOccupant(RosterElement* contact) { rooms_->refreshOccupant
 
 // Seams: the service bot takes its part of these once its concern is built.
 void MainForm::addServiceBot() {}
-void MainForm::requestRelayLists() {}
 
 }  // namespace quorvalen

@@ -4,14 +4,18 @@
 #include "app/RosterElement.h"
 #include "app/ServiceEndpoints.h"
 #include "base/String.h"
+#include "base/Vector.h"
+#include "data/ServerAddressList.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quorvalen {
 
+class AccountDialogs;
 class AffiliationListListener;
 class AffiliationListView;
 class CallManagerPort;
@@ -22,13 +26,18 @@ class CommonTimerRegistry;
 class CallStates;
 class ConnectionDialogs;
 class ContactDialogs;
+class DiscoBrowserListener;
+class DiscoBrowserView;
 class EventSounds;
 class FormDialogs;
 class LoginPanelListener;
 class MainWindowListener;
+class MenuDialogs;
 class MainWindowView;
 class NotificationStackListener;
 class RoomDialogs;
+class ToastStackView;
+class WebPageView;
 class XmppConnector;
 struct Settings;
 
@@ -68,6 +77,24 @@ struct MainFormServices {
     std::function<int()> saveSettings;
     /// Makes the stack of toasts reporting to the listener; empty: no toasts are shown.
     std::function<std::unique_ptr<ToastStackView>(NotificationStackListener& listener)> makeToastStack;
+    /// True while any chat window stack exists (the update's restart waits for none); empty: none does.
+    std::function<bool()> hasWindowStacks;
+    /// Arranges for the program to start again with "/restart" once this run has ended (the controller runs
+    /// Exit right after); empty: no restart.
+    std::function<void()> restartProgram;
+
+    // The maker's web service, called on worker threads. The program fills these over `endpoints`
+    // (`useServiceSite`); an empty entry does nothing, and an own-service account without addresses then
+    // fetches none.
+    /// Fetches one address-list URL into out; 0 when a reply was read (`fetchAddressList`).
+    std::function<int(const String& url, Vector<QuorvalenIp>& out)> fetchAddressList;
+    /// The update check's reply when the site accepted it (`fetchUpdateInfo`).
+    std::function<std::optional<String>()> fetchUpdateInfo;
+    /// Downloads, checks and runs the installer; true once one ran (`installUpdate`).
+    std::function<bool()> installUpdate;
+    /// Sends the crashes folder's reports and logs (`uploadCrashReports`); only run while the user lets
+    /// debug information go to the developers.
+    std::function<void()> uploadCrashReports;
 
     // Chats.
     /// Makes a hidden chat window for the element, reporting to the listener; empty or null: no windows.
@@ -100,6 +127,17 @@ struct MainFormServices {
     FormDialogs* formDialogs = nullptr;
     /// Removing a friend, naming an added phone number.
     ContactDialogs* contactDialogs = nullptr;
+
+    // The web-page window.
+    /// The window in which the service's pages open (its process starts on first use); null: none.
+    WebPageView* webPage = nullptr;
+    /// The server prompt of registration and recovery, and the connection settings.
+    AccountDialogs* accountDialogs = nullptr;
+    /// About and the pages of adding friends.
+    MenuDialogs* menuDialogs = nullptr;
+    /// Makes the discovery browser's window (hidden) reporting to the listener, on its first use; empty or
+    /// null: "Service discovery" and "Credits and services" show nothing.
+    std::function<std::unique_ptr<DiscoBrowserView>(DiscoBrowserListener& listener)> makeDiscoView;
 };
 
 }  // namespace quorvalen

@@ -118,10 +118,9 @@ void MainForm::onLoggedOff() {
 
 void MainForm::onSignInRequested() { connection_->signIn(); }
 
-// Seams: registration and password recovery come with their own concerns.
-void MainForm::onRegistrationRequested() {}
+void MainForm::onRegistrationRequested() { registration_->startRegistration(); }
 
-void MainForm::onPasswordRecoveryRequested() {}
+void MainForm::onPasswordRecoveryRequested() { registration_->startPasswordRecovery(); }
 
 // The connection's thread: straight on to connection control, which only posts.
 

@@ -46,7 +46,7 @@ Vector<MenuItem> viewMenuItems(const Settings& settings, const std::function<Str
     return std::vector<MenuItem>{
         checkEntry(55109, String(u"Show one page"), settings.showOnePage),
         checkEntry(55105, text(kTextSortByName, u"Sort by name"), !settings.sortStatus),
-        checkEntry(55107, String(u"Show pictutres"), settings.showAvatars),
+        checkEntry(55107, String(u"Show pictures"), settings.showAvatars),
         checkEntry(55106, text(kTextShowOffline, u"Show offline"), settings.showOffline),
     };
 }

@@ -1,5 +1,6 @@
 #include "app/MessageHtml.h"
 
+#include "base/BidiIsolation.h"
 #include "base/TextUtils.h"
 #include "base/XmlEscape.h"
 #include "data/HtmlTemplate.h"
@@ -185,9 +186,15 @@ Vector<ChatMessageElement> splitLinks(const String& text) {
 }
 
 Vector<ChatMessageElement> splitSmileys(const ChatMessageElement& element, SmileyTable& smileys) {
+    int budget = kMaxSmileysPerPiece;
+    return splitSmileys(element, smileys, budget);
+}
+
+Vector<ChatMessageElement> splitSmileys(const ChatMessageElement& element, SmileyTable& smileys,
+                                        int& budget) {
     Vector<ChatMessageElement> out;
     String rest = element.text;
-    for (int found = 0; found < kMaxSmileysPerPiece; ++found) {
+    for (; budget > 0; --budget) {
         int index = -1;
         String code;
         const int at = smileys.findFirstSmiley(rest, index, code);
@@ -217,17 +224,40 @@ String htmlEscape(const String& text) {
     return replaceAll(xmlEscape(text), String(u"&apos;"), String(u"&#39;"));
 }
 
+int shownLength(const String& text, int limit) {
+    const int n = text.length();
+    if (n <= limit) {
+        return n;
+    }
+    if (limit <= 0) {
+        return 0;
+    }
+    for (int at = limit; at > limit - limit / 4; --at) {
+        const char16_t c = text.charAt(at);
+        if (c == u'\n' || c == u' ') {
+            return at;
+        }
+    }
+    // No break near the end: cut the word, but not a character in two.
+    const char16_t last = text.charAt(limit - 1);
+    return last >= 0xD800 && last <= 0xDBFF ? limit - 1 : limit;
+}
+
 String messageToHtml(const String& text, SmileyTable& smileys) {
     String html;
-    for (const ChatMessageElement& piece : splitLinks(text)) {
-        if (!piece.link.isEmpty()) {
+    int smileysLeft = kMaxSmileysPerMessage;
+    int linksLeft = kMaxLinksPerMessage;
+    for (ChatMessageElement& piece : splitLinks(text)) {
+        if (!piece.link.isEmpty() && linksLeft > 0) {
+            --linksLeft;
             // The target is escaped as the attribute value it is, so no quote in a word can end it. The value
             // is in double quotes: the page's reader decodes entities there, not in single-quoted values.
             html += String(u"<a href=\"") + htmlEscape(piece.link) + String(u"\">") + htmlEscape(piece.text) +
                     String(u"</a>");
             continue;
         }
-        for (const ChatMessageElement& part : splitSmileys(piece, smileys)) {
+        piece.link = String();
+        for (const ChatMessageElement& part : splitSmileys(piece, smileys, smileysLeft)) {
             if (!part.smileyPath.isEmpty()) {
                 html += String(u"<img src='") + htmlImageUrl(part.smileyPath) + String(u"'/>");
                 continue;
@@ -249,6 +279,17 @@ String messageToHtml(const String& text, SmileyTable& smileys) {
 
 String messageToHtml(const String& text) {
     return messageToHtml(text, SmileyTable::instance());
+}
+
+String isolatedMessageToHtml(const String& text, SmileyTable& smileys) {
+    String html(u"\u2068");
+    html += messageToHtml(balancedIsolates(text), smileys);
+    html += kPopDirectionalIsolate;
+    return html;
+}
+
+String isolatedMessageToHtml(const String& text) {
+    return isolatedMessageToHtml(text, SmileyTable::instance());
 }
 
 }  // namespace quorvalen

@@ -13,10 +13,26 @@ class SmileyTable;
 // Peer text reaches a page only through it (or the renderers' sender escaping). Any thread that may use
 // the smiley table (the UI thread).
 
-/// The text as HTML, with the smileys of the given set.
+/// What one message may cost a page at most. Pictures are made of its first smiley codes and links of its
+/// first addresses only; later codes and addresses stay text. A longer text shows its first part at once.
+constexpr int kMaxSmileysPerMessage = 20;
+constexpr int kMaxLinksPerMessage = 50;
+constexpr int kShownMessageLength = 4000;
+
+/// The text as HTML, with the smileys of the given set: at most kMaxSmileysPerMessage pictures and
+/// kMaxLinksPerMessage links. The text is converted whole: callers cut a long one (`shownLength`).
 String messageToHtml(const String& text, SmileyTable& smileys);
 /// The text as HTML, with the program's smiley set.
 String messageToHtml(const String& text);
+/// `messageToHtml` of a peer's text, as a directional isolate of its own (see `BidiIsolation.h`): its
+/// direction marks cannot reorder the text around it.
+String isolatedMessageToHtml(const String& text, SmileyTable& smileys);
+String isolatedMessageToHtml(const String& text);
+
+/// How much of a long text to show at once: at most limit units, ending before the last line feed or space in
+/// the final quarter of them when there is one (so that no word is cut), and never between the two halves
+/// of a surrogate pair. The text's whole length when it is not longer than limit.
+int shownLength(const String& text, int limit);
 
 /// The text escaped for HTML character data and quoted attribute values: `xmlEscape`, with the apostrophe
 /// as "&#39;".
@@ -29,6 +45,8 @@ String htmlEscape(const String& text);
 Vector<ChatMessageElement> splitLinks(const String& text);
 /// The element's text cut into text pieces and smiley pieces: at most 20 smileys, later codes stay text.
 Vector<ChatMessageElement> splitSmileys(const ChatMessageElement& element, SmileyTable& smileys);
+/// The same with at most `budget` smileys, which it lowers by the smileys it made.
+Vector<ChatMessageElement> splitSmileys(const ChatMessageElement& element, SmileyTable& smileys, int& budget);
 /// Plain, bold and italic pieces: a word run between "*" markers is bold, between "_" italic, one pair
 /// inside the other both. A marker opens at the start or after a separator (space, line feed, "?", "!",
 /// ".", ",", ";", ":") and closes at the end or before one; markers that never pair stay text.

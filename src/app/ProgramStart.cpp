@@ -5,6 +5,8 @@
 #include "app/DiagnosticLog.h"
 #include "app/InstanceLock.h"
 #include "app/InstanceServer.h"
+#include "app/ProgramRestart.h"
+#include "app/RuntimeFolder.h"
 #include "app/Switches.h"
 #include "base/FileSystem.h"
 #include "base/ProgramInfo.h"
@@ -137,8 +139,9 @@ int runProgram(const std::vector<std::string>& arguments, const StartupHooks& ho
             fillTextPlaceholders("GdiplusStartup failed.\nError code: 1001/%TEXT%", String::number(code)));
         return kFailureStatus;
     }
-    // The web-page window shares OpenGL contexts, which must be asked for before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Started outside a desktop session (a private Xvfb, an ssh shell) there is no runtime folder, and Qt
+    // would pick one of its own and complain.
+    provideRuntimeFolder();
     ArgumentVector argv(arguments);
     std::unique_ptr<QCoreApplication> application = hooks.makeApplication(argv.count, argv.pointers.data());
     if (!application) {
@@ -155,6 +158,10 @@ int runProgram(const std::vector<std::string>& arguments, const StartupHooks& ho
                            fillTextPlaceholders("Couldn't find needed folders/files or there is no access to "
                                                 "them.\nError code: 1003/%TEXT%",
                                                 String::number(code)));
+    }
+    // Only the instance that holds the lock knows that no other one is writing in the data folder.
+    if (instance.owned()) {
+        removeStaleTemporaryFiles();
     }
     installCrashHandler(startUtc);
     collectDiagnosticLog();
@@ -174,6 +181,10 @@ int runProgram(const std::vector<std::string>& arguments, const StartupHooks& ho
     const int status = runMessageLoop(nullptr, nullptr);
     server.reset();
     mainForm.reset();
+    // After an update: the controller has run Exit and is gone; the new program takes this process over.
+    if (restartRequested()) {
+        execRestart(programPath);
+    }
     return status;
 }
 

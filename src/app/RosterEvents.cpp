@@ -196,6 +196,10 @@ void RosterEvents::rpcOnXmppPresence(const PresenceInfo& presence) {
 
     refreshContact(&e);
     requestVCardIfNeeded(&e);
+    if (presence.show == 0) {
+        // A peer who went away typing sends no stop: the indicator would stay for ever.
+        host_.chatPeerUnavailable(&e, presence.from);
+    }
 
     if (status != oldStatus && !status.isEmpty()) {
         const String line = firstWord(e.name) + String(u": ") + status;

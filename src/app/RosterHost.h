@@ -25,6 +25,9 @@ public:
 
     /// The contact's chat window forgets the resource it wrote to, so the next message picks one afresh.
     virtual void clearChatPeerJid(RosterElement* contact) = 0;
+    /// One of the contact's resources went unavailable (the contact's presence already follows): its chat
+    /// window stops showing that the peer types when that resource was the one it talks to or none is left.
+    virtual void chatPeerUnavailable(RosterElement* contact, const String& from) = 0;
     /// The contact's chat window shows its name, presence and buttons anew.
     virtual void updateChatCaption(RosterElement* contact) = 0;
     /// Appends an information line (plain text, colour 0xRRGGBB) to the contact's open chat window.

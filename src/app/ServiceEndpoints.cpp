@@ -33,6 +33,17 @@ constexpr Key kKeys[] = {
 
 }  // namespace
 
+String siteUrl(const ServiceEndpoints& endpoints, const String& path) {
+    String base = endpoints.siteBase.trim();
+    if (!base.toLowerCase().startsWith(u"https://")) {
+        return String();
+    }
+    while (base.endsWith(u"/")) {
+        base = base.substring(0, base.length() - 1);
+    }
+    return base + path;
+}
+
 ServiceEndpoints loadServiceEndpoints() {
     ServiceEndpoints endpoints;
     for (const String& line : readConfigLines(u"endpoints.txt")) {

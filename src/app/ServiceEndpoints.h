@@ -29,6 +29,11 @@ struct ServiceEndpoints {
     friend bool operator==(const ServiceEndpoints&, const ServiceEndpoints&) = default;
 };
 
+/// The address of a page of the maker's web site: `siteBase` without its trailing "/" followed by the path
+/// (which starts with "/"). "" when the base is not an HTTPS address, so that nothing of the user's, and no
+/// program to run, travels in the clear.
+String siteUrl(const ServiceEndpoints& endpoints, const String& path);
+
 /// The defaults overlaid with the lines of "endpoints.txt" in the config folder. Lines without "=", blank
 /// values and unknown keys are ignored. Any thread.
 ServiceEndpoints loadServiceEndpoints();

@@ -30,6 +30,15 @@ String registrationConditionText(const String& name, const StanzaErrorTexts& tex
 
 }  // namespace
 
+StanzaErrorTexts stanzaErrorTexts(const std::function<String(int n)>& langString,
+                                  const ServiceEndpoints& endpoints) {
+    constexpr int kTextUsernameExists = 211;
+    StanzaErrorTexts texts;
+    texts.usernameExists = langString ? langString(kTextUsernameExists) : String();
+    texts.supportAddress = endpoints.supportAddress;
+    return texts;
+}
+
 String getStanzaErrorText(const String& text, XmlElement error, const StanzaErrorTexts& texts,
                           StanzaErrorSource source) {
     String out;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/ServiceEndpoints.h"
 #include "base/String.h"
 #include "base/XmlElement.h"
+
+#include <functional>
 
 namespace quorvalen {
 
@@ -11,6 +14,10 @@ struct StanzaErrorTexts {
     String usernameExists;
     String supportAddress;
 };
+
+/// Those texts from the language table (langString gives text n; empty: no such text) and the endpoints.
+StanzaErrorTexts stanzaErrorTexts(const std::function<String(int n)>& langString,
+                                  const ServiceEndpoints& endpoints);
 
 /// Which request failed: only an account request (registration, password recovery or change) reads a
 /// "conflict" as a user name already taken; for a discovery, command or search request it is an ordinary

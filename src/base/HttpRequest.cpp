@@ -1,16 +1,14 @@
 #include "HttpRequest.h"
 
+#include "CurlLibrary.h"
 #include "FileInputStream.h"
 #include "FileSystem.h"
 #include "ReplacementFile.h"
 #include "TextUtils.h"
 #include "UrlEncode.h"
 
-#include <curl/curl.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -19,11 +17,6 @@ namespace quorvalen {
 namespace {
 
 constexpr int kChunk = 8192;
-
-void initialiseOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool parsePort(const String& text, int* port) {
     std::string digits = text.bytes();
@@ -144,9 +137,7 @@ std::string fieldPart(const std::string& boundary, const String& key, const Stri
 
 }  // namespace
 
-HttpRequest::HttpRequest() {
-    initialiseOnce();
-}
+HttpRequest::HttpRequest() = default;
 
 HttpRequest::~HttpRequest() = default;
 
@@ -193,51 +184,52 @@ int HttpRequest::setUrl(const String& url) {
 }
 
 int HttpRequest::perform(const String& uploadPath, const String& responsePath, const String& method) {
-    CURL* curl = curl_easy_init();
+    const CurlLibrary* lib = curlLibrary();
+    CURL* curl = lib != nullptr ? lib->easyInit() : nullptr;
     if (curl == nullptr) {
         return -1;
     }
     bool https = scheme_ == String("https://");
     std::string url = scheme_.bytes() + host_.bytes() + ":" + std::to_string(port_) + path_.bytes();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Quorvalen");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1, (timeout + 999) / 1000)));
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kChunk));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib->easySetopt(curl, CURLOPT_URL, url.c_str());
+    lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->easySetopt(curl, CURLOPT_MAXREDIRS, 10L);
+    lib->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+    lib->easySetopt(curl, CURLOPT_USERAGENT, "Quorvalen");
+    lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout));
+    lib->easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    lib->easySetopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1, (timeout + 999) / 1000)));
+    lib->easySetopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kChunk));
+    lib->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (const char* caFile = std::getenv("SSL_CERT_FILE")) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile);
+        lib->easySetopt(curl, CURLOPT_CAINFO, caFile);
     }
     if (const char* caDir = std::getenv("SSL_CERT_DIR")) {
-        curl_easy_setopt(curl, CURLOPT_CAPATH, caDir);
+        lib->easySetopt(curl, CURLOPT_CAPATH, caDir);
     }
 
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : requestHeaders) {
-        headers = curl_slist_append(headers, (name.bytes() + ": " + value.bytes()).c_str());
+        headers = lib->slistAppend(headers, (name.bytes() + ": " + value.bytes()).c_str());
     }
     // No "Expect: 100-continue" round trip before a body.
-    headers = curl_slist_append(headers, "Expect:");
+    headers = lib->slistAppend(headers, "Expect:");
 
     Body body;
     bool hasBody = false;
     if (!uploadPath.isEmpty()) {
         body.fileLength = fileSize(uploadPath);
         if (body.fileLength < 1) {
-            curl_slist_free_all(headers);
-            curl_easy_cleanup(curl);
+            lib->slistFreeAll(headers);
+            lib->easyCleanup(curl);
             return -1;
         }
         std::string boundary = (String("----QuorvalenBoundary") + randomString(20)).bytes();
         headers =
-            curl_slist_append(headers, ("Content-Type: multipart/form-data; boundary=" + boundary).c_str());
+            lib->slistAppend(headers, ("Content-Type: multipart/form-data; boundary=" + boundary).c_str());
         String fieldName = "file";
         for (const auto& [key, value] : formFields) {
             if (key == String("@file")) {
@@ -254,10 +246,16 @@ int HttpRequest::perform(const String& uploadPath, const String& responsePath, c
         body.tail = "\r\n--" + boundary + "--\r\n";
         hasBody = true;
     } else if (!formFields.empty()) {
-        headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+        headers = lib->slistAppend(headers, "Content-Type: application/x-www-form-urlencoded");
         for (const auto& [key, value] : formFields) {
-            body.head +=
-                (body.head.empty() ? "" : "&") + urlEncode(key).bytes() + "=" + urlEncode(value).bytes();
+            // Appended piece by piece: a literal put before a temporary string makes GCC 12 warn of an
+            // overlap that cannot happen (-Wrestrict).
+            if (!body.head.empty()) {
+                body.head += '&';
+            }
+            body.head += urlEncode(key).bytes();
+            body.head += '=';
+            body.head += urlEncode(value).bytes();
         }
         hasBody = true;
     }
@@ -265,22 +263,22 @@ int HttpRequest::perform(const String& uploadPath, const String& responsePath, c
     std::string verb = method.bytes();
     if (!hasBody) {
         // Nothing to describe: no form type is made up for an empty POST.
-        headers = curl_slist_append(headers, "Content-Type:");
+        headers = lib->slistAppend(headers, "Content-Type:");
     }
     if (hasBody || verb == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.total()));
-        curl_easy_setopt(curl, CURLOPT_READFUNCTION, readBody);
-        curl_easy_setopt(curl, CURLOPT_READDATA, &body);
-        curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, seekBody);
-        curl_easy_setopt(curl, CURLOPT_SEEKDATA, &body);
+        lib->easySetopt(curl, CURLOPT_POST, 1L);
+        lib->easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.total()));
+        lib->easySetopt(curl, CURLOPT_READFUNCTION, readBody);
+        lib->easySetopt(curl, CURLOPT_READDATA, &body);
+        lib->easySetopt(curl, CURLOPT_SEEKFUNCTION, seekBody);
+        lib->easySetopt(curl, CURLOPT_SEEKDATA, &body);
         if (verb != "POST") {
-            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, verb.c_str());
+            lib->easySetopt(curl, CURLOPT_CUSTOMREQUEST, verb.c_str());
         }
     } else if (verb != "GET") {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, verb.c_str());
+        lib->easySetopt(curl, CURLOPT_CUSTOMREQUEST, verb.c_str());
     }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    lib->easySetopt(curl, CURLOPT_HTTPHEADER, headers);
 
     Sink sink;
     if (responsePath.isEmpty()) {
@@ -288,16 +286,16 @@ int HttpRequest::perform(const String& uploadPath, const String& responsePath, c
     } else {
         sink.filePath = responsePath;
     }
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    lib->easySetopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
+    lib->easySetopt(curl, CURLOPT_WRITEDATA, &sink);
 
-    CURLcode result = curl_easy_perform(curl);
+    CURLcode result = lib->easyPerform(curl);
     long code = 0;
-    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code != 0) {
+    if (lib->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code != 0) {
         status = static_cast<int>(code);
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    lib->slistFreeAll(headers);
+    lib->easyCleanup(curl);
 
     bool ok = result == CURLE_OK && !body.failed && !sink.failed;
     if (ok && sink.memory == nullptr) {

@@ -1,5 +1,6 @@
 #include "VandrelAudioLink.h"
 
+#include "base/SaturatingAdd.h"
 #include "net/InetAddress.h"
 
 void VandrelAudioLink::Verify(const sockaddr_in& endpoint) {
@@ -23,7 +24,7 @@ bool VandrelAudioLink::IsVerified(const sockaddr_in& endpoint) const {
 }
 
 void VandrelAudioLink::CountPong(const char* address, const char* port) {
-    ++pong_stat[std::string(address) + ":" + port];
+    AddSaturating(pong_stat[std::string(address) + ":" + port], int64_t{1});
 }
 
 std::string VandrelAudioLink::FormatPongStats() const {

@@ -25,16 +25,18 @@ public:
     VandrelCandidate* current_candidate = nullptr;
     VandrelCheckLedger checks;
 
-    int ping_sent = 0;
-    int ping_received = 0;
-    int pong_received = 0;
-    int voice_sent = 0;
-    int voice_received = 0;
-    int voice_packet_loss = 0;
-    int xrecoder_write_time = 0;
+    // The counters of the availability line. A peer decides how fast some grow (the packet loss jumps by
+    // up to 65,534 per datagram), so they are 64-bit and grow only through `AddSaturating`.
+    int64_t ping_sent = 0;
+    int64_t ping_received = 0;
+    int64_t pong_received = 0;
+    int64_t voice_sent = 0;
+    int64_t voice_received = 0;
+    int64_t voice_packet_loss = 0;
+    int64_t xrecoder_write_time = 0;
     int originate_socket_index = 0;
     /// Answers per source ("address:port") since the last availability line.
-    std::map<std::string, int> pong_stat;
+    std::map<std::string, int64_t> pong_stat;
 
     /// The address and port passed a check (a check from the peer with the right pair, or an answer to one
     /// of ours).

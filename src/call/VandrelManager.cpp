@@ -43,17 +43,23 @@ bool same(const ZString& a, const char* b) {
     return CompareNoCase(a.c_str(), b) == 0;
 }
 
+std::string bareOf(const std::string& jid) {
+    return jid.substr(0, jid.find('/'));
+}
+
+std::string resourceOf(const std::string& jid) {
+    const size_t slash = jid.find('/');
+    return slash == std::string::npos ? std::string() : jid.substr(slash);
+}
+
+/// Two JIDs of one account: the bare parts without case.
+bool sameAccount(const ZString& a, const ZString& b) {
+    return CompareNoCase(bareOf(a.c_str()).c_str(), bareOf(b.c_str()).c_str()) == 0;
+}
+
 /// The sender counts as the session's peer: the bare part without case, the resource exactly.
 bool samePeer(const ZString& peer, const ZString& from) {
-    const std::string a(peer.c_str());
-    const std::string b(from.c_str());
-    const size_t slashA = a.find('/');
-    const size_t slashB = b.find('/');
-    const std::string bareA = a.substr(0, slashA);
-    const std::string bareB = b.substr(0, slashB);
-    const std::string resourceA = slashA == std::string::npos ? std::string() : a.substr(slashA);
-    const std::string resourceB = slashB == std::string::npos ? std::string() : b.substr(slashB);
-    return CompareNoCase(bareA.c_str(), bareB.c_str()) == 0 && resourceA == resourceB;
+    return sameAccount(peer, from) && resourceOf(peer.c_str()) == resourceOf(from.c_str());
 }
 
 bool printableUsername(const ZString& username) {
@@ -292,6 +298,13 @@ bool VandrelManager::addLocked(std::shared_ptr<VandrelSession> session) {
     return false;
 }
 
+bool VandrelManager::ringingFromLocked(const ZString& from) const {
+    return std::any_of(std::begin(sessions_), std::end(sessions_), [&](const auto& session) {
+        return session != nullptr && session->State() == VandrelSession::kStateIncoming &&
+               sameAccount(session->PeerJid(), from);
+    });
+}
+
 int VandrelManager::countLocked() const {
     int count = 0;
     for (const auto& session : sessions_) {
@@ -503,6 +516,13 @@ void VandrelManager::onInitiate(ZXmlElement& element, const ZString& sessionId, 
     }
     if (countLocked() + static_cast<int>(queued_.size()) >= kMaxSessions) {
         ZLog(connection, "OnSession() Too many calls! Skipped!\n");
+        refuse(iqId, from, "resource-constraint");
+        return;
+    }
+    // One account rings once at a time, whatever its resources: otherwise one caller could hold every
+    // slot (a thread and a media socket each, for a minute) and keep everyone else's calls out.
+    if (ringingFromLocked(from)) {
+        ZLog(connection, "OnSession() The caller is already ringing! Skipped!\n");
         refuse(iqId, from, "resource-constraint");
         return;
     }

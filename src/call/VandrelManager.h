@@ -61,7 +61,8 @@ public:
 
     /// Reads one session element the peer sent in an IQ of type set: text is the element's source (UTF-8),
     /// iqId, from and to the IQ's. Every IQ gets exactly one answer: the acknowledgement, or an error IQ
-    /// when the stanza is refused.
+    /// when the stanza is refused. An initiate is refused (`resource-constraint`) when sessions and queued
+    /// calls reach ten, and while a call from the same account (bare JID) is still ringing.
     void OnSession(const ZString& text, const ZString& iqId, const ZString& from, const ZString& to);
 
     /// The session with this id (case-insensitive), shared, or null.
@@ -99,6 +100,8 @@ private:
     std::shared_ptr<VandrelSession> findByPeerLocked(const ZString& peer);
     bool addLocked(std::shared_ptr<VandrelSession> session);
     int countLocked() const;
+    /// Whether an incoming call from the sender's account (bare JID) is still ringing.
+    bool ringingFromLocked(const ZString& from) const;
 
     // The steps of OnSession, with the sessions mutex held.
     void refuse(const ZString& iqId, const ZString& to, const char* condition);

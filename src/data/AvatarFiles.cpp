@@ -8,6 +8,7 @@
 #include "base/Sha1.h"
 #include "platform/Image.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ namespace quorvalen {
 namespace {
 
 constexpr int kSquares[] = {40, 64, 96};
+
+std::atomic<unsigned long> fileWrites{0};
 
 bool isHexDigit(char16_t unit) {
     return (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f') || (unit >= u'A' && unit <= u'F');
@@ -114,16 +117,27 @@ String saveAvatarPhoto(const String& photo) {
     }
     const String hash = hexString(digest, 20);
     const String origin = getAvatarPath(hash, kAvatarOrigin);
-    if (origin.isEmpty() || writeFileReplacing(origin, bytes, 0666) != 0 || fileSize(origin) <= 0) {
+    if (origin.isEmpty()) {
         return String();
     }
-    for (int kind = kAvatarSmall; kind <= kAvatarLarge; ++kind) {
-        const int side = kSquares[kind];
-        if (scaleImageFile(origin, getAvatarPath(hash, kind), side, side) != 0) {
-            return String();
-        }
+    // Counted when done, whether every file was written or not: files may have appeared either way.
+    struct CountWrites {
+        ~CountWrites() { fileWrites.fetch_add(1); }
+    } countWrites;
+    if (writeFileReplacing(origin, bytes, 0666) != 0 || fileSize(origin) <= 0) {
+        return String();
     }
-    return hash;
+    // Decoded once for the three squares, scaled while it is decoded: a large photo is never held, or
+    // scaled, at its full size more than once.
+    std::vector<SquareFile> squares;
+    for (int kind = kAvatarSmall; kind <= kAvatarLarge; ++kind) {
+        squares.push_back({kSquares[kind], getAvatarPath(hash, kind)});
+    }
+    return scaleImageFileToSquares(origin, squares) == 0 ? hash : String();
+}
+
+unsigned long avatarFileWrites() {
+    return fileWrites.load();
 }
 
 }  // namespace quorvalen

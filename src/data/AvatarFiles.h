@@ -39,4 +39,8 @@ String getDefaultAvatarPath(unsigned colorIndex, int kind);
 /// kMaxAvatarPhotoPixels are refused before any file is written. Any thread; called on the XMPP thread.
 String saveAvatarPhoto(const String& photo);
 
+/// How many times `saveAvatarPhoto` has written files into the store's folders so far (any thread): a
+/// reader that remembers files as missing forgets that when the count moves.
+unsigned long avatarFileWrites();
+
 }  // namespace quorvalen

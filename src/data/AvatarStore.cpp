@@ -47,7 +47,7 @@ String AvatarStore::getContactAvatarPath(const AvatarContact* contact, bool fall
         hash = getAvatarHash(contact->avatarJid());
     }
     String path = hash.isEmpty() ? String() : getAvatarPath(hash, kind);
-    if (fallback && (path.isEmpty() || fileSize(path) < 0)) {
+    if (fallback && (path.isEmpty() || sizeOf(path) < 0)) {
         path = getDefaultAvatarPath(static_cast<unsigned>(contact->avatarColorIndex()), kind);
     }
     return path;
@@ -61,7 +61,7 @@ Image* AvatarStore::loadCachedImage(const String& path) {
     if (found != cache_.end()) {
         return found->second.get();
     }
-    if (fileSize(path) <= 0) {
+    if (sizeOf(path) <= 0) {
         return nullptr;
     }
     return (cache_[path] = Image::fromFile(path)).get();
@@ -86,10 +86,27 @@ Image* AvatarStore::getContactAvatarImage(int kind, const AvatarContact* contact
 
 bool AvatarStore::hasAvatarImage(const String& hash) const {
     const String path = getAvatarPath(hash, kAvatarSmall);
-    return !path.isEmpty() && (cache_.count(path) > 0 || fileSize(path) > 0);
+    return !path.isEmpty() && (cache_.count(path) > 0 || sizeOf(path) > 0);
+}
+
+int64_t AvatarStore::sizeOf(const String& path) const {
+    if (const unsigned long writes = avatarFileWrites(); writes != writesSeen_) {
+        missing_.clear();
+        writesSeen_ = writes;
+    }
+    if (missing_.count(path) > 0) {
+        return -1;
+    }
+    const int64_t size = fileSize(path);
+    // Only a missing file is remembered: an empty one is being written, or was left by a failed write.
+    if (size < 0) {
+        missing_.insert(path);
+    }
+    return size;
 }
 
 void AvatarStore::dropEmptyAvatarImage(const String& hash) {
+    missing_.clear();
     const auto found = cache_.find(getAvatarPath(hash, kAvatarSmall));
     if (found != cache_.end() && found->second == nullptr) {
         cache_.erase(found);

@@ -2,8 +2,10 @@
 
 #include "base/String.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace quorvalen {
 
@@ -15,7 +17,10 @@ class Image;
 /// already fetched in this run, and a cache of pictures loaded from files, keyed by path. Contacts without a
 /// photo get the built-in picture of their own colour. The files themselves are named by `AvatarFiles.h`.
 ///
-/// Nothing is reported: missing files give empty paths or null pictures.
+/// Nothing is reported: missing files give empty paths or null pictures. A file found missing is remembered
+/// as missing, and not looked for again, until the store changes: a photo is saved (`saveAvatarPhoto`) or
+/// a picture dropped (`dropEmptyAvatarImage`). A flood of presences naming a photo that is not here costs
+/// one look at the disk, not one per presence.
 ///
 /// Ownership: the store owns the cached pictures for its own lifetime (they are never released earlier, so
 /// callers may keep the pointers); callers keep their contacts.
@@ -48,7 +53,8 @@ public:
 
     /// True when the small picture of the hash is cached (even as null) or its file is not empty.
     bool hasAvatarImage(const String& hash) const;
-    /// Forgets a null cache entry of the hash's small picture, so that the next load reads the file again.
+    /// Forgets a null cache entry of the hash's small picture, and every file remembered as missing, so that
+    /// the next load reads the file again.
     void dropEmptyAvatarImage(const String& hash);
 
     /// True when the vCard of the JID was already fetched for exactly that hash in this run.
@@ -75,9 +81,15 @@ public:
     static AvatarStore& instance();
 
 private:
+    /// The size of the file at path, -1 when it is missing, from memory for a file remembered as missing.
+    int64_t sizeOf(const String& path) const;
+
     std::map<String, String> known_;    // JID -> last photo hash, as in "avatars.txt"
     std::map<String, String> fetched_;  // JID -> photo hash whose vCard was fetched in this run
     std::map<String, std::unique_ptr<Image>> cache_;
+    /// Paths found missing since the photo files last changed (`avatarFileWrites` was then writesSeen_).
+    mutable std::set<String> missing_;
+    mutable unsigned long writesSeen_ = 0;
 };
 
 // The operations of the program's store, under their own names.

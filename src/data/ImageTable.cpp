@@ -51,18 +51,9 @@ void ImageTable::loadImageTable() {
     if (slots_) {
         return;
     }
-    auto table = std::make_unique<Slots>();
-    for (unsigned id = kFirstPicture; id <= kLastPicture; ++id) {
-        if (outsideTable(id)) {
-            continue;
-        }
-        std::unique_ptr<Image> picture = Image::fromResource(String(u"PNG"), static_cast<int>(id));
-        if (picture) {
-            prepareSkin(id, *picture);
-        }
-        (*table)[id - kFirstId] = std::move(picture);
-    }
-    slots_ = std::move(table);
+    // Each picture is decoded when it is first asked for: start-up shows only a few of them.
+    slots_ = std::make_unique<Slots>();
+    tried_ = std::make_unique<std::bitset<kLastId - kFirstId + 1>>();
 }
 
 Image* ImageTable::getImage(unsigned id) {
@@ -72,7 +63,18 @@ Image* ImageTable::getImage(unsigned id) {
     if (!slots_) {
         loadImageTable();
     }
-    return (*slots_)[id - kFirstId].get();
+    const unsigned slot = id - kFirstId;
+    if (!tried_->test(slot)) {
+        tried_->set(slot);
+        if (id >= kFirstPicture && id <= kLastPicture && !outsideTable(id)) {
+            std::unique_ptr<Image> picture = Image::fromResource(String(u"PNG"), static_cast<int>(id));
+            if (picture) {
+                prepareSkin(id, *picture);
+            }
+            (*slots_)[slot] = std::move(picture);
+        }
+    }
+    return (*slots_)[slot].get();
 }
 
 ImageTable& ImageTable::instance() {

@@ -98,25 +98,49 @@ int H263Decoder::Decode(const uint8_t* bytes, int length) {
     return produced;
 }
 
-int H263Decoder::Width() const {
-    return context_ != nullptr ? context_->width : 0;
-}
+namespace {
 
-int H263Decoder::Height() const {
-    return context_ != nullptr ? context_->height : 0;
-}
-
-Yuv420Planes H263Decoder::Planes() const {
-    Yuv420Planes planes;
-    if (picture_ == nullptr) {
-        return planes;
+/// True when the plane's buffer holds rows rows of rowBytes bytes at the plane's stride.
+bool planeHolds(const AVFrame* frame, int plane, int rowBytes, int rows) {
+    const uint8_t* data = frame->data[plane];
+    const int stride = frame->linesize[plane];
+    AVBufferRef* buffer = av_frame_get_plane_buffer(const_cast<AVFrame*>(frame), plane);
+    if (data == nullptr || buffer == nullptr || stride < rowBytes || data < buffer->data) {
+        return false;
     }
-    planes.luma = picture_->data[0];
-    planes.blueDifference = picture_->data[1];
-    planes.redDifference = picture_->data[2];
-    planes.lumaStride = picture_->linesize[0];
-    planes.chromaStride = picture_->linesize[1];
-    return planes;
+    const auto offset = static_cast<size_t>(data - buffer->data);
+    const size_t needed =
+        static_cast<size_t>(stride) * static_cast<size_t>(rows - 1) + static_cast<size_t>(rowBytes);
+    return offset <= buffer->size && needed <= buffer->size - offset;
+}
+
+}  // namespace
+
+bool H263Decoder::LastPicture(Picture* picture) const {
+    if (picture_ == nullptr || picture == nullptr) {
+        return false;
+    }
+    const int width = picture_->width;
+    const int height = picture_->height;
+    const bool planar420 = picture_->format == AV_PIX_FMT_YUV420P || picture_->format == AV_PIX_FMT_YUVJ420P;
+    // The conversion reads both chroma planes with one stride.
+    if (!planar420 || width <= 0 || height <= 0 || picture_->linesize[1] != picture_->linesize[2]) {
+        return false;
+    }
+    const int chromaWidth = (width + 1) / 2;
+    const int chromaHeight = (height + 1) / 2;
+    if (!planeHolds(picture_, 0, width, height) || !planeHolds(picture_, 1, chromaWidth, chromaHeight) ||
+        !planeHolds(picture_, 2, chromaWidth, chromaHeight)) {
+        return false;
+    }
+    picture->planes.luma = picture_->data[0];
+    picture->planes.blueDifference = picture_->data[1];
+    picture->planes.redDifference = picture_->data[2];
+    picture->planes.lumaStride = picture_->linesize[0];
+    picture->planes.chromaStride = picture_->linesize[1];
+    picture->width = width;
+    picture->height = height;
+    return true;
 }
 
 int H263Decoder::MissingPlane() const {

@@ -33,15 +33,22 @@ public:
     bool IsOpen() const { return parser_ != nullptr; }
 
     /// Parses and decodes length bytes (which the caller pads with 64 readable bytes behind them, as the
-    /// parser may read ahead): the number of pictures the decoder produced; the last one is then in
-    /// `Planes`, `Width` and `Height`.
+    /// parser may read ahead): the number of pictures the decoder produced; the last one is then the one
+    /// `LastPicture` describes.
     int Decode(const uint8_t* bytes, int length);
 
-    /// The size the decoder reports for its stream; 0 before the first picture.
-    int Width() const;
-    int Height() const;
-    /// The planes of the last picture produced; a missing plane is null. Valid until the next `Decode`.
-    Yuv420Planes Planes() const;
+    /// A decoded picture as it lies in the decoder's buffers: its own size and its planes.
+    struct Picture {
+        Yuv420Planes planes;
+        int width = 0;
+        int height = 0;
+    };
+    /// The last picture produced, at the size it was decoded with. That size may differ from the one the
+    /// stream announced last: a picture header can change the stream's size and then fail to produce a
+    /// picture. False when there is no picture, when it is not planar YUV 4:2:0, or when its planes do not
+    /// hold width x height pixels at their strides; nothing may be read from it then. Valid until the next
+    /// `Decode`.
+    bool LastPicture(Picture* picture) const;
     /// Which of the last picture's planes is missing (0 to 2), or -1 when all are there.
     int MissingPlane() const;
 

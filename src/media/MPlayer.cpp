@@ -24,6 +24,14 @@ void MPlayer::Write(const ZString& block) {
 }
 
 void MPlayer::fillBlock() {
+    const int queued = queue_.Queued();
+    const int excess = playout_.Turn(queued);
+    if (excess > 0) {
+        const int shed = queue_.Shed(excess, kBlockBytes);
+        shedBytes_.fetch_add(shed);
+        ZLog(context_.connection, "MPlayer::MainOld() shed %d bytes of %d queued, target %d\n", shed, queued,
+             playout_.TargetBytes());
+    }
     auto* bytes = reinterpret_cast<char*>(block_.data());
     const int taken = queue_.Take(bytes, kBlockBytes);
     // A queue left with half a sample (an odd write) gives that sample a zero high byte.

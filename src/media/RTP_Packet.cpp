@@ -48,6 +48,15 @@ int RTP_Packet::GetSequenceNumber() const {
     return (byteAt(data, 2) << 8) | byteAt(data, 3);
 }
 
+bool RTP_Packet::GetTimestamp(uint32_t* timestamp) const {
+    if (!IsWellFormed() || GetHeaderSize() == kCompactHeaderLength) {
+        return false;
+    }
+    *timestamp = static_cast<uint32_t>(byteAt(data, 4)) << 24 | static_cast<uint32_t>(byteAt(data, 5)) << 16 |
+                 static_cast<uint32_t>(byteAt(data, 6)) << 8 | byteAt(data, 7);
+    return true;
+}
+
 int RTP_Packet::wholeBlocks() const {
     const int n = std::min(length, capacity);
     return n > kClearPrefixLength ? (n - kClearPrefixLength) / AesContext::kBlockLength : 0;

@@ -2,6 +2,8 @@
 
 #include "base/ZString.h"
 
+#include <cstdint>
+
 struct AesContextPair;
 
 /// The buffer a media thread builds a datagram in or receives one into; its ZString bytes are the
@@ -35,6 +37,9 @@ public:
     int GetPayloadLength() const;
     /// Bytes 2-3 (big-endian) of a full header; 1 for a compact header; -1 for a malformed packet.
     int GetSequenceNumber() const;
+    /// Bytes 4-7 (big-endian) of a full header into timestamp; false for a compact header or a malformed
+    /// packet.
+    bool GetTimestamp(uint32_t* timestamp) const;
 
     /// Encrypts (decrypts) in place with the pair's aes_enc (aes_dec): every whole 16-byte block from
     /// byte 2 on, each on its own; bytes 0-1 and the (length - 2) mod 16 bytes at the end stay in clear, and

@@ -12,6 +12,8 @@
 class SampleQueue {
 public:
     static constexpr int kCapacity = 8000;
+    /// `Shed` works on blocks of kCapacity / kMaxShedBlocks bytes or more (the player's are 320).
+    static constexpr int kMaxShedBlocks = 64;
 
     /// Appends min(n, room) bytes; returns how many.
     int Append(const void* bytes, int n);
@@ -22,6 +24,10 @@ public:
     void Clear();
     /// Drops the oldest bytes beyond the newest n; returns how many were dropped.
     int KeepNewest(int n);
+    /// Drops about n bytes (even, at most what is queued) where they are least heard: whole blocks of
+    /// blockBytes, counted from the front, quietest first (silence and comfort noise before speech), then
+    /// the rest from the end of the quietest block left. Returns how many were dropped.
+    int Shed(int n, int blockBytes);
 
 private:
     ZMutex mutex_;

@@ -6,6 +6,7 @@
 #include <webrtc/modules/interface/module_common_types.h>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -49,8 +50,16 @@ bool WebRtcEchoEngine::ProcessFrame(const int16_t* farEnd, int16_t* captured) {
     if (!initialised_) {
         return false;
     }
+    std::array<int16_t, kFrameSamples> original;
+    std::copy_n(captured, kFrameSamples, original.begin());
     bool processed = processHalf(farEnd, captured);
     processed = processHalf(farEnd + kHalfSamples, captured + kHalfSamples) && processed;
+    // The canceller keeps learning from every frame, but its output replaces the capture only while the
+    // microphone hears the far end: its suppressor takes the far end's onsets for echo and would eat the
+    // near end's voice while both talk over no echo path at all.
+    if (!echoPath_.Frame(farEnd, original.data())) {
+        std::copy(original.begin(), original.end(), captured);
+    }
     return processed;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EchoEngine.h"
+#include "EchoPathDetector.h"
 
 #include <memory>
 
@@ -10,7 +11,9 @@ class AudioProcessing;
 }  // namespace webrtc
 
 /// The WebRTC audio-processing echo canceller at 8 kHz mono with its metrics on. It works in 10 ms
-/// chunks, so each 160-sample frame goes in as two 80-sample halves, each half's far end first.
+/// chunks, so each 160-sample frame goes in as two 80-sample halves, each half's far end first. Every frame
+/// goes through it, but its output is kept only while an `EchoPathDetector` finds the far end in the
+/// capture; otherwise the frame stays as captured (double talk without an echo path passes untouched).
 ///
 /// Threads: the capture thread alone, as `EchoEngine` says.
 class WebRtcEchoEngine : public EchoEngine {
@@ -38,4 +41,5 @@ private:
     std::unique_ptr<webrtc::AudioFrame> far_;
     std::unique_ptr<webrtc::AudioFrame> near_;
     bool initialised_ = false;
+    EchoPathDetector echoPath_;
 };

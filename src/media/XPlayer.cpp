@@ -5,6 +5,7 @@
 #include "G711.h"
 #include "XRecorder.h"
 
+#include "base/SaturatingAdd.h"
 #include "base/ZMutex.h"
 #include "call/PrivateAddress.h"
 #include "call/VandrelAnnouncement.h"
@@ -183,8 +184,7 @@ void XPlayer::handlePing(const STUNMessage& request, const ZString& username, bo
     ZConnection* connection = session_.Context().Connection();
     const ZString my = ZString::First16(username);
     const ZString his = ZString::Last(username, kUserNameHalf);
-    ZLog(connection, "XPlayer() PING FROM[%d]: %s:%s his = %s, my = %s\n", 0, address.c_str(), port.c_str(),
-         redacted(his).c_str(), redacted(my).c_str());
+    bool accepted = false;
     bool learnt = false;
     {
         std::lock_guard<ZMutex> lock(session_.Mutex());
@@ -195,29 +195,38 @@ void XPlayer::handlePing(const STUNMessage& request, const ZString& username, bo
             const VandrelCandidate* candidate = tables.HisCandidate(i);
             signalled = candidate != nullptr && sameText(candidate->c_username, his);
         }
-        if (mine == nullptr || !sameText(mine->c_username, my) || !signalled) {
-            ZLog(connection, "XPlayer() PING refused, not this call's user names: %s:%s\n", address.c_str(),
-                 port.c_str());
-            return;
+        accepted = mine != nullptr && sameText(mine->c_username, my) && signalled;
+        if (accepted) {
+            VandrelAudioLink& link = session_.AudioLink();
+            AddSaturating(link.ping_received, int64_t{1});
+            STUNMessage answer(STUNMessage::kBindingResponse);
+            answer.CopyTransactionId(request);
+            answer.AddUsername(username.c_str());
+            if (scrambled) {
+                ScrambleDatagram(answer.data, answer.length);
+            }
+            session_.Socket()->Write(&answer, from);
+            link.Verify(from);
+            if (tables.FindCandidateByAddress(address, port) == nullptr) {
+                const char* type = IsPrivateAddress(address) ? "local" : "ice";
+                auto candidate =
+                    std::make_unique<VandrelCandidate>("udp", "0", his, kLearntPassword, type, "0", "0",
+                                                       address, port, session_.Context().Clock().Now());
+                tables.AddCandidate(std::move(candidate));
+                learnt = true;
+            }
         }
-        VandrelAudioLink& link = session_.AudioLink();
-        ++link.ping_received;
-        STUNMessage answer(STUNMessage::kBindingResponse);
-        answer.CopyTransactionId(request);
-        answer.AddUsername(username.c_str());
-        if (scrambled) {
-            ScrambleDatagram(answer.data, answer.length);
-        }
-        session_.Socket()->Write(&answer, from);
-        link.Verify(from);
-        if (tables.FindCandidateByAddress(address, port) == nullptr) {
-            const char* type = IsPrivateAddress(address) ? "local" : "ice";
-            auto candidate =
-                std::make_unique<VandrelCandidate>("udp", "0", his, kLearntPassword, type, "0", "0", address,
-                                                   port, session_.Context().Clock().Now());
-            tables.AddCandidate(std::move(candidate));
-            learnt = true;
-        }
+    }
+    // The lines come after the session mutex, once it is known whether the check was this call's.
+    if (!accepted && !logRefused(from, address)) {
+        return;
+    }
+    ZLog(connection, "XPlayer() PING FROM[%d]: %s:%s his = %s, my = %s\n", 0, address.c_str(), port.c_str(),
+         redacted(his).c_str(), redacted(my).c_str());
+    if (!accepted) {
+        ZLog(connection, "XPlayer() PING refused, not this call's user names: %s:%s\n", address.c_str(),
+             port.c_str());
+        return;
     }
     if (learnt) {
         ZLog(connection, "NEW Candidate learnt from ICE PING: his_username = %s , addr = %s:%s\n",
@@ -231,29 +240,40 @@ void XPlayer::handlePing(const STUNMessage& request, const ZString& username, bo
 void XPlayer::handlePong(const STUNMessage& answer, const ZString& username, bool scrambled,
                          const sockaddr_in& from, const ZString& address, const ZString& port) {
     ZConnection* connection = session_.Context().Connection();
-    ZLog(connection, "XPlayer() PONG FROM[%d]: %s:%s %s\n", 0, address.c_str(), port.c_str(),
-         redactedPair(username).c_str());
     const uint64_t now = session_.Context().Clock().Now();
+    bool accepted = false;
+    ZString mineName;
     {
         std::lock_guard<ZMutex> lock(session_.Mutex());
         VandrelAudioLink& link = session_.AudioLink();
         VandrelMYCandidate* mine = session_.MyCandidate();
         ZString sent;
         VandrelCandidate* candidate = link.checks.Match(answer, from, now, &sent);
-        if (candidate == nullptr || mine == nullptr || !sameText(sent, username)) {
-            ZLog(connection, "PONG unknown username: his_username = %s, my_username = %s, addr = %s:%s\n",
-                 redacted(ZString::Last(username, kUserNameHalf)).c_str(),
-                 mine != nullptr ? redacted(mine->c_username).c_str() : "", address.c_str(), port.c_str());
-            return;
+        if (mine != nullptr) {
+            mineName = mine->c_username;
         }
-        link.CountPong(address.c_str(), port.c_str());
-        ++link.pong_received;
-        session_.MarkRtpReceived();
-        candidate->availability = VandrelCandidate::kAvailable;
-        candidate->last_answer_time = now;
-        mine->answer_state = 1;
-        mine->answered_time = now;
-        link.Verify(from);
+        accepted = candidate != nullptr && mine != nullptr && sameText(sent, username);
+        if (accepted) {
+            link.CountPong(address.c_str(), port.c_str());
+            AddSaturating(link.pong_received, int64_t{1});
+            session_.MarkRtpReceived();
+            candidate->availability = VandrelCandidate::kAvailable;
+            candidate->last_answer_time = now;
+            mine->answer_state = 1;
+            mine->answered_time = now;
+            link.Verify(from);
+        }
+    }
+    if (!accepted && !logRefused(from, address)) {
+        return;
+    }
+    ZLog(connection, "XPlayer() PONG FROM[%d]: %s:%s %s\n", 0, address.c_str(), port.c_str(),
+         redactedPair(username).c_str());
+    if (!accepted) {
+        ZLog(connection, "PONG unknown username: his_username = %s, my_username = %s, addr = %s:%s\n",
+             redacted(ZString::Last(username, kUserNameHalf)).c_str(),
+             mineName.length > 0 ? redacted(mineName).c_str() : "", address.c_str(), port.c_str());
+        return;
     }
     if (!scrambled) {
         dropScrambling();
@@ -262,14 +282,29 @@ void XPlayer::handlePong(const STUNMessage& answer, const ZString& username, boo
 
 void XPlayer::handleError(const STUNMessage& answer, const sockaddr_in& from, const ZString& address,
                           const ZString& port) {
-    ZConnection* connection = session_.Context().Connection();
-    ZLog(connection, "XPlayer() ERROR FROM: %s:%s\n", address.c_str(), port.c_str());
-    std::lock_guard<ZMutex> lock(session_.Mutex());
-    VandrelCandidate* candidate =
-        session_.AudioLink().checks.Match(answer, from, session_.Context().Clock().Now(), nullptr);
-    if (candidate != nullptr) {
-        candidate->availability = VandrelCandidate::kAnsweredWithError;
+    bool matched = false;
+    {
+        std::lock_guard<ZMutex> lock(session_.Mutex());
+        VandrelCandidate* candidate =
+            session_.AudioLink().checks.Match(answer, from, session_.Context().Clock().Now(), nullptr);
+        if (candidate != nullptr) {
+            candidate->availability = VandrelCandidate::kAnsweredWithError;
+            matched = true;
+        }
     }
+    if (matched || logRefused(from, address)) {
+        ZLog(session_.Context().Connection(), "XPlayer() ERROR FROM: %s:%s\n", address.c_str(), port.c_str());
+    }
+}
+
+bool XPlayer::logRefused(const sockaddr_in& from, const ZString& address) {
+    const RefusedCheckLog::Verdict verdict =
+        refusedLog_.Refused(from.sin_addr.s_addr, session_.Context().Clock().Now());
+    if (verdict.log && verdict.skipped > 0) {
+        ZLog(session_.Context().Connection(), "XPlayer() %lld refused checks from %s were not logged\n",
+             static_cast<long long>(verdict.skipped), address.c_str());
+    }
+    return verdict.log;
 }
 
 void XPlayer::handleAudio(const sockaddr_in& source) {
@@ -303,14 +338,20 @@ void XPlayer::handleAudio(const sockaddr_in& source) {
     if (decoded > 0 && !mute_.load()) {
         player_->Write(reinterpret_cast<const char*>(decoded_), decoded);
     }
+    uint32_t timestamp = 0;
+    if (decoded > 0 && packet_.GetTimestamp(&timestamp)) {
+        jitter_.Arrived(session_.Context().Clock().Now(), timestamp);
+        player_->SetArrivalJitter(jitter_.Microseconds());
+    }
     lastPayloadType_.store(pt);
     const int sequence = packet_.GetSequenceNumber();
     std::lock_guard<ZMutex> lock(session_.Mutex());
     VandrelAudioLink& link = session_.AudioLink();
-    link.voice_received += frames.count;
-    // The first packet starts the count: a stream need not begin at sequence 0.
+    AddSaturating(link.voice_received, int64_t{frames.count});
+    // The first packet starts the count: a stream need not begin at sequence 0. Sequences are 0..65535,
+    // so one gap is at most 65,534; the sum is the peer's to drive and saturates.
     if (lastSequence_ >= 0 && sequence - lastSequence_ > 1) {
-        link.voice_packet_loss += sequence - lastSequence_ - 1;
+        AddSaturating(link.voice_packet_loss, int64_t{sequence - lastSequence_ - 1});
     }
     lastSequence_ = sequence;
 }
@@ -380,16 +421,17 @@ void XPlayer::CheckCandidates() {
     VandrelAudioLink& link = session_.AudioLink();
     const VandrelCandidate* current = link.current_candidate;
     ZLog(connection,
-         "Availability checked: total = %d, avail = %d, mycandidates = %d, ping_sent = %d, ping_received = "
-         "%d, "
-         "pong_received = %d, voice_sent = %d, voice_received = %d, current_candidate=%s:%s, pong_stat: %s, "
-         "my_payload_type=%d, his_payload_type=%d, xrecoder_write_time=%d, voice_packet_loss=%d, "
-         "originate_socket_index=%d\n",
-         count, available, liveOwn, link.ping_sent, link.ping_received, link.pong_received, link.voice_sent,
-         link.voice_received, current != nullptr ? current->c_address.c_str() : "0",
-         current != nullptr ? current->c_port.c_str() : "0", link.FormatPongStats().c_str(),
-         links_.recorder != nullptr ? links_.recorder->PayloadType() : -1, lastPayloadType_.load(),
-         link.xrecoder_write_time, link.voice_packet_loss, link.originate_socket_index);
+         "Availability checked: total = %d, avail = %d, mycandidates = %d, ping_sent = %lld, ping_received = "
+         "%lld, pong_received = %lld, voice_sent = %lld, voice_received = %lld, current_candidate=%s:%s, "
+         "pong_stat: %s, my_payload_type=%d, his_payload_type=%d, xrecoder_write_time=%lld, "
+         "voice_packet_loss=%lld, originate_socket_index=%d\n",
+         count, available, liveOwn, static_cast<long long>(link.ping_sent),
+         static_cast<long long>(link.ping_received), static_cast<long long>(link.pong_received),
+         static_cast<long long>(link.voice_sent), static_cast<long long>(link.voice_received),
+         current != nullptr ? current->c_address.c_str() : "0", current != nullptr ? current->c_port.c_str() : "0",
+         link.FormatPongStats().c_str(), links_.recorder != nullptr ? links_.recorder->PayloadType() : -1,
+         lastPayloadType_.load(), static_cast<long long>(link.xrecoder_write_time),
+         static_cast<long long>(link.voice_packet_loss), link.originate_socket_index);
     link.ClearCounters();
     if (current != nullptr && current->availability == VandrelCandidate::kAvailable) {
         return;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ArrivalJitter.h"
 #include "MPlayer.h"
 #include "RTP_Packet.h"
+#include "RefusedCheckLog.h"
 #include "SpeexDecoder.h"
 #include "WaveDeviceContext.h"
 
@@ -36,7 +38,8 @@ struct AesContextPair;
 ///   call negotiated (by name);
 /// - the call falls back to plain checks (plain RTP) on a plain check that passed the rules (plain RTP from
 ///   the elected candidate), for this call only.
-/// Malformed STUN and datagrams shorter than their header are dropped.
+/// Malformed STUN and datagrams shorter than their header are dropped. The lines of refused checks and
+/// answers are limited per source address (`RefusedCheckLog`), so strangers cannot multiply log lines.
 ///
 /// Ownership: the session's media owns the player, and the player its `MPlayer`; the session, the
 /// canceller, the keys and the recorder outlive it. Threads: the loop runs on the player's own thread and
@@ -106,6 +109,9 @@ private:
     void handleError(const STUNMessage& answer, const sockaddr_in& from, const ZString& address,
                      const ZString& port);
     void handleAudio(const sockaddr_in& source);
+    /// A check or answer from the address was refused: whether its lines are logged (see
+    /// `RefusedCheckLog`); writes how many were left out before it.
+    bool logRefused(const sockaddr_in& from, const ZString& address);
     /// Decodes the frames into the decoded buffer: the bytes decoded.
     int decode(const uint8_t* payload, const Frames& frames);
     /// Drops the call's scrambling (encryption) to plain, once. Without the session mutex held.
@@ -129,6 +135,9 @@ private:
     int lastSequence_ = -1;
     std::atomic<bool> mute_{false};
     std::atomic<uint64_t> datagrams_{0};
+    RefusedCheckLog refusedLog_;
+    /// Of the audio taken; it sets the player's queue target.
+    ArrivalJitter jitter_;
     bool scramblingDropped_ = false;
     bool encryptionDropped_ = false;
 };

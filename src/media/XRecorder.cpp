@@ -4,6 +4,7 @@
 #include "G711.h"
 
 #include "base/Random.h"
+#include "base/SaturatingAdd.h"
 #include "base/ZTime.h"
 #include "call/VandrelAnnouncement.h"
 #include "call/VandrelCandidateTables.h"
@@ -144,7 +145,8 @@ void XRecorder::detectSilence(int silenceMode) {
         std::fill(std::begin(blocks_), std::end(blocks_), int16_t{0});
         silentBlocks_ = 0;
     } else {
-        silentBlocks_ += blocksPerPacket_;
+        // A silence may last the whole call, however long.
+        AddSaturating(silentBlocks_, blocksPerPacket_);
     }
 }
 
@@ -209,8 +211,8 @@ void XRecorder::send(int payloadBytes, const VandrelCallOptions& options, RoundL
     if (socket->Write(&packet_, destination) > 0) {
         packetsSent_.fetch_add(1);
     }
-    link.voice_sent += blocksPerPacket_;
-    link.xrecoder_write_time += static_cast<int>((ZTime::Microseconds() - before) / 1000);
+    AddSaturating(link.voice_sent, int64_t{blocksPerPacket_});
+    AddSaturating(link.xrecoder_write_time, static_cast<int64_t>((ZTime::Microseconds() - before) / 1000));
 }
 
 void XRecorder::PingCandidates() {
@@ -247,7 +249,7 @@ void XRecorder::PingCandidates() {
         socket->Write(&check, destination);
         candidate->last_ping_time = now;
         mine->last_ping_time = now;
-        ++link.ping_sent;
+        AddSaturating(link.ping_sent, int64_t{1});
         ZLog(context.Connection(), "PING TO[%d]: %s:%s %s%s\n", 0, candidate->c_address.c_str(),
              candidate->c_port.c_str(), VandrelAnnouncement::Redacted(candidate->c_username).c_str(),
              VandrelAnnouncement::Redacted(mine->c_username).c_str());

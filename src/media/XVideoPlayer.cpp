@@ -352,8 +352,19 @@ void XVideoPlayer::DecodeH263Frame(const uint8_t* bytes, int length) {
         return;
     }
     pictures_.fetch_add(1);
-    const int width = decoder_.Width();
-    const int height = decoder_.Height();
+    const int missing = decoder_.MissingPlane();
+    if (missing >= 0) {
+        ZLog(log, "XVideoPlayer:DecodeH263Frame() FUCK! picture->data[%d] pointer is zero!\n", missing);
+        return;
+    }
+    // The picture's own size: a later header may already have announced another one to the decoder.
+    H263Decoder::Picture picture;
+    if (!decoder_.LastPicture(&picture)) {
+        ZLog(log, "XVideoPlayer:DecodeH263Frame() Picture does not fill its planes, dropped\n");
+        return;
+    }
+    const int width = picture.width;
+    const int height = picture.height;
     if (width * height != pictureWidth_ * pictureHeight_) {
         ZLog(log, "XVideoPlayer:DecodeH263Frame() New frame size: %dx%d\n", width, height);
     }
@@ -362,18 +373,13 @@ void XVideoPlayer::DecodeH263Frame(const uint8_t* bytes, int length) {
     if (links_.output != nullptr) {
         links_.output->PublishSize(width, height);
     }
-    const int missing = decoder_.MissingPlane();
-    if (missing >= 0) {
-        ZLog(log, "XVideoPlayer:DecodeH263Frame() FUCK! picture->data[%d] pointer is zero!\n", missing);
-        return;
-    }
     // No view: the picture is decoded and counted, not converted.
     if (links_.output == nullptr || !links_.output->HasSink()) {
         ZLog(log, "XVideoPlayer:DecodeH263Frame() VandrelVideoOutputHWND is NULL!\n");
         return;
     }
     QImage& image = images_[nextImage_];
-    if (!ConvertYuv420(decoder_.Planes(), 0, 0, width, height, &image)) {
+    if (!ConvertYuv420(picture.planes, 0, 0, width, height, &image)) {
         return;
     }
     if (links_.output->Deliver(image)) {

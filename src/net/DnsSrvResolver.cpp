@@ -174,7 +174,12 @@ std::string readableName(const std::string& wire) {
     std::string text;
     for (size_t i = 0; i < wire.size() && wire[i] != '\0';) {
         int length = static_cast<uint8_t>(wire[i]);
-        text += "(" + std::to_string(length) + ")" + wire.substr(i + 1, static_cast<size_t>(length));
+        // Appended piece by piece: "(" put before a temporary string makes GCC 12 warn of an overlap that
+        // cannot happen (-Wrestrict).
+        text += '(';
+        text += std::to_string(length);
+        text += ')';
+        text.append(wire, i + 1, static_cast<size_t>(length));
         i += 1 + static_cast<size_t>(length);
     }
     return text;

@@ -121,7 +121,9 @@ std::string execLine(const std::string& commandLine) {
     std::istringstream words(rest);
     std::string word;
     while (words >> word) {
-        exec += " " + execArgument(word);
+        // Two appends: " " + a temporary string makes GCC 12 warn of an overlap that cannot happen.
+        exec += ' ';
+        exec += execArgument(word);
     }
     return escapeValue(exec);
 }

@@ -196,6 +196,70 @@ int scaleImageFile(const String& source, const String& destination, int width, i
     return Image(scaled).savePng(destination);
 }
 
+namespace {
+
+/// The size a width x height picture gets to fit in side x side, as `scaleImageFile` computes it.
+QSize fittedSize(int width, int height, int side) {
+    const float factor = std::min(static_cast<float>(side) / static_cast<float>(width),
+                                  static_cast<float>(side) / static_cast<float>(height));
+    return QSize(static_cast<int>(static_cast<float>(width) * factor),
+                 static_cast<int>(static_cast<float>(height) * factor));
+}
+
+}  // namespace
+
+int scaleImageFileToSquares(const String& source, const std::vector<SquareFile>& squares) {
+    QImageReader reader(toQString(source));
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        return -1;
+    }
+    const auto fits = [&](const QSize& fitted) {
+        return fitted.width() >= size.width() && fitted.height() >= size.height();
+    };
+    int largest = 0;
+    for (const SquareFile& square : squares) {
+        if (square.side <= 0) {
+            return -1;
+        }
+        if (!fits(fittedSize(size.width(), size.height(), square.side))) {
+            largest = std::max(largest, square.side);
+        }
+    }
+    if (largest > 0) {
+        const QSize target = fittedSize(size.width(), size.height(), largest);
+        if (target.isEmpty()) {
+            return -1;
+        }
+        reader.setScaledSize(target);
+    }
+    // Decoded also when every square gets a copy: a source that does not decode makes no picture.
+    const QImage decoded = reader.read();
+    if (decoded.isNull()) {
+        return -1;
+    }
+    for (const SquareFile& square : squares) {
+        const QSize fitted = fittedSize(size.width(), size.height(), square.side);
+        if (fits(fitted)) {
+            if (const int copied = copyFile(square.path, source); copied != 0) {
+                return copied;
+            }
+            continue;
+        }
+        if (fitted.isEmpty()) {
+            return -1;
+        }
+        const QImage scaled = fitted == decoded.size()
+                                  ? decoded
+                                  : decoded.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (scaled.isNull() || Image(scaled).savePng(square.path) != 0) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
 bool readImageHeader(std::string_view bytes, String& format, int& width, int& height) {
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);

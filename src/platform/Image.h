@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace quorvalen {
 
@@ -85,6 +86,20 @@ private:
 /// to whole pixels) with smooth filtering and saved as PNG: 0, or -1 on failure (also when the source does
 /// not decode or the scaled size is empty). Any thread.
 int scaleImageFile(const String& source, const String& destination, int width, int height);
+
+/// A picture file to make: the side of the square it fits in, and its path.
+struct SquareFile {
+    int side = 0;
+    String path;
+};
+
+/// `scaleImageFile` for several squares at once, decoding the source once: its header's size is read
+/// first, and its pixels are decoded already scaled to the largest square that needs them smaller (a JPEG
+/// decoder scales while it decodes; other formats are decoded and scaled in one go), from which the smaller
+/// squares are scaled. The files are the sizes `scaleImageFile` makes, and a square the picture already
+/// fits gets a copy of the source. 0, or -1 at the first failure (also when the source does not decode);
+/// files already written stay. Any thread.
+int scaleImageFileToSquares(const String& source, const std::vector<SquareFile>& squares);
 
 /// What a picture's header declares, read without decoding its pixels: the format as the decoders name it
 /// ("png", "jpeg", "gif", "bmp", ...) and the size in pixels. False when no decoder recognises the bytes or

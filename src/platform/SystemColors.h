@@ -18,7 +18,7 @@ enum class SystemColor {
     MenuHighlight,  ///< background of the selected menu item
     Highlight,      ///< background of selected items
     HighlightText,  ///< text of selected items
-    GrayText,       ///< disabled text
+    GrayText,       ///< disabled and secondary text, dark enough to read on the window colour
     ButtonFace,
     ButtonText,
     ButtonShadow,
@@ -29,6 +29,10 @@ enum class SystemColor {
 
 /// The colour as 0xRRGGBB (red in the high byte). UI thread, after the application object exists.
 uint32_t sysColorRgb(SystemColor color);
+
+/// The contrast ratio of two colours 0xRRGGBB as WCAG defines it, from 1 (the same) to 21 (black on
+/// white). Any thread.
+double contrastRatio(uint32_t first, uint32_t second);
 
 /// Draws the style's menu check mark into the rectangle in the brush's colour; pixels outside the glyph
 /// keep what was there. UI thread.

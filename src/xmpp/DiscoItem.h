@@ -13,6 +13,8 @@ struct DiscoItem {
     String jid;
     String name;
     String node;
+
+    friend bool operator==(const DiscoItem&, const DiscoItem&) = default;
 };
 
 /// One service-discovery identity: category, type and name, in that order. Copied by value.
@@ -24,6 +26,8 @@ struct DiscoIdentity {
     String category;
     String type;
     String name;
+
+    friend bool operator==(const DiscoIdentity&, const DiscoIdentity&) = default;
 };
 
 }  // namespace quorvalen

@@ -4,6 +4,8 @@
 #include "base/TimeFormat.h"
 #include "xmpp/FastXmpp.h"
 #include "xmpp/JidClassification.h"
+#include "xmpp/StanzaErrorCode.h"
+#include "xmpp/XmppCodes.h"
 #include "xmpp/XmppNamespaces.h"
 
 namespace quorvalen {
@@ -80,7 +82,7 @@ void FastXmpp::dispatchPresence(XmlElement presence) {
         }
         if (type == String("error")) {
             XmlElement error = presence.child("error");
-            String code = error.attribute("code");
+            String code = stanzaErrorCode(error);
             String text = error.child("text").text();
             notify([&](FastXmppListener& l) { l.onXmppGroupChatError(from, code, text); });
             return;
@@ -119,7 +121,7 @@ void FastXmpp::dispatchMessage(XmlElement message) {
             return;
         }
         XmlElement error = message.child("error");
-        String code = error.attribute("code");
+        String code = stanzaErrorCode(error);
         String text;
         if (!body.isEmpty()) {
             text += "[" + body + "] ";

@@ -260,9 +260,10 @@ int FastXmpp::formExchange(bool registration) {
 }
 
 void FastXmpp::buildResource() {
+    // Peers read the platform from the resource; what follows "quorvalen" is this build's.
     String machineHash = md5Hex(settings_.machineId.encodeUtf8()).substring(0, 8);
     String resource =
-        String("quorvalen-W32_") + settings_.programVersion + "_" + machineHash + "_" + randomText_(4);
+        String("quorvalen-Linux_") + settings_.programVersion + "_" + machineHash + "_" + randomText_(4);
     std::lock_guard<std::mutex> hold(mutex_);
     resource_ = resource;
 }

@@ -48,6 +48,7 @@ public:
         : contact_(std::move(contact)), stacks_(stacks) {}
 
     void appendHtml(const String& html, bool) override { lines.push_back(html.toUtf8()); }
+    String holdBack(const String&) override { return String(u"<a href=\"more\">more</a>"); }
     LastMessageInfo lastMessage() const override { return last; }
     void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override {
         last = {sender, text, stamp, kind};

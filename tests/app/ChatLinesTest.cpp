@@ -4,6 +4,7 @@
 #include "support/StringPrinter.h"
 
 #include "app/ChatLines.h"
+#include "app/MessageHtml.h"
 #include "base/LocalTime.h"
 #include "data/AvatarContact.h"
 #include "data/AvatarFiles.h"
@@ -30,6 +31,11 @@ public:
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+/// A piece of peer text as the page gets it: an isolate of its own (U+2068 ... U+2069).
+std::string iso(const std::string& text) {
+    return "\u2068" + text + "\u2069";
 }
 
 class ChatLinesTest : public ::testing::Test {
@@ -79,17 +85,18 @@ TEST_F(ChatLinesTest, LinesOfOneSenderShareAHeaderUntilAnotherKindOfLineComes) {
     chat.appendIncomingMessage(u"four", page, u"Bob", &ann);
 
     ASSERT_EQ(page.lines.size(), 6u);
-    EXPECT_EQ(page.lines[0].html, filled(SkinSlot::IncomingFirst, "Ann", "one", avatar));
-    EXPECT_EQ(page.lines[1].html, "<div class='msg Nth'>two</div>");
+    EXPECT_EQ(page.lines[0].html, filled(SkinSlot::IncomingFirst, iso("Ann"), iso("one"), avatar));
+    EXPECT_EQ(page.lines[1].html, "<div class='chat'><div class='msg Nth'>" + iso("two") + "</div></div>");
     EXPECT_EQ(page.lines[2].html,
-              "<div class='break'></div><div class='info' style='color:#777777'>Ann is away</div>");
-    EXPECT_EQ(page.lines[3].html, "<div class='info' style='color:#c00000'>Ann is back</div>");
-    EXPECT_EQ(page.lines[4].html, filled(SkinSlot::IncomingFirst, "Ann", "three", avatar));
-    EXPECT_EQ(page.lines[5].html, filled(SkinSlot::IncomingFirst, "Bob", "four", avatar));
+              "<table class='break' width='100%' cellspacing='0' cellpadding='0'><tr><td style='font-size: "
+              "1px'></td></tr></table><div class='info' style='color:#777777'>" + iso("Ann is away") + "</div>");
+    EXPECT_EQ(page.lines[3].html, "<div class='info' style='color:#c00000'>" + iso("Ann is back") + "</div>");
+    EXPECT_EQ(page.lines[4].html, filled(SkinSlot::IncomingFirst, iso("Ann"), iso("three"), avatar));
+    EXPECT_EQ(page.lines[5].html, filled(SkinSlot::IncomingFirst, iso("Bob"), iso("four"), avatar));
     for (const FakeChatPage::Line& line : page.lines) {
         EXPECT_FALSE(line.keepBottom) << line.html;
     }
-    EXPECT_EQ(page.last.sender, String(u"Bob"));
+    EXPECT_EQ(page.last.sender, String::fromUtf8(iso("Bob")));
     EXPECT_EQ(page.last.text, String(u"four"));
     EXPECT_EQ(page.last.kind, LastMessageInfo::Incoming);
     EXPECT_EQ(page.last.stamp, makeLocalTime(2026, 12, 14, 9, 5, 0));
@@ -105,9 +112,9 @@ TEST_F(ChatLinesTest, OwnLinesAlwaysScrollAndFallBackToTheJidAndTheBlueAvatar) {
     chat.appendOutgoingMessage(u"third", page, u"Me", u"me@example.org", u"not-a-hash");
 
     ASSERT_EQ(page.lines.size(), 4u);
-    EXPECT_EQ(page.lines[0].html, filled(SkinSlot::OutgoingFirst, "me@example.org", "hello", blue));
-    EXPECT_EQ(page.lines[1].html, "<div class='msg Nth'>again</div>");
-    EXPECT_EQ(page.lines[3].html, filled(SkinSlot::OutgoingFirst, "Me", "third", blue));
+    EXPECT_EQ(page.lines[0].html, filled(SkinSlot::OutgoingFirst, iso("me@example.org"), iso("hello"), blue));
+    EXPECT_EQ(page.lines[1].html, "<div class='chat'><div class='msg Nth'>" + iso("again") + "</div></div>");
+    EXPECT_EQ(page.lines[3].html, filled(SkinSlot::OutgoingFirst, iso("Me"), iso("third"), blue));
     EXPECT_TRUE(page.lines[0].keepBottom && page.lines[1].keepBottom && page.lines[3].keepBottom);
     EXPECT_EQ(page.last.kind, LastMessageInfo::Outgoing);
 }
@@ -118,11 +125,11 @@ TEST_F(ChatLinesTest, PeerTextIsEscapedOnceAndPlaceholdersInItStayText) {
     chat.appendInfoLine(u"status: a < b & c", page, 0x777777);
     ASSERT_EQ(page.lines.size(), 2u);
     const std::string& message = page.lines[0].html;
-    EXPECT_TRUE(contains(message, "<span class='salutation'>&lt;i&gt;O&#39;Neil&lt;/i&gt;: </span>"))
+    EXPECT_TRUE(contains(message, "<span class='salutation'>" + iso("&lt;i&gt;O&#39;Neil&lt;/i&gt;") + ": </span>"))
         << message;
     EXPECT_TRUE(contains(message, "%avatar% &amp; &lt;b&gt;x&lt;/b&gt; <img src='")) << message;
     EXPECT_FALSE(contains(message, "<b>x"));
-    EXPECT_TRUE(contains(page.lines[1].html, ">status: a &lt; b &amp; c</div>"));
+    EXPECT_TRUE(contains(page.lines[1].html, ">" + iso("status: a &lt; b &amp; c") + "</div>"));
     // The record keeps the plain text; the sender as it was written, so runs compare like with like.
     EXPECT_EQ(page.last.text, String(u"status: a < b & c"));
 }
@@ -132,9 +139,9 @@ TEST_F(ChatLinesTest, RoomLinesAndRoomEvents) {
     chat.appendRoomLine(u"*hi* all", u"<Ann>", page, u"[9:04]", 0x808080, 0x0000FF, 0x000000, true);
     ASSERT_EQ(page.lines.size(), 1u);
     EXPECT_EQ(page.lines[0].html,
-              "<div class='msg Nth'><span style=\"color:#808080;\">[9:04]</span> <span "
-              "style=\"color:#0000ff;\">&lt;Ann&gt;</span> <span style=\"color:#000000;\"><b><b>hi</b> "
-              "all</b></span></div>");
+              "<div class='msg Nth'><span style=\"color:#808080;\">[9:04]</span> <span style=\"color:#0000ff;\">" +
+                  iso("&lt;Ann&gt;") + "</span> <span style=\"color:#000000;\"><b>" + iso("<b>hi</b> all") +
+                  "</b></span></div>");
     EXPECT_EQ(page.last.sender, String(u"<Ann>"));
     EXPECT_EQ(page.last.kind, LastMessageInfo::Incoming);
 
@@ -145,13 +152,14 @@ TEST_F(ChatLinesTest, RoomLinesAndRoomEvents) {
         std::string color;
     };
     const Case cases[] = {
-        {1, u"moderator", "Ann has joined (moderator) ", "#5aa05a"},
-        {1, u"", "Ann has joined", "#5aa05a"},
-        {2, u"gone", "Ann has left", "#a0a05a"},
-        {3, u"Annie", "Ann is now known as Annie", "#5aa05a"},
+        // The nickname and the extra text are isolates of their own inside the line.
+        {1, u"moderator", iso("Ann") + " has joined (" + iso("moderator") + ") ", "#5aa05a"},
+        {1, u"", iso("Ann") + " has joined", "#5aa05a"},
+        {2, u"gone", iso("Ann") + " has left", "#a0a05a"},
+        {3, u"Annie", iso("Ann") + " is now known as " + iso("Annie"), "#5aa05a"},
         {3, u"", "", ""},
-        {4, u"spam", "Ann has been kicked off (spam) ", "#a0a05a"},
-        {5, u"", "Ann has been banned", "#a0a05a"},
+        {4, u"spam", iso("Ann") + " has been kicked off (" + iso("spam") + ") ", "#a0a05a"},
+        {5, u"", iso("Ann") + " has been banned", "#a0a05a"},
         {0, u"x", "", ""},
         {6, u"x", "", ""},
     };
@@ -164,10 +172,33 @@ TEST_F(ChatLinesTest, RoomLinesAndRoomEvents) {
         }
         ASSERT_EQ(page.lines.size(), 1u) << c.kind;
         const std::string span = "<span style=\"color:" + c.color + ";\">";
-        EXPECT_EQ(page.lines[0].html, "<div class='msg Nth'>" + span + "[9:05]</span> " + span + "</span> " +
-                                          span + c.line + "</span></div>")
+        EXPECT_EQ(page.lines[0].html, "<div class='msg Nth'>" + span + "[9:05]</span> " + span + iso("") +
+                                          "</span> " + span + iso(c.line) + "</span></div>")
             << c.kind;
     }
+}
+
+// A long message shows its first part; the page holds the rest back, and nothing of it is lost.
+TEST_F(ChatLinesTest, ALongMessageShowsItsFirstPartAndThePageHoldsTheRestBack) {
+    ChatLines chat = lines();
+    std::u16string text;
+    for (int i = 0; i < 2000; ++i) {
+        text += u"word ";
+    }
+    chat.appendIncomingMessage(String(text), page, u"Ann", &ann);
+    EXPECT_EQ(page.last.text, String(text)) << "the record keeps the whole text";
+    chat.appendInfoLine(String(std::u16string(kShownMessageLength, u'x')), page, 0x777777);
+    ASSERT_EQ(page.lines.size(), 2u);
+    ASSERT_EQ(page.heldBack.size(), 1u) << "a text of the shown length is shown whole";
+    const std::string& html = page.lines[0].html;
+    const size_t from = html.find("\u2068word");
+    const size_t to = html.find("\u2069<a href=\"more\">more</a>");
+    ASSERT_NE(from, std::string::npos) << html;
+    ASSERT_NE(to, std::string::npos) << html;
+    const std::string shown = html.substr(from + 3, to - from - 3);
+    EXPECT_LE(shown.size(), static_cast<size_t>(kShownMessageLength));
+    EXPECT_GE(shown.size(), static_cast<size_t>(kShownMessageLength * 3 / 4));
+    EXPECT_EQ(String::fromUtf8(shown + page.heldBack[0]), String(text));
 }
 
 }  // namespace

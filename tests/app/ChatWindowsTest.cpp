@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace quorvalen {
@@ -305,7 +306,7 @@ TEST_F(ChatWindowsTest, AnIncomingMessageAlertsByTheWindowsState) {
         FakeChatWindow& view = *made.back();
         ASSERT_EQ(view.contact(), ann);
         EXPECT_EQ(view.peer, String(u"ann@example.test/phone"));
-        EXPECT_TRUE(contains(view.page(), "Ann: </span>hello &lt;b&gt;")) << view.page();
+        EXPECT_TRUE(contains(view.page(), "Ann\u2069: </span>\u2068hello &lt;b&gt;")) << view.page();
         EXPECT_EQ(sounds.played, std::vector<int>{310});
         EXPECT_EQ(toasts.chats.size(), c.toast ? 1u : 0u);
         EXPECT_EQ(ann->unread, c.unread);
@@ -334,7 +335,7 @@ TEST_F(ChatWindowsTest, ARoomMessageOnTheMessageRoadIsARoomLineInBlack) {
     chats->onMessage(u"room@conf.example.test", u"topic changed");
     FakeChatWindow& view = window(room);
     EXPECT_TRUE(contains(view.page(), "[9:05]")) << view.page();
-    EXPECT_TRUE(contains(view.page(), "color:#000000;\">topic changed")) << view.page();
+    EXPECT_TRUE(contains(view.page(), "color:#000000;\">\u2068topic changed")) << view.page();
 }
 
 TEST_F(ChatWindowsTest, TypingNotificationsShowOnlyInAnExistingWindow) {
@@ -353,6 +354,39 @@ TEST_F(ChatWindowsTest, TypingNotificationsShowOnlyInAnExistingWindow) {
     EXPECT_EQ(view.typingChanges, 2);
 }
 
+TEST_F(ChatWindowsTest, TheTypingIndicatorEndsWhenNoStopWillCome) {
+    struct Case {
+        const char* what;
+        std::function<void(ChatWindows&, RosterElement&)> event;
+        bool typingAfter;
+    };
+    const Case cases[] = {
+        {"a message from the peer", [](ChatWindows& c, RosterElement&) { c.onMessage(u"ann@example.test/phone", u"hi"); },
+         false},
+        {"the typing resource went unavailable",
+         [](ChatWindows& c, RosterElement& e) { c.onPeerUnavailable(&e, u"ann@example.test/phone"); }, false},
+        {"another resource went unavailable, the typing one stays",
+         [](ChatWindows& c, RosterElement& e) { c.onPeerUnavailable(&e, u"ann@example.test/desk"); }, true},
+        {"the contact is offline",
+         [](ChatWindows& c, RosterElement& e) {
+             e.show = 0;
+             c.onPeerUnavailable(&e, u"ann@example.test/desk");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startOver();
+        RosterElement* ann = addContact(u"ann@example.test", u"Ann", 1);
+        FakeChatWindow& view = window(ann);
+        view.setPeerJid(u"ann@example.test/phone");
+        chats->onComposeStart(u"ann@example.test/phone");
+        ASSERT_TRUE(view.peerIsTyping);
+        c.event(*chats, *ann);
+        EXPECT_EQ(view.peerIsTyping, c.typingAfter);
+    }
+}
+
 TEST_F(ChatWindowsTest, AnErrorMessageIsARedLineWithItsCode) {
     RosterElement* ann = addContact(u"ann@example.test", u"Ann", 1);
     chats->onErrorMessage(u"ann@example.test", u"503", u"[hi] Service unavailable");
@@ -366,7 +400,7 @@ TEST_F(ChatWindowsTest, AnErrorMessageIsARedLineWithItsCode) {
     RosterElement* room = addRoom(true);
     FakeChatWindow& roomView = window(room);
     chats->onErrorMessage(u"room@conf.example.test", u"406", u"Not acceptable");
-    EXPECT_TRUE(contains(roomView.lines.back(), "color:#c00000;\">Not acceptable [Error 406]"))
+    EXPECT_TRUE(contains(roomView.lines.back(), "color:#c00000;\">\u2068Not acceptable [Error 406]"))
         << roomView.lines.back();
     chats->onErrorMessage(u"nobody@example.test", u"404", u"gone");
     EXPECT_EQ(made.size(), 2u);
@@ -454,7 +488,7 @@ TEST_F(ChatWindowsTest, SendingShowsTheOwnLineOrSaysWhyNot) {
     chats->onSend(view, u"hi <there>");
     EXPECT_EQ(connection.sent.back(), "chat ann@example.test/phone hi <there>");
     EXPECT_TRUE(contains(view.lines.back(), "chat out")) << view.lines.back();
-    EXPECT_TRUE(contains(view.lines.back(), "Alice Liddell: </span>hi &lt;there&gt;")) << view.lines.back();
+    EXPECT_TRUE(contains(view.lines.back(), "Alice Liddell\u2069: </span>\u2068hi &lt;there&gt;")) << view.lines.back();
     EXPECT_TRUE(view.input.isEmpty());
 }
 

@@ -190,7 +190,9 @@ protected:
             addresses = friendsEntered;
             return addFriendsResult;
         };
-        h.showAddFriendsDone = plainHook("add friends done");
+        h.showAddFriendsDone = [this](const quorvalen::Vector<String>& addresses) {
+            log.push_back("add friends done " + std::to_string(addresses.size()));
+        };
         h.showRemoveFriend = [this](const String& text) {
             log.push_back("remove friend '" + text.toUtf8() + "'");
             if (duringRemoveDialog) {

@@ -3,6 +3,8 @@
 #include "app/CallQueue.h"
 #include "app/ConnectionControl.h"
 #include "app/ConnectionFakes.h"
+#include "app/WorkerList.h"
+#include "data/AddressListUrls.h"
 #include "data/ServerAddressList.h"
 #include "data/Settings.h"
 #include "data/TempConfigFolder.h"
@@ -11,9 +13,14 @@
 #include "xmpp/FastXmpp.h"
 #include "xmpp/FastXmppNullListener.h"
 
+#include "support/EventLoopSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 using namespace quorvalen;
 using namespace std::chrono_literals;
@@ -32,7 +39,8 @@ protected:
         settings_.account = u"Jabber";
         settings_.username = u"alice@example.test";
         settings_.password = u"secret";
-        saveIpList({}, 0, true);  // the list is process-wide: start each test empty
+        saveIpList({}, 0, true);  // the lists are process-wide: start each test empty
+        setUrlList({});
         ConnectionServices services;
         services.queue = &queue_;
         services.timers = timers_.get();
@@ -50,15 +58,68 @@ protected:
         services.connector = &connector_;
         services.dialogs = &dialogs_;
         services.saveSettings = [this] { return ++saves_, 0; };
-        services.fetchAddressList = [this] {
-            ++fetches_;
-            return fetchStarts_;
+        services.workers = &workers_;
+        services.fetchAddressList = [this](const String& url, Vector<QuorvalenIp>& out) {
+            return scriptedFetch(url, out);
         };
+        services_ = services;
         control_ =
             std::make_unique<ConnectionControl>(services, host_, contacts_, listener_, *reconnectTimer_);
         control_->setLoginPanel(&panel_);
     }
-    ~ConnectionControlTest() override { control_.reset(); }
+    ~ConnectionControlTest() override {
+        releaseFetches();
+        control_.reset();
+    }
+
+    /// Connection control made again without an address-list fetch.
+    void remakeWithoutFetch() {
+        ConnectionServices services = services_;
+        services.fetchAddressList = nullptr;
+        control_ =
+            std::make_unique<ConnectionControl>(services, host_, contacts_, listener_, *reconnectTimer_);
+    }
+    /// The address-list worker's stand-in (its thread): the scripted reply of the URL, once the test lets
+    /// fetches through.
+    int scriptedFetch(const String& url, Vector<QuorvalenIp>& out) {
+        std::unique_lock<std::mutex> lock(fetchMutex_);
+        ++fetches_;
+        fetchChanged_.notify_all();
+        fetchChanged_.wait(lock, [this] { return fetchesOpen_; });
+        const auto reply = replies_.find(url);
+        if (reply == replies_.end()) {
+            return -1;
+        }
+        out = reply->second;
+        return 0;
+    }
+    void holdFetches() {
+        std::lock_guard<std::mutex> lock(fetchMutex_);
+        fetchesOpen_ = false;
+    }
+    void releaseFetches() {
+        std::lock_guard<std::mutex> lock(fetchMutex_);
+        fetchesOpen_ = true;
+        fetchChanged_.notify_all();
+    }
+    /// Waits until that many fetches have begun.
+    bool waitForFetches(int count) {
+        std::unique_lock<std::mutex> lock(fetchMutex_);
+        return fetchChanged_.wait_for(lock, 10s, [&] { return fetches_ >= count; });
+    }
+    int fetches() {
+        std::lock_guard<std::mutex> lock(fetchMutex_);
+        return fetches_;
+    }
+    /// Lets every address-list worker end, then runs what they posted.
+    bool finishWorkers() {
+        const bool ended = testsupport::processEventsUntil([this] {
+            workers_.reapWorkers();
+            return workers_.size() == 0;
+        });
+        run();
+        return ended;
+    }
 
     void run() { queue_.runPending(); }
     /// The socket of the current attempt could not be opened.
@@ -89,8 +150,14 @@ protected:
     FastXmppNullListener listener_;
     uint32_t pick_ = 0;
     int saves_ = 0;
+    std::mutex fetchMutex_;
+    std::condition_variable fetchChanged_;
     int fetches_ = 0;
-    bool fetchStarts_ = true;
+    bool fetchesOpen_ = true;
+    /// URL to the addresses its page names; URLs not here fail.
+    std::map<String, Vector<QuorvalenIp>> replies_;
+    ConnectionServices services_;
+    WorkerList workers_;
     std::unique_ptr<ConnectionControl> control_;
 };
 
@@ -173,22 +240,23 @@ TEST_F(ConnectionControlTest, OwnServiceTriesTheOtherAddressAtOnceAndCountsTheLa
     EXPECT_EQ(getIpList().size(), 1u);
 
     // The last address: counted, and the next connect fetches the list again.
+    setUrlList({u"https://lists.example.test/servers"});
+    replies_[u"https://lists.example.test/servers"] = {{u"10.0.0.3", u"5222"}};
+    holdFetches();
     failSocket();
     EXPECT_EQ(control_->connectAttempts(), 1);
     EXPECT_TRUE(getIpList().empty());
-    EXPECT_EQ(fetches_, 1);
+    ASSERT_TRUE(waitForFetches(1));
     EXPECT_EQ(attempts(), 2u);
-    // The worker's find arrives as fetched addresses and "MainForm::rpcConnect".
-    control_->fetchedAddresses = {{u"10.0.0.3", u"5222"}};
-    control_->connect();
-    ASSERT_EQ(attempts(), 3u);
+    releaseFetches();
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return attempts() == 3u; }));
     EXPECT_EQ(connector_.attempts[2].settings.connectHost, String(u"10.0.0.3"));
-    EXPECT_EQ(getIpList().size(), 1u);
+    EXPECT_EQ(getIpList(), (Vector<QuorvalenIp>{{u"10.0.0.3", u"5222"}}));
 }
 
 TEST_F(ConnectionControlTest, OwnServiceWithoutAnyAddressWaitsByTheTable) {
     settings_.account = u"Quorvalen";
-    fetchStarts_ = false;  // no fetch could start: as one that found nothing
+    remakeWithoutFetch();  // no fetch could start: as one that found nothing
     control_->startConnection();
     EXPECT_EQ(attempts(), 0u);
     run();
@@ -199,6 +267,73 @@ TEST_F(ConnectionControlTest, OwnServiceWithoutAnyAddressWaitsByTheTable) {
     EXPECT_TRUE(control_->reconnectPending());
     EXPECT_EQ(control_->reconnectDelay(), 10);
     EXPECT_EQ(attempts(), 0u);
+}
+
+// The worker only fetches; what it found is stored, merged and counted on the UI thread.
+TEST_F(ConnectionControlTest, AddressListsFromTheWorkerAreMergedInOrderThenConnected) {
+    settings_.account = u"Quorvalen";
+    const String failing = u"https://a.example.test/list";
+    const String first = u"https://b.example.test/list";
+    const String known = u"https://c.example.test/list";
+    const String empty = u"https://d.example.test/list";
+    setUrlList({failing, first, known, empty});
+    replies_[first] = {{u"192.0.2.10", u"5223"}, {u"192.0.2.11", u"443"}};
+    replies_[known] = {{u"192.0.2.11", u"443"}};  // nothing new: not stored again
+    replies_[empty] = {};
+    control_->startConnection();
+    EXPECT_EQ(attempts(), 0u);
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return attempts() == 1u; }));
+    EXPECT_EQ(fetches(), 4);
+    const Vector<QuorvalenIp> stored = {{u"192.0.2.10", u"5223"}, {u"192.0.2.11", u"443"}};
+    EXPECT_EQ(getIpList(), stored);
+    EXPECT_EQ(control_->fetchedAddresses, stored);
+    EXPECT_EQ(connector_.attempts[0].settings.connectHost, String(u"192.0.2.10"));
+    EXPECT_EQ(connector_.attempts[0].settings.connectPort, String(u"5223"));
+    EXPECT_EQ(control_->connectAttempts(), 0);
+}
+
+TEST_F(ConnectionControlTest, AddressListsNamingNothingCountAnAttemptAndWaitByTheTable) {
+    settings_.account = u"Quorvalen";
+    setUrlList({u"https://a.example.test/list", u"https://b.example.test/list"});
+    replies_[u"https://a.example.test/list"] = {};
+    control_->startConnection();
+    // The first failure fetches again at once, the second waits ten seconds.
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return control_->connectAttempts() == 2; }));
+    EXPECT_TRUE(control_->reconnectPending());
+    EXPECT_EQ(control_->reconnectDelay(), 10);
+    EXPECT_EQ(fetches(), 4);
+    EXPECT_EQ(attempts(), 0u);
+    EXPECT_TRUE(getIpList().empty());
+}
+
+TEST_F(ConnectionControlTest, AFetchOutlivedByItsSignInStopsAndIsDropped) {
+    settings_.account = u"Quorvalen";
+    const String url = u"https://a.example.test/list";
+    setUrlList({url, u"https://b.example.test/list"});
+    replies_[url] = {{u"192.0.2.10", u"5222"}};
+
+    // Log-off while the first URL is read: the worker stops before the second and its find is dropped.
+    holdFetches();
+    control_->startConnection();
+    ASSERT_TRUE(waitForFetches(1));
+    control_->logOff();
+    releaseFetches();
+    ASSERT_TRUE(finishWorkers());
+    EXPECT_EQ(fetches(), 1);
+    EXPECT_EQ(attempts(), 0u);
+    EXPECT_TRUE(getIpList().empty());
+    EXPECT_EQ(control_->connectionState(), ConnectionControl::kOffline);
+
+    // A new sign-in while the old fetch still runs: only the new fetch's find connects.
+    holdFetches();
+    control_->startConnection();
+    ASSERT_TRUE(waitForFetches(2));
+    control_->startConnection();
+    ASSERT_TRUE(waitForFetches(3));
+    releaseFetches();
+    ASSERT_TRUE(finishWorkers());
+    EXPECT_EQ(attempts(), 1u);
+    EXPECT_EQ(connector_.attempts[0].settings.connectHost, String(u"192.0.2.10"));
 }
 
 TEST_F(ConnectionControlTest, UserSetHostIsKeptAndRetriedWithDelay) {

@@ -9,11 +9,15 @@
 
 #include <QByteArray>
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quorvalen;
 using namespace testsupport;
@@ -105,6 +109,43 @@ TEST_F(DataFolderPreparationTest, NothingIsRewrittenWhenEveryFileIsThere) {
         ASSERT_EQ(stat(path(name).c_str(), &info), 0) << name;
         EXPECT_EQ(info.st_ino, inodes[name]) << name;
         EXPECT_EQ(info.st_mtim.tv_sec, old[1].tv_sec) << name;
+    }
+}
+
+TEST_F(DataFolderPreparationTest, AStartKilledAtAnyPointLeavesOnlyWholeFiles) {
+    ASSERT_EQ(prepareDataFolder(), 0);
+    std::map<std::string, std::string> whole;
+    for (const char* name : kDefaultFiles) {
+        whole[name] = readFile(path(name));
+    }
+    std::mt19937 random(std::random_device{}());
+    for (int round = 1; round <= 25; ++round) {
+        std::filesystem::remove_all(path(""));
+        // First starts one after another, so the kill lands anywhere in one of them.
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            for (;;) {
+                prepareDataFolder();
+                std::error_code ignored;
+                std::filesystem::remove_all(path(""), ignored);
+            }
+        }
+        usleep(std::uniform_int_distribution<useconds_t>(0, 150000)(random));
+        kill(writer, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+
+        for (const char* name : kDefaultFiles) {
+            if (std::filesystem::exists(path(name))) {
+                EXPECT_EQ(readFile(path(name)), whole[name]) << name << ", round " << round;
+            }
+        }
+        // The next start completes whatever the killed one left.
+        ASSERT_EQ(prepareDataFolder(), 0) << "round " << round;
+        for (const char* name : kDefaultFiles) {
+            EXPECT_EQ(readFile(path(name)), whole[name]) << name << ", round " << round;
+        }
     }
 }
 

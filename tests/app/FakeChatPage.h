@@ -18,12 +18,17 @@ public:
     void appendHtml(const String& html, bool keepBottom) override {
         lines.push_back({html.toUtf8(), keepBottom});
     }
+    String holdBack(const String& rest) override {
+        heldBack.push_back(rest.toUtf8());
+        return String(u"<a href=\"more\">more</a>");
+    }
     LastMessageInfo lastMessage() const override { return last; }
     void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override {
         last = {sender, text, stamp, kind};
     }
 
     std::vector<Line> lines;
+    std::vector<std::string> heldBack;
     LastMessageInfo last;
 };
 

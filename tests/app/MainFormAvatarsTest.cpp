@@ -2,6 +2,7 @@
 // remembered or forgotten, rooms left alone, and the own vCard saved, advertised and named.
 #include "app/CommandsFixture.h"
 #include "data/TempDataFolder.h"
+#include "support/QtWait.h"
 
 #include "base/Base64.h"
 #include "base/XmlDocument.h"
@@ -57,11 +58,13 @@ protected:
             AvatarStore::instance().forgetVCardPhoto(jid);
         }
     }
-    /// The vCard as the engine hands it over on the connection's thread, then the queue's pass.
+    /// The vCard as the engine hands it over on the connection's thread, then, once the photo worker has
+    /// posted its event, the queue's pass.
     void deliver(const char16_t* from, const String& vCard) {
         const XmlDocument document(vCard);
         form->onXmppVCard(String(from), document);
-        queue.drain();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !form->savingPhotos(); }));
+        queue.runPending();
     }
 
     TempDataFolder folder{{"avatars", "image_cache", "images", "config"}};
@@ -94,6 +97,31 @@ TEST_F(MainFormAvatarsTest, ContactsPhotoIsStoredAndTheAdvertisedHashRememberedO
     }
     EXPECT_EQ(connection.sent, std::vector<std::string>{}) << "no own presence for others' vCards";
     EXPECT_EQ(form->ownFullName(), String());
+}
+
+// A 4096 x 4096 photo is stored scaled to its squares off the connection's thread, and the vCards' events
+// keep their order behind it: the small photo that came after it is the one recorded.
+TEST_F(MainFormAvatarsTest, AHugePhotoIsStoredScaledAndLaterVCardsWaitTheirTurn) {
+    QImage huge(4096, 4096, QImage::Format_RGB32);
+    huge.fill(qRgb(0, 160, 0));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    huge.save(&buffer, "PNG");
+    Photo large(qRgb(0, 160, 0));
+    large.bytes = buffer.data().toStdString();
+    large.hash = String::fromUtf8(
+        QCryptographicHash::hash(buffer.data(), QCryptographicHash::Sha1).toHex().toStdString());
+
+    form->onXmppVCard(u"carol@example.test", XmlDocument(vCardWith("Carol", &large)));
+    form->onXmppVCard(u"bob@example.test", XmlDocument(vCardWith(nullptr, &large)));
+    deliver(u"bob@example.test", vCardWith(nullptr, &blue));
+    EXPECT_EQ(AvatarStore::instance().getAvatarHash(u"carol@example.test"), large.hash);
+    EXPECT_EQ(AvatarStore::instance().getAvatarHash(u"bob@example.test"), blue.hash);
+    for (const auto& [kind, side] : {std::pair{kAvatarSmall, 40}, {kAvatarMedium, 64}, {kAvatarLarge, 96}}) {
+        const QImage square(QString::fromStdString(getAvatarPath(large.hash, kind).toUtf8()));
+        EXPECT_EQ(square.size(), QSize(side, side)) << kind;
+        EXPECT_EQ(square.pixel(side / 2, side / 2), qRgb(0, 160, 0)) << kind;
+    }
 }
 
 TEST_F(MainFormAvatarsTest, NewPhotoReplacesTheRecordedOne) {

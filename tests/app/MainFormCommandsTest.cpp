@@ -131,7 +131,7 @@ TEST_F(MainFormCommandsTest, ViewMenuShowsAndTogglesTheOptions) {
     const Vector<MenuItem> menu = window->rows.menu;
     ASSERT_EQ(menu.count(), 4);
     const Lines labels = {menu[0].text.toUtf8(), menu[1].text.toUtf8(), menu[2].text.toUtf8(), menu[3].text.toUtf8()};
-    EXPECT_EQ(labels, (Lines{"Show one page", "Sort by name", "Show pictutres", "Show offline"}));
+    EXPECT_EQ(labels, (Lines{"Show one page", "Sort by name", "Show pictures", "Show offline"}));
     // "Sort by name" is checked exactly when sorting by status is off.
     EXPECT_EQ((std::vector<bool>{menu[0].checked, menu[1].checked, menu[2].checked, menu[3].checked}),
               (std::vector<bool>{false, false, true, true}));
@@ -225,7 +225,7 @@ TEST_F(MainFormCommandsTest, SearchBoxFiltersAndEnterAddsTheText) {
     form->onSearchEnter();
     EXPECT_FALSE(form->timer(MainForm::kTimer122).isRunning());
     EXPECT_EQ(log, (Lines{"filter 'bob@example.test'", "search ''", "add friends '  Bob@Example.Test '",
-                          "add bob@example.test", "add carol@example.test", "add friends done"}));
+                          "add bob@example.test", "add carol@example.test", "add friends done 2"}));
 
     // Enter on an empty box filters and nothing more; a cancelled dialog adds nobody.
     log.clear();
@@ -235,6 +235,15 @@ TEST_F(MainFormCommandsTest, SearchBoxFiltersAndEnterAddsTheText) {
     addFriendsResult = 0;
     form->onMainButton(55103, Rect{});
     EXPECT_EQ(log, Lines{"add friends ''"});
+
+    // Without an add-friends dialog the text is not taken from the box.
+    log.clear();
+    form->commandHooks().showAddFriends = nullptr;
+    searchText = u"Bob@Example.Test";
+    form->onSearchEnter();
+    EXPECT_EQ(log, Lines{"filter 'bob@example.test'"});
+    EXPECT_EQ(searchText, String(u"Bob@Example.Test"));
+    searchText = String();
 
     log.clear();
     form->onSearchTextChanged();

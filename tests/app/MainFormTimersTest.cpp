@@ -2,6 +2,7 @@
 #include "OwnStatusFixture.h"
 
 #include "app/ChatBlinkTarget.h"
+#include "app/WebPageView.h"
 
 using namespace quorvalen;
 using namespace std::chrono_literals;
@@ -125,6 +126,27 @@ TEST_F(MainFormTimersTest, AMessageToAWindowInTheBackgroundMakesItBlink) {
     source->advance(530 * 2);
     EXPECT_EQ(windows[0]->blinkPhases, (std::vector<bool>{true, false}));
     EXPECT_EQ(window->trayIcons, (std::vector<int>{312, 313}));
+}
+
+TEST_F(MainFormTimersTest, TheWebPageWindowIsRaisedTenMillisecondsAfterItWasOpened) {
+    struct RaiseCounter : WebPageView {
+        bool show(const String&, const String&, const Rect&) override { return true; }
+        HtmlResult navigate(const String&, bool) override { return HtmlResult::Ok; }
+        void stop() override {}
+        bool isComplete() const override { return true; }
+        void raise() override { ++raised; }
+        void back() override {}
+        void refresh() override {}
+        bool isShown() const override { return true; }
+        int raised = 0;
+    } page;
+    adjustServices = [&](MainFormServices& s) { s.webPage = &page; };
+    make();
+    form->raiseWebViewSoon();
+    source->advance(9);
+    EXPECT_EQ(page.raised, 0);
+    source->advance(1);
+    EXPECT_EQ(page.raised, 1);
 }
 
 TEST_F(MainFormTimersTest, MovesWithinASecondSaveThePlaceOnceASecondAfterTheLast) {

@@ -81,6 +81,47 @@ TEST_F(MessageHtmlTest, TwentySmileysOfOnePieceArePicturesAndTheRestStaysText) {
     EXPECT_EQ(html(text), expected + ":-):-):-):-):-)");
 }
 
+// The bound is per message: every link word starts a new piece, which must not renew the smileys' count.
+TEST_F(MessageHtmlTest, OneMessageMakesAtMostTwentyPicturesAndFiftyLinks) {
+    std::u16string text;
+    for (int i = 0; i < 5000; ++i) {
+        text += u"www.a.invalid :-) ";
+    }
+    const std::string result = html(text);
+    auto count = [&](const std::string& part) {
+        int n = 0;
+        for (size_t at = result.find(part); at != std::string::npos; at = result.find(part, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("<img "), kMaxSmileysPerMessage);
+    EXPECT_EQ(count("<a href="), kMaxLinksPerMessage);
+    // What is past the bounds stays as text: the last words are plain.
+    EXPECT_EQ(result.substr(result.size() - 36), "www.a.invalid :-) www.a.invalid :-) ");
+}
+
+TEST(MessageHtmlShownLength, CutsBeforeABreakNearTheLimitNeverInsideACharacter) {
+    const std::u16string words = u"aaaa bbbb\ncccc dddd";  // 19 units: breaks at 4, 9 and 14
+    const std::u16string word(12, u'x');
+    std::u16string pair = std::u16string(7, u'y') + u"\U0001F600" + u"zz";  // the pair at 7 and 8
+    const struct {
+        std::u16string text;
+        int limit;
+        int shown;
+    } cases[] = {
+        {words, 40, 19},                   // short enough: whole
+        {words, 19, 19}, {words, 16, 14},  // the space at 14 lies in the last quarter of 16
+        {words, 10, 9},                    // the line feed at 9
+        {words, 8, 8},                     // no break in the last quarter (6..8): cut there
+        {word, 8, 8},    {pair, 8, 7},     // 8 would split the pair
+        {pair, 9, 9},    {u"", 5, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shownLength(String(c.text), c.limit), c.shown) << String(c.text).toUtf8() << " " << c.limit;
+    }
+}
+
 TEST_F(MessageHtmlTest, SplitLinksKeepsTheTextAroundLinksInItsOwnPieces) {
     const Vector<ChatMessageElement> pieces = splitLinks(u"see www.example.org, now");
     ASSERT_EQ(pieces.count(), 3);

@@ -55,10 +55,11 @@ public:
     bool isTrayIconShown() const override { return true; }
     int showTrayMenu(const quorvalen::Vector<quorvalen::TrayMenuItem>&) override { return 0; }
     void showWindowStacks() override {}
-    void destroyWindow() override {}
+    void destroyWindow() override { ++destroyed; }
     quorvalen::StatusPanelView* statusPanel() const override { return &panel; }
 
     quorvalen::Rect rect;
+    int destroyed = 0;
     std::vector<int> trayIcons;
     mutable RecordingStatusPanel panel;
 };

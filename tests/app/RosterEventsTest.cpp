@@ -65,6 +65,9 @@ public:
     ContactListView* contactList() override { return &list; }
     bool isDraining() const override { return draining; }
     void clearChatPeerJid(RosterElement* c) override { chat(c, "clear peer"); }
+    void chatPeerUnavailable(RosterElement* c, const String& from) override {
+        chat(c, ("unavailable " + utf8(from)).c_str());
+    }
     void updateChatCaption(RosterElement* c) override { chat(c, "caption"); }
     void appendChatInfoLine(RosterElement* c, const String& text, uint32_t colour) override {
         if (utf8(c->jid) == openChat) {
@@ -287,8 +290,11 @@ TEST_F(RosterEventsTest, ResourcesAreTrackedAndTheBestOneIsTheContactsAddress) {
     EXPECT_EQ(bob->fullJid, String(u"bob@example.test/A"));
     EXPECT_EQ(bob->show, 1);
     EXPECT_EQ(bob->statusText, String(u"at home"));
-    // The chat window drops the resource it wrote to whenever the resources changed.
+    // The chat window drops the resource it wrote to whenever the resources changed, and hears which one
+    // went away (it may have been typing).
     EXPECT_EQ(std::count(host_.chatCalls.begin(), host_.chatCalls.end(), "clear peer"), 2);
+    EXPECT_EQ(std::count(host_.chatCalls.begin(), host_.chatCalls.end(), "unavailable bob@example.test/B"), 1);
+    EXPECT_EQ(host_.chatCalls.back(), "unavailable bob@example.test/B") << "after the presence was taken";
 
     // Priority counts first: priority 5 away beats priority 0 free for chat.
     presence("<presence from='bob@example.test/C'><show>chat</show><priority>0</priority></presence>");

@@ -94,6 +94,32 @@ TEST_F(SingleInstanceTest, CloneRunsBesideTheFirstInstance) {
     EXPECT_EQ(clone.log().find("probe: front"), std::string::npos) << clone.log();
 }
 
+// Temporary files of writes a killed instance never put in place are deleted at the next start, by the
+// instance that owns the data folder; a clone beside it leaves them, as the owner may be writing them.
+TEST_F(SingleInstanceTest, TheOwningInstanceDeletesStaleTemporaryFilesAtStart) {
+    const std::string stale = "avatars/0123456789abcdef0123456789abcdef01234567.origin.tmp-k3j9x0q1zz";
+    const std::vector<std::string> files = {stale, "config/settings.tmp-0a1b2c3d4e",
+                                            "quorvalen.tmp-abcdefghij", "avatars/avatars.txt",
+                                            "config/vcard.tmp"};
+    for (const std::string& name : files) {
+        std::filesystem::create_directories(
+            std::filesystem::path(sandbox_.dataFolder() + name).parent_path());
+        writeFile(sandbox_.dataFolder() + name, "left behind");
+    }
+    TestProcess first;
+    startFirst(first);
+    for (const std::string& name : files) {
+        EXPECT_EQ(std::filesystem::exists(sandbox_.dataFolder() + name),
+                  name.find(".tmp-") == std::string::npos)
+            << name;
+    }
+
+    writeFile(sandbox_.dataFolder() + stale, "being written by the first instance");
+    TestProcess clone;
+    startFirst(clone, {"/clone"}, {}, "clone");
+    EXPECT_EQ(readFile(sandbox_.dataFolder() + stale), "being written by the first instance");
+}
+
 TEST_F(SingleInstanceTest, InstallClosesTheRunningInstanceBeforeStarting) {
     TestProcess first;
     startFirst(first);
@@ -191,6 +217,24 @@ TEST_F(SingleInstanceTest, RestartTakesTheSocketOverOnceTheEndingInstanceLetsGo)
     EXPECT_EQ(countOf(restarted.log(), "probe: front"), 1) << restarted.log();
 }
 
+// After an update the program runs Exit and start-up then becomes the new program in the same process,
+// which keeps the one instance: its lock was let go on the way and taken again at once.
+TEST_F(SingleInstanceTest, UpdateRestartReplacesTheProcessAndKeepsTheInstance) {
+    const std::string before = sandbox_.file("pid-before");
+    TestProcess updated;
+    startFirst(updated, {}, {"PROBE_UPDATE_RESTART=" + before});
+    ASSERT_TRUE(waitForOutput(updated, "probe: running with /restart, pid ", 30s)) << updated.log();
+    ASSERT_TRUE(waitForFileLine(before, 5s));
+    EXPECT_NE(updated.log().find("probe: running with /restart, pid " + std::to_string(std::stoi(readFile(before)))),
+              std::string::npos)
+        << updated.log();
+    EXPECT_EQ(countOf(updated.log(), "probe: restart requested"), 1) << updated.log();
+    EXPECT_EQ(updated.log().find("did not let go"), std::string::npos) << updated.log();
+    const ProbeResult second = runSecond({});
+    EXPECT_EQ(second.exitStatus, 0) << second.output;
+    EXPECT_EQ(countOf(updated.log(), "probe: front"), 1) << updated.log();
+}
+
 TEST_F(SingleInstanceTest, RequestsFromAnotherUserAreIgnored) {
     if (getuid() != 0) {
         GTEST_SKIP() << "needs root to connect as another user";
@@ -252,16 +296,21 @@ TEST_F(SingleInstanceTest, OnAnXServerTheDefaultPlatformIsUsedAndTheSecondStartS
     ASSERT_TRUE(server.start()) << "Xvfb did not start";
     // No platform named: start-up picks xcb. libxkbcommon trips ASan's strict string checks (see
     // tests/platform), and Qt's D-Bus connection keeps buffers LeakSanitizer would report.
+    // Nor any runtime folder, as under a bare Xvfb or over ssh: start-up provides a private one, so Qt has
+    // nothing to warn about, and both starts find the instance socket in it.
     const std::vector<std::string> x11 = {"QT_QPA_PLATFORM=", "DISPLAY=" + server.display(),
-                                          "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=0"};
+                                          "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=0",
+                                          "XDG_RUNTIME_DIR="};
     std::vector<std::string> firstEnvironment = x11;
     firstEnvironment.push_back("PROBE_SCREENSHOT=startup_probe_x11");
     TestProcess first;
     startFirst(first, {}, firstEnvironment);
-    EXPECT_NE(first.log().find("probe: started visible=1"), std::string::npos) << first.log();
+    // Start-up asks for no shared OpenGL contexts: only the web-page window's own process needs them.
+    EXPECT_NE(first.log().find("probe: started visible=1 shared-gl=0"), std::string::npos) << first.log();
     const ProbeResult second = runSecond({}, x11);
     EXPECT_EQ(second.exitStatus, 0) << second.output;
     EXPECT_EQ(countOf(first.log(), "probe: front visible=1"), 1) << first.log();
+    EXPECT_EQ(first.log().find("XDG_RUNTIME_DIR"), std::string::npos) << first.log();
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 //   PROBE_CRASH=segv|abort|terminate|two-threads   crash once the window is shown (not with "/restart")
 //   PROBE_START_AGE=<s>     the process counts as started that many seconds ago
 //   PROBE_MARKER=<path>     a process started with "/restart" writes its pid there and ends
+//   PROBE_UPDATE_RESTART=<path>  once shown (not with "/restart"), writes its pid there, asks for the
+//                           restart after an update and ends its message loop
 //   PROBE_SCREENSHOT=<name> the shown window or the error box is saved as a screenshot of that name
 #include "support/Screenshots.h"
 
 #include "app/MainFormControl.h"
+#include "app/ProgramRestart.h"
 #include "app/ProgramStart.h"
 #include "base/DataFolders.h"
 
@@ -105,12 +108,23 @@ public:
         if (environment("PROBE_START_HIDDEN") != "1") {
             window_->show();
         }
-        say(std::string("started visible=") + (window_->isVisible() ? "1" : "0"));
+        say(std::string("started visible=") + (window_->isVisible() ? "1" : "0") + " shared-gl=" +
+            (QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts) ? "1" : "0"));
         if (!environment("PROBE_SCREENSHOT").empty() && window_->isVisible()) {
             saveScreenshotOnceExposed(0);
         }
         if (restarted_ && !environment("PROBE_MARKER").empty()) {
             std::ofstream(environment("PROBE_MARKER")) << getpid() << "\n";
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            return;
+        }
+        if (restarted_) {
+            say("running with /restart, pid " + std::to_string(getpid()));
+        }
+        if (!restarted_ && !environment("PROBE_UPDATE_RESTART").empty()) {
+            std::ofstream(environment("PROBE_UPDATE_RESTART")) << getpid() << "\n";
+            quorvalen::requestRestart();
+            say("restart requested");
             QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
             return;
         }

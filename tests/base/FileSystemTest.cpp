@@ -125,6 +125,37 @@ TEST(FileSystemTest, ReplacementFileKeepsTheOldContentsUntilCommitted) {
     EXPECT_EQ(writeFileReplacing(path(dir, "missing/settings"), "new", 0600), -2);
 }
 
+// What a killed writer leaves is a temporary file of the replacement's own name form; only those go, and
+// neither a link of that name, nor what it points to, nor a file that merely looks similar.
+TEST(FileSystemTest, StaleReplacementFilesAreRemovedAndNothingElse) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        bool stale;
+    } names[] = {
+        {"avatars.txt.tmp-0123456789", true}, {"a.tmp-abcdefghij", true},  {"a.tmp-abcdefghi", false},
+        {"a.tmp-abcdefghijk", false},         {"a.tmp-ABCDEFGHIJ", false}, {".tmp-abcdefghij", false},
+        {"a.tmp_abcdefghij", false},          {"vcard.tmp", false},        {"a.tmp-abcdefgh!j", false},
+    };
+    for (const auto& n : names) {
+        EXPECT_EQ(isReplacementTemporaryName(n.name), n.stale) << n.name;
+        writeFile(dir.file(n.name), "x");
+    }
+    writeFile(dir.file("target"), "kept");
+    ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("link.tmp-0123456789").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
+    writeFile(dir.file("sub/deep.tmp-0123456789"), "x");
+
+    EXPECT_EQ(removeStaleReplacementFiles(path(dir, "")), 2);
+    for (const auto& n : names) {
+        EXPECT_EQ(std::filesystem::exists(dir.file(n.name)), !n.stale) << n.name;
+    }
+    EXPECT_EQ(readFile(dir.file("target")), "kept");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.tmp-0123456789")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("sub/deep.tmp-0123456789")));
+    EXPECT_EQ(removeStaleReplacementFiles(path(dir, "missing")), 0);
+}
+
 TEST(FileSystemTest, FixedTemporaryNameReplacesALeftoverAndNeverFollowsALink) {
     TempDir dir;
     writeFile(dir.file("settings"), "old");

@@ -1,77 +1,34 @@
+#include "CallCliProcess.h"
+
+#include "media/AudioCallSupport.h"
 #include "servers/ProsodyServer.h"
 #include "servers/SlixmppPeer.h"
 #include "support/AudioSignals.h"
+#include "support/CoturnServer.h"
 #include "support/SignalMeasures.h"
 #include "support/TestSupport.h"
+#include "support/UdpTestPeer.h"
 
 #include "platform/devices/WavFile.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fcntl.h>
+#include <regex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
-#ifndef CALL_CLI
-#error "CALL_CLI must name the call-cli program"
+#ifndef RELAY_STANDIN
+#error "RELAY_STANDIN must name the relay stand-in program"
 #endif
 
 namespace {
 
 using namespace std::chrono_literals;
-
-/// One call-cli process whose standard input is a FIFO the test writes commands into.
-class Phone {
-public:
-    Phone(testsupport::TempDir& dir, const std::string& name)
-        : fifo_(dir.file(name + ".in")), log_(dir.file(name)) {}
-    ~Phone() {
-        if (input_ >= 0) {
-            close(input_);
-        }
-    }
-    bool start(const testservers::ProsodyServer& server, const std::string& jid, const std::string& password,
-               const std::string& bind, bool autoAnswer, const std::string& extra = "") {
-        if (mkfifo(fifo_.c_str(), 0600) != 0) {
-            return false;
-        }
-        const std::string command = "exec " + std::string(CALL_CLI) + " --jid '" + jid +
-                                    "' --host 127.0.0.1 --port " + std::to_string(server.starttlsPort()) +
-                                    " --encryption tls_always --ca " + server.caFile() + " --bind " + bind +
-                                    (autoAnswer ? " --auto-answer" : "") + extra + " < " + fifo_;
-        if (!process_.start({"sh", "-c", command}, log_, {"CALL_CLI_PASSWORD=" + password})) {
-            return false;
-        }
-        input_ = open(fifo_.c_str(), O_WRONLY);  // returns once the shell has opened its end
-        return input_ >= 0;
-    }
-    void send(const std::string& line) {
-        const std::string text = line + "\n";
-        ASSERT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    bool waitFor(const std::string& text) { return testsupport::waitForOutput(process_, text, 20s); }
-    /// The rest of the first output line that starts with the prefix.
-    std::string lineAfter(const std::string& prefix) {
-        const std::string log = process_.log();
-        const size_t at = log.find(prefix);
-        if (at == std::string::npos) {
-            return {};
-        }
-        const size_t start = at + prefix.size();
-        return log.substr(start, log.find('\n', start) - start);
-    }
-    std::string log() const { return process_.log(); }
-
-private:
-    std::string fifo_;
-    std::string log_;
-    testsupport::TestProcess process_;
-    int input_ = -1;
-};
+using callclitest::Phone;
 
 // A calls B (whose node is not ASCII) over Prosody: B sees the call with the JID intact and answers, A
 // hears the answer, candidates pass both ways, and A's hang-up releases both ends.
@@ -92,7 +49,7 @@ TEST(CallCliTest, TwoClientsCallAnswerAndHangUp) {
     const std::string aliceJid = a.lineAfter("\njid ");
     ASSERT_EQ(bobJid.rfind(bob + "@localhost/", 0), 0u) << bobJid;
 
-    a.send("call " + bobJid);
+    ASSERT_TRUE(a.send("call " + bobJid));
     ASSERT_TRUE(b.waitFor("OnIncomingCall ")) << b.log();
     const std::string incoming = b.lineAfter("OnIncomingCall ");
     const std::string id = incoming.substr(0, incoming.find(' '));
@@ -103,17 +60,52 @@ TEST(CallCliTest, TwoClientsCallAnswerAndHangUp) {
     EXPECT_TRUE(b.waitFor("type='candidates'")) << b.log();
     EXPECT_TRUE(b.waitFor("DoIqSendResult ")) << b.log();
 
-    a.send("hangup");
+    ASSERT_TRUE(a.send("hangup"));
     EXPECT_TRUE(a.waitFor("OnReleasedCall " + id + " " + bobJid + " 0 0")) << a.log();
     EXPECT_TRUE(b.waitFor("OnReleasedCall " + id + " " + aliceJid + " 1 0")) << b.log();
-    a.send("quit");
-    b.send("quit");
+    ASSERT_TRUE(a.send("quit"));
+    ASSERT_TRUE(b.send("quit"));
     EXPECT_TRUE(a.waitFor("result 0")) << a.log();
     EXPECT_TRUE(b.waitFor("result 0")) << b.log();
     EXPECT_EQ(a.log().find("alice-secret"), std::string::npos);
     // Every session IQ was taken: candidates never run ahead of the call they belong to.
     EXPECT_EQ(a.log().find("DoIqSendError"), std::string::npos) << a.log();
     EXPECT_EQ(b.log().find("DoIqSendError"), std::string::npos) << b.log();
+}
+
+/// Writes seconds of a 1 kHz tone at 8000 peak as an 8 kHz WAV file.
+void writeTone(const std::string& path, int seconds) {
+    const std::vector<int16_t> samples = testsupport::makeTone(1000, 8000, seconds * 8000);
+    WavFile file;
+    ASSERT_EQ(file.Create(path, kCallAudioFormat), 0);
+    file.Append(samples.data(), static_cast<int>(samples.size()));
+    ASSERT_EQ(file.Close(), 0);
+}
+
+/// Waits (bounded) until the WAV file holds more than the bytes.
+bool waitForFileSize(const std::string& path, off_t bytes, std::chrono::seconds bound) {
+    struct stat info {};
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!(stat(path.c_str(), &info) == 0 && info.st_size > bytes)) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+/// The loudest 1 kHz amplitude over 400 ms windows of the WAV file.
+double loudestTone(const std::string& path) {
+    std::vector<int16_t> played;
+    if (WavFile::Load(path, kCallAudioFormat, &played) != 0) {
+        return 0;
+    }
+    double loudest = 0;
+    for (size_t at = 0; at + 3200 <= played.size(); at += 800) {
+        loudest = std::max(loudest, testsupport::goertzelAmplitude(played.data() + at, 3200, 1000));
+    }
+    return loudest;
 }
 
 // A plays a tone from a file into a call, B answers and records what it plays into a file: both print
@@ -126,14 +118,8 @@ TEST(CallCliTest, TheToneAPlaysFromAFileIsInTheFileBRecords) {
     testsupport::TempDir dir;
     const std::string tone = dir.file("tone.wav");
     const std::string heard = dir.file("heard.wav");
-    {
-        // Longer than the checks take to establish the call (a second or two).
-        const std::vector<int16_t> samples = testsupport::makeTone(1000, 8000, 6 * 8000);
-        WavFile file;
-        ASSERT_EQ(file.Create(tone, kCallAudioFormat), 0);
-        file.Append(samples.data(), static_cast<int>(samples.size()));
-        ASSERT_EQ(file.Close(), 0);
-    }
+    // Longer than the checks take to establish the call (a second or two).
+    writeTone(tone, 6);
     Phone a(dir, "a");
     Phone b(dir, "b");
     ASSERT_TRUE(b.start(server, "bob@localhost", "bob-secret", "127.0.0.3", true, " --playback " + heard));
@@ -141,31 +127,77 @@ TEST(CallCliTest, TheToneAPlaysFromAFileIsInTheFileBRecords) {
     ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false, " --capture " + tone));
     ASSERT_TRUE(a.waitFor("calls carry sound")) << a.log();
     ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
-    a.send("call " + b.lineAfter("\njid ") + " PCMU");
+    ASSERT_TRUE(a.send("call " + b.lineAfter("\njid ") + " PCMU"));
     ASSERT_TRUE(a.waitFor("OnOutgoingEstablished ")) << a.log();
     ASSERT_TRUE(b.waitFor("OnIncomingEstablished ")) << b.log();
     // Four seconds of B's playback are on disk.
-    struct stat info {};
-    const auto until = std::chrono::steady_clock::now() + 20s;
-    while (!(stat(heard.c_str(), &info) == 0 && info.st_size > 64000) &&
-           std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_GT(info.st_size, 64000);
-    a.send("hangup");
+    ASSERT_TRUE(waitForFileSize(heard, 64000, 20s));
+    ASSERT_TRUE(a.send("hangup"));
     ASSERT_TRUE(b.waitFor("OnReleasedCall ")) << b.log();
-    a.send("quit");
-    b.send("quit");
+    ASSERT_TRUE(a.send("quit"));
+    ASSERT_TRUE(b.send("quit"));
     EXPECT_TRUE(a.waitFor("result 0")) << a.log();
     EXPECT_TRUE(b.waitFor("result 0")) << b.log();
 
-    std::vector<int16_t> played;
-    ASSERT_EQ(WavFile::Load(heard, kCallAudioFormat, &played), 0);
-    double loudest = 0;
-    for (size_t at = 0; at + 3200 <= played.size(); at += 800) {
-        loudest = std::max(loudest, testsupport::goertzelAmplitude(played.data() + at, 3200, 1000));
+    EXPECT_GT(loudestTone(heard), 8000 / 3.0);
+}
+
+// Both ends announce a local address nobody answers at, so the tone can only cross the addresses their
+// servers gave them: the public address coturn saw (--stun, classic STUN) or the port the relay stand-in
+// allocated (--turn, scrambled like the service's relays), which carries every datagram between the two.
+TEST(CallCliTest, TheToneCrossesAStunAddressAndARelay) {
+    testservers::ProsodyServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
+    ASSERT_TRUE(server.addUser("bob", "bob-secret"));
+    struct Route {
+        const char* name;
+        bool relay;
+    };
+    for (const Route route : {Route{"stun", false}, Route{"relay", true}}) {
+        SCOPED_TRACE(route.name);
+        testsupport::TempDir dir;
+        testsupport::TestProcess addresses;
+        const int port = testsupport::freeUdpPort();
+        std::string servers;
+        if (route.relay) {
+            ASSERT_TRUE(addresses.start({RELAY_STANDIN, "--listen", "127.0.0.4", "--port", std::to_string(port)},
+                                        dir.file("standin.log")));
+            ASSERT_TRUE(testsupport::waitForOutput(addresses, "listening on", 5s)) << addresses.log();
+            servers = " --turn 127.0.0.4:" + std::to_string(port);
+        } else {
+            ASSERT_TRUE(testsupport::startCoturn(addresses, dir, "127.0.0.5", port)) << addresses.log();
+            servers = " --stun 127.0.0.5:" + std::to_string(port) + " --plain-servers";
+        }
+        const std::string tone = dir.file("tone.wav");
+        const std::string heard = dir.file("heard.wav");
+        // The relayed address is announced 4 s after the accept; the tone outlasts that and the checks.
+        writeTone(tone, 14);
+        Phone a(dir, "a");
+        Phone b(dir, "b");
+        const std::string nobody = " --announce 127.0.0.254";
+        ASSERT_TRUE(b.start(server, "bob@localhost", "bob-secret", "127.0.0.3", true,
+                            servers + nobody + " --playback " + heard));
+        ASSERT_TRUE(b.waitFor("\njid ")) << b.log();
+        ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false,
+                            servers + nobody + " --capture " + tone));
+        ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
+        ASSERT_TRUE(a.send("call " + b.lineAfter("\njid ") + " PCMU"));
+        ASSERT_TRUE(a.waitFor("OnOutgoingEstablished ")) << a.log();
+        ASSERT_TRUE(b.waitFor("OnIncomingEstablished ")) << b.log();
+        const std::string announced = std::string("type='") + route.name + "'";
+        EXPECT_TRUE(a.waitFor(announced)) << a.log();
+        EXPECT_TRUE(b.waitFor(announced)) << b.log();
+        // Ten seconds of B's playback: past the relayed address's turn and the checks it takes.
+        ASSERT_TRUE(waitForFileSize(heard, 160000, 40s));
+        ASSERT_TRUE(a.send("hangup"));
+        ASSERT_TRUE(b.waitFor("OnReleasedCall ")) << b.log();
+        ASSERT_TRUE(a.send("quit"));
+        ASSERT_TRUE(b.send("quit"));
+        EXPECT_TRUE(a.waitFor("result 0")) << a.log();
+        EXPECT_TRUE(b.waitFor("result 0")) << b.log();
+        EXPECT_GT(loudestTone(heard), 8000 / 3.0) << a.log() << b.log();
     }
-    EXPECT_GT(loudest, 8000 / 3.0);
 }
 
 // A third account meddles with a live call between A and B and is refused; then, as a caller of its own,
@@ -187,7 +219,7 @@ TEST(CallCliTest, AThirdPartyIsRefusedAndItsOwnCallsAreTaken) {
     testservers::SlixmppPeer mallory;
     ASSERT_TRUE(mallory.start(server, "mallory@localhost/m", "mallory-secret")) << mallory.output();
 
-    a.send("call " + bobJid);
+    ASSERT_TRUE(a.send("call " + bobJid));
     ASSERT_TRUE(b.waitFor("auto-answer 1")) << b.log();
     const std::string incoming = b.lineAfter("OnIncomingCall ");
     const std::string id = incoming.substr(0, incoming.find(' '));
@@ -225,8 +257,8 @@ TEST(CallCliTest, AThirdPartyIsRefusedAndItsOwnCallsAreTaken) {
     EXPECT_TRUE(b.waitFor("OnReleasedCall 88877777771 mallory@localhost/m 2 0")) << b.log();
     EXPECT_TRUE(mallory.waitFor("terminate")) << mallory.output();
     EXPECT_EQ(b.log().find("OnReleasedCall " + id), std::string::npos) << "A's call goes on";
-    a.send("quit");
-    b.send("quit");
+    ASSERT_TRUE(a.send("quit"));
+    ASSERT_TRUE(b.send("quit"));
 }
 
 // Two clients with the pattern camera in a video call over Prosody: each counts the pictures the other
@@ -245,7 +277,7 @@ TEST(CallCliTest, AVideoCallCarriesPicturesBothWays) {
     ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
     EXPECT_NE(a.log().find("calls carry no sound and video"), std::string::npos) << a.log();
 
-    a.send("vcall " + b.lineAfter("\njid "));
+    ASSERT_TRUE(a.send("vcall " + b.lineAfter("\njid ")));
     ASSERT_TRUE(b.waitFor("auto-answer 1")) << b.log();
     EXPECT_TRUE(a.waitFor("pictures 10 176x144")) << a.log();
     EXPECT_TRUE(b.waitFor("pictures 10 176x144")) << b.log();
@@ -253,13 +285,102 @@ TEST(CallCliTest, AVideoCallCarriesPicturesBothWays) {
     EXPECT_TRUE(a.waitFor("OnOutgoingEstablished ")) << a.log();
     EXPECT_TRUE(b.waitFor("OnIncomingEstablished ")) << b.log();
     // The video call is the current one: a bare hang-up ends it.
-    a.send("hangup");
+    ASSERT_TRUE(a.send("hangup"));
     EXPECT_TRUE(a.waitFor("hangup 1")) << a.log();
     EXPECT_TRUE(b.waitFor("OnReleasedCall ")) << b.log();
-    a.send("quit");
-    b.send("quit");
+    ASSERT_TRUE(a.send("quit"));
+    ASSERT_TRUE(b.send("quit"));
     EXPECT_TRUE(a.waitFor("result 0")) << a.log();
     EXPECT_TRUE(b.waitFor("result 0")) << b.log();
+}
+
+/// The values of every username and password attribute in the text, whichever quotes they stand in.
+std::set<std::string> checkSecretsIn(const std::string& text) {
+    static const std::regex attribute("(?:username|password)=[\"']([^\"']+)[\"']");
+    std::set<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), attribute); it != std::sregex_iterator(); ++it) {
+        found.insert((*it)[1].str());
+    }
+    return found;
+}
+
+// A third account calls B and plays the other end of the call: its candidate points at a socket of the
+// test's, which answers B's checks, so B's call is established. The same candidates reach xmpp-cli. No line
+// either program prints holds the peer's or B's own candidate user name or password, which the test learns
+// from what the peer received and from B's checks on the wire; the lines are there, masked.
+TEST(CallCliTest, NoLineOfACallHoldsACheckSecret) {
+    testservers::ProsodyServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    ASSERT_TRUE(server.addUser("bob", "bob-secret"));
+    ASSERT_TRUE(server.addUser("carol", "carol-secret"));
+    ASSERT_TRUE(server.addUser("mallory", "mallory-secret"));
+    testsupport::TempDir dir;
+    Phone b(dir, "b");
+    Phone c(dir, "c");
+    // With a playback file the call runs its media threads, which answer and send the checks.
+    ASSERT_TRUE(b.start(server, "bob@localhost", "bob-secret", "127.0.0.3", true,
+                        " --playback " + dir.file("heard.wav")));
+    ASSERT_TRUE(b.waitFor("\njid ")) << b.log();
+    ASSERT_TRUE(c.startXmppCli(server, "carol@localhost", "carol-secret"));
+    ASSERT_TRUE(c.waitFor("\njid ")) << c.log();
+    const std::string bobJid = b.lineAfter("\njid ");
+    testservers::SlixmppPeer mallory;
+    ASSERT_TRUE(mallory.start(server, "mallory@localhost/m", "mallory-secret")) << mallory.output();
+    UdpTestPeer media("127.0.0.7");
+    media.serve([](const std::string& check, const sockaddr_in&) {
+        return std::vector<UdpTestPeer::Reply>{{audiotest::pongFor(check)}};
+    });
+
+    const std::string ns = "xmlns='http://www.google.com/session'";
+    const std::string id = "88877777781";
+    ASSERT_TRUE(mallory.command("iq " + bobJid + " set <session " + ns + " type='initiate' id='" + id +
+                                "' initiator='mallory@localhost/m'><description "
+                                "xmlns='http://www.google.com/session/phone'><payload-type id='0' "
+                                "name='PCMU'/></description></session>"));
+    ASSERT_TRUE(b.waitFor("auto-answer 1")) << b.log();
+    ASSERT_TRUE(mallory.waitFor("candidates")) << mallory.output();
+    const std::string peerName = "MALLORYUSERNAME1";
+    const std::string peerPassword = "MALLORYPASSWORD1";
+    const std::string candidates = "<session " + ns + " type='candidates' id='" + id +
+                                   "' initiator='mallory@localhost/m'><candidate name='rtp' address='127.0.0.7' "
+                                   "port='" + std::to_string(media.port()) + "' username='" + peerName +
+                                   "' password='" + peerPassword +
+                                   "' preference='1' protocol='udp' type='local' network='0' generation='0'/>"
+                                   "</session>";
+    ASSERT_TRUE(mallory.command("iq " + bobJid + " set " + candidates));
+    ASSERT_TRUE(mallory.command("iq " + c.lineAfter("\njid ") + " set " + candidates));
+    ASSERT_TRUE(b.waitFor("OnIncomingEstablished " + id)) << b.log();
+    ASSERT_TRUE(c.waitFor("type='candidates'")) << c.log();
+
+    // B's own secrets as the peer received them, and B's user name as its checks carried it.
+    std::set<std::string> secrets = checkSecretsIn(mallory.output());
+    ASSERT_GE(secrets.size(), 2u) << mallory.output();
+    ASSERT_TRUE(secrets.count(peerName) == 0 && secrets.count(peerPassword) == 0);
+    const STUNMessage check = audiotest::readCheck(media.requests().front());
+    ZString pair(STUNMessage::kCapacity);
+    ASSERT_EQ(check.GetUsername(&pair), 1);
+    ASSERT_EQ(std::string(pair.c_str()).substr(0, 16), peerName);
+    const std::string bobName = std::string(pair.c_str()).substr(16);
+    EXPECT_EQ(secrets.count(bobName), 1u) << "the name B announced is the one its checks carry";
+    secrets.insert({peerName, peerPassword, bobName});
+
+    ASSERT_TRUE(b.send("hangup"));
+    ASSERT_TRUE(b.waitFor("OnReleasedCall " + id)) << b.log();
+    ASSERT_TRUE(b.send("quit"));
+    ASSERT_TRUE(c.send("quit"));
+    EXPECT_TRUE(b.waitFor("result 0")) << b.log();
+    EXPECT_TRUE(c.waitFor("result 0")) << c.log();
+    for (const std::string& secret : secrets) {
+        EXPECT_EQ(b.log().find(secret), std::string::npos) << secret << " in call-cli's lines:\n" << b.log();
+        EXPECT_EQ(c.log().find(secret), std::string::npos) << secret << " in xmpp-cli's lines:\n" << c.log();
+    }
+    // The lines that carried them are there, masked.
+    for (const std::string& log : {b.log(), c.log()}) {
+        EXPECT_NE(log.find("username='" + peerName.substr(0, 4) + "********'"), std::string::npos) << log;
+        EXPECT_NE(log.find("password='***'"), std::string::npos) << log;
+    }
+    EXPECT_NE(b.log().find("username='" + bobName.substr(0, 4) + "********' password='***'"), std::string::npos)
+        << b.log();
 }
 
 }  // namespace

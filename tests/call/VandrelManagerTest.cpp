@@ -140,12 +140,12 @@ TEST_F(VandrelManagerTest, IncomingInitiatesLoadTheirPayloadsByStyle) {
         const char* event;
         int audio;
         int video;
-        const char* initiator;
+        const char* initiator;  ///< null: the sender
     } cases[] = {
         {plainInitiate("88800000001",
                        "<payload-type id='98' name='speex' bitrate='8000'/><payload-type id='0' name='PCMU'/>"
                        "<other id='3' name='GSM'/>"),
-         "incoming ", 3, 0, kMallory},
+         "incoming ", 3, 0, "mallory@example.org/m"},
         {"<ses:session type='Initiate' id='88800000002' initiator='m@example.org/z'><pho:description>"
          "<pho:payload-type id='0' name='PCMU'/><vid:payload-type id='34' name='H263'/>"
          "</pho:description></ses:session>",
@@ -153,24 +153,27 @@ TEST_F(VandrelManagerTest, IncomingInitiatesLoadTheirPayloadsByStyle) {
         {"<ses:session type='initiate' id='88800000003'><vid:description>"
          "<vid:payload-type id='97' name='H264' width='320' height='240' framerate='15'/>"
          "<pho:payload-type id='0' name='PCMU'/><junk/></vid:description></ses:session>",
-         "incoming-video ", 1, 1, kMallory},
+         "incoming-video ", 1, 1, nullptr},
         // The same offer after a server re-serialised it: namespaces in place of prefixes.
         {"<session xmlns='http://www.google.com/session' type='initiate' id='88800000004'>"
          "<description xmlns='http://www.google.com/session/video'><payload-type id='34' name='H263'/>"
          "<payload-type id='0' name='PCMU' xmlns='http://www.google.com/session/phone'/></description></session>",
-         "incoming-video ", 1, 1, kMallory},
+         "incoming-video ", 1, 1, nullptr},
     };
     int n = 0;
     for (const Case& c : cases) {
         const std::string iq = "i" + std::to_string(++n);
-        sendTo(kBob, kMallory, iq, c.text);
-        ASSERT_EQ(endB.waitLine("result " + iq + " "), "result " + iq + " " + kMallory) << n;
+        // Each from an account of its own: one account rings once at a time.
+        const std::string from = "caller" + std::to_string(n) + "@example.org/m";
+        sendTo(kBob, from.c_str(), iq, c.text);
+        ASSERT_EQ(endB.waitLine("result " + iq + " "), "result " + iq + " " + from) << n;
         const std::string sid = "8880000000" + std::to_string(n);
-        EXPECT_EQ(endB.waitLine(std::string(c.event) + sid), c.event + sid + " " + kMallory) << n;
+        EXPECT_EQ(endB.waitLine(std::string(c.event) + sid), c.event + sid + " " + from) << n;
         auto s = b->FindSession(sid.c_str());
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->State(), VandrelSession::kStateIncoming);
-        EXPECT_STREQ(s->Initiator().c_str(), c.initiator) << "without initiator the sender is taken";
+        EXPECT_EQ(s->Initiator().c_str(), std::string(c.initiator != nullptr ? c.initiator : from.c_str()))
+            << "without initiator the sender is taken";
         std::lock_guard<ZMutex> lock(s->Mutex());
         EXPECT_EQ(s->Payloads().CountPayloads(), c.audio) << n;
         EXPECT_EQ(s->Payloads().CountVideoPayloads(), c.video) << n;
@@ -279,27 +282,74 @@ TEST_F(VandrelManagerTest, QueuedCallsAreMadeInOrderWithTheirOptions) {
     EXPECT_EQ(a->Call_S60(nullptr, &codec), nullptr);
 }
 
-TEST_F(VandrelManagerTest, NoEleventhSession) {
+// One account rings once however many resources and ids it calls from, other accounts still ring, and
+// sessions and queued calls together never pass ten.
+TEST_F(VandrelManagerTest, OneCallerRingsOnceAndTenCallsAreTheMost) {
     setFilter([](PairStanza& s) { return s.to == kBob; });
-    for (int i = 0; i < 9; ++i) {
-        sendTo(kBob, kMallory, "n" + std::to_string(i),
-               plainInitiate("8881000000" + std::to_string(i), "<payload-type id='0' name='PCMU'/>"));
-        ASSERT_FALSE(endB.waitLine("result n" + std::to_string(i) + " ").empty());
+    struct Step {
+        std::string from;
+        bool rings;
+    };
+    std::vector<Step> steps = {{kMallory, true}};
+    for (int i = 2; i <= 10; ++i) {
+        steps.push_back({"mallory@example.org/m" + std::to_string(i), false});
     }
-    const ZString peer("c@example.org/x");
-    const ZString other("d@example.org/x");
-    const ZString codec("");
-    EXPECT_NE(b->Call_S60(&peer, &codec), nullptr);  // the tenth, queued
-    EXPECT_EQ(b->Call_S60(&other, &codec), nullptr) << "queued calls count with the sessions";
-    sendTo(kBob, kMallory, "n10", plainInitiate("88810000010", "<payload-type id='0' name='PCMU'/>"));
-    EXPECT_EQ(endB.waitLine("error n10 "), std::string("error n10 ") + kMallory + " resource-constraint");
+    steps.push_back({"MALLORY@Example.org/other", false});  // the bare JID without case: still Mallory
+    steps.push_back({"carol@example.org/c", true});
+    for (int i = 3; i <= 9; ++i) {
+        steps.push_back({"u" + std::to_string(i) + "@example.org/x", true});
+    }
+    // The tenth is an outgoing call queued below; an eleventh account finds no room.
+    const size_t beforeCap = steps.size();
+    steps.push_back({"u11@example.org/x", false});
+    int rung = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(step.from);
+        if (i == beforeCap) {
+            const ZString peer("c@example.org/x");
+            const ZString other("d@example.org/x");
+            const ZString codec("");
+            EXPECT_NE(b->Call_S60(&peer, &codec), nullptr);
+            EXPECT_EQ(b->Call_S60(&other, &codec), nullptr) << "queued calls count with the sessions";
+        }
+        const std::string iq = "n" + std::to_string(i);
+        const std::string id = "8881000" + std::to_string(1000 + i);
+        sendTo(kBob, step.from.c_str(), iq, plainInitiate(id, "<payload-type id='0' name='PCMU'/>", step.from));
+        if (step.rings) {
+            ++rung;
+            EXPECT_EQ(endB.waitLine("incoming " + id), "incoming " + id + " " + step.from);
+            EXPECT_EQ(endB.waitLine("result " + iq + " "), "result " + iq + " " + step.from);
+        } else {
+            EXPECT_EQ(endB.waitLine("error " + iq + " "), "error " + iq + " " + step.from + " resource-constraint");
+            EXPECT_FALSE(endB.hasLine("incoming " + id));
+        }
+    }
+    EXPECT_EQ(rung, 9);
     EXPECT_TRUE(eventually([&] { return b->CountSessions() == 10 && b->CountQueued() == 0; }));
+}
+
+// The bound holds while the call rings: once it is answered or ended, the same account may call again.
+TEST_F(VandrelManagerTest, ACallerRingsAgainOnceItsCallNoLongerRings) {
+    setFilter([](PairStanza& s) { return s.to == kBob; });
+    const std::string payload = "<payload-type id='0' name='PCMU'/>";
+    sendTo(kBob, kMallory, "r1", plainInitiate("88830000001", payload));
+    ASSERT_FALSE(endB.waitLine("incoming 88830000001").empty());
+    ASSERT_EQ(b->Terminate("88830000001"), 1);
+    sendTo(kBob, "mallory@example.org/m2", "r2", plainInitiate("88830000002", payload));
+    ASSERT_FALSE(endB.waitLine("incoming 88830000002").empty());
+    ASSERT_EQ(b->Accept("88830000002", ""), 1);
+    sendTo(kBob, "mallory@example.org/m3", "r3", plainInitiate("88830000003", payload));
+    EXPECT_FALSE(endB.waitLine("incoming 88830000003").empty());
+    EXPECT_FALSE(endB.hasLine("error "));
 }
 
 TEST_F(VandrelManagerTest, EndedSessionsLeaveOnlyWhenNobodyHoldsThem) {
     setFilter([](PairStanza& s) { return s.to == kBob; });
+    // From two accounts: one account rings once at a time.
     for (const char* id : {"88820000001", "88820000002"}) {
-        sendTo(kBob, kMallory, id, plainInitiate(id, "<payload-type id='0' name='PCMU'/>"));
+        const std::string from = std::string("caller") + id + "@example.org/m";
+        sendTo(kBob, from.c_str(), id, plainInitiate(id, "<payload-type id='0' name='PCMU'/>", from));
         ASSERT_FALSE(endB.waitLine(std::string("incoming ") + id).empty());
     }
     std::shared_ptr<VandrelSession> held = b->FindSession("88820000001");

@@ -292,7 +292,6 @@ TEST(AvatarStore, EmptyFilesAreNotCachedAndUndecodableOnesAreUntilDropped) {
     AvatarStore store;
 
     EXPECT_EQ(store.loadCachedImage(String()), nullptr);
-    EXPECT_FALSE(store.hasAvatarImage(hash));
     folder.write(small, "");
     EXPECT_EQ(store.getAvatarImage(hash), nullptr);
     EXPECT_FALSE(store.hasAvatarImage(hash)) << "an empty file is not cached";
@@ -312,6 +311,38 @@ TEST(AvatarStore, EmptyFilesAreNotCachedAndUndecodableOnesAreUntilDropped) {
     ASSERT_NE(store.getAvatarImage(otherHash), nullptr);
     EXPECT_EQ(store.getAvatarImage(otherHash)->width(), 20);
     EXPECT_FALSE(store.hasAvatarImage(String(u"../x")));
+}
+
+// A file found missing is not looked for again until the store changes: a file that appears behind its
+// back stays unseen, until a photo is saved or a picture dropped.
+TEST(AvatarStore, AMissingFileIsRememberedUntilTheStoreChanges) {
+    AvatarFolder folder;
+    folder.writeBuiltInPictures();
+    const std::string png = folder.makePicture("20x10", "small.png");
+    AvatarStore store;
+    FakeContact contact;
+    contact.jid = String(u"a@example.org");
+    contact.hash = String::fromUtf8(kHashA);
+    const std::string small = std::string("image_cache/") + kHashA + ".40x40.scale";
+    const String builtIn = folder.path("images/avatar_small_blue.png");
+
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(store.hasAvatarImage(contact.hash));
+        EXPECT_EQ(store.getContactAvatarPath(&contact, true, kAvatarSmall), builtIn);
+        EXPECT_EQ(store.getContactAvatarImage(kAvatarSmall, &contact, false), nullptr);
+        folder.write(small, png);
+    }
+    // Any photo saved changes the store.
+    ASSERT_FALSE(saveAvatarPhoto(vCardBase64(folder.makePicture("30x30", "other.png"))).isEmpty());
+    EXPECT_TRUE(store.hasAvatarImage(contact.hash));
+    ASSERT_NE(store.getContactAvatarImage(kAvatarSmall, &contact, false), nullptr);
+
+    const String otherHash = String::fromUtf8(kHashB);
+    EXPECT_FALSE(store.hasAvatarImage(otherHash));
+    folder.write(std::string("image_cache/") + kHashB + ".40x40.scale", png);
+    EXPECT_FALSE(store.hasAvatarImage(otherHash));
+    store.dropEmptyAvatarImage(otherHash);
+    EXPECT_TRUE(store.hasAvatarImage(otherHash));
 }
 
 TEST(AvatarStore, HashesFileIsReadTrimmedAndSkipsWhatCannotBeAHash) {

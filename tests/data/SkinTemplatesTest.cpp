@@ -33,7 +33,7 @@ TEST(SkinTemplates, ClassicSlotsHoldTheirFragments) {
     skins.selectSkin(String(u"classic"));
     const String& style = skins.text(SkinSlot::Style);
     EXPECT_TRUE(style.startsWith(String(u"<style type=\"text/css\">")));
-    for (const char16_t* rule : {u"DIV.info", u"DIV.break", u"DIV.chat DIV.Nth", u"SPAN.salutation",
+    for (const char16_t* rule : {u"DIV.info", u"TABLE.break", u"DIV.chat DIV.Nth", u"SPAN.salutation",
                                  u"DIV.out .icon", u"A:visited { color: #800080; }"}) {
         EXPECT_TRUE(contains(style, rule)) << String(rule).toUtf8();
     }
@@ -69,8 +69,15 @@ TEST(SkinTemplates, ClassicSlotsHoldTheirFragments) {
     EXPECT_TRUE(contains(skins.text(SkinSlot::IncomingFirst), u"<div class='chat in'>"));
     EXPECT_TRUE(contains(skins.text(SkinSlot::OutgoingFirst), u"<div class='chat out'>"));
     EXPECT_EQ(skins.text(SkinSlot::IncomingNext), skins.text(SkinSlot::OutgoingNext));
-    EXPECT_EQ(skins.text(SkinSlot::InfoWithBreak),
-              String(u"<div class='break'></div>") + skins.text(SkinSlot::Info));
+    // A break is a table across the page, which the page places below the avatars before it.
+    const String pageBreak(u"<table class='break' width='100%' cellspacing='0' cellpadding='0'><tr><td "
+                           u"style='font-size: 1px'></td></tr></table>");
+    EXPECT_EQ(skins.text(SkinSlot::InfoWithBreak), pageBreak + skins.text(SkinSlot::Info));
+    for (SkinSlot first : {SkinSlot::IncomingFirst, SkinSlot::OutgoingFirst}) {
+        EXPECT_TRUE(skins.text(first).startsWith(pageBreak));
+    }
+    // Further lines of a sender are lines of a chat, which the "DIV.chat DIV.Nth" rule indents and spaces.
+    EXPECT_EQ(skins.text(SkinSlot::IncomingNext), String(u"<div class='chat'><div class='msg Nth'>%message%</div></div>"));
 }
 
 TEST(SkinTemplates, HoverCardPageHasItsBlocksAndPlaceholders) {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -119,7 +120,8 @@ TEST_F(ChatEndToEndTest, BobsMessagesOpenAWindowWithoutTheFocusShowHisTypingAndT
                pageText(bobsWindow()).contains("hello");
     }));
     ChatView* view = bobsWindow();
-    EXPECT_TRUE(pageText(view).contains(QStringLiteral("Bob: hello"))) << pageText(view).toStdString();
+    EXPECT_TRUE(pageText(view).contains(QStringLiteral("\u2068Bob\u2069: \u2068hello\u2069")))
+        << pageText(view).toStdString();
     EXPECT_FALSE(view->isActive());
     EXPECT_NE(QApplication::activeWindow(), view->window());
     EXPECT_TRUE(view->isFlashing());
@@ -132,7 +134,7 @@ TEST_F(ChatEndToEndTest, BobsMessagesOpenAWindowWithoutTheFocusShowHisTypingAndT
 
     ASSERT_TRUE(session_.bob().command("chatstate alice@localhost composing"));
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return view->peerTyping(); }));
-    EXPECT_EQ(view->caption()->title(), String(u"Bob Builder is typing"));
+    EXPECT_EQ(view->caption()->title(), String(u"\u2068Bob Builder\u2069 is typing"));
     QApplication::processEvents();
     EXPECT_TRUE(view->keyboardIcon()->isVisible());
     testsupport::saveScreenshot(view->window(), QStringLiteral("e2e_chat_peer_typing"));
@@ -183,9 +185,17 @@ TEST_F(ChatEndToEndTest, AlicesTypingAndLinesReachBobAndAnUnknownAccountAnswersW
         return false;
     })) << session_.bob().output();
     EXPECT_TRUE(view->inputText().isEmpty());
-    EXPECT_TRUE(pageText(view).contains(QStringLiteral("alice@localhost: see you")))
+    EXPECT_TRUE(pageText(view).contains(QStringLiteral("\u2068alice@localhost\u2069: \u2068see you\u2069")))
         << pageText(view).toStdString();
 
+    // Bob starts typing and goes offline without a word (he tells alice directly: she is not in his roster):
+    // his going offline ends the typing he never stops.
+    ASSERT_TRUE(session_.bob().command("chatstate alice@localhost composing"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return view->peerTyping(); }));
+    ASSERT_TRUE(session_.bob().command("raw <presence to='alice@localhost' type='unavailable'/>"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return bob_->show == 0; }));
+    EXPECT_FALSE(view->peerTyping());
+    EXPECT_EQ(view->caption()->title(), String(u"Bob Builder"));
     // Bob leaves and his account goes; what alice writes next comes back as an error, shown in red.
     ASSERT_TRUE(session_.bob().command("quit"));
     ASSERT_TRUE(session_.bob().waitFor("disconnected")) << session_.bob().output();
@@ -196,8 +206,12 @@ TEST_F(ChatEndToEndTest, AlicesTypingAndLinesReachBobAndAnUnknownAccountAnswersW
         << pageText(view).toStdString() << session_.server().log();
     const QString html = view->page()->document()->toHtml();
     EXPECT_TRUE(html.contains(QStringLiteral("#c00000"))) << html.toStdString();
-    // The server's answer carries neither a legacy code nor the message's body: the line is the bare form.
-    EXPECT_TRUE(pageText(view).endsWith(QStringLiteral("\n[Error ]"))) << pageText(view).toStdString();
+    // The server's answer carries no legacy code: its condition's number stands in, after any text the
+    // server gave; the line is an isolate of its own.
+    const QString last = pageText(view).section(QLatin1Char('\n'), -1);
+    const QRegularExpression errorLine(QStringLiteral("^\u2068(.* )?\\[Error [1-5][0-9][0-9]\\]\u2069$"));
+    EXPECT_TRUE(errorLine.match(last).hasMatch())
+        << last.toStdString();
     QApplication::processEvents();
     testsupport::saveScreenshot(view->window(), QStringLiteral("e2e_chat_error_line"));
 }

@@ -110,7 +110,14 @@ TEST_F(DemoLauncherEndToEndTest, SignsInAsAliceAndLeavesNothingHoweverTheDemoEnd
         startDemo();
         ASSERT_TRUE(testsupport::waitForOutput(launcher_, "bob sees alice@localhost/", 90s))
             << launcher_.log();
-        EXPECT_TRUE(std::regex_search(said("bob sees "), std::regex("^alice@localhost/\\S+ available ")))
+        // The resource names this build; the status follows only when there is one.
+        EXPECT_TRUE(std::regex_search(said("bob sees "), std::regex("^alice@localhost/quorvalen-Linux_\\S+ available$")))
+            << launcher_.log();
+        // What a second client needs: the authority's certificate, and bob's events to follow.
+        EXPECT_TRUE(std::filesystem::exists(said("The server's certificate authority (for a second client): ")))
+            << launcher_.log();
+        EXPECT_NE(testsupport::readFile(said("bob's events, line by line: ")).find("online bob@localhost/"),
+                  std::string::npos)
             << launcher_.log();
         const std::string dataFolder = said("Client data folder: ");
         ASSERT_FALSE(dataFolder.empty()) << launcher_.log();

@@ -39,10 +39,7 @@ bool E2eSession::start(const std::function<bool(testservers::ProsodyServer&)>& b
         return false;
     }
     quorvalen::selectLanguage(u"en");
-    // The service's names point at the test server, so nothing leaves this machine.
-    quorvalen::writeConfigFile(u"endpoints.txt",
-                               u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\n"
-                               u"logHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n");
+    writeEndpoints();
     if (beforeBob && !beforeBob(server_)) {
         failure_ = "the server could not be prepared: " + server_.log();
         return false;
@@ -54,14 +51,27 @@ bool E2eSession::start(const std::function<bool(testservers::ProsodyServer&)>& b
     return true;
 }
 
+void E2eSession::writeEndpoints(const std::string& extraLines) {
+    // The service's names point at the test server, so nothing leaves this machine.
+    quorvalen::writeConfigFile(u"endpoints.txt",
+                               quorvalen::String(u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\n"
+                                                 u"turnHost=127.0.0.1\r\nlogHost=127.0.0.1\r\n"
+                                                 u"googleTalkHost=127.0.0.1\r\n") +
+                                   quorvalen::String::fromUtf8(extraLines));
+}
+
 void E2eSession::saveAliceAccount(const std::string& password) {
+    saveAccount(kAlice, password, server_.starttlsPort());
+}
+
+void E2eSession::saveAccount(const std::string& username, const std::string& password, int starttlsPort) {
     quorvalen::Settings& settings = quorvalen::settings();
     settings.account = u"Jabber";
-    settings.username = quorvalen::String::fromUtf8(kAlice);
+    settings.username = quorvalen::String::fromUtf8(username);
     settings.password = quorvalen::String::fromUtf8(password);
     settings.rememberPassword = true;
     settings.host = u"127.0.0.1";
-    settings.port = quorvalen::String::number(server_.starttlsPort());
+    settings.port = quorvalen::String::number(starttlsPort);
     settings.encryption = u"tls_always";
     settings.firstRun = false;
     quorvalen::saveSettings();

@@ -36,9 +36,16 @@ public:
     bool start(const std::function<bool(testservers::ProsodyServer&)>& beforeBob = {});
     const std::string& failure() const { return failure_; }
 
+    /// Writes the endpoint file: the service's names pointing at the test server, then the extra
+    /// "key=value" lines (CR LF after each).
+    static void writeEndpoints(const std::string& extraLines = std::string());
+
     /// Stores the account settings of a Jabber account for alice on the server's STARTTLS port, as the
     /// login panel would after Sign In (remembered password: the program can sign in alone).
     void saveAliceAccount(const std::string& password = kAlicePassword);
+    /// The same for any user name and password on any server's STARTTLS port (another server than the
+    /// session's own, ejabberd).
+    static void saveAccount(const std::string& username, const std::string& password, int starttlsPort);
 
     testservers::ProsodyServer& server() { return server_; }
     testservers::SlixmppPeer& bob() { return bob_; }

@@ -2,8 +2,10 @@
 // as the other client (the change, then signing out and in again), and ejabberd with a password-strength
 // rule (a change the server refuses).
 #include "e2e/E2eSession.h"
+#include "e2e/EjabberdProgramTest.h"
 #include "e2e/MenuChoice.h"
 #include "e2e/RunningProgram.h"
+#include "e2e/WindowStep.h"
 #include "servers/EjabberdServer.h"
 #include "support/Screenshots.h"
 
@@ -35,62 +37,17 @@ using namespace std::chrono_literals;
 
 using e2e::E2eSession;
 using e2e::RunningProgram;
+using e2e::WindowStep;
+using e2e::boxText;
+using e2e::editLabelled;
 
 namespace {
 
 const char* const kNewPassword = "alice-n3w-secret";
 
-/// Runs a step once on a shown, exposed top-level window of that object name, from inside whatever loop runs
-/// then (the windows of this test are modal and run loops of their own).
-class WindowStep {
-public:
-    WindowStep(const QString& objectName, std::function<void(QWidget*)> step) : step_(std::move(step)) {
-        QObject::connect(&poll_, &QTimer::timeout, [this, objectName] {
-            for (QWidget* window : QApplication::topLevelWidgets()) {
-                if (window->objectName() == objectName && window->isVisible() &&
-                    window->windowHandle() != nullptr && window->windowHandle()->isExposed()) {
-                    poll_.stop();
-                    done = true;
-                    step_(window);
-                    return;
-                }
-            }
-        });
-        poll_.start(20);
-    }
-    bool done = false;
-
-private:
-    std::function<void(QWidget*)> step_;
-    QTimer poll_;
-};
-
-/// The text of a message box, without its markup.
-QString boxText(QWidget* box) {
-    auto* label = box->findChild<QLabel*>(QStringLiteral("1007"));
-    return label != nullptr ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : QString();
-}
-
-/// The edit of the form's field that is labelled so.
-QLineEdit* editLabelled(QWidget* form, const QString& label) {
-    for (auto* candidate : form->findChildren<QLabel*>()) {
-        const int id = candidate->objectName().toInt();
-        if (id >= 700 && id < 944 && candidate->text() == label) {
-            return form->findChild<QLineEdit*>(QString::number(id - 600));
-        }
-    }
-    return nullptr;
-}
-
-/// Picks "Change password" from the main menu as a click on the menu button does.
+/// Picks "Change password" from the main menu.
 void chooseChangePassword(MainForm& form) {
-    // The menu button's place at the window's top right: the menu opens below it.
-    const Rect window = form.view()->windowRect();
-    const auto open = [&] {
-        form.onMainButton(kCommandMainMenu,
-                          Rect{window.right - 60, window.top + 30, window.right - 20, window.top + 50});
-    };
-    EXPECT_TRUE(e2e::chooseFromMenu(open, QStringLiteral("Change password")))
+    EXPECT_TRUE(e2e::chooseFromMainMenu(form, QStringLiteral("Change password")))
         << "no enabled \"Change password\" in the main menu";
 }
 
@@ -178,18 +135,14 @@ TEST_F(PasswordChangeEndToEndTest, TheNewPasswordIsTheOnlyOneThatSignsInAgain) {
 }
 
 /// The program against ejabberd, whose password rule refuses weak passwords.
-class RefusedPasswordChangeTest : public ::testing::Test {
+class RefusedPasswordChangeTest : public e2e::EjabberdProgramTest {
 protected:
     void SetUp() override {
         server_.requirePasswordStrength(40);
         ASSERT_TRUE(server_.start()) << server_.log();
         ASSERT_TRUE(server_.addUser("alice", "Correct-Horse-7-Battery")) << server_.log();
-        caFile_ = std::make_unique<testsupport::ScopedEnv>("SSL_CERT_FILE", server_.caFile().c_str());
-        ASSERT_EQ(prepareDataFolder(), 0);
-        selectLanguage(u"en");
-        writeConfigFile(u"endpoints.txt",
-                        u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\n"
-                        u"logHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n");
+        prepareProgram();
+        ASSERT_FALSE(HasFatalFailure());
         Settings& stored = settings();
         stored.account = u"Jabber";
         stored.username = u"alice@localhost";
@@ -201,15 +154,6 @@ protected:
         stored.firstRun = false;
         saveSettings();
     }
-    void TearDown() override {
-        server_.stop();
-        setDataFolder(String());
-    }
-
-    testsupport::TempDir dataHome_;
-    testsupport::ScopedEnv xdgData_{"XDG_DATA_HOME", dataHome_.path().c_str()};
-    testservers::EjabberdServer server_;
-    std::unique_ptr<testsupport::ScopedEnv> caFile_;
 };
 
 TEST_F(RefusedPasswordChangeTest, TheServersReasonIsShownAndThePasswordStays) {

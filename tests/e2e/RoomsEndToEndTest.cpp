@@ -226,6 +226,42 @@ TEST_F(RoomsEndToEndTest, AliceJoinsTalksLeavesKicksAndIsBackInTheRoomAfterARest
     shoot(view, "e2e_rooms_rejoined");
 }
 
+// A room named in bob's message is a link: a click joins it, lower-cased, with the user's name as nick.
+TEST_F(RoomsEndToEndTest, ARoomLinkInAChatJoinsThatRoom) {
+    // Bob as the roster would give him: messages of strangers open no window.
+    RosterElement* bob = form().findOrCreateContact(u"bob@localhost");
+    bob->notInRoster = false;
+    bob->show = 1;
+    ASSERT_TRUE(session_.bob().command("message alice@localhost see you in Lobby@conference.localhost"));
+    ChatView* bobs = nullptr;
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        bobs = static_cast<ChatView*>(form().chats().findChatView(bob));
+        return bobs != nullptr && pageText(bobs).contains(QStringLiteral("Lobby@conference.localhost"));
+    })) << session_.bob().output();
+    QTextCursor cursor(bobs->page()->document());
+    for (QTextBlock block = bobs->page()->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().anchorHref().startsWith(QStringLiteral("conference:"))) {
+                cursor.setPosition(it.fragment().position() + 2);
+            }
+        }
+    }
+    ASSERT_GT(cursor.position(), 0) << "no room link in " << pageText(bobs).toStdString();
+    bobs->page()->ensureCursorVisible();
+    QTest::mouseClick(bobs->page()->viewport(), Qt::LeftButton, {}, bobs->page()->cursorRect(cursor).center());
+
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return inRoom(u"lobby@conference.localhost"); }))
+        << session_.server().log();
+    EXPECT_EQ(room(u"lobby@conference.localhost")->nick, String(u"alice"));
+    ASSERT_EQ(settings().rooms.count(u"lobby@conference.localhost"), 1u);
+    EXPECT_EQ(settings().rooms.at(u"lobby@conference.localhost").nick, String(u"alice"));
+    ChatView* lobby = roomView(u"lobby@conference.localhost");
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_TRUE(lobby->isVisible());
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return occupantList(lobby)->shownItems().count() == 1; }));
+    shoot(lobby, "e2e_rooms_joined_from_link");
+}
+
 // The same program against ejabberd's rooms: the room is made on joining and shows its messages.
 TEST(RoomsOnEjabberdEndToEndTest, ARoomJoinsAndShowsItsMessages) {
     // The session gives the program its data folder and texts; its own server and client stay idle.
@@ -236,16 +272,7 @@ TEST(RoomsOnEjabberdEndToEndTest, ARoomJoinsAndShowsItsMessages) {
     ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.log();
     ASSERT_TRUE(server.addUser("carol", "carol-secret")) << server.log();
     const testsupport::ScopedEnv trusted("SSL_CERT_FILE", server.caFile().c_str());
-    Settings& settings = quorvalen::settings();
-    settings.account = u"Jabber";
-    settings.username = u"alice@localhost";
-    settings.password = u"alice-secret";
-    settings.rememberPassword = true;
-    settings.host = u"127.0.0.1";
-    settings.port = String::number(server.starttlsPort());
-    settings.encryption = u"tls_always";
-    settings.firstRun = false;
-    saveSettings();
+    e2e::E2eSession::saveAccount("alice@localhost", "alice-secret", server.starttlsPort());
     testservers::SlixmppPeer carol;
     ASSERT_TRUE(carol.start(server, "carol@localhost/peer", "carol-secret")) << carol.output();
 

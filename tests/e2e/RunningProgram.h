@@ -8,13 +8,19 @@
 #include "ui/views/ProgramMainForm.h"
 #include "xmpp/FastXmpp.h"
 
+#include <functional>
+
 namespace e2e {
 
 /// The program's own controller, main window and login panel, made as start-up makes them (the settings are
-/// loaded from the data folder, so a remembered account signs in at once), with the window shown.
+/// loaded from the data folder, so a remembered account signs in at once), with the window shown. `adjust`,
+/// when given, may change the services first (a fake idle time, say).
 class RunningProgram {
 public:
-    RunningProgram() { program_.showMainWindow(); }
+    explicit RunningProgram(const std::function<void(quorvalen::MainFormServices&)>& adjust = {})
+        : program_(adjust) {
+        program_.showMainWindow();
+    }
 
     quorvalen::MainForm& form() const { return program_.mainForm(); }
     bool ready() const { return form().connectionState() == quorvalen::ConnectionControl::kReady; }

@@ -14,11 +14,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 using namespace quorvalen;
 using namespace std::chrono_literals;
@@ -113,8 +115,12 @@ TEST_F(SignInEndToEndTest, UnknownCertificateIsAskedAboutAndAcceptedSignsIn) {
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         auto* yes = qobject_cast<QAbstractButton*>(e2e::E2eSession::findWidget("yesButton"));
-        if (yes != nullptr && yes->isVisible()) {
+        // The question is pictured once the screen shows it, not while its window is still unmapped.
+        if (yes != nullptr && yes->isVisible() && yes->window()->windowHandle() != nullptr &&
+            yes->window()->windowHandle()->isExposed()) {
             asked = true;
+            yes->window()->repaint();
+            QGuiApplication::sync();
             e2e::E2eSession::screenshotScreen(QStringLiteral("e2e_certificate_question"));
             yes->click();
         }

@@ -87,8 +87,9 @@ protected:
     static bool waitForRows(const ContactList& list, const Rows& rows) {
         return e2e::E2eSession::runUntil([&] { return rowsOf(list) == rows; });
     }
-    /// Opens the View button's menu as a click on it does and clicks the entry of that text; the open menu
-    /// is saved as `<picture>.png`. A menu left open is closed after 10 s.
+    /// Opens the View button's menu as a click on it does and clicks the entry of that text (with an empty
+    /// entry, closes it unchosen); the open menu is saved as `<picture>.png`. A menu left open is closed
+    /// after 10 s.
     static void chooseFromViewMenu(MainForm& form, const QWidget& window, const QString& entry,
                                    const QString& picture) {
         // The place of the View button at the window's bottom left: the menu opens below it.
@@ -112,9 +113,9 @@ protected:
         EXPECT_FALSE(testsupport::saveScreenshot(window, name).isNull()) << name.toStdString();
     }
 
-    /// A PNG of one colour in the test's folder; its path.
-    std::string writePhoto(const char* name, QRgb colour) {
-        QImage image(128, 128, QImage::Format_RGB32);
+    /// A square PNG of one colour in the test's folder; its path.
+    std::string writePhoto(const char* name, QRgb colour, int side = 128) {
+        QImage image(side, side, QImage::Format_RGB32);
         image.fill(colour);
         const std::string path = photos_.file(name);
         EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
@@ -221,9 +222,11 @@ TEST_F(ToastsAndAvatarsEndToEndTest, PeersPhotoReachesTheAvatarStore) {
     e2e::E2eSession::screenshotScreen(QStringLiteral("e2e_toast_with_peer_photo"));
 }
 
+// Bob's photo is 4096 x 4096 pixels (a PNG of some 50 KB): it is decoded once, off the connection's thread,
+// and his row shows it scaled to its 40-pixel square.
 TEST_F(FriendsEndToEndTest, PhotoBobAdvertisesShowsInHisRowAndHisNextChatLine) {
     const QColor blue(40, 90, 210);
-    ASSERT_TRUE(session_.bob().command("vcard " + writePhoto("bob.png", blue.rgb()) + " Bob Stone"));
+    ASSERT_TRUE(session_.bob().command("vcard " + writePhoto("bob.png", blue.rgb(), 4096) + " Bob Stone"));
     ASSERT_TRUE(session_.bob().waitFor("vcard_published ", 15s)) << session_.bob().output();
     const std::string hash = publishedHash(session_.bob());
     // The store lives as long as the process: forget what an earlier test left for bob.
@@ -249,6 +252,8 @@ TEST_F(FriendsEndToEndTest, PhotoBobAdvertisesShowsInHisRowAndHisNextChatLine) {
         << (list->itemOf(bob) && list->itemOf(bob)->avatar() ? "with picture" : "without picture");
     EXPECT_EQ(bob->photoHash.toUtf8(), hash);
     EXPECT_EQ(getAvatarHash(u"bob@localhost").toUtf8(), hash);
+    EXPECT_EQ(list->itemOf(bob)->avatar()->width(), 40);
+    EXPECT_EQ(list->itemOf(bob)->avatar()->height(), 40);
     picture(list->window(), QStringLiteral("e2e_peer_photo_in_row"));
 
     ASSERT_TRUE(session_.bob().command("message alice@localhost new picture, what do you think?"));
@@ -339,7 +344,7 @@ TEST_F(FriendsEndToEndTest, ViewOptionsChangeTheListSurviveARestartAndExitLogsOf
                            QStringLiteral("e2e_view_menu_showing_offline"));
         EXPECT_TRUE(waitForRows(*list, {amyOffline, bobOnline})) << ::testing::PrintToString(rowsOf(*list));
         picture(list->window(), QStringLiteral("e2e_view_sort_by_name"));
-        chooseFromViewMenu(rig.form(), *list->window(), QStringLiteral("Show pictutres"),
+        chooseFromViewMenu(rig.form(), *list->window(), QStringLiteral("Show pictures"),
                            QStringLiteral("e2e_view_menu_by_name"));
         EXPECT_FALSE(list->showPictures());
         EXPECT_EQ(bobsPicture(*list, rig), nullptr);
@@ -358,7 +363,9 @@ TEST_F(FriendsEndToEndTest, ViewOptionsChangeTheListSurviveARestartAndExitLogsOf
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(waitForRows(*list, {amyOffline, bobOnline})) << ::testing::PrintToString(rowsOf(*list));
     EXPECT_EQ(bobsPicture(*list, rig), nullptr);
-    picture(list->window(), QStringLiteral("e2e_view_after_restart"));
+    // The window looks as it did before the restart (that picture is e2e_view_no_pictures); the View menu
+    // shows the options it came back with.
+    chooseFromViewMenu(rig.form(), *list->window(), QString(), QStringLiteral("e2e_view_after_restart"));
     // Bob counts alice's presences: the first run's going and the second run's coming must both be in
     // before Exit, so only Exit can add the next unavailable one.
     const auto presences = [&](bool gone) {

@@ -249,3 +249,22 @@ TEST_F(AudioCallPair, ABlackoutExpiresTheCandidateAndAudioResumesAfterIt) {
 }
 
 }  // namespace
+
+// Both ends talk (1 kHz from A, 600 Hz from B) and nothing echoes (file devices): A's canceller has B's
+// voice as its far end and nothing of it in the microphone, so A's voice reaches B as clean as when B is
+// silent.
+TEST_F(AudioCallPair, WhenBothTalkWithoutEchoTheNearEndPassesUntouched) {
+    audiotest::AudioEnd& talkerB = endOf(1);
+    testsupport::ToneGenerator toneB(600, kToneAmplitude);
+    talkerB.devices.SetCaptureGenerator([&toneB](int16_t* samples, int count) { toneB.fill(samples, count); });
+    const std::string id = establishedCall("PCMU");
+    ASSERT_NE(id, "");
+    ASSERT_TRUE(bHearsTone());
+    for (int round = 0; round < 3; ++round) {
+        const double snr = snrOfToneAtB();
+        RecordProperty("snr_db_" + std::to_string(round), std::to_string(snr));
+        EXPECT_GE(snr, 35.0);
+    }
+    talkerB.devices.SetCaptureGenerator({});
+    hangUp(id);
+}

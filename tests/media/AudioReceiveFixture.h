@@ -119,12 +119,16 @@ protected:
     }
 
     /// An RTP datagram: plain (0x80) or encrypted with the engine's media key (0x40).
-    std::string rtp(int pt, int sequence, const std::string& payload, bool encrypted = false) {
+    std::string rtp(int pt, int sequence, const std::string& payload, bool encrypted = false,
+                    uint32_t timestamp = 0) {
         RTP_Packet packet;
         packet.data[0] = static_cast<char>(encrypted ? 0x40 : 0x80);
         packet.data[1] = static_cast<char>(pt);
         packet.data[2] = static_cast<char>(sequence >> 8);
         packet.data[3] = static_cast<char>(sequence);
+        for (int i = 0; i < 4; ++i) {
+            packet.data[4 + i] = static_cast<char>(timestamp >> (24 - 8 * i));
+        }
         std::copy(payload.begin(), payload.end(), packet.data + 12);
         packet.SetPayloadLength(static_cast<int>(payload.size()));
         if (encrypted) {

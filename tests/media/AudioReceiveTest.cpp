@@ -1,4 +1,5 @@
 #include "AudioReceiveFixture.h"
+#include "FakeAudioDevice.h"
 #include "support/AudioSignals.h"
 
 #include "media/G711.h"
@@ -6,6 +7,8 @@
 #include <speex/speex.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 using audiotest::pongFor;
 using audiotest::readCheck;
@@ -389,4 +392,163 @@ TEST_F(AudioReceiveFixture, CheckLogLinesCarryNoFullUserNameOrPassword) {
             EXPECT_EQ(line.find(secret.substr(4)), std::string::npos) << line;
         }
     }
+}
+
+namespace {
+
+/// Sends the datagrams from who to the engine in rounds small enough for the media socket's 8 KB receive
+/// buffer, each round handled before the next goes.
+void flood(XPlayer& player, UdpTestPeer& who, const sockaddr_in& engine, const std::vector<std::string>& datagrams) {
+    constexpr size_t kRound = 8;
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    uint64_t expected = player.Datagrams();
+    for (size_t at = 0; at < datagrams.size(); at += kRound) {
+        const size_t end = std::min(datagrams.size(), at + kRound);
+        for (size_t i = at; i < end; ++i) {
+            who.sendTo(datagrams[i], engine);
+        }
+        expected += end - at;
+        while (player.Datagrams() < expected) {
+            ASSERT_LT(std::chrono::steady_clock::now(), bound)
+                << "handled " << player.Datagrams() << " of " << expected;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+}
+
+}  // namespace
+
+// A verified peer alternating sequence numbers 0 and 65535 makes every other packet a gap of 65,534: far
+// more than 32 bits hold within a second of them. The loss is counted whole and nothing overflows.
+TEST_F(AudioReceiveFixture, AnAlternatingSequenceFloodIsCountedWithoutOverflow) {
+    start("PCMU", "0");
+    verify(peer);
+    constexpr int kPairs = 33000;  // 33,000 x 65,534 > 2^31
+    const std::string low = rtp(0, 0, kLoud160);
+    const std::string high = rtp(0, 65535, kLoud160);
+    std::vector<std::string> datagrams;
+    for (int i = 0; i < kPairs; ++i) {
+        datagrams.push_back(low);
+        datagrams.push_back(high);
+    }
+    flood(*player(), peer, engine(), datagrams);
+    EXPECT_EQ(withLink([](auto&, VandrelAudioLink& link, auto&) { return link.voice_packet_loss; }),
+              int64_t{kPairs} * 65534);
+    EXPECT_EQ(withLink([](auto&, VandrelAudioLink& link, auto&) { return link.voice_received; }),
+              2 * kPairs);
+}
+
+// 10,000 checks from a stranger cost a few lines in full and then one line a second that counts the rest;
+// the peer's own checks are still logged.
+TEST_F(AudioReceiveFixture, AStrangersFloodOfChecksWritesABoundedNumberOfLines) {
+    start("PCMU", "0");
+    constexpr int kChecks = 10000;
+    const std::vector<std::string> checks(
+        kChecks, stunMessage(STUNMessage::kBindingRequest, ownName() + "STRANGER0000FFFF", true));
+    flood(*player(), stranger, engine(), checks);
+    // A second later one more: its lines come with the count of those left out.
+    clock.advanceMs(1100);
+    deliver(stranger, checks.front());
+    const std::string summary = "XPlayer() " + std::to_string(kChecks - RefusedCheckLog::kBurst) +
+                                " refused checks from 127.0.0.6 were not logged";
+    ASSERT_TRUE(logHost.waitForRequestHolding(summary, std::chrono::seconds(5)));
+    verify(peer);
+    ASSERT_TRUE(logHost.waitForRequestHolding("PING FROM[0]: 127.0.0.7:", std::chrono::seconds(5)));
+    int strangerLines = 0;
+    for (const std::string& line : logHost.requests()) {
+        strangerLines += line.find("127.0.0.6") != std::string::npos ? 1 : 0;
+    }
+    // PING FROM and PING refused for the first few and the one a second later, and the count.
+    EXPECT_EQ(strangerLines, 2 * (RefusedCheckLog::kBurst + 1) + 1);
+    EXPECT_EQ(stranger.receive(100), "") << "nothing was answered";
+}
+
+namespace {
+
+/// Playback on a fake device whose every turn the test lets go (no pacing, no real time); capture from the
+/// file devices (silence).
+class GatedPlayback : public AudioDeviceFactory {
+public:
+    explicit GatedPlayback(FileAudioDeviceFactory& files) : files_(files) {}
+    std::unique_ptr<AudioDevice> CreateAudioDevice(AudioDirection direction) override {
+        if (direction == AudioDirection::Capture) {
+            return files_.CreateAudioDevice(direction);
+        }
+        return std::make_unique<mediatest::FakeAudioDevice>(direction, script);
+    }
+    std::shared_ptr<mediatest::FakeAudioScript> script = [] {
+        auto made = std::make_shared<mediatest::FakeAudioScript>();
+        made->freeCalls = MPlayer::kDeviceBlocks;  // the silence the player starts the device with
+        return made;
+    }();
+
+private:
+    FileAudioDeviceFactory& files_;
+};
+
+}  // namespace
+
+// A peer sends one PCMU block per 20 ms of the engine's clock, one per turn of the player, then nothing
+// for ten turns, then those ten blocks at once with the next: the queue holds eleven blocks where it held
+// one. Within two seconds of turns it is back at its target (one block and a cushion), and stays there
+// without running short.
+TEST_F(AudioReceiveFixture, ALateBurstOfTenBlocksIsShedBackToTheTargetWithinTwoSeconds) {
+    GatedPlayback gated(devices);
+    context.SetDeviceFactory(&gated);
+    start("PCMU", "0");
+    verify(peer);
+    mediatest::FakeAudioScript& device = *gated.script;
+    ASSERT_TRUE(device.waitForCalls(MPlayer::kDeviceBlocks + 1));
+    MPlayer& player = this->player()->Player();
+    int calls = MPlayer::kDeviceBlocks + 1;
+    int sequence = 0;
+    auto packet = [&] {
+        const std::string datagram = rtp(0, sequence, kLoud160, false, static_cast<uint32_t>(sequence) * 160);
+        ++sequence;
+        return datagram;
+    };
+    // One turn of the player after 20 ms: it takes its block and waits in the next hand-over.
+    auto turn = [&] {
+        clock.advanceMs(20);
+        device.release(1);
+        ASSERT_TRUE(device.waitForCalls(++calls));
+    };
+
+    for (int i = 0; i < 60; ++i) {
+        deliver(peer, packet());
+        EXPECT_EQ(player.QueuedBytes(), 320) << i;
+        turn();
+    }
+    const int target = player.TargetBytes();
+    EXPECT_GE(target, 320 + 160);
+    std::vector<std::string> late;
+    for (int i = 0; i < 10; ++i) {
+        late.push_back(packet());
+        turn();
+    }
+    for (const std::string& datagram : late) {
+        deliver(peer, datagram);
+    }
+    int backAt = -1;
+    for (int i = 0; i < 150; ++i) {
+        deliver(peer, packet());
+        const int queued = player.QueuedBytes();
+        if (i == 0) {
+            EXPECT_EQ(queued, 11 * 320);
+        }
+        if (backAt < 0 && queued <= player.TargetBytes()) {
+            backAt = i;
+        }
+        if (backAt >= 0) {
+            EXPECT_LE(queued, player.TargetBytes()) << "turn " << i;
+            EXPECT_GE(queued, 320) << "turn " << i << ": shed too much, the turn ran short";
+        }
+        turn();
+    }
+    ASSERT_GE(backAt, 0) << "the queue stayed above its target";
+    EXPECT_LE(backAt, 100) << "two seconds of turns";
+    EXPECT_EQ(player.TargetBytes(), target) << "the burst's jitter has faded";
+    EXPECT_EQ(player.ShedBytes(), 11 * 320 - target);
+    // The call and its devices go before the factory that made them.
+    session.reset();
 }

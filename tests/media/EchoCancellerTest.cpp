@@ -1,5 +1,6 @@
 #include "FakeEchoEngine.h"
 #include "SyntheticEcho.h"
+#include "support/AudioSignals.h"
 
 #include "media/EchoCanceller.h"
 
@@ -144,6 +145,26 @@ TEST_F(WebRtcEcho, RemovesAtLeastTwelveDecibelsOfEcho) {
     const double erle = cancel(true);
     RecordProperty("erle_db", std::to_string(erle));
     EXPECT_GE(erle, 12.0);
+}
+
+// Both talk and nothing echoes: the far end plays a 600 Hz tone the microphone never hears while the near
+// end says 1 kHz. The capture leaves the canceller as it came, onsets of the far end included.
+TEST_F(WebRtcEcho, DoubleTalkWithoutAnEchoPathPassesUntouched) {
+    EchoCanceller canceller;
+    std::vector<int16_t> farEnd = testsupport::makeTone(600, 8000, 6 * 8000);
+    // The far end pauses every other second, so each of its onsets is met again.
+    for (size_t at = 0; at < farEnd.size(); ++at) {
+        if ((at / 8000) % 2 == 1) {
+            farEnd[at] = 0;
+        }
+    }
+    const std::vector<int16_t> near = testsupport::makeTone(1000, 8000, farEnd.size());
+    std::vector<int16_t> out = near;
+    for (size_t at = 0; at + kFrame <= out.size(); at += kFrame) {
+        ASSERT_TRUE(canceller.AddFarEnd(farEnd.data() + at, kFrame));
+        canceller.Process(out.data() + at, kFrame);
+    }
+    EXPECT_EQ(out, near);
 }
 
 TEST_F(WebRtcEcho, WithoutTheFarEndNothingIsRemoved) {

@@ -1,3 +1,5 @@
+#include "SizeChangingH263.h"
+
 #include "media/H263Decoder.h"
 #include "media/H263Packetizer.h"
 #include "media/H263Reassembly.h"
@@ -310,15 +312,44 @@ TEST(H263Decoder, DecodesEachRebuiltPictureOnceOneCallLate) {
             Bytes padded = picture;
             padded.resize(picture.size() + 64, 0);
             produced.push_back(testling.Decode(padded.data(), static_cast<int>(picture.size())));
-            widths.push_back(testling.Width());
+            H263Decoder::Picture last;
+            widths.push_back(testling.LastPicture(&last) ? last.width : 0);
         }
     }
     EXPECT_EQ(produced, (std::vector<int>{0, 1, 1, 1, 1}));
     EXPECT_EQ(widths, (std::vector<int>{0, 176, 176, 176, 352}));
     EXPECT_EQ(testling.MissingPlane(), -1);
     // The last picture shown so far is the first large one: its counter reads back.
-    const Yuv420Planes planes = testling.Planes();
-    EXPECT_EQ(PatternVideoCapture::ReadCounter(planes.luma, planes.lumaStride, 352, 288), 0);
+    H263Decoder::Picture last;
+    ASSERT_TRUE(testling.LastPicture(&last));
+    EXPECT_EQ(last.height, 288);
+    EXPECT_EQ(PatternVideoCapture::ReadCounter(last.planes.luma, last.planes.lumaStride, 352, 288), 0);
+}
+
+// A header that announces a larger size than the picture put out last: the picture keeps its own size, and
+// converting it reads its planes only. A stream of another size goes on afterwards.
+TEST(H263Decoder, APictureKeepsItsOwnSizeWhenALaterHeaderAnnouncesAnother) {
+    H263Decoder testling(nullptr);
+    ASSERT_EQ(testling.Open(), 0);
+    Bytes trap = sizechange::picture();
+    const int length = static_cast<int>(trap.size());
+    trap.resize(trap.size() + 64, 0);
+    EXPECT_GE(testling.Decode(trap.data(), length), 1);
+    H263Decoder::Picture last;
+    ASSERT_TRUE(testling.LastPicture(&last));
+    EXPECT_EQ(QSize(last.width, last.height), QSize(sizechange::kPictureWidth, sizechange::kPictureHeight));
+    QImage image;
+    ASSERT_TRUE(ConvertYuv420(last.planes, 0, 0, last.width, last.height, &image));
+    EXPECT_EQ(image.size(), QSize(sizechange::kPictureWidth, sizechange::kPictureHeight));
+
+    const EncodedStream cif(352, 288, 3);
+    for (const Bytes& picture : cif.pictures) {
+        Bytes padded = picture;
+        padded.resize(picture.size() + 64, 0);
+        testling.Decode(padded.data(), static_cast<int>(picture.size()));
+    }
+    ASSERT_TRUE(testling.LastPicture(&last));
+    EXPECT_EQ(QSize(last.width, last.height), QSize(352, 288));
 }
 
 }  // namespace

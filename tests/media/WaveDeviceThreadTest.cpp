@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -108,11 +110,12 @@ TEST_F(WaveDeviceThreadTest, QueuedBytesArePlayedInOrderWithNoiseBehindThem) {
         const char* name;
         std::vector<int> writes;  // sizes in bytes, each write numbered on from the last
         int kept;                 // bytes the queue keeps
+        bool shed;                // whether part of them is shed before it plays
     } cases[] = {
-        {"100 bytes then noise", {100}, 100},
-        {"a block onto 7900 bytes keeps 100", {7900, 320}, 8000},
-        {"a full queue keeps nothing more", {8000, 320}, 8000},
-        {"blocks as the receiver writes them", {320, 320, 640}, 1280},
+        {"100 bytes then noise", {100}, 100, false},
+        {"a block onto 7900 bytes keeps 100", {7900, 320}, 8000, true},
+        {"a full queue keeps nothing more", {8000, 320}, 8000, true},
+        {"blocks as the receiver writes them", {320, 320, 640}, 1280, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,13 +144,23 @@ TEST_F(WaveDeviceThreadTest, QueuedBytesArePlayedInOrderWithNoiseBehindThem) {
         ASSERT_TRUE(caseScript->waitForCalls(4 + blocks));
         EXPECT_EQ(player.QueuedBytes(), 0);
 
-        std::vector<int16_t> expected(sent.begin(), sent.begin() + c.kept / 2);
-        const std::vector<int16_t> noiseBehind =
-            noiseSequence(static_cast<size_t>(blocks * kBlockSamples - c.kept / 2));
-        expected.insert(expected.end(), noiseBehind.begin(), noiseBehind.end());
+        // A queue two blocks or more above its target for ten turns is shed: what plays of it is the rest,
+        // in order. Queues the player drains sooner lose nothing.
+        const int shed = static_cast<int>(player.ShedBytes());
+        EXPECT_EQ(shed > 0, c.shed);
         const std::vector<int16_t> played = caseScript->played.Samples();
         ASSERT_EQ(played.size(), static_cast<size_t>((3 + blocks) * kBlockSamples));
-        EXPECT_EQ(std::vector<int16_t>(played.begin() + 3 * kBlockSamples, played.end()), expected);
+        const auto queuedEnd = played.begin() + 3 * kBlockSamples + (c.kept - shed) / 2;
+        const std::vector<int16_t> queued(played.begin() + 3 * kBlockSamples, queuedEnd);
+        if (shed == 0) {
+            EXPECT_EQ(queued, std::vector<int16_t>(sent.begin(), sent.begin() + c.kept / 2));
+        } else {
+            // The samples were numbered on, so in order means rising; and each was among those kept.
+            EXPECT_EQ(std::adjacent_find(queued.begin(), queued.end(), std::greater_equal<>()), queued.end());
+            EXPECT_TRUE(std::includes(sent.begin(), sent.begin() + c.kept / 2, queued.begin(), queued.end()));
+        }
+        EXPECT_EQ(std::vector<int16_t>(queuedEnd, played.end()),
+                  noiseSequence(static_cast<size_t>(played.end() - queuedEnd)));
     }
 }
 

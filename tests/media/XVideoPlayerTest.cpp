@@ -1,3 +1,4 @@
+#include "SizeChangingH263.h"
 #include "VideoReceiveFixture.h"
 #include "support/Screenshots.h"
 
@@ -249,6 +250,33 @@ TEST(XVideoPlayer, CountsWithoutASinkAndSeesASizeChangeOnce) {
     EXPECT_EQ(call.sink.latest().size(), QSize(352, 288));
     EXPECT_EQ(call.countLog("New frame size: 352x288"), 1);
     call.output.ClearSink();
+}
+
+// One packet whose last header announces a larger size than the picture the decoder put out: that picture
+// is converted at its own size (nothing is read past its planes), and the stream goes on at the next size.
+TEST(XVideoPlayer, ConvertsEachPictureAtItsOwnSizeWhateverTheLastHeaderAnnounced) {
+    ReceivingCall call;
+    call.output.SetSink(&call.sink);
+    XVideoPlayer player(call.links());
+    VideoPeerSocket peer;
+    ASSERT_FALSE(pair(call, peer).empty());
+
+    Bytes packet = {0x80, 0x80 | 98, 0x00, 0x01, 0, 0, 0, 0, 0xA0, 0xA9, 0x6A, 0x27};
+    const Bytes payload = sizechange::payload();
+    packet.insert(packet.end(), payload.begin(), payload.end());
+    peer.sendTo(call.destination(), packet);
+    ASSERT_TRUE(waitFor([&] { return call.sink.count() >= 1; }));
+    EXPECT_EQ(call.sink.latest().size(), QSize(sizechange::kPictureWidth, sizechange::kPictureHeight));
+    EXPECT_EQ(call.output.PictureSize(), QSize(sizechange::kPictureWidth, sizechange::kPictureHeight));
+
+    PictureSource source(176, 144);
+    for (int i = 0; i < 4; ++i) {
+        for (const Bytes& next : source.nextPicture()) {
+            peer.sendTo(call.destination(), next);
+        }
+    }
+    ASSERT_TRUE(waitFor([&] { return call.sink.latest().size() == QSize(176, 144); }));
+    EXPECT_TRUE(call.callback.errors().empty());
 }
 
 }  // namespace

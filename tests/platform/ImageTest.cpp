@@ -240,4 +240,46 @@ TEST(ImageTest, ScaleImageFileShrinksToFitOrCopiesUnchanged) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("x.scale")));
 }
 
+// The squares of one source from one decoding: each the size scaleImageFile makes, with the same colours,
+// a copy where the picture already fits; sources that do not decode or are too thin make nothing usable.
+TEST(ImageTest, ScaleImageFileToSquaresDecodesOnceForEverySquare) {
+    TempDir dir;
+    auto file = [&](const std::string& name) { return String::fromUtf8(dir.file(name)); };
+    QImage halves(4096, 2048, QImage::Format_RGB32);
+    halves.fill(qRgb(255, 0, 0));
+    for (int y = 0; y < 2048; ++y) {
+        for (int x = 2048; x < 4096; ++x) {
+            halves.setPixel(x, y, qRgb(0, 0, 255));
+        }
+    }
+    ASSERT_TRUE(halves.save(QString::fromStdString(dir.file("wide.origin")), "PNG"));
+    ASSERT_TRUE(numbered(50, 50).save(QString::fromStdString(dir.file("small.origin")), "PNG"));
+    const std::vector<SquareFile> wide = {{40, file("w40")}, {64, file("w64")}, {96, file("w96")}};
+    ASSERT_EQ(scaleImageFileToSquares(file("wide.origin"), wide), 0);
+    for (const auto& [side, path] : wide) {
+        const std::unique_ptr<Image> scaled = Image::fromFile(path);
+        ASSERT_NE(scaled, nullptr) << side;
+        EXPECT_EQ(sizeOf(scaled.get()), QSize(side, side / 2));
+        EXPECT_EQ(pixelOf(*scaled, side / 8, side / 4), 0xFFFF0000u) << side;
+        EXPECT_EQ(pixelOf(*scaled, side - side / 8, side / 4), 0xFF0000FFu) << side;
+    }
+
+    // 50 x 50 fits 64 and 96 (copies of the file) but not 40.
+    ASSERT_EQ(scaleImageFileToSquares(file("small.origin"),
+                                      {{40, file("s40")}, {64, file("s64")}, {96, file("s96")}}),
+              0);
+    EXPECT_EQ(sizeOf(Image::fromFile(file("s40")).get()), QSize(40, 40));
+    EXPECT_EQ(readFile(dir.file("s64")), readFile(dir.file("small.origin")));
+    EXPECT_EQ(readFile(dir.file("s96")), readFile(dir.file("small.origin")));
+
+    ASSERT_TRUE(numbered(1000, 1).save(QString::fromStdString(dir.file("thin.png")), "PNG"));
+    testsupport::writeFile(dir.file("junk.origin"), "junk");
+    std::string cut = readFile(dir.file("small.origin"));
+    testsupport::writeFile(dir.file("cut.origin"), cut.substr(0, cut.size() / 2));
+    for (const char* source : {"thin.png", "junk.origin", "missing", "cut.origin"}) {
+        EXPECT_EQ(scaleImageFileToSquares(file(source), {{40, file("x40")}, {96, file("x96")}}), -1)
+            << source;
+    }
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -203,14 +205,50 @@ TEST(WindowHelpersTest, EnableChildWindowsReachesGrandchildrenButNotOwnedWindows
 }
 
 TEST(WindowHelpersTest, SystemColoursComeFromThePalette) {
-    QPalette palette = QGuiApplication::palette();
-    palette.setColor(QPalette::Base, QColor(0x11, 0x22, 0x33));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x81, 0x82));
+    const QPalette original = QGuiApplication::palette();
+    QPalette palette = original;
+    palette.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xFF));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x60, 0x61, 0x62));
     palette.setColor(QPalette::Active, QPalette::Text, QColor(0x01, 0x02, 0x03));
     QApplication::setPalette(palette);
-    EXPECT_EQ(sysColorRgb(SystemColor::Window), 0x112233u);
-    EXPECT_EQ(sysColorRgb(SystemColor::GrayText), 0x808182u);
+    EXPECT_EQ(sysColorRgb(SystemColor::Window), 0xFFFFFFu);
+    EXPECT_EQ(sysColorRgb(SystemColor::GrayText), 0x606162u) << "a grey that reads is kept";
     EXPECT_EQ(sysColorRgb(SystemColor::WindowText), 0x010203u);
+    QApplication::setPalette(original);
+}
+
+TEST(WindowHelpersTest, GreyTextIsDarkenedOrLightenedUntilItReadsOnTheWindowColour) {
+    struct Case {
+        const char* what;
+        QRgb window;
+        QRgb grey;
+        QRgb text;
+    };
+    const Case cases[] = {
+        {"Fusion's light grey on white", 0xFFFFFF, 0xBEBEBE, 0x000000},
+        {"a dark window's dim grey", 0x202226, 0x55585F, 0xE6E6E6},
+        {"grey on a mid blue", 0x112233, 0x808182, 0x010203},
+        {"a grey the window text cannot beat", 0x808080, 0x909090, 0x707070},
+    };
+    const QPalette original = QGuiApplication::palette();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPalette palette = original;
+        palette.setColor(QPalette::Base, QColor(c.window));
+        palette.setColor(QPalette::Disabled, QPalette::Text, QColor(c.grey));
+        palette.setColor(QPalette::Active, QPalette::Text, QColor(c.text));
+        QApplication::setPalette(palette);
+        const uint32_t grey = sysColorRgb(SystemColor::GrayText);
+        const double best = contrastRatio(c.text, c.window);
+        EXPECT_GE(contrastRatio(grey, c.window), std::min(4.5, best));
+        if (best > 4.6) {
+            // Still a grey: distinctly lighter than the text where the text is dark, darker where it is light.
+            EXPECT_LT(contrastRatio(grey, c.window), best - 1.0);
+        }
+    }
+    QApplication::setPalette(original);
+    EXPECT_NEAR(contrastRatio(0xFFFFFF, 0x000000), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(0x777777, 0x777777), 1.0, 1e-9);
 }
 
 TEST(WindowHelpersTest, MenuCheckMarkIsDrawnInTheBrushColourOnly) {

@@ -106,8 +106,8 @@ bool EjabberdServer::writeConfig() {
                                 "\n    ping_ack_timeout: " + std::to_string(pingAnswerSeconds_) +
                                 "\n    timeout_action: kill\n"
                           : std::string()) +
-        "  mod_version: {}\n"
-        "  mod_adhoc: {}\n";
+        "  mod_version: {}\n" +
+        std::string(reportCommands_ ? "  mod_adhoc:\n    report_commands_node: true\n" : "  mod_adhoc: {}\n");
     // The node name must differ between servers running at once; the cookie keeps other nodes out.
     std::string ctlConfig = "ERLANG_NODE=qv" + std::to_string(starttlsPort_) +
                             "@localhost\n"

@@ -34,6 +34,9 @@ public:
     /// bits; ejabberd's password strength rule), with a not-acceptable error.
     void requirePasswordStrength(int bits) { passwordStrength_ = bits; }
 
+    /// Before `start`: the server's discovery items include the node of its ad-hoc commands ("Commands").
+    void reportCommands() { reportCommands_ = true; }
+
 private:
     bool writeConfig();
     std::vector<std::string> ctl(const std::vector<std::string>& command) const;
@@ -44,6 +47,7 @@ private:
     int pingSeconds_ = 0;
     int pingAnswerSeconds_ = 0;
     int passwordStrength_ = 0;
+    bool reportCommands_ = false;
     testsupport::TestProcess process_;
 };
 

@@ -16,6 +16,11 @@ namespace testservers {
 
 bool SlixmppPeer::start(const XmppTestServer& server, const std::string& jid, const std::string& password,
                         Mode mode, std::chrono::milliseconds timeout, std::chrono::seconds lifetime) {
+    return launch(server, jid, password, mode, lifetime) && waitFor("online ", timeout);
+}
+
+bool SlixmppPeer::launch(const XmppTestServer& server, const std::string& jid, const std::string& password,
+                         Mode mode, std::chrono::seconds lifetime) {
     stop();
     std::string fifoPath = dir_.file("commands");
     if (mkfifo(fifoPath.c_str(), 0600) != 0) {
@@ -45,10 +50,7 @@ bool SlixmppPeer::start(const XmppTestServer& server, const std::string& jid, co
                                      fifoPath,
                                      "--lifetime",
                                      std::to_string(lifetime.count())};
-    if (!process_.start(argv, dir_.file("peer.log"), {"PYTHONUNBUFFERED=1", "SLIXMPP_PEER_PASSWORD=" + password})) {
-        return false;
-    }
-    return waitFor("online ", timeout);
+    return process_.start(argv, dir_.file("peer.log"), {"PYTHONUNBUFFERED=1", "SLIXMPP_PEER_PASSWORD=" + password});
 }
 
 bool SlixmppPeer::command(const std::string& line) {

@@ -30,6 +30,10 @@ public:
     bool start(const XmppTestServer& server, const std::string& jid, const std::string& password,
                Mode mode = Mode::Starttls, std::chrono::milliseconds timeout = std::chrono::seconds(20),
                std::chrono::seconds lifetime = std::chrono::seconds(300));
+    /// `start` without the wait: the script is started and signs in while the caller goes on (several peers
+    /// sign in at once); `waitFor("online ")` tells when it is in. False when it could not be started.
+    bool launch(const XmppTestServer& server, const std::string& jid, const std::string& password,
+                Mode mode = Mode::Starttls, std::chrono::seconds lifetime = std::chrono::seconds(300));
     /// Sends one command line (no newline inside).
     bool command(const std::string& line);
     /// Waits until a line of output contains the text.
@@ -40,6 +44,8 @@ public:
     /// Lines printed so far.
     std::vector<std::string> lines() const;
     std::string output() const { return process_.log(); }
+    /// The file the script's lines (and errors) are written to, for a person to follow.
+    const std::string& outputPath() const { return process_.logPath(); }
     /// The script's process id; -1 when it is not running.
     pid_t pid() const { return process_.pid(); }
     void stop();

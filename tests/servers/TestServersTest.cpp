@@ -34,6 +34,10 @@ void checkServer(testservers::XmppTestServer& server, bool hasPlainPort) {
     EXPECT_FALSE(alice.command("message bob@localhost/b hello\nthere"));
     ASSERT_TRUE(alice.command("message bob@localhost/b hello there"));
     EXPECT_TRUE(bob.waitFor("message alice@localhost/a chat hello there")) << bob.output();
+    // Told to, a peer answers each chat message with a prefix and the message.
+    ASSERT_TRUE(bob.command("echo bob got: "));
+    ASSERT_TRUE(alice.command("message bob@localhost/b are you there?"));
+    EXPECT_TRUE(alice.waitFor("message bob@localhost/b chat bob got: are you there?")) << alice.output();
 
     SlixmppPeer wrongPassword;
     EXPECT_FALSE(wrongPassword.start(server, "alice@localhost/c", "wrong", SlixmppPeer::Mode::Starttls,

@@ -43,6 +43,9 @@ public:
     int plainPort() const { return plainPort_; }
     /// The CA a client must trust (valid once `start` succeeded).
     std::string caFile() const { return ca_ ? ca_->caCertPath() : std::string(); }
+    /// The run's CA, to issue certificates for other local servers the client must trust; null before
+    /// `start`.
+    testsupport::TestCa* ca() const { return ca_.get(); }
     const testsupport::TestCa::Issued& certificate() const { return certificate_; }
     const std::string& folder() const { return dir_.path(); }
 

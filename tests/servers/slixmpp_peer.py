@@ -18,6 +18,7 @@ standard output, and carries out the commands written to a FIFO, one per line:
     nick <room> <new nick>     changes the own nick in the room
     kick <room> <nick> [why]   a moderator's kick of the occupant, with the reason; its answer becomes an
                                iq event
+    echo <prefix>              from now on, answers each chat message with the prefix and its body
     quit                       close the stream and end
 
 Events: "online <full jid>", "failed_auth", "message <from> <type> <body>", "subject <from> <text>",
@@ -57,6 +58,7 @@ class Peer(slixmpp.ClientXMPP):
         self.nicks = {}
         self.auto_authorize = True
         self.auto_subscribe = True
+        self.echo_prefix = None
         self.add_event_handler("session_start", self.on_start)
         self.add_event_handler("failed_auth", lambda _: out("failed_auth"))
         self.add_event_handler("message", self.on_message)
@@ -83,6 +85,8 @@ class Peer(slixmpp.ClientXMPP):
     def on_message(self, msg):
         if msg["body"]:
             out("message", msg["from"], msg["type"], msg["body"])
+            if self.echo_prefix is not None and msg["type"] in ("chat", "normal"):
+                self.send_message(mto=msg["from"], mbody=self.echo_prefix + msg["body"], mtype="chat")
 
     def on_subject(self, msg):
         subject = msg.xml.findtext("{jabber:client}subject")
@@ -227,6 +231,8 @@ class Peer(slixmpp.ClientXMPP):
             room, _, rest = rest.partition(" ")
             nick, _, reason = rest.partition(" ")
             self.kick(room, nick, reason)
+        elif verb == "echo":
+            self.echo_prefix = rest
         elif verb == "quit":
             self.disconnect()
         else:

@@ -11,8 +11,9 @@ namespace testsupport {
 QString screenshotFolder();
 
 /// Saves the widget as `<build>/screenshots/<name>.png` and returns the picture. A shown top-level window
-/// on an X server is taken from the screen, so window masks and what lies behind cut-outs show; anything
-/// else is rendered with QWidget::grab. A null picture when nothing could be taken or saved.
+/// on an X server is taken from the screen, so window masks and what lies behind cut-outs show, once it is
+/// exposed and has painted its current state there; anything else is rendered with QWidget::grab. A null
+/// picture when nothing could be taken or saved (also a window never exposed).
 QImage saveScreenshot(QWidget* widget, const QString& name);
 
 /// Saves a picture made by the test itself under the same folder; false when it could not be written.

@@ -52,6 +52,8 @@ public:
     bool running();
     pid_t pid() const { return pid_; }
     std::string log() const;
+    /// The file its output goes to.
+    const std::string& logPath() const { return logPath_; }
 
 private:
     pid_t pid_ = -1;

@@ -249,7 +249,7 @@ TEST_F(FastXmppAuthTest, PasswordsLeaveOnlyOverTlsOrWhenTheUserChoseNone) {
              s.expect(
                  "<username>Alice</username><digest>48fc78be9ec8f86d8ce1c39c320c97c21d62334d</"
                  "digest><resource>"
-                 "quorvalen-W32_1.0.0_9eeb98ca_Cnon");
+                 "quorvalen-Linux_1.0.0_9eeb98ca_Cnon");
              rosterAlone(s);
          },
          kSignedIn,
@@ -307,7 +307,7 @@ TEST_F(FastXmppAuthTest, NonSaslLoginNamesTheJidItself) {
         server, u"no_encryption", [](XmppConnectionSettings& s) { s.username = u"Alice@LocalHost"; },
         fixedRandom);
     ASSERT_TRUE(listener_->waitFor("onXmppReady")) << listener_->text() << server.failure();
-    EXPECT_EQ(engine_->getFullJid().toUtf8(), "alice@localhost/quorvalen-W32_1.0.0_9eeb98ca_Cnon");
+    EXPECT_EQ(engine_->getFullJid().toUtf8(), "alice@localhost/quorvalen-Linux_1.0.0_9eeb98ca_Cnon");
     EXPECT_EQ(engine_->getBareJid().toUtf8(), "alice@localhost");
 }
 

@@ -172,6 +172,12 @@ TEST_F(DispatchTest, Presence) {
          "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/><text>Nickname in use</text></error></presence>",
          {"onXmppGroupChatError room@conference.localhost/bob 409 Nickname in use"},
          ""},
+        {"room error without a legacy code",
+         "<presence from='room@conference.localhost/bob' type='error'><x "
+         "xmlns='http://jabber.org/protocol/muc'/><error type='auth'><forbidden "
+         "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></presence>",
+         {"onXmppGroupChatError room@conference.localhost/bob 403 "},
+         ""},
         {"room subscription request",
          "<presence from='room@conference.localhost/bob' type='subscribe'>" + kMucUser + "</presence>",
          {},
@@ -180,9 +186,10 @@ TEST_F(DispatchTest, Presence) {
          "<presence from='bob@localhost' type='error'><error code='404'/></presence>",
          {},
          ""},
-        // Prosody's refusal of a nick in use carries no room child: the room asked to join is known.
+        // Prosody's refusal of a nick in use carries no room child and no code: the room asked to join is
+        // known, and the condition gives the code.
         {"error presence of a room asked to join",
-         "<presence from='Den@conference.localhost/alice' type='error'><error code='409' type='cancel' "
+         "<presence from='Den@conference.localhost/alice' type='error'><error type='cancel' "
          "by='den@conference.localhost'><conflict xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></presence>",
          {"onXmppGroupChatError Den@conference.localhost/alice 409 "},
          "*",
@@ -250,6 +257,24 @@ TEST_F(DispatchTest, Messages) {
         {"error without a text",
          "<message from='nobody@localhost' type='error'><body>hello</body><error/></message>",
          {"onXmppErrorMessage nobody@localhost  [hello] "},
+         ""},
+        // Today's servers send no legacy code: the condition's number stands in, the server's text follows.
+        {"bounce without a legacy code",
+         "<message from='gone@localhost' type='error'><body>hello</body><error type='cancel'><text "
+         "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'>No such user</text><service-unavailable "
+         "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></message>",
+         {"onXmppErrorMessage gone@localhost 503 [hello] No such user"},
+         ""},
+        {"conditions without a legacy code",
+         "<message from='a@localhost' type='error'><error><item-not-found "
+         "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></message>"
+         "<message from='b@localhost' type='error'><error><remote-server-timeout "
+         "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></message>"
+         "<message from='c@localhost' type='error'><error><policy-violation "
+         "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></message>"
+         "<message from='d@localhost' type='error'><error><conflict xmlns='urn:example:other'/></error></message>",
+         {"onXmppErrorMessage a@localhost 404 ", "onXmppErrorMessage b@localhost 504 ",
+          "onXmppErrorMessage c@localhost 500 ", "onXmppErrorMessage d@localhost  "},
          ""},
         {"error answering a pending request",
          "<message from='room@conference.localhost' type='error' id='$ID'><error code='404'/></message>",

@@ -172,7 +172,7 @@ TEST_F(FastXmppFakeServerTest, SignsInAndAsksForTheRosterWithTheSession) {
     EXPECT_EQ(engine_->getStreamId().toUtf8(), "fake-3");
 
     std::string resource = engine_->getResource().toUtf8();
-    EXPECT_EQ(resource.substr(0, resource.size() - 4), "quorvalen-W32_1.0.0_9eeb98ca_");
+    EXPECT_EQ(resource.substr(0, resource.size() - 4), "quorvalen-Linux_1.0.0_9eeb98ca_");
     EXPECT_NE(server.received().find("<resource>" + resource + "</resource>"), std::string::npos);
     EXPECT_NE(server.received().find(
                   "<session xmlns='urn:ietf:params:xml:ns:xmpp-session'/></iq><iq "

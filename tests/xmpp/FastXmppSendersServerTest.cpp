@@ -121,7 +121,7 @@ TEST_F(SendersOnProsodyTest, MessagesAndChatStatesGoBothWays) {
     ASSERT_TRUE(bob.start(server_, "bob@localhost/peer", "bob-secret")) << bob.output();
 
     alice->sendComposing(u"bob@localhost");
-    EXPECT_TRUE(bob.waitFor("chatstate alice@localhost/quorvalen-W32_1.0.0_")) << bob.output();
+    EXPECT_TRUE(bob.waitFor("chatstate alice@localhost/quorvalen-Linux_1.0.0_")) << bob.output();
     EXPECT_TRUE(bob.waitFor(" composing")) << bob.output();
     ASSERT_TRUE(alice->sendChatMessage(u"bob@localhost", u"1 < 2 & \"3\"\x01 done"));
     EXPECT_TRUE(bob.waitFor(" chat 1 < 2 & \"3\" done")) << bob.output();
@@ -150,7 +150,7 @@ TEST_F(SendersOnProsodyTest, ServiceBotCommandIsAnswered) {
     ASSERT_TRUE(alice.online());
 
     ASSERT_TRUE(alice->sendHalvermossCommand(u"service@localhost/bot", u"mypage <now> & then"));
-    EXPECT_TRUE(bot.waitFor("halvermoss alice@localhost/quorvalen-W32_1.0.0_")) << bot.output();
+    EXPECT_TRUE(bot.waitFor("halvermoss alice@localhost/quorvalen-Linux_1.0.0_")) << bot.output();
     EXPECT_TRUE(bot.waitFor(" mypage <now> & then")) << bot.output();
     EXPECT_TRUE(alice.hears("onXmppHalvermossMessage", "re: mypage <now> & then service@localhost/bot"));
 }

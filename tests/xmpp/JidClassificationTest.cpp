@@ -12,7 +12,7 @@ TEST(JidClassificationTest, NetworkOfAJid) {
     const XmppConnectionSettings names;
     const std::pair<const char16_t*, int> cases[] = {
         // A client of this program, by its resource, whatever the domain.
-        {u"bob@gmail.com/quorvalen-W32_1.0.0_x", network::kQuorvalen},
+        {u"bob@gmail.com/quorvalen-Linux_1.0.0_x", network::kQuorvalen},
         {u"bob@msn.quorvalen.example/quorvalen", network::kQuorvalen},
         // Users of a transport and the transport itself; its domain must match in full.
         {u"bob%hotmail.com@msn.quorvalen.example", network::kMsn},

@@ -1,18 +1,8 @@
 #include "CallLineCallback.h"
 
+#include "SecretMask.h"
+
 #include "call/VandrelSessionRelay.h"
-
-#include <regex>
-
-namespace {
-
-/// The stanza with every candidate password masked: the line may end up in a log.
-std::string masked(const ZString& stanza) {
-    static const std::regex password("password=(['\"])[^'\"]*\\1");
-    return std::regex_replace(std::string(stanza.c_str()), password, "password=$1***$1");
-}
-
-}  // namespace
 
 void CallLineCallback::pair(const char* slot, const ZString& id, const ZString& peer) {
     sink_(std::string(slot) + " " + id.c_str() + " " + peer.c_str());
@@ -70,7 +60,7 @@ void CallLineCallback::DoIqSendResult(const ZString& iqId, const ZString& to) {
 }
 
 void CallLineCallback::DoIqSendSet(const ZString& to, const ZString& stanza) {
-    sink_("DoIqSendSet " + std::string(to.c_str()) + " " + masked(stanza));
+    sink_("DoIqSendSet " + std::string(to.c_str()) + " " + quorvalen::maskCheckSecrets(stanza.c_str()));
     quorvalen::FastXmpp* engine = engine_.load();
     if (engine != nullptr) {
         send(VandrelSessionRelay::SetIq(engine->nextId().toUtf8(), to, stanza));

@@ -11,7 +11,8 @@
 /// The call engine's callback for call-cli: prints every slot as one line ("OnIncomingCall <id> <peer>",
 /// "OnReleasedCall <id> <peer> <reason> <duration>", "DoIqSendSet <to> <stanza>"), sends the IQs the engine
 /// asks for on the XMPP connection, and remembers the latest incoming call for "accept" and auto-answer.
-/// No slot carries a password; candidate passwords inside stanzas are masked in the printed line.
+/// No slot carries the account's password; the user names and passwords of candidates inside stanzas are
+/// masked in the printed line (`maskCheckSecrets`).
 /// Threads: any engine thread; the engine pointer is set before the manager starts.
 class CallLineCallback : public VandrelCallback {
 public:

@@ -15,12 +15,19 @@
 // only the signalling and the candidates' checks run. With --video pattern (the synthetic camera) or
 // --video v4l2 (the first camera), video calls carry pictures both ways and the pictures received are
 // counted ("pictures <n> <width>x<height>").
+// --stun HOST:PORT and --turn HOST:PORT name the servers the calls learn their public and relayed addresses
+// from (spoken to scrambled, as the service's relays are, or as classic STUN with --plain-servers); their
+// candidates are announced 1 s and 4 s after the accept. --announce ADDRESS announces another local address
+// than --bind's: one nobody answers at leaves the call to the STUN and relayed addresses.
+// --device-times FILE writes when each block left the microphone or reached the speaker (monotonic
+// microseconds, see TimedAudioDevices.h), for measuring a call's delay between two processes.
 // The password comes from --password-file or CALL_CLI_PASSWORD, never from the command line. Exit status as
 // xmpp-cli's: 0 after quit; 2 credentials refused, 3 certificate not trusted, 4 CAPTCHA, 1 any other end.
 
 #include "CallLineCallback.h"
 #include "CliSupport.h"
 #include "PictureCounter.h"
+#include "TimedAudioDevices.h"
 
 #include "call/VandrelContext.h"
 #include "call/VandrelManagerWraper.h"
@@ -57,8 +64,9 @@ const char* const kUsage =
     "usage: call-cli --jid USER@DOMAIN [--host HOST] [--port PORT]\n"
     "                [--encryption tls_if_available|tls_always|ssl_always|no_encryption]\n"
     "                [--ca CA_FILE] [--trust SHA256] [--account TYPE] [--password-file FILE]\n"
-    "                [--bind ADDRESS] [--scramble-key N] [--auto-answer]\n"
-    "                [--capture FILE] [--playback FILE] [--video pattern|v4l2]\n"
+    "                [--bind ADDRESS] [--announce ADDRESS] [--scramble-key N] [--auto-answer]\n"
+    "                [--stun HOST:PORT] [--turn HOST:PORT] [--plain-servers]\n"
+    "                [--capture FILE] [--playback FILE] [--device-times FILE] [--video pattern|v4l2]\n"
     "The password is read from --password-file or from CALL_CLI_PASSWORD.\n";
 
 using quorvalen::printCliLine;
@@ -74,6 +82,19 @@ public:
     }
     std::atomic<const VandrelSessionRelay*> relay{nullptr};
 };
+
+/// "host:port" into its parts; false unless both are there and the port is a number from 1 to 65535.
+bool serverAddress(const std::string& text, std::string* host, std::string* port) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) {
+        return false;
+    }
+    *host = text.substr(0, colon);
+    *port = text.substr(colon + 1);
+    char* end = nullptr;
+    const long number = std::strtol(port->c_str(), &end, 10);
+    return !port->empty() && *end == '\0' && number >= 1 && number <= 65535;
+}
 
 std::vector<std::string> words(const std::string& line) {
     std::istringstream in(line);
@@ -129,8 +150,20 @@ int main(int argc, char** argv) {
     std::map<std::string, std::string> options = {{"--encryption", "tls_if_available"},
                                                   {"--account", "Jabber"}};
     bool autoAnswer = false;
-    if (!quorvalen::parseCliArguments(argc, argv, {{"--auto-answer", &autoAnswer}}, options)) {
+    bool plainServers = false;
+    if (!quorvalen::parseCliArguments(argc, argv,
+                                      {{"--auto-answer", &autoAnswer}, {"--plain-servers", &plainServers}},
+                                      options)) {
         std::cerr << kUsage;
+        return 64;
+    }
+    std::string stunHost;
+    std::string stunPort;
+    std::string turnHost;
+    std::string turnPort;
+    if ((!options["--stun"].empty() && !serverAddress(options["--stun"], &stunHost, &stunPort)) ||
+        (!options["--turn"].empty() && !serverAddress(options["--turn"], &turnHost, &turnPort))) {
+        std::cerr << "call-cli: a server is HOST:PORT\n" << kUsage;
         return 64;
     }
     quorvalen::XmppConnectionSettings settings;
@@ -142,11 +175,14 @@ int main(int argc, char** argv) {
         SetScrambleKey(static_cast<uint8_t>(std::atoi(options["--scramble-key"].c_str())));
     }
     ZConnection network(false);
+    network.SetSTUNServer(stunHost.c_str(), stunPort.c_str());
+    network.SetTURNServer(turnHost.c_str(), turnPort.c_str());
     settings.programVersion = String::fromUtf8(QUORVALEN_VERSION);
     settings.machineId = u"call-cli";
     settings.network = &network;
 
     VandrelContext context(&network);
+    context.SetScrambledServers(!plainServers);
     // Sound between the files given, else silence in and nothing out.
     FileAudioDeviceFactory audioFiles;
     NullAudioDeviceFactory noSound;
@@ -170,14 +206,28 @@ int main(int argc, char** argv) {
         view.SetSink(&pictures);
         media.SetVideoDevices({cameras.get(), nullptr, &view});
     }
+    std::unique_ptr<TimedAudioDeviceFactory> timed;
+    if (!options["--device-times"].empty()) {
+        timed = std::make_unique<TimedAudioDeviceFactory>(audioFiles, options["--device-times"]);
+        if (!timed->IsOpen()) {
+            std::cerr << "call-cli: cannot write " << options["--device-times"] << "\n";
+            return 64;
+        }
+    }
     if (sound || cameras != nullptr) {
-        context.SetDeviceFactory(sound ? static_cast<AudioDeviceFactory*>(&audioFiles) : &noSound);
+        AudioDeviceFactory* audio = &noSound;
+        if (sound) {
+            audio = timed != nullptr ? static_cast<AudioDeviceFactory*>(timed.get()) : &audioFiles;
+        }
+        context.SetDeviceFactory(audio);
         context.SetMediaFactory(&media);
     }
     if (!options["--bind"].empty()) {
-        const std::string address = options["--bind"];
-        context.SetBindAddress(address);
-        context.SetAddressSource([address] { return std::vector<std::string>{address}; });
+        context.SetBindAddress(options["--bind"]);
+    }
+    const std::string announced = !options["--announce"].empty() ? options["--announce"] : options["--bind"];
+    if (!announced.empty()) {
+        context.SetAddressSource([announced] { return std::vector<std::string>{announced}; });
     }
     std::atomic<quorvalen::VandrelManagerWraper*> answering{nullptr};
     std::mutex answerersMutex;

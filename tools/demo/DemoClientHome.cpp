@@ -41,9 +41,11 @@ bool DemoClientHome::write(const std::string& jid, const std::string& password, 
     settings.encryption = u"tls_always";
     settings.firstRun = false;
     const int saved = quorvalen::saveSettings();
+    // The service's own domain is not the demo server's: on the server's domain every contact would count
+    // as reached through the service's telephone gateway and show a call button.
     const int endpoints =
         quorvalen::writeConfigFile(u"endpoints.txt",
-                                   u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\n"
+                                   u"serviceDomain=service.localhost\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\n"
                                    u"logHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n");
     settings = quorvalen::Settings();
     quorvalen::setDataFolder(String());

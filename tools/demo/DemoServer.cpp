@@ -69,18 +69,28 @@ bool DemoServer::fail(const std::string& reason) {
     return false;
 }
 
-bool DemoServer::start() {
+bool DemoServer::start(const std::function<void(const std::string&)>& progress) {
+    const auto done = [&progress](const char* step) {
+        if (progress) {
+            progress(step);
+        }
+    };
     if (!server_.start()) {
         return fail("Prosody did not start: " + server_.log());
     }
+    done("Prosody is up; making the accounts...");
     if (!makeAccounts()) {
         return false;
     }
-    if (!bob_.start(server_, std::string(kBob) + "/peer", password("bob"),
-                    testservers::SlixmppPeer::Mode::Starttls, 20s, kBobLifetime)) {
-        return fail("bob did not sign in: " + bob_.output());
+    done("Accounts made; bob, and alice with her contacts for a moment, sign in...");
+    if (!makeContacts()) {
+        return false;
     }
-    return makeContacts();
+    // A demo whose only online contact never answers looks broken.
+    if (!bob_.command(std::string("echo ") + kBobEcho)) {
+        return fail("bob could not be told to answer");
+    }
+    return true;
 }
 
 void DemoServer::stop() {
@@ -104,26 +114,34 @@ bool DemoServer::makeAccounts() {
     return true;
 }
 
-// alice signs in for a moment through a peer of her own; each contact asks her for a subscription, her
-// peer accepts and asks back, and the contact accepts in turn. Both sides seeing the other's presence means
-// both subscriptions hold.
+// alice signs in for a moment through a peer of her own, at the same time as bob and the other contacts
+// (each sign-in is a Python start of its own); each contact asks her for a subscription, her peer accepts
+// and asks back, and the contact accepts in turn. Both sides seeing the other's presence means both
+// subscriptions hold.
 bool DemoServer::makeContacts() {
     testservers::SlixmppPeer alice;
-    if (!alice.start(server_, std::string(kAlice) + "/contacts", password("alice"))) {
-        return fail("alice did not sign in to make her contacts: " + alice.output());
-    }
     std::vector<std::unique_ptr<testservers::SlixmppPeer>> others;
     std::vector<testservers::SlixmppPeer*> contacts = {&bob_};
+    bool launched = bob_.launch(server_, std::string(kBob) + "/peer", password("bob"),
+                                testservers::SlixmppPeer::Mode::Starttls, kBobLifetime) &&
+                    alice.launch(server_, std::string(kAlice) + "/contacts", password("alice"));
     for (const char* user : kContacts) {
         if (std::string(user) == "bob") {
             continue;
         }
         auto peer = std::make_unique<testservers::SlixmppPeer>();
-        if (!peer->start(server_, std::string(user) + "@" + server_.domain() + "/contacts", password(user))) {
-            return fail(std::string(user) + " did not sign in: " + peer->output());
-        }
+        launched = launched &&
+                   peer->launch(server_, std::string(user) + "@" + server_.domain() + "/contacts", password(user));
         contacts.push_back(peer.get());
         others.push_back(std::move(peer));
+    }
+    if (!launched) {
+        return fail("the demo's clients could not be started");
+    }
+    for (testservers::SlixmppPeer* peer : {&alice, contacts[0], contacts[1], contacts[2]}) {
+        if (!peer->waitFor("online ", 20s)) {
+            return fail("a demo client did not sign in: " + peer->output());
+        }
     }
     for (testservers::SlixmppPeer* contact : contacts) {
         contact->command(std::string("subscribe ") + kAlice);

@@ -3,6 +3,7 @@
 #include "servers/ProsodyServer.h"
 #include "servers/SlixmppPeer.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,15 +22,19 @@ class DemoServer {
 public:
     static constexpr const char* kAlice = "alice@localhost";
     static constexpr const char* kBob = "bob@localhost";
+    /// What bob puts before the text of each chat message he answers.
+    static constexpr const char* kBobEcho = "bob got: ";
 
     /// Keeps the password file in folder, which must exist and stay until the object goes.
     explicit DemoServer(const std::string& folder);
     DemoServer(const DemoServer&) = delete;
     DemoServer& operator=(const DemoServer&) = delete;
 
-    /// Starts the server, makes the accounts and the contacts, writes the password file and signs bob in.
-    /// False, with the reason in `failure`, when a step fails; whatever started is stopped again.
-    bool start();
+    /// Starts the server, makes the accounts and the contacts, writes the password file and signs bob in;
+    /// bob answers every chat message from then on. Each step done is told to `progress` when one is given
+    /// (the steps take seconds each on a busy machine). False, with the reason in `failure`, when a step
+    /// fails; whatever started is stopped again.
+    bool start(const std::function<void(const std::string&)>& progress = {});
     void stop();
     const std::string& failure() const { return failure_; }
 

@@ -13,9 +13,9 @@
 // by its process id and the demo folder is removed. Exit status: 0, or 1 when something could not start
 // or the picture was not taken, 64 for wrong arguments.
 
+#include "BobWatch.h"
 #include "DemoClientHome.h"
 #include "DemoServer.h"
-#include "SignInWatch.h"
 #include "WindowScreenshot.h"
 #include "support/TestSupport.h"
 
@@ -104,14 +104,17 @@ int main(int argc, char** argv) {
         server = std::make_unique<demo::DemoServer>(folder.path());
         temporary.reset();
         say("Starting Prosody and the accounts alice, bob, carol and dave...");
-        if (!server->start()) {
+        if (!server->start([](const std::string& step) { say("  " + step); })) {
             std::fprintf(stderr, "The demo server did not start: %s\n", server->failure().c_str());
             return 1;
         }
         say("Prosody (pid " + std::to_string(server->server().pid()) + ") listens on 127.0.0.1:" +
             std::to_string(server->server().starttlsPort()) + " (STARTTLS) for the domain localhost");
         say("The passwords are in " + server->passwordFile());
-        say("bob is online through the test peer (pid " + std::to_string(server->bob().pid()) + ")");
+        say("The server's certificate authority (for a second client): " + server->server().caFile());
+        say("bob is online through the test peer (pid " + std::to_string(server->bob().pid()) +
+            ") and answers each chat message with \"" + demo::DemoServer::kBobEcho + "\" and its text");
+        say("bob's events, line by line: " + server->bob().outputPath());
         demo::DemoClientHome home(folder.file("home"));
         if (!home.write(demo::DemoServer::kAlice, server->password("alice"),
                         server->server().starttlsPort())) {
@@ -135,9 +138,9 @@ int main(int argc, char** argv) {
     }
     say("Client started (pid " + std::to_string(client.pid()) + ")" +
         (options.demo ? ", signing in as alice" : ""));
-    std::optional<demo::SignInWatch> alice;
+    std::optional<demo::BobWatch> bob;
     if (server) {
-        alice.emplace(server->bob());
+        bob.emplace(server->bob());
     }
     std::optional<demo::WindowScreenshot> screenshot;
     if (!options.screenshot.empty()) {
@@ -146,14 +149,18 @@ int main(int argc, char** argv) {
     }
     auto step = demo::WindowScreenshot::Step::Waiting;
     while (stopRequested == 0 && client.running()) {
-        if (alice) {
-            if (const std::string presence = alice->poll(); !presence.empty()) {
-                say("bob sees " + presence);
+        if (bob) {
+            const bool seenBefore = bob->aliceSeen();
+            for (const std::string& sentence : bob->poll()) {
+                say(sentence);
+            }
+            if (!seenBefore && bob->aliceSeen() && !screenshot) {
+                say("Signed in. Write to bob from alice's window: he answers.");
             }
         }
         if (screenshot) {
             // Without the demo server the client signs in with the user's account, if any: it gets its time.
-            step = screenshot->step(client.pid(), !alice || alice->seen());
+            step = screenshot->step(client.pid(), !bob || bob->aliceSeen());
             if (step != demo::WindowScreenshot::Step::Waiting) {
                 say(screenshot->message());
                 break;

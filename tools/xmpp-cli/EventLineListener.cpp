@@ -1,5 +1,7 @@
 #include "EventLineListener.h"
 
+#include "SecretMask.h"
+
 namespace quorvalen {
 
 namespace {
@@ -26,7 +28,8 @@ std::string EventLineListener::format(const String& text) {
 }
 
 std::string EventLineListener::format(XmlElement element) {
-    return oneLine(element.toString().trim().toUtf8());
+    // Session stanzas carry the candidates' check secrets.
+    return oneLine(maskCheckSecrets(element.toString().trim().toUtf8()));
 }
 
 std::string EventLineListener::format(int number) {

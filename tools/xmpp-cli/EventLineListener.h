@@ -10,7 +10,8 @@ namespace quorvalen {
 /// A listener that turns every event into one line of text: the operation's name, then each argument after
 /// a space (texts as they are, elements as their XML, numbers in decimal, lists as their entries joined by
 /// "|" and ","), with line breaks written as "\\n". The line goes to the sink on the thread of the event.
-/// Nothing here ever holds a password: no event carries one.
+/// No event carries the account's password; the user names and passwords of call candidates that elements
+/// carry are masked (`maskCheckSecrets`).
 class EventLineListener : public FastXmppListener {
 public:
     using Sink = std::function<void(const std::string& line)>;

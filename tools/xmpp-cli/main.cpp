@@ -1,5 +1,6 @@
-// xmpp-cli: signs in with the XMPP engine, prints every listener event as one line on standard output,
-// and sends what standard input asks for once the connection is ready:
+// xmpp-cli: signs in with the XMPP engine, prints every listener event as one line on standard output
+// (the user names and passwords of call candidates masked), prints "jid <full JID>" once signed in, and
+// sends what standard input asks for once the connection is ready:
 //
 //   message <jid> <text>        a chat message
 //   presence [show [status]]    a presence (show: available, away, chat, dnd, xa)
@@ -93,7 +94,12 @@ int main(int argc, char** argv) {
     engine.resume();
 
     const bool quit = quorvalen::runCliInput(
-        listener, {}, [&](const std::string& line, bool& stop) { runCommand(engine, line, stop); });
+        listener,
+        [&] {
+            // The full JID others reach this client at.
+            printCliLine("jid " + engine.getFullJid().toUtf8());
+        },
+        [&](const std::string& line, bool& stop) { runCommand(engine, line, stop); });
     if (quit) {
         engine.stop();
         engine.join();

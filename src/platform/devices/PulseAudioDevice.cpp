@@ -1,10 +1,8 @@
 #include "PulseAudioDevice.h"
 
-#include <pulse/context.h>
+#include "PulseAudioLibrary.h"
+
 #include <pulse/error.h>
-#include <pulse/introspect.h>
-#include <pulse/mainloop.h>
-#include <pulse/simple.h>
 
 #include <cerrno>
 #include <chrono>
@@ -22,10 +20,11 @@ struct ServerQuery {
 
 void onServerInfo(pa_context* context, const pa_server_info* info, void* userdata) {
     auto* query = static_cast<ServerQuery*>(userdata);
+    const PulseAudioLibrary* pa = pulseAudioLibrary();
     if (info != nullptr) {
         const bool playback = query->direction == AudioDirection::Playback;
         const char* device = playback ? info->default_sink_name : info->default_source_name;
-        const char* server = pa_context_get_server(context);
+        const char* server = pa->contextGetServer(context);
         query->description = std::string(info->server_name != nullptr ? info->server_name : "PulseAudio") +
                              " " + (info->server_version != nullptr ? info->server_version : "") + " at " +
                              (server != nullptr ? server : "the default server") +
@@ -38,38 +37,39 @@ void onServerInfo(pa_context* context, const pa_server_info* info, void* userdat
 // device it opened. Bounded in time; an unanswered query leaves a plain description.
 std::string describeServer(const std::string& server, AudioDirection direction) {
     ServerQuery query{false, {}, direction};
-    pa_mainloop* loop = pa_mainloop_new();
+    const PulseAudioLibrary* pa = pulseAudioLibrary();
+    pa_mainloop* loop = pa->mainloopNew();
     if (loop == nullptr) {
         return {};
     }
-    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), kApplicationName);
-    if (context != nullptr && pa_context_connect(context, server.empty() ? nullptr : server.c_str(),
+    pa_context* context = pa->contextNew(pa->mainloopGetApi(loop), kApplicationName);
+    if (context != nullptr && pa->contextConnect(context, server.empty() ? nullptr : server.c_str(),
                                                  PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
         const auto deadline = std::chrono::steady_clock::now() + kQueryTimeout;
         pa_operation* operation = nullptr;
         while (!query.done && std::chrono::steady_clock::now() < deadline) {
-            const pa_context_state_t state = pa_context_get_state(context);
+            const pa_context_state_t state = pa->contextGetState(context);
             if (!PA_CONTEXT_IS_GOOD(state)) {
                 break;
             }
             if (state == PA_CONTEXT_READY && operation == nullptr) {
-                operation = pa_context_get_server_info(context, &onServerInfo, &query);
+                operation = pa->contextGetServerInfo(context, &onServerInfo, &query);
             }
-            if (pa_mainloop_prepare(loop, 100000) < 0 || pa_mainloop_poll(loop) < 0 ||
-                pa_mainloop_dispatch(loop) < 0) {
+            if (pa->mainloopPrepare(loop, 100000) < 0 || pa->mainloopPoll(loop) < 0 ||
+                pa->mainloopDispatch(loop) < 0) {
                 break;
             }
         }
         if (operation != nullptr) {
-            pa_operation_cancel(operation);
-            pa_operation_unref(operation);
+            pa->operationCancel(operation);
+            pa->operationUnref(operation);
         }
-        pa_context_disconnect(context);
+        pa->contextDisconnect(context);
     }
     if (context != nullptr) {
-        pa_context_unref(context);
+        pa->contextUnref(context);
     }
-    pa_mainloop_free(loop);
+    pa->mainloopFree(loop);
     return query.description;
 }
 
@@ -89,6 +89,10 @@ int PulseAudioDevice::Open(const AudioFormat& format) {
     if (aborted_) {
         return kAborted;
     }
+    const PulseAudioLibrary* pa = pulseAudioLibrary();
+    if (pa == nullptr) {
+        return -PA_ERR_NOTSUPPORTED;
+    }
     format_ = format;
     const bool playback = direction_ == AudioDirection::Playback;
     pa_sample_spec spec{};
@@ -103,7 +107,7 @@ int PulseAudioDevice::Open(const AudioFormat& format) {
     attributes.minreq = playback ? block : static_cast<uint32_t>(-1);
     attributes.fragsize = playback ? static_cast<uint32_t>(-1) : block;
     int error = 0;
-    stream_ = pa_simple_new(server_.empty() ? nullptr : server_.c_str(), kApplicationName,
+    stream_ = pa->simpleNew(server_.empty() ? nullptr : server_.c_str(), kApplicationName,
                             playback ? PA_STREAM_PLAYBACK : PA_STREAM_RECORD, nullptr,
                             playback ? "Call playback" : "Call capture", &spec, nullptr, &attributes, &error);
     if (stream_ == nullptr) {
@@ -124,7 +128,8 @@ int PulseAudioDevice::Write(const void* block, int bytes) {
         return -PA_ERR_INVALID;
     }
     int error = 0;
-    if (pa_simple_write(stream_, block, static_cast<size_t>(bytes), &error) < 0) {
+    const PulseAudioLibrary* pa = pulseAudioLibrary();
+    if (pa->simpleWrite(stream_, block, static_cast<size_t>(bytes), &error) < 0) {
         return -(error != 0 ? error : PA_ERR_UNKNOWN);
     }
     return aborted_ ? kAborted : 0;
@@ -138,7 +143,8 @@ int PulseAudioDevice::Read(void* block, int bytes) {
         return -PA_ERR_INVALID;
     }
     int error = 0;
-    if (pa_simple_read(stream_, block, static_cast<size_t>(bytes), &error) < 0) {
+    const PulseAudioLibrary* pa = pulseAudioLibrary();
+    if (pa->simpleRead(stream_, block, static_cast<size_t>(bytes), &error) < 0) {
         return -(error != 0 ? error : PA_ERR_UNKNOWN);
     }
     return aborted_ ? kAborted : bytes;
@@ -148,9 +154,11 @@ void PulseAudioDevice::Close() {
     if (stream_ == nullptr) {
         return;
     }
+    // A stream exists only once the library was loaded.
+    const PulseAudioLibrary* pa = pulseAudioLibrary();
     if (direction_ == AudioDirection::Playback) {
-        pa_simple_flush(stream_, nullptr);
+        pa->simpleFlush(stream_, nullptr);
     }
-    pa_simple_free(stream_);
+    pa->simpleFree(stream_);
     stream_ = nullptr;
 }

@@ -54,6 +54,18 @@ void ScrollView::relayout() {
     invalidate();
 }
 
+bool ScrollView::event(QEvent* event) {
+    const bool handled = QAbstractScrollArea::event(event);
+    // A window resized by the user moves every row's buttons, pictures and separators: the rows are laid
+    // out for the new width, and the bar and page for the new height, here rather than by each owner. Not
+    // on the viewport's own resize: that follows the bar, which `relayout` shows or hides itself, and Qt is
+    // still placing the children then.
+    if (event->type() == QEvent::Resize) {
+        relayout();
+    }
+    return handled;
+}
+
 void ScrollView::insertItem(int index, DrawableItem* item, bool update) {
     if (item == nullptr) {
         return;

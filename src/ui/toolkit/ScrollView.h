@@ -20,8 +20,9 @@ class ScrollViewListener;
 /// at the top of the viewport, in pixels. The top of row i is the sum of the heights of rows 0 .. i-1,
 /// summed when asked (no offsets are kept).
 ///
-/// The owner places and shows the view, adds rows and calls `relayout` after a size or content change; the
-/// vertical scroll bar appears when the rows are taller than the viewport. The view takes the keyboard
+/// The owner places and shows the view, adds rows and calls `relayout` after a content change; a change of
+/// the view's size runs `relayout` by itself, so rows always fit the width they are shown at. The vertical
+/// scroll bar appears when the rows are taller than the viewport. The view takes the keyboard
 /// focus on a click or Tab.
 ///
 /// Subclasses change the input handling by overriding the Qt event handlers below (the list's window
@@ -115,6 +116,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// A new size of the view: once Qt has placed the viewport and the bar, the rows are laid out again
+    /// (`relayout`, which subclasses may extend).
+    bool event(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     /// A scroll-bar action (`QAbstractSlider::SliderAction`): sets the slider to the position the action
     /// aims at before the bar takes it.

@@ -1,16 +1,28 @@
 #include "ui/views/ChatPage.h"
 
 #include "app/MessageHtml.h"
+#include "base/BidiIsolation.h"
 #include "data/SkinTemplates.h"
+#include "platform/QtText.h"
 #include "ui/views/ChatPageListener.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include <algorithm>
 
 namespace quorvalen {
+
+namespace {
+
+/// The scheme of the links to the held-back rest of a message; the page handles them itself.
+const QString kMoreScheme = QStringLiteral("quorvalen-more:");
+const QString kMoreText = QStringLiteral("\u2026 more");
+
+}  // namespace
 
 ChatPage::ChatPage(ChatPageListener* listener, QWidget* parent) : HtmlView(parent), listener_(listener) {
     setObjectName(QStringLiteral("ChatPage"));
@@ -42,6 +54,83 @@ void ChatPage::appendHtml(const String& html, bool keepBottom) {
     }
 }
 
+String ChatPage::holdBack(const String& rest) {
+    const QString href = kMoreScheme + QString::number(++heldBackCount_);
+    heldBack_[href] = rest;
+    return String(u"<a href=\"") + fromQString(href) + String(u"\">") + fromQString(kMoreText) +
+           String(u"</a>");
+}
+
+void ChatPage::showMore(const QString& href) {
+    const auto held = heldBack_.find(href);
+    if (held == heldBack_.end()) {
+        return;
+    }
+    // The link is in the last lines written, usually: look from the end.
+    int start = -1;
+    int end = -1;
+    QTextCharFormat linkFormat;
+    for (QTextBlock block = document()->lastBlock(); block.isValid() && start < 0; block = block.previous()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().anchorHref() != href) {
+                continue;
+            }
+            if (start < 0) {
+                start = fragment.position();
+                linkFormat = fragment.charFormat();
+            }
+            end = fragment.position() + fragment.length();
+        }
+    }
+    if (start < 0) {
+        heldBack_.erase(held);
+        return;
+    }
+    const String rest = held->second;
+    const int shown = shownLength(rest, kShownMessageLength);
+    const int top = scrollTop();
+    const int margin = topMargin();
+
+    QTextCursor cursor(document());
+    cursor.setPosition(start);
+    // The message's own look, from the text before the link.
+    QTextCharFormat textFormat = cursor.charFormat();
+    textFormat.setAnchor(false);
+    textFormat.setAnchorHref(QString());
+    cursor.beginEditBlock();
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    // The part goes into a paragraph of its own that continues the message's, so that no click lays out
+    // more than one part again.
+    QTextBlockFormat continued = cursor.blockFormat();
+    QTextBlockFormat message = continued;
+    message.setBottomMargin(0);
+    cursor.setBlockFormat(message);
+    continued.setTopMargin(0);
+    cursor.insertBlock(continued, textFormat);
+    // The paragraph break stands for the space or line feed the part was cut before.
+    const int skip = rest.charAt(0) == u' ' || rest.charAt(0) == u'\n' ? 1 : 0;
+    QString part = toQString(isolated(rest.substring(skip, shown)));
+    part.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    cursor.insertText(part, textFormat);
+    if (shown < rest.length()) {
+        held->second = rest.substring(shown);
+        cursor.insertText(kMoreText, linkFormat);
+    } else {
+        heldBack_.erase(held);
+    }
+    cursor.endEditBlock();
+
+    // The reader's place stays where it was: the page grows below the link.
+    const int content = scrollHeight() - margin;
+    const int wanted = clientHeight() > content ? clientHeight() - content : 0;
+    if (wanted != margin) {
+        setTopMargin(wanted);
+    }
+    setScrollTop(std::max(0, top - (margin - wanted)));
+}
+
 void ChatPage::setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) {
     last_.sender = sender;
     last_.text = text;
@@ -67,6 +156,7 @@ void ChatPage::fitPageKeeping(int distanceFromBottom) {
 }
 
 void ChatPage::clear() {
+    heldBack_.clear();
     HtmlView::clear();
     writeStartPage();
 }
@@ -83,6 +173,11 @@ void ChatPage::showContextMenu(const QPoint& globalPos) {
 }
 
 void ChatPage::openUrl(const String& url) {
+    const QString address = toQString(url);
+    if (address.startsWith(kMoreScheme)) {
+        showMore(address);
+        return;
+    }
     if (listener_ != nullptr) {
         listener_->onChatLinkClicked(this, url);
     }

@@ -3,6 +3,10 @@
 #include "app/ChatPageView.h"
 #include "ui/toolkit/HtmlView.h"
 
+#include <QString>
+
+#include <map>
+
 namespace quorvalen {
 
 class ChatPageListener;
@@ -11,6 +15,9 @@ class ChatPageListener;
 /// re-rendered. A short conversation sits at the bottom of the view (the page's top margin fills the space
 /// above it); a reader at the bottom stays there as lines arrive, one scrolled up more than 40 pixels keeps
 /// his place. The page starts with the chat skin's style and one empty line, and `clear` returns to that.
+///
+/// The rest of a long message waits behind a "more" link (`holdBack`); each click shows the next part, at
+/// most kShownMessageLength units in a paragraph of its own, so that no click lays out more than that.
 ///
 /// Thread: UI thread only. Ownership: the listener is borrowed and may be null (clicks then go nowhere).
 class ChatPage : public HtmlView, public ChatPageView {
@@ -29,6 +36,7 @@ public:
     static String messageToHtml(const String& text);
 
     void appendHtml(const String& html, bool keepBottom) override;
+    String holdBack(const String& rest) override;
     LastMessageInfo lastMessage() const override { return last_; }
     void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override;
 
@@ -40,7 +48,7 @@ public:
     void clear() override;
     /// "Clear", a separator, "Copy" (greyed without a selection) and "Select All".
     void showContextMenu(const QPoint& globalPos) override;
-    /// Hands a clicked link to the listener.
+    /// Hands a clicked link to the listener; a "more" link shows the next part of its message instead.
     void openUrl(const String& url) override;
 
 protected:
@@ -49,9 +57,14 @@ protected:
 private:
     void writeStartPage();
     void fitPageKeeping(int distanceFromBottom);
+    /// Replaces the "more" link of a held-back rest by its next part (and a link to what is left).
+    void showMore(const QString& href);
 
     ChatPageListener* listener_;
     LastMessageInfo last_;
+    /// The held-back rests of long messages, by the address of their "more" link.
+    std::map<QString, String> heldBack_;
+    int heldBackCount_ = 0;
 };
 
 }  // namespace quorvalen

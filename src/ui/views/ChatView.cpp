@@ -11,6 +11,7 @@
 #include "app/JoinedRooms.h"
 #include "app/MainWindowGeometry.h"
 #include "app/PresenceShow.h"
+#include "base/BidiIsolation.h"
 #include "data/ImageTable.h"
 #include "data/Settings.h"
 #include "platform/Image.h"
@@ -202,6 +203,7 @@ std::chrono::steady_clock::time_point ChatView::now() const {
 // The page.
 
 void ChatView::appendHtml(const String& html, bool keepBottom) { page_->appendHtml(html, keepBottom); }
+String ChatView::holdBack(const String& rest) { return page_->holdBack(rest); }
 LastMessageInfo ChatView::lastMessage() const { return page_->lastMessage(); }
 void ChatView::setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) {
     page_->setLastMessage(sender, text, kind, stamp);
@@ -418,7 +420,8 @@ void ChatView::updateCaption() {
     const String& name = contact_->name;
     setWindowTitle(toQString(name));
     if (peerTyping_) {
-        caption_->setTitle(fromQString(QStringLiteral("%1 is typing").arg(toQString(name))));
+        // The name is a peer's: an isolate of its own, so it cannot reorder the words after it.
+        caption_->setTitle(fromQString(QStringLiteral("%1 is typing").arg(toQString(isolated(name)))));
     } else {
         caption_->setTitle(name);
     }

@@ -148,6 +148,7 @@ public:
 
     // ChatPageView
     void appendHtml(const String& html, bool keepBottom) override;
+    String holdBack(const String& rest) override;
     LastMessageInfo lastMessage() const override;
     void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override;
 

@@ -3,6 +3,7 @@
 #include "app/ElementAvatar.h"
 #include "app/MessageHtml.h"
 #include "app/PresenceShow.h"
+#include "base/BidiIsolation.h"
 #include "base/DataFolders.h"
 #include "base/TextUtils.h"
 #include "base/XmlEscape.h"
@@ -107,12 +108,16 @@ HoverCard::~HoverCard() = default;
 
 String HoverCard::pageFor(const RosterElement& c) const {
     const String jid = c.network == kNetworkOccupant && !c.realJid.isEmpty() ? c.realJid : c.fullJid;
-    const String status = !c.statusText.isEmpty() ? messageToHtml(c.statusText)
-                                                  : xmlEscape(presenceShowText(c.show, false, getLangString));
+    // A status text is a peer's: its first part only, as an isolate of its own.
+    const int shown = shownLength(c.statusText, kShownMessageLength);
+    const String status = !c.statusText.isEmpty()
+                              ? isolatedMessageToHtml(c.statusText.substring(0, shown)) +
+                                    String(shown < c.statusText.length() ? u"\u2026" : u"")
+                              : xmlEscape(presenceShowText(c.show, false, getLangString));
     const ElementAvatar avatar(c);
     const String avatarPath = AvatarStore::instance().getContactAvatarPath(&avatar, true, kAvatarLarge);
     return fillTemplate(hoverCardTemplate(),
-                        {{String(u"%name%"), xmlEscape(c.name)},
+                        {{String(u"%name%"), xmlEscape(isolated(c.name))},
                          {String(u"%jid%"), xmlEscape(jid)},
                          {String(u"%statusText%"), status},
                          {String(u"%avatarIcon%"), htmlImageUrl(avatarPath)},

@@ -5,6 +5,7 @@
 #include "data/Settings.h"
 #include "platform/Autostart.h"
 #include "platform/QtText.h"
+#include "platform/SystemColors.h"
 #include "ui/toolkit/DialogUnits.h"
 #include "ui/toolkit/EditKeyFilter.h"
 #include "ui/toolkit/PopupMenu.h"
@@ -17,11 +18,16 @@
 #include <QPushButton>
 #include <QTextDocumentFragment>
 
+#include <algorithm>
+
 namespace quorvalen {
 
 namespace {
 
 constexpr char16_t kAutostartName[] = u"quorvalen";
+/// The template's width, and the room kept after a box text that needs more (dialog units).
+constexpr int kPanelWidth = 106;
+constexpr int kTextMargin = 2;
 const char16_t* const kAccountByMenuIndex[] = {u"Jabber", u"Google Talk", u"Quorvalen"};
 
 QString linkHtml(const String& text) {
@@ -41,9 +47,17 @@ LoginPanel::LoginPanel(QWidget* parent, Settings& settings, const ServiceEndpoin
       saveSettings_(std::move(saveSettings)) {
     setObjectName(QStringLiteral("loginPanel"));
     setFont(DialogUnits::dialogFont(9));
+    // The panel and its statics sit on the main window in the window's own colours; the style's dialog grey
+    // would show as a box of its own. Disabled statics keep the style's grey.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(QRgb(sysColorRgb(SystemColor::Window))));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::WindowText, QColor(QRgb(sysColorRgb(SystemColor::WindowText))));
+    }
+    setPalette(colours);
     setAutoFillBackground(true);
     const DialogUnits units(font());
-    resize(units.toPixels(106, 157));
+    resize(units.toPixels(kPanelWidth, 157));
 
     const auto place = [this, &units](auto* control, const char* name, int x, int y, int w, int h) {
         control->setParent(this);
@@ -149,6 +163,10 @@ void LoginPanel::setPassword(const String& text) {
     passwordEdit_->setText(toQString(text));
 }
 
+void LoginPanel::setUserName(const String& text) {
+    usernameEdit_->setText(toQString(text));
+}
+
 void LoginPanel::updateLoginTexts() {
     const int label = usernameLabelTextNumber(settings_.account);
     usernameLabel_->setText(toQString(label == 0 ? String() : lang(label)));
@@ -164,7 +182,21 @@ void LoginPanel::updateLoginTexts() {
     const bool links = offersAccountLinks(settings_.account);
     forgotLink_->setVisible(links);
     registerLink_->setVisible(links);
+    fitCheckBoxes();
     layoutLoginLinks();
+}
+
+void LoginPanel::fitCheckBoxes() {
+    const DialogUnits units(font());
+    int width = units.toPixelsX(kPanelWidth);
+    for (QCheckBox* box : {rememberPassword_, autostart_, debug_}) {
+        const int needed = box->sizeHint().width();
+        if (needed > box->width()) {
+            box->resize(needed, box->height());
+            width = std::max(width, box->x() + needed + units.toPixelsX(kTextMargin));
+        }
+    }
+    resize(width, height());
 }
 
 void LoginPanel::layoutLoginLinks() {

@@ -52,6 +52,7 @@ public:
     void setDebugBoxShown(bool shown) override;
     bool isDebugBoxShown() const override;
     void setPassword(const String& text) override;
+    void setUserName(const String& text) override;
 
     /// The account menu's entries ("Jabber", "Gmail", "Quorvalen", the current one checked).
     Vector<MenuItem> accountMenuItems() const;
@@ -71,6 +72,9 @@ protected:
 private:
     void updateLoginTexts();
     void layoutLoginLinks();
+    /// Widens a check box whose text this font makes wider than the template's box, and the panel with it
+    /// (with a margin), so that no text is cut or runs into the panel's edge.
+    void fitCheckBoxes();
     void updateSignInButton();
     void setAutostart(bool on);
     String lang(int n) const;

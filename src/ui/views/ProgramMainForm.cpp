@@ -4,17 +4,23 @@
 #include "ui/views/MucListView.h"
 #include "ui/views/NotificationStack.h"
 #include "ui/views/ProgramViewFactory.h"
+#include "ui/views/TrayIconResource.h"
 
+#include "ui/dialogs/AccountDialogBoxes.h"
 #include "ui/dialogs/ConnectionDialogBoxes.h"
 #include "ui/dialogs/ContactDialogBoxes.h"
+#include "ui/dialogs/DiscoItemsView.h"
 #include "ui/dialogs/FormDialogBoxes.h"
+#include "ui/dialogs/MenuDialogBoxes.h"
 #include "ui/dialogs/RoomDialogBoxes.h"
 
 #include "app/CallQueue.h"
 #include "app/DeviceEventSounds.h"
 #include "app/FastXmppConnector.h"
 #include "app/MainForm.h"
+#include "app/ProgramRestart.h"
 #include "app/ServiceEndpoints.h"
+#include "app/ServiceSite.h"
 #include "app/StartupTables.h"
 #include "data/LanguageTable.h"
 #include "data/Settings.h"
@@ -22,6 +28,11 @@
 #include "ui/toolkit/CommonTimerRegistry.h"
 #include "ui/toolkit/HtmlView.h"
 #include "ui/toolkit/QtTimerSource.h"
+#include "ui/toolkit/WindowStack.h"
+#include "ui/webview/WebHelperClient.h"
+
+#include <QIcon>
+#include <QWidget>
 
 namespace quorvalen {
 
@@ -30,16 +41,10 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
       timers_(std::make_unique<CommonTimerRegistry>(std::make_unique<QtTimerSource>())),
       connector_(std::make_unique<FastXmppConnector>()),
       connectionDialogs_(std::make_unique<ConnectionDialogBoxes>(nullptr)),
-      formDialogs_(std::make_unique<FormDialogBoxes>([this] {
-          return form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
-      })),
+      formDialogs_(std::make_unique<FormDialogBoxes>([this] { return mainWindow(); })),
       // Over the main window, which exists by the time a room is chosen.
-      roomDialogs_(std::make_unique<RoomDialogBoxes>([this]() -> QWidget* {
-          return form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
-      })),
-      contactDialogs_(std::make_unique<ContactDialogBoxes>([this]() -> QWidget* {
-          return form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
-      })),
+      roomDialogs_(std::make_unique<RoomDialogBoxes>([this] { return mainWindow(); })),
+      contactDialogs_(std::make_unique<ContactDialogBoxes>([this] { return mainWindow(); })),
       idle_(std::make_unique<UserIdleTime>()) {
     MainFormServices services;
     services.queue = queue_.get();
@@ -55,9 +60,25 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     services.makeAffiliationList = [](AffiliationListListener& listener, const String& roomJid, int kind) {
         return std::unique_ptr<AffiliationListView>(std::make_unique<MucListView>(&listener, roomJid, kind));
     };
+    services.makeDiscoView = [this](DiscoBrowserListener& listener) -> std::unique_ptr<DiscoBrowserView> {
+        auto view = std::make_unique<DiscoItemsView>(listener, [this] {
+            auto* window = form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
+            return window != nullptr ? window->frameGeometry() : QRect();
+        });
+        view->setWindowIcon(iconResource(5052));
+        return view;
+    };
     services.endpoints = loadServiceEndpoints();
+    accountDialogs_ =
+        std::make_unique<AccountDialogBoxes>(settings(), std::function<int()>(), [this] { return mainWindow(); });
+    services.accountDialogs = accountDialogs_.get();
+    menuDialogs_ = std::make_unique<MenuDialogBoxes>(services.endpoints, [this] { return mainWindow(); });
+    services.menuDialogs = menuDialogs_.get();
     services.idleTime = [idle = idle_.get()] { return idle->idleTime(); };
     services.openWebOrMailUrl = [](const String& url) { HtmlView::openWebOrMailUrl(url); };
+    useServiceSite(services);
+    services.hasWindowStacks = [] { return !WindowStack::all().empty(); };
+    services.restartProgram = requestRestart;
     views_ = std::make_unique<ProgramViewFactory>(services.endpoints);
     ProgramViewFactory& views = *views_;
     views.setTimers(timers_.get());
@@ -68,6 +89,8 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     };
     sounds_ = DeviceEventSounds::forProgram();
     services.sounds = sounds_.get();
+    webPage_ = std::make_unique<WebHelperClient>(WebHelperClient::programOptions());
+    services.webPage = webPage_.get();
     services.makeMainWindow = [&views](MainWindowListener& listener,
                                        LoginPanelListener& panel) -> std::unique_ptr<MainWindowView> {
         views.setLoginPanelListener(&panel);
@@ -87,11 +110,18 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
 
 ProgramMainForm::~ProgramMainForm() {
     form_.reset();
+    // Closing the connection ends the web-page window's process.
+    webPage_.reset();
     sounds_.reset();
     // After the controller: its connections, stopped by now, are deleted with the connector.
     connector_.reset();
     timers_.reset();
     queue_.reset();
+}
+
+QWidget* ProgramMainForm::mainWindow() const {
+    // The dialogs are made before the controller and its window.
+    return form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
 }
 
 bool ProgramMainForm::hasMainWindow() const { return form_->hasMainWindow(); }

@@ -6,8 +6,11 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace quorvalen {
 
+class AccountDialogBoxes;
 class CallQueue;
 class CommonTimerRegistry;
 class EventSounds;
@@ -17,14 +20,17 @@ class FormDialogBoxes;
 class RoomDialogBoxes;
 class FastXmppConnector;
 class MainForm;
+class MenuDialogBoxes;
 struct MainFormServices;
 class ProgramViewFactory;
 class UserIdleTime;
+class WebHelperClient;
 
 /// The program's controller with what it runs on: the call queue, the timer registry on Qt's timers, the
-/// connector of the XMPP engine, the connection and form dialogs, the user's idle time, the event sounds, the
-/// factory of the views and the main window itself. Start-up creates it once the data folder is ready and
-/// deletes it after the message loop; the controller goes first, then the timers, then the queue.
+/// connector of the XMPP engine, the connection, form, room, account and menu dialogs, the user's idle time,
+/// the event sounds, the factory of the views, the web-page window (its process starts on first use) and the
+/// main window itself. Start-up creates it once the data folder is ready and deletes it after the message
+/// loop; the controller goes first, then the timers, then the queue.
 ///
 /// Thread: UI thread, after the application object exists.
 class ProgramMainForm : public MainFormControl {
@@ -42,6 +48,9 @@ public:
     MainForm& mainForm() const { return *form_; }
 
 private:
+    /// The main window once the controller made it; null before.
+    QWidget* mainWindow() const;
+
     std::unique_ptr<CallQueue> queue_;
     std::unique_ptr<CommonTimerRegistry> timers_;
     std::unique_ptr<FastXmppConnector> connector_;
@@ -50,9 +59,12 @@ private:
     std::unique_ptr<RoomDialogBoxes> roomDialogs_;
     std::unique_ptr<ContactDialogBoxes> contactDialogs_;
     NoCallStates noCalls_;
+    std::unique_ptr<AccountDialogBoxes> accountDialogs_;
+    std::unique_ptr<MenuDialogBoxes> menuDialogs_;
     std::unique_ptr<UserIdleTime> idle_;
     std::unique_ptr<ProgramViewFactory> views_;
     std::unique_ptr<EventSounds> sounds_;
+    std::unique_ptr<WebHelperClient> webPage_;
     std::unique_ptr<MainForm> form_;
 };
 

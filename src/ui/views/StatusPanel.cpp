@@ -114,7 +114,9 @@ void StatusPanel::layout() {
     const int right = editing() ? x + c + 3 : x + 3 + std::min(statusFont_.width(state_.statusText), c);
     statusFrameRect_ = Rect{x - 3, tmN + 6, right, statusRect_.bottom + 2};
     if (arrow != nullptr) {
-        const int ax = x + (statusFrameRect_.right - statusFrameRect_.left);
+        // After the user's own message the arrow follows it; the connection's progress texts change every
+        // second while the reconnect countdown runs, so there it keeps the end of the column and holds still.
+        const int ax = state_.editable ? x + (statusFrameRect_.right - statusFrameRect_.left) : x + c + 5;
         arrowRect_ = Rect{ax, tmN + 8, ax + arrow->width(), tmN + 8 + arrow->height()};
     }
     if (picture != nullptr) {

@@ -16,8 +16,9 @@ class QLineEdit;
 namespace quorvalen {
 
 /// The strip under the logo that shows the user's own presence: the presence icon, the name, the status
-/// message (edited in place with a click while editable), the arrow that opens the status menu and the own
-/// picture at the right, with an optional line along the bottom. What it shows comes whole from
+/// message (edited in place with a click while editable), the arrow that opens the status menu (after an
+/// editable message, else at the end of the text column, so a changing progress text never moves it) and
+/// the own picture at the right, with an optional line along the bottom. What it shows comes whole from
 /// `setState`; it reports the chosen menu entry and an edited message to its listener.
 ///
 /// The in-place edit is the child "statusEdit": Enter ends it, Esc ends it with the old text back, and so

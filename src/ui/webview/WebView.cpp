@@ -1,8 +1,6 @@
 #include "ui/webview/WebView.h"
 
-#include "platform/QtText.h"
 #include "platform/Resources.h"
-#include "ui/toolkit/MessageLoop.h"
 #include "ui/webview/WebViewPage.h"
 
 #include <QAction>
@@ -19,9 +17,15 @@ namespace {
 
 constexpr int kWindowIcon = 5052;
 
+void run(const std::function<void()>& event) {
+    if (event) {
+        event();
+    }
+}
+
 }  // namespace
 
-WebView::WebView(QWidget* parent) : QMainWindow(parent) {
+WebView::WebView(Events events, QWidget* parent) : QMainWindow(parent), events_(std::move(events)) {
     setObjectName(QStringLiteral("WebView"));
     // A top-level window even when the owner passes its own window: it is a browser of its own.
     setWindowFlag(Qt::Window);
@@ -52,46 +56,43 @@ void WebView::makeEngine() {
     view_ = new QWebEngineView;
     view_->setObjectName(QStringLiteral("WebViewEngine"));
     view_->setPage(page_);
-    connect(page_, &QWebEnginePage::loadStarted, this, [this] { loading_ = true; });
-    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool) {
+    // The engine reports one start and one end for each stretch of loading; a load asked for while one
+    // goes on joins it.
+    connect(page_, &QWebEnginePage::loadStarted, this, [this] {
+        engineLoading_ = true;
+        loading_ = true;
+        run(events_.loadStarted);
+    });
+    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        engineLoading_ = false;
+        lastLoadOk_ = ok;
+        if (endOfStoppedLoadDue_) {
+            // The stopped load's end; a load asked for since is still to start and end.
+            endOfStoppedLoadDue_ = false;
+            return;
+        }
         loading_ = false;
-        postMessageLoopCheck();
+        if (events_.loadFinished) {
+            events_.loadFinished(ok);
+        }
     });
     setCentralWidget(view_);
 }
 
-bool WebView::isComplete() const {
-    return !loading_;
-}
-
-void WebView::stop() {
-    stopped_ = true;
-    if (view_ != nullptr) {
-        view_->stop();
-    }
-    postMessageLoopCheck();
-}
-
-bool WebView::waitEnded(void* argument) {
-    const auto* view = static_cast<const WebView*>(argument);
-    return view->stopped_ || view->isComplete();
-}
-
-HtmlResult WebView::navigate(const String& url, bool wait) {
-    const QUrl target(toQString(url));
-    if (!target.isValid() || target.isEmpty()) {
-        return HtmlResult::Failed;
-    }
+void WebView::load(const QUrl& url) {
     makeEngine();
     // Loading starts with this call, before the engine reports it.
     loading_ = true;
-    view_->load(target);
-    if (!wait) {
-        return HtmlResult::Ok;
+    view_->load(url);
+}
+
+void WebView::stop() {
+    if (view_ != nullptr) {
+        view_->stop();
     }
-    stopped_ = false;
-    runMessageLoop(&WebView::waitEnded, this);
-    return stopped_ ? HtmlResult::Aborted : HtmlResult::Ok;
+    // The engine reports the stopped load's end later, or not at all when it had not started yet.
+    endOfStoppedLoadDue_ = endOfStoppedLoadDue_ || engineLoading_;
+    loading_ = false;
 }
 
 void WebView::back() {
@@ -116,6 +117,7 @@ void WebView::closeEvent(QCloseEvent* event) {
     // Closing only hides: the window keeps its page for the next show.
     event->ignore();
     hide();
+    run(events_.closed);
 }
 
 }  // namespace quorvalen

@@ -95,10 +95,17 @@ void pointerAway() {
 // ----- Button rows -----
 
 /// The row of the pictures: call, chat, an optional video button, a spring and a dial-pad button with its
-/// icon at the right.
+/// icon at the right. A disabled call button is dressed as its owners dress one (grey text, the grey
+/// background and the greyed icon): the row itself draws a disabled button as usual.
 Vector<Button> sampleRow(bool disableCall = false) {
     Button call(55001, String("Call"), getImage(5014), getImage(5015));
     call.enabled = !disableCall;
+    if (disableCall) {
+        call.hoverIcon = nullptr;
+        call.colors = {0x888888, 0x888888, 0x888888};
+        const Image* grey = getImage(5141);
+        call.backgrounds = {grey, grey, grey};
+    }
     Button chat(55002, String("Chat"), getImage(5029));
     Button video(55003, String("Video call"), getImage(5090));
     video.optional = true;
@@ -171,10 +178,13 @@ TEST(ButtonScreenshotTest, RowStates) {
     {
         RowWindow window(420, sampleRow(true));
         waitShown(window);
+        const QImage away = screenArea(QRect(window.mapToGlobal(QPoint(0, 0)), window.size()));
+        differsOnlyInTheCallButton(away, "disabled look");
         ASSERT_TRUE(pointerTo(window.panel, window.centre(0)));
         EXPECT_EQ(window.panel->getButtons()[0]->state, Button::StateNormal);
         EXPECT_EQ(window.panel->cursor().shape(), Qt::ArrowCursor);
-        take(window, "button-row-disabled");
+        // The pointer over it changes nothing: no hover look.
+        EXPECT_EQ(take(window, "button-row-disabled").convertToFormat(QImage::Format_RGB32), away);
         pointerAway();
     }
     {

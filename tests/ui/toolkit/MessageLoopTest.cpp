@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 #include <memory>
@@ -90,6 +92,11 @@ TEST_F(MessageLoopTest, ExitEndsEveryLoopAndLaterLoopsReturnAtOnce) {
         dialog.setObjectName(QStringLiteral("quitTestDialog"));
         dialog.setWindowTitle(QStringLiteral("Nested loop"));
         dialog.resize(240, 120);
+        // What the picture shows: the modal dialog whose own loop holds ours.
+        auto* text = new QLabel(QStringLiteral("The dialog's loop runs,\nand a loop of ours inside it."), &dialog);
+        text->setGeometry(12, 12, 216, 60);
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+        cancel->setGeometry(150, 82, 78, 26);
         QTimer::singleShot(0, [&] {
             testsupport::saveScreenshot(&dialog, QStringLiteral("toolkit-message-loop-dialog"));
             // A loop of ours inside the dialog's, ended by the quit with both around it.

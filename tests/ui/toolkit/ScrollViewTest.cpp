@@ -112,6 +112,32 @@ TEST_F(ScrollViewTest, RelayoutSizesTheBarAndGivesRowsTheViewportWidth) {
     EXPECT_EQ(view->itemAt(-1), nullptr);
 }
 
+TEST_F(ScrollViewTest, ResizingLaysTheRowsOutAgainWithoutTheOwner) {
+    struct Case {
+        const char* what;
+        QSize size;
+        bool bar;
+    };
+    const Case cases[] = {
+        {"narrower, same height", {200, kViewHeight}, true},
+        {"wider and taller", {420, 150}, true},
+        {"tall enough for every row", {260, 400}, false},
+        {"back to a short view", {300, kViewHeight}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->resize(c.size);
+        EXPECT_EQ(bar()->isVisible(), c.bar);
+        const int width = c.size.width() - (c.bar ? bar()->width() : 0);
+        EXPECT_EQ(view->getWidth(), width);
+        for (int i = 0; i < view->count(); ++i) {
+            EXPECT_EQ(row(i)->width(), width) << "row " << i;
+        }
+        EXPECT_EQ(bar()->maximum(), std::max(0, 400 - c.size.height()));
+        EXPECT_EQ(bar()->pageStep(), c.size.height());
+    }
+}
+
 TEST_F(ScrollViewTest, IndexAtYAndHeightOfFirst) {
     struct Case {
         int y;

@@ -4,7 +4,11 @@
 #include "support/Screenshots.h"
 
 #include "app/ChatLines.h"
+#include "app/DataFolderPreparation.h"
+#include "app/ElementAvatar.h"
+#include "app/RosterElement.h"
 #include "app/MessageHtml.h"
+#include "base/DataFolders.h"
 #include "data/AvatarStore.h"
 #include "data/HtmlTemplate.h"
 #include "data/LanguageTable.h"
@@ -17,14 +21,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextFragment>
+#include <QTextLayout>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -89,6 +98,9 @@ class ChatPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QGuiApplication::setQuitOnLastWindowClosed(false);
+        // The built-in avatars the message lines show.
+        ASSERT_TRUE(QDir().mkpath(toQString(imagesFolder())));
+        ASSERT_EQ(writeDefaultImages(), 0);
         selectSkin(u"classic");
         texts.selectLanguage(u"en");
         page = std::make_unique<ChatPage>(&links);
@@ -98,9 +110,17 @@ protected:
     }
 
     void TearDown() override {
+        if (!pictured) {
+            picture();
+        }
+    }
+    /// The page's picture, named after the test; a test whose state shows best before its end takes it
+    /// then, and the end takes none.
+    void picture() {
         const QString test =
             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_") + test);
+        EXPECT_FALSE(testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_") + test).isNull());
+        pictured = true;
     }
 
     ChatLines lines() {
@@ -116,6 +136,9 @@ protected:
     SmileyTable smileys;
     LanguageTable texts;
     LinkRecorder links;
+    bool pictured = false;
+    RosterElement ann{1};
+    ElementAvatar annAvatar{ann};
     std::unique_ptr<ChatPage> page;
 };
 
@@ -158,7 +181,7 @@ TEST_F(ChatPageTest, PeerTextGivesTheseLinksPicturesAndTexts) {
 TEST_F(ChatPageTest, AShortConversationSitsAtTheBottomAndALongOneStartsAtTheTop) {
     ChatLines chat = lines();
     chat.appendInfoLine(u"Ann is online", *page, 0x777777);
-    chat.appendIncomingMessage(u"Hello *there*, see www.example.org :-)", *page, u"Ann", nullptr);
+    chat.appendIncomingMessage(u"Hello *there*, see www.example.org :-)", *page, u"Ann", &annAvatar);
     EXPECT_GT(page->topMargin(), 0);
     EXPECT_EQ(page->scrollHeight(), page->clientHeight());
     testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_short"));
@@ -168,7 +191,7 @@ TEST_F(ChatPageTest, AShortConversationSitsAtTheBottomAndALongOneStartsAtTheTop)
     EXPECT_EQ(page->scrollHeight(), page->clientHeight());
 
     for (int i = 0; i < 40; ++i) {
-        chat.appendIncomingMessage(fromQString(QStringLiteral("line %1").arg(i)), *page, u"Ann", nullptr);
+        chat.appendIncomingMessage(fromQString(QStringLiteral("line %1").arg(i)), *page, u"Ann", &annAvatar);
     }
     EXPECT_EQ(page->topMargin(), 0);
     EXPECT_GT(page->scrollHeight(), page->clientHeight() + 100);
@@ -181,18 +204,18 @@ TEST_F(ChatPageTest, AShortConversationSitsAtTheBottomAndALongOneStartsAtTheTop)
 TEST_F(ChatPageTest, AReaderScrolledUpKeepsHisPlaceButOwnLinesAlwaysScroll) {
     ChatLines chat = lines();
     for (int i = 0; i < 40; ++i) {
-        chat.appendIncomingMessage(fromQString(QStringLiteral("line %1").arg(i)), *page, u"Ann", nullptr);
+        chat.appendIncomingMessage(fromQString(QStringLiteral("line %1").arg(i)), *page, u"Ann", &annAvatar);
     }
     ASSERT_TRUE(showsBottom());
 
     // Within 40 pixels of the bottom the reader still follows new lines.
     page->setScrollTop(page->scrollHeight() - page->clientHeight() - 30);
-    chat.appendIncomingMessage(u"near the bottom", *page, u"Ann", nullptr);
+    chat.appendIncomingMessage(u"near the bottom", *page, u"Ann", &annAvatar);
     EXPECT_TRUE(showsBottom());
 
     const int up = page->scrollHeight() - page->clientHeight() - 60;
     page->setScrollTop(up);
-    chat.appendIncomingMessage(u"while reading", *page, u"Ann", nullptr);
+    chat.appendIncomingMessage(u"while reading", *page, u"Ann", &annAvatar);
     chat.appendInfoLine(u"Ann is away", *page, 0x777777);
     EXPECT_EQ(page->scrollTop(), up);
 
@@ -222,6 +245,7 @@ TEST_F(ChatPageTest, ClearFromThePageMenuGivesTheStartPageBack) {
             entries.push_back(action->isSeparator() ? QStringLiteral("-")
                                                     : action->objectName() + " " + action->text());
         }
+        picture();  // the selected notices the menu's Clear is about to take away
         if (QAction* clear = menu->findChild<QAction*>(QStringLiteral("55403"))) {
             clear->trigger();
         }
@@ -241,6 +265,60 @@ TEST_F(ChatPageTest, ClearFromThePageMenuGivesTheStartPageBack) {
     EXPECT_EQ(page->scrollTop(), 0);
 }
 
+TEST_F(ChatPageTest, LinesOfOneSenderSitBesideTheAvatarWithTheSkinsGap) {
+    ChatLines chat = lines();
+    chat.appendInfoLine(u"Ann is online", *page, 0x777777);
+    chat.appendIncomingMessage(u"Hello, are you there?", *page, u"Ann", &annAvatar);
+    chat.appendIncomingMessage(u"I have news", *page, u"Ann", &annAvatar);
+    chat.appendIncomingMessage(u"and a longer third line that wraps at the edge of the page more than once, "
+                               u"so that its later rows must still keep clear of the picture",
+                               *page, u"Ann", &annAvatar);
+    chat.appendOutgoingMessage(u"yes", *page, u"Me", u"me@example.org", String());
+    chat.appendInfoLine(u"Ann is away", *page, 0x777777);
+    chat.appendIncomingMessage(u"back", *page, u"Ann", &annAvatar);
+    chat.appendOutgoingMessage(u"ok", *page, u"Me", u"me@example.org", String());
+
+    QAbstractTextDocumentLayout* layout = page->document()->documentLayout();
+    const auto blockOf = [&](const QString& start) {
+        for (QTextBlock block = page->document()->begin(); block.isValid(); block = block.next()) {
+            if (block.text().startsWith(start)) {
+                return block;
+            }
+        }
+        ADD_FAILURE() << "no line " << start.toStdString();
+        return QTextBlock();
+    };
+    /// The left edge of every row of the line, in page coordinates.
+    const auto rowLefts = [&](const QTextBlock& block) {
+        std::vector<qreal> lefts;
+        for (int i = 0; block.isValid() && i < block.layout()->lineCount(); ++i) {
+            lefts.push_back(layout->blockBoundingRect(block).x() + block.layout()->lineAt(i).x());
+        }
+        return lefts;
+    };
+    const QTextBlock first = blockOf(QStringLiteral("Ann: Hello"));
+    const QTextBlock second = blockOf(QStringLiteral("I have news"));
+    const QTextBlock third = blockOf(QStringLiteral("and a longer"));
+    const QTextBlock info = blockOf(QStringLiteral("Ann is away"));
+    ASSERT_TRUE(first.isValid() && second.isValid() && third.isValid() && info.isValid());
+    const qreal pageLeft = rowLefts(info).at(0);
+    const qreal column = rowLefts(first).at(0);
+    // The avatar (32 pixels) and its 5-pixel margin stand left of the text column.
+    EXPECT_GE(column - pageLeft, 37);
+    ASSERT_GE(third.layout()->lineCount(), 3);
+    for (const QTextBlock& block : {second, third}) {
+        for (const qreal left : rowLefts(block)) {
+            EXPECT_EQ(left, column) << block.text().toStdString();
+        }
+        // The skin's gap above each further line of the sender.
+        const QRectF above = layout->blockBoundingRect(block.previous());
+        EXPECT_GE(layout->blockBoundingRect(block).top() - above.bottom(), 5) << block.text().toStdString();
+    }
+    // A notice after a one-line message starts at the page's left edge, below that message's avatar.
+    const QTextBlock yes = blockOf(QStringLiteral("Me: yes"));
+    EXPECT_GE(layout->blockBoundingRect(info).top(), layout->blockBoundingRect(yes).top() + 32);
+}
+
 TEST_F(ChatPageTest, ClickedLinksGoToTheListener) {
     page->appendHtml(
         String(u"<div>") +
@@ -257,6 +335,134 @@ TEST_F(ChatPageTest, ClickedLinksGoToTheListener) {
     page->setListener(nullptr);
     clickLink(*page, QStringLiteral("http://example.org/x"));
     EXPECT_EQ(links.urls.size(), 2u);
+}
+
+/// The address of the last "more" link on the page; empty when there is none.
+QString lastMoreLink(const ChatPage& page) {
+    QString found;
+    for (QTextBlock block = page.document()->begin(); block.isValid(); block = block.next()) {
+        for (const QString& href : contentOf(block).hrefs) {
+            if (href.startsWith(QStringLiteral("quorvalen-more:"))) {
+                found = href;
+            }
+        }
+    }
+    return found;
+}
+
+// A long message shows its first part and a "more" link, which the page handles itself: each click shows
+// the next part in a paragraph of its own, until the whole text is there, and the listener hears nothing.
+TEST_F(ChatPageTest, ALongMessageOpensPartByPartBehindMore) {
+    ChatLines chat = lines();
+    QString text;
+    for (int i = 0; i < 3500; ++i) {
+        text += QStringLiteral("w%1 ").arg(i % 10);
+    }
+    text += QStringLiteral("END");
+    chat.appendIncomingMessage(fromQString(text), *page, u"Ann", nullptr);
+    chat.appendInfoLine(u"a later line", *page, 0x777777);
+    const auto shownText = [&] {
+        QString plain = page->document()->toPlainText();
+        plain.remove(QChar(0x2068)).remove(QChar(0x2069));
+        return plain;
+    };
+    EXPECT_FALSE(shownText().contains(QStringLiteral("END")));
+    EXPECT_TRUE(shownText().contains(QStringLiteral("\u2026 more")));
+    testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_more_link"));
+
+    int clicks = 0;
+    for (QString more = lastMoreLink(*page); !more.isEmpty() && clicks < 10; more = lastMoreLink(*page)) {
+        const int top = page->scrollTop();
+        clickLink(*page, more);
+        ++clicks;
+        EXPECT_EQ(page->scrollTop(), top) << "the reader's place stays";
+        if (clicks == 1) {
+            testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_more_opened_once"));
+        }
+    }
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(links.urls.empty());
+    // The whole text, in order, before the later line (each paragraph break stands for the space it was
+    // cut before); no paragraph longer than one part.
+    const QString plain = shownText();
+    QString joined = plain;
+    joined.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    EXPECT_TRUE(joined.contains(text)) << plain.left(200).toStdString();
+    EXPECT_LT(plain.indexOf(QStringLiteral("END")), plain.indexOf(QStringLiteral("a later line")));
+    for (QTextBlock block = page->document()->begin(); block.isValid(); block = block.next()) {
+        EXPECT_LE(block.length(), kShownMessageLength + 200);
+    }
+    page->setScrollTop(page->scrollHeight());
+}
+
+/// Notes that a key press reached the object.
+class KeySeen : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        seen = seen || event->type() == QEvent::KeyPress;
+        return false;
+    }
+    bool seen = false;
+};
+
+// Hostile messages of up to the largest stanza a server passes (256 KiB): each shows, and a key pressed
+// right after it is handled within a bound generous enough for a loaded machine and a sanitized build
+// (the benchmark chat_line_bench measures the release figure, 200 ms being the goal; before the bounds,
+// the link and smiley message alone took 13.9 s).
+TEST_F(ChatPageTest, AnyMessageUpToTheLargestStanzaLeavesThePageAnsweringKeys) {
+    QString word(100 * 1000, QLatin1Char('x'));
+    QString words;
+    while (words.size() < 100 * 1000) {
+        words += QStringLiteral("lorem ipsum dolor sit amet, ");
+    }
+    QString linksAndSmileys;
+    for (int i = 0; i < 5000; ++i) {
+        linksAndSmileys += QStringLiteral("www.a.invalid :-) ");
+    }
+    QString largest;
+    while (largest.size() < 256 * 1024 - 1024) {
+        largest += QStringLiteral("consectetur adipiscing elit ");
+    }
+    ChatLines chat = lines();
+    for (const QString& text : {word, words, linksAndSmileys, largest}) {
+        KeySeen key;
+        page->installEventFilter(&key);
+        const auto start = std::chrono::steady_clock::now();
+        chat.appendIncomingMessage(fromQString(text), *page, u"Bob", nullptr);
+        QCoreApplication::postEvent(page.get(),
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+        ASSERT_TRUE(testsupport::waitFor([&] { return key.seen; }));
+        const auto took = std::chrono::steady_clock::now() - start;
+        page->removeEventFilter(&key);
+        EXPECT_LT(took, std::chrono::seconds(3)) << text.left(20).toStdString();
+        EXPECT_TRUE(page->document()->lastBlock().text().contains(text.left(50)))
+            << text.left(20).toStdString();
+    }
+}
+
+/// Where the cursor stands before the character at index of the block's text (its visual x).
+qreal xOf(const QTextBlock& block, const QString& part) {
+    const int index = block.text().indexOf(part);
+    EXPECT_GE(index, 0) << part.toStdString();
+    return block.layout()->lineForTextPosition(index).cursorToX(index);
+}
+
+// A name that opens a right-to-left override shows reversed itself, but as an isolate of its own: the ": "
+// and the message after it keep their order. Written without the isolate, the override reverses them.
+TEST_F(ChatPageTest, ANamesRightToLeftOverrideStaysInsideTheName) {
+    ChatLines chat = lines();
+    chat.appendIncomingMessage(u"hello there", *page, u"\u202Egnp.exe", nullptr);
+    QApplication::processEvents();
+    const QTextBlock isolatedLine = page->document()->lastBlock();
+    ASSERT_TRUE(isolatedLine.text().contains(QStringLiteral("hello there")));
+    EXPECT_LT(xOf(isolatedLine, QStringLiteral("hello")), xOf(isolatedLine, QStringLiteral("there")));
+    EXPECT_GT(xOf(isolatedLine, QStringLiteral("np.")), xOf(isolatedLine, QStringLiteral("xe")))
+        << "the name itself is still shown as its marks say";
+    testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_reversed_name_isolated"));
+
+    page->appendHtml(u"<div>\u202Egnp.exe: hello there</div>", false);
+    const QTextBlock raw = page->document()->lastBlock();
+    EXPECT_GT(xOf(raw, QStringLiteral("hello")), xOf(raw, QStringLiteral("there")));
 }
 
 }  // namespace

@@ -495,7 +495,8 @@ TEST_F(ChatViewTest, ThePeerTypingShowsInTheCaptionAndAsTheKeyboardIconUntilTheT
     EXPECT_FALSE(chat.keyboardIcon()->isVisible());
 
     chat.setPeerTyping(true);
-    EXPECT_EQ(chat.caption()->title().toUtf8(), "Bob is typing");
+    // The name is a peer's, an isolate of its own before the words that follow it.
+    EXPECT_EQ(chat.caption()->title().toUtf8(), "\u2068Bob\u2069 is typing");
     ASSERT_TRUE(chat.keyboardIcon()->isVisible());
     const QRect icon = chat.keyboardIcon()->geometry();
     const Rect box = chat.currentLayout().inputBox;

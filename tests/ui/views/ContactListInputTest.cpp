@@ -14,7 +14,7 @@
 #include "ui/toolkit/Button.h"
 #include "ui/toolkit/ButtonsPanel.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
-#include "ui/toolkit/QtTimerSource.h"
+#include "ui/toolkit/ManualTimerSource.h"
 #include "ui/views/ContactCommandRecorder.h"
 #include "ui/views/ContactItem.h"
 #include "ui/views/ContactList.h"
@@ -24,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
@@ -88,10 +87,18 @@ protected:
             testsupport::waitFor([&] { return list->isVisible() && list->viewport()->height() >= 6 * 43; }));
     }
     void TearDown() override {
+        if (!pictured) {
+            picture();
+        }
+        list.reset();
+    }
+    /// The list's picture, named after the test; a test whose state shows best before its end takes it
+    /// then, and the end takes none.
+    void picture() {
         const QString test =
             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        testsupport::saveScreenshot(list.get(), QStringLiteral("contact_input_") + test);
-        list.reset();
+        EXPECT_FALSE(testsupport::saveScreenshot(list.get(), QStringLiteral("contact_input_") + test).isNull());
+        pictured = true;
     }
 
     RosterElement* add(const char* name, int show) {
@@ -114,7 +121,9 @@ protected:
         QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, rowPoint(index));
     }
 
-    CommonTimerRegistry timers{std::make_unique<QtTimerSource>()};
+    /// The hover card's timers tick only when the test moves this clock.
+    ManualTimerSource* source = new ManualTimerSource;
+    CommonTimerRegistry timers{std::unique_ptr<TimerSource>(source)};
     Rooms rooms;
     const RosterElement* inCall = nullptr;
     CommandRecorder recorder;
@@ -123,6 +132,7 @@ protected:
     std::vector<Vector<MenuItem>> menus;
     std::function<void()> duringMenu;
     int choose = -1;
+    bool pictured = false;
 };
 
 TEST_F(ContactListInputTest, RenameSendsOnlyANewName) {
@@ -154,6 +164,9 @@ TEST_F(ContactListInputTest, RenameSendsOnlyANewName) {
         if (c.typed != nullptr) {
             QTest::keyClicks(edit, QString::fromUtf8(c.typed));
         }
+        if (c.end == Qt::Key_Return && c.typed != nullptr) {
+            picture();  // the new name typed into the row
+        }
         QTest::keyClick(edit, c.end);
         EXPECT_FALSE(edit->isVisible());
         EXPECT_EQ(recorder.commands, c.sent);
@@ -184,6 +197,7 @@ TEST_F(ContactListInputTest, NoMenuForARoomsOwnRowAnInvitationOrAnOccupantOfARoo
     room->network = 1;
     RosterElement* invitation = add("Stranger", 1);
     invitation->invitation = true;
+    list->updateContact(invitation, true);
     RosterElement* occupant = add("Zed", 1);
     occupant->network = 11;
     occupant->jid = String(u"left@rooms.test/Zed");
@@ -203,6 +217,7 @@ TEST_F(ContactListInputTest, ContactMenuCommandGoesToTheContactTakenWhenTheMenuO
     choose = 55002;
     // While the menu is open the list empties (a roster push, a sign-off): the command still names Bob.
     duringMenu = [&] {
+        picture();  // Bob's row selected under the menu
         list->clearSelection();
         list->clear();
         list->refill();
@@ -402,19 +417,21 @@ TEST_F(ContactListInputTest, CardShowsAfterTheRestAndFollowsTheNextRowQuickly) {
     RosterElement* carol = add("Carol", 1);
     HoverCard* card = list->hoverCard();
     ASSERT_NE(card, nullptr);
-    QElapsedTimer clock;
-    clock.start();
+    // A hidden card waits 300 ms of rest on a row; a shown one follows the next row after 15 ms.
     list->setSelection(rowOf(bob));
+    source->advance(299);
+    EXPECT_FALSE(card->isVisible());
+    source->advance(1);
     ASSERT_TRUE(testsupport::waitFor([&] { return card->isVisible(); }));
-    EXPECT_GE(clock.elapsed(), 290);
     EXPECT_EQ(card->contact(), bob);
     EXPECT_EQ(card->x(), list->mapToGlobal(QPoint(0, 0)).x() + list->width());
     testsupport::saveScreenshot(card, QStringLiteral("contact_input_hover_card"));
 
-    clock.restart();
     list->setSelection(rowOf(carol));
-    ASSERT_TRUE(testsupport::waitFor([&] { return card->contact() == carol; }));
-    EXPECT_LT(clock.elapsed(), 250);
+    source->advance(14);
+    EXPECT_EQ(card->contact(), bob);
+    source->advance(1);
+    EXPECT_EQ(card->contact(), carol);
 
     // The card's "Chat" reaches the list's listener for the contact it shows.
     Button* chat = card->buttons()->getButtons()[0];

@@ -37,9 +37,17 @@ protected:
         ASSERT_TRUE(testsupport::waitFor([&] { return list->isVisible() && list->viewport()->height() >= 430; }));
     }
     void TearDown() override {
-        const QString test = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        testsupport::saveScreenshot(list.get(), QStringLiteral("contact_list_") + test);
+        if (!pictured) {
+            picture();
+        }
         list.reset();
+    }
+    /// The list's picture, named after the test; a test whose state shows best before its end takes it
+    /// then, and the end takes none.
+    void picture() {
+        const QString test = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        EXPECT_FALSE(testsupport::saveScreenshot(list.get(), QStringLiteral("contact_list_") + test).isNull());
+        pictured = true;
     }
 
     RosterElement* add(const char* name, int show, bool refill = true) {
@@ -63,6 +71,7 @@ protected:
     CommandRecorder recorder;
     std::vector<RosterElementContainer> contacts;
     std::unique_ptr<ContactList> list;
+    bool pictured = false;
 };
 
 using Names = std::vector<std::string>;
@@ -149,7 +158,9 @@ TEST_F(ContactListTest, AQueuedChangeShowsTheNewTextsInPlace) {
     EXPECT_EQ(shown(), (Names{"anna", "bert"}));
 }
 
-TEST_F(ContactListTest, SortKeysFavourActivityAndOpenChatsAndCountOfflineActivityAThird) {
+// Keys of elements that have no row: nothing to show, so no window.
+TEST(ContactListSortKeyTest, SortKeysFavourActivityAndOpenChatsAndCountOfflineActivityAThird) {
+    auto list = std::make_unique<ContactList>(nullptr, nullptr);
     RosterElement offline;
     offline.activity = 10;
     RosterElement online;
@@ -235,6 +246,7 @@ TEST_F(ContactListTest, TheSearchFindsWordStartsAndSelectsTheFirstMatch) {
     list->setFilter(u"an");
     EXPECT_EQ(shown(), (Names{"Anna", "Jo Anne"}));
     EXPECT_EQ(list->selection(), 0);
+    picture();  // the word starts found, the first selected
     list->setFilter(String());
     EXPECT_EQ(list->selection(), -1);
     EXPECT_EQ(shown().size(), 3u);
@@ -299,6 +311,7 @@ TEST_F(ContactListTest, PictureOfAFilledList) {
     list->setSelection(2);
     QApplication::processEvents();
     const QImage picture = testsupport::saveScreenshot(list.get(), QStringLiteral("contact_list_filled"));
+    pictured = true;
     ASSERT_FALSE(picture.isNull());
     // The invitation row is drawn in its own colour across the top.
     EXPECT_EQ(picture.pixel(list->frameWidth() + 2, list->frameWidth() + 2) & 0xFFFFFF, 0xC3D9FFu);

@@ -5,6 +5,7 @@
 #include "data/Settings.h"
 #include "platform/Autostart.h"
 #include "platform/QtText.h"
+#include "platform/SystemColors.h"
 #include "ui/views/LoginPanel.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,30 @@ TEST_F(LoginPanelTest, AutostartBoxWritesAndRemovesTheEntry) {
     EXPECT_TRUE(child<QCheckBox>("autostartBox")->isChecked());
     child<QCheckBox>("autostartBox")->click();
     EXPECT_FALSE(isAutostartEnabled(u"quorvalen"));
+}
+
+TEST_F(LoginPanelTest, ThePanelWearsTheWindowsColoursAndEveryBoxShowsItsWholeText) {
+    settings_.syslogDebugX = true;
+    make();
+    const QImage picture = shoot(QStringLiteral("login_panel_colours"));
+    ASSERT_FALSE(picture.isNull());
+    const QRgb window = sysColorRgb(SystemColor::Window);
+    // Below the last box, and left of the centred Sign In button: nothing but the panel's background.
+    EXPECT_EQ(picture.pixel(picture.width() - 1, picture.height() - 1) & 0xFFFFFF, window);
+    const QRect button = signIn()->geometry();
+    EXPECT_EQ(picture.pixel(button.left() / 2, button.center().y()) & 0xFFFFFF, window);
+    EXPECT_EQ(child<QLabel>("usernameLabel")->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF,
+              sysColorRgb(SystemColor::WindowText));
+    for (const char* name : {"rememberPassword", "autostartBox", "debugBox"}) {
+        QCheckBox* box = child<QCheckBox>(name);
+        EXPECT_LE(box->sizeHint().width(), box->width()) << name;
+        EXPECT_LE(box->geometry().right(), panel_->width() - 1) << name;
+    }
+    // While connecting the statics are greyed as disabled text is.
+    panel_->setControlsEnabled(false);
+    EXPECT_NE(child<QLabel>("usernameLabel")->palette().color(QPalette::Disabled, QPalette::WindowText).rgb() &
+                  0xFFFFFF,
+              sysColorRgb(SystemColor::WindowText));
 }
 
 TEST_F(LoginPanelTest, ControllerDisablesAndReportsWithScreenshots) {

@@ -7,11 +7,17 @@
 
 #include "ui/views/ChatPage.h"
 #include "ui/views/ChatView.h"
-#include "ui/views/MainViewFactory.h"
+#include "ui/views/ContactItem.h"
+#include "ui/views/ContactList.h"
 #include "ui/views/MainWindow.h"
+#include "ui/views/ProgramViewFactory.h"
+
+#include "data/TempDataFolder.h"
 
 #include "app/CallQueue.h"
+#include "app/DataFolderPreparation.h"
 #include "app/MainForm.h"
+#include "app/StatusPanelView.h"
 #include "data/ImageTable.h"
 #include "data/LanguageTable.h"
 #include "data/Settings.h"
@@ -44,15 +50,22 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        // The built-in avatars the contact rows show.
+        ASSERT_EQ(writeDefaultImages(), 0);
         settings.mainWindowRect = WindowRect{100, 100, 360, 550};
         MainFormServices s;
         s.queue = &queue;
         s.timers = &timers;
         s.settings = &settings;
-        s.loadTables = [] { loadImageTable(); };
+        s.loadTables = [] {
+            loadImageTable();
+            selectLanguage(u"en");
+        };
         s.langString = getLangString;
         s.makeMainWindow = [this](MainWindowListener& listener,
-                                  LoginPanelListener&) -> std::unique_ptr<MainWindowView> {
+                                  LoginPanelListener& panel) -> std::unique_ptr<MainWindowView> {
+            views.setLoginPanelListener(&panel);
+            views.setTimers(&timers);
             auto made = std::make_unique<MainWindow>(listener, views);
             window = made.get();
             return made;
@@ -76,10 +89,53 @@ protected:
         ASSERT_TRUE(waitFor([this] { return window->isVisible() && window->windowHandle()->isExposed(); }));
     }
 
+    /// The status panel as signed in and online, as the online face shows it (this test has no connection to
+    /// make the controller say so).
+    void showSignedIn() {
+        StatusPanelState state;
+        state.name = u"Alice Liddell";
+        state.statusText = u"Online";
+        state.icon = 5005;
+        state.menuEnabled = true;
+        state.editable = true;
+        window->statusPanel()->setState(state);
+    }
+
+    /// The window's contact list with a few contacts: two online, one away with a status text.
+    ContactList* fillContactList() {
+        auto* list = dynamic_cast<ContactList*>(window->contactListView());
+        if (list == nullptr) {
+            return nullptr;
+        }
+        struct Row {
+            const char16_t* name;
+            int show;
+            const char16_t* status;
+            bool voice;
+        };
+        for (const Row& r : {Row{u"Bob Smith", 1, u"at home", true}, Row{u"Carol", 3, u"back at four", false},
+                             Row{u"Dave", 1, u"", true}}) {
+            RosterElementContainer contact(new RosterElement(static_cast<int>(contacts.size())));
+            contact->name = String(r.name);
+            contact->jid = contact->name.toLowerCase() + String(u"@example.org");
+            contact->fullJid = contact->jid;
+            contact->show = r.show;
+            contact->statusText = String(r.status);
+            contact->voice = r.voice;
+            list->addContact(contact.get(), false);
+            contacts.push_back(contact);
+        }
+        list->refill();
+        return list;
+    }
+
+    TempDataFolder folder{{"images", "config"}};
+    std::vector<RosterElementContainer> contacts;
     CallQueue queue;
     CommonTimerRegistry timers{std::make_unique<QtTimerSource>()};
     Settings settings;
-    NullMainViewFactory views;
+    /// The program's own views, so the pictures show the window as users see it.
+    ProgramViewFactory views{ServiceEndpoints{}};
     MainFormServices services;
     MainWindow* window = nullptr;
     std::unique_ptr<MainForm> form;
@@ -161,12 +217,46 @@ TEST_F(MainWindowTest, TheWindowIsCutToTheCaptionsRoundedCornersAndShowsBothFace
     EXPECT_EQ(qRed(loggedOff.pixel(259, 300)), 0x96);
 
     window->setFace(MainWindowView::Face::Online);
+    showSignedIn();
+    ASSERT_NE(fillContactList(), nullptr);
     ASSERT_TRUE(waitFor([&] { return window->lowerButtons()->isVisible(); }));
     EXPECT_EQ(window->lowerButtons()->geometry(), QRect(3, 450 - 25 - 3, 260 - 6 - 12, 25));
     EXPECT_FALSE(testsupport::saveScreenshot(window, QStringLiteral("main_window_online")).isNull());
 }
 
 }  // namespace
+
+TEST_F(MainWindowTest, ResizingTheWindowLaysTheContactRowsOutForTheNewWidth) {
+    showForm();
+    window->setFace(MainWindowView::Face::Online);
+    showSignedIn();
+    ContactList* list = fillContactList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitFor([&] { return list->isVisible(); }));
+    int rightGap = -1;
+    for (const int width : {230, 400, 260}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 450);
+        ASSERT_TRUE(waitFor([&] { return window->width() == width && list->getWidth() == list->viewport()->width(); }));
+        EXPECT_EQ(list->getWidth(), list->viewport()->width());
+        ASSERT_EQ(list->count(), 3);
+        for (int i = 0; i < list->count(); ++i) {
+            const auto* row = static_cast<const ContactItem*>(list->itemAt(i));
+            const Rect& avatar = row->avatarRect();
+            ASSERT_FALSE(avatar.isEmpty());
+            // Whole and at the right edge: the same gap to the list's right edge at every width.
+            EXPECT_LE(avatar.right, list->getWidth());
+            if (rightGap < 0) {
+                rightGap = list->getWidth() - avatar.right;
+            }
+            EXPECT_EQ(list->getWidth() - avatar.right, rightGap) << "row " << i;
+        }
+        if (width != 260) {
+            EXPECT_FALSE(
+                testsupport::saveScreenshot(window, QStringLiteral("main_window_rows_%1_wide").arg(width)).isNull());
+        }
+    }
+}
 
 TEST_F(MainWindowTest, AClickInAChatWindowGivesItsInputTheFocus) {
     showForm();

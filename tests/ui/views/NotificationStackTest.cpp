@@ -9,7 +9,7 @@
 #include "platform/QtText.h"
 #include "ui/toolkit/ButtonsPanel.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
-#include "ui/toolkit/QtTimerSource.h"
+#include "ui/toolkit/ManualTimerSource.h"
 #include "ui/views/Notification.h"
 #include "ui/views/NotificationCall.h"
 #include "ui/views/NotificationStack.h"
@@ -48,12 +48,20 @@ public:
     std::function<void()> onCommand;
 };
 
-/// A stack on a fixed clock and pointer, beside a taskbar the test chooses (by default along the bottom of a
-/// 1280 x 1024 screen, 40 pixels high).
+/// Timers that tick only when the test moves their clock: a real timer 223 could tick while a test waits for
+/// the toasts to show and take away what the test is about to look at.
+CommonTimerRegistry manualTimers(ManualTimerSource*& source) {
+    auto made = std::make_unique<ManualTimerSource>();
+    source = made.get();
+    return CommonTimerRegistry(std::move(made));
+}
+
+/// A stack on a fixed clock and pointer and on timers moved by hand, beside a taskbar the test chooses (by
+/// default along the bottom of a 1280 x 1024 screen, 40 pixels high).
 class Toasts {
 public:
     Toasts()
-        : timers(std::make_unique<QtTimerSource>()),
+        : timers(manualTimers(source)),
           stack(&recorder, timers,
                 NotificationStack::Environment{[this] { return clock; }, [this] { return pointer; },
                                                [this] { return taskbar; }}) {}
@@ -66,12 +74,20 @@ public:
         }
         return out;
     }
-    /// The screen's part around the stack, as it is on the X server.
+    /// The screen's part around the stack as it is on the X server, with the taskbar (which only the stack
+    /// is told of) painted in where it lies, so the picture shows which edge the stack stands beside.
     void screenshot(const QString& name) const {
-        const QRect area = stack.stackRect().toQRect().adjusted(-20, -20, 20, 20);
+        for (Notification* toast : stack.shown()) {
+            toast->repaint();
+        }
+        QGuiApplication::sync();
         QScreen* screen = QGuiApplication::primaryScreen();
-        testsupport::saveScreenshot(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
-                                    name);
+        const QRect area = stack.stackRect().toQRect().adjusted(-40, -40, 40, 40).intersected(screen->geometry());
+        QImage picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        QPainter painter(&picture);
+        painter.fillRect(taskbar.rect.toQRect().translated(-area.topLeft()), QColor(0x2B, 0x30, 0x3A));
+        painter.end();
+        testsupport::saveScreenshot(picture, name);
     }
     void tick() { stack.onTimer(NotificationStack::kExpiryTimer); }
 
@@ -79,6 +95,7 @@ public:
     QPoint pointer{0, 0};
     TaskbarPosition taskbar{TaskbarPosition::Bottom, Rect{0, 984, 1280, 1024}};
     CommandRecorder recorder;
+    ManualTimerSource* source = nullptr;
     CommonTimerRegistry timers;
     NotificationStack stack;
 };
@@ -142,16 +159,17 @@ TEST(NotificationStackTest, ChatToastsExpireAfterTenSecondsUnlessThePointerRests
     EXPECT_EQ(toasts.stack.shownCount(), 1);
 }
 
-/// The real timer takes a chat toast away on its own.
+/// The stack's own timer takes a chat toast away: a second of the timers' clock is enough once the ten
+/// seconds are over.
 TEST(NotificationStackTest, TheExpiryTimerRunsOnItsOwn) {
-    CommandRecorder recorder;
-    CommonTimerRegistry timers(std::make_unique<QtTimerSource>());
-    uint64_t clock = 0;
-    NotificationStack stack(&recorder, timers,
-                            NotificationStack::Environment{[&] { return clock; }, [] { return QPoint(0, 0); }, {}});
-    stack.addChat(contactNamed("ann@example.org", "Ann"), String(u"one"));
-    clock = 10001;
-    EXPECT_TRUE(testsupport::waitFor([&] { return stack.shownCount() == 0 && stack.closedCount() == 0; }));
+    Toasts toasts;
+    toasts.stack.addChat(contactNamed("ann@example.org", "Ann"), String(u"one"));
+    toasts.clock += 10001;
+    toasts.source->advance(999);
+    EXPECT_EQ(toasts.stack.shownCount(), 1);
+    toasts.source->advance(1);
+    EXPECT_EQ(toasts.stack.shownCount(), 0);
+    EXPECT_EQ(toasts.stack.closedCount(), 0);
 }
 
 struct ClickCase {
@@ -219,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
 
 TEST(NotificationStackTest, WithoutListenerOnlyTheChatToastsCloseButtonActs) {
-    CommonTimerRegistry timers(std::make_unique<QtTimerSource>());
+    ManualTimerSource* source = nullptr;
+    CommonTimerRegistry timers = manualTimers(source);
     NotificationStack stack(nullptr, timers);
     stack.addChat(contactNamed("ann@example.org", "Ann"), String(u"one"));
     stack.addCall(contactNamed("bob@example.org", "Bob"));
@@ -335,7 +354,8 @@ TEST(TaskbarPositionTest, EdgeIsTheSideWhereTheWorkAreaStopsShort) {
 /// On the real desktop (no panel) the toasts rise from the bottom-right corner of the work area.
 TEST(NotificationStackTest, RealDesktopStacksFromTheWorkAreasCorner) {
     CommandRecorder recorder;
-    CommonTimerRegistry timers(std::make_unique<QtTimerSource>());
+    ManualTimerSource* source = nullptr;
+    CommonTimerRegistry timers = manualTimers(source);
     NotificationStack stack(&recorder, timers);
     stack.addChat(contactNamed("ann@example.org", "Ann Lee"),
                   String(u"A message long enough to wrap onto more than one line of the toast, and then some more "
@@ -348,6 +368,10 @@ TEST(NotificationStackTest, RealDesktopStacksFromTheWorkAreasCorner) {
     EXPECT_EQ(oldest.bottom(), work.bottom());
     EXPECT_EQ(stack.shown()[0]->bodyText().lines().count(), 4);
     const Rect area = stack.stackRect();
+    for (Notification* toast : stack.shown()) {
+        toast->repaint();
+    }
+    QGuiApplication::sync();
     QScreen* screen = QGuiApplication::primaryScreen();
     testsupport::saveScreenshot(
         screen->grabWindow(0, area.left - 10, area.top - 10, area.width() + 20, area.height() + 20).toImage(),

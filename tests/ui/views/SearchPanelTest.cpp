@@ -50,10 +50,18 @@ protected:
         ASSERT_TRUE(testsupport::waitFor([&] { return QApplication::activeWindow() == host.get(); }));
     }
     void TearDown() override {
+        if (!pictured) {
+            picture();
+        }
+        host.reset();
+    }
+    /// The search box's picture (without the helper edit beside it), named after the test; a test whose
+    /// state shows best before its end takes it then.
+    void picture() {
         const QString test =
             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        testsupport::saveScreenshot(host.get(), QStringLiteral("search_panel_") + test);
-        host.reset();
+        EXPECT_FALSE(testsupport::saveScreenshot(panel, QStringLiteral("search_panel_") + test).isNull());
+        pictured = true;
     }
     QLineEdit* edit() const { return panel->searchEdit(); }
     void typeIntoBox(const char* text) {
@@ -73,6 +81,7 @@ protected:
     std::unique_ptr<QWidget> host;
     SearchPanel* panel = nullptr;
     QLineEdit* other = nullptr;
+    bool pictured = false;
 };
 
 TEST_F(SearchPanelTest, TextIsLowerCasedAndTrimmed) {
@@ -108,6 +117,7 @@ TEST_F(SearchPanelTest, ClearButtonEmptiesHidesTheEditAndReportsChangeThenCleare
     ASSERT_TRUE(edit()->isVisible());
     ASSERT_TRUE(hasClearButton());
     recorder.events.clear();
+    picture();  // the text and the clear button, before the click
     Button* clear = panel->getButtons().back();
     const QPoint at = clear->rect.toQRect().center();
     QTest::mouseClick(panel, Qt::LeftButton, {}, at);
@@ -125,6 +135,7 @@ TEST_F(SearchPanelTest, EditStaysOnViewAfterFocusLossOnlyWithASearchText) {
     ASSERT_TRUE(testsupport::waitFor([&] { return other->hasFocus(); }));
     EXPECT_TRUE(edit()->isVisible());
     EXPECT_TRUE(hasClearButton());
+    picture();  // the text stays on view beside another focused control
 
     panel->setText(String());
     edit()->setFocus(Qt::OtherFocusReason);

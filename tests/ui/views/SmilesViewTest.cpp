@@ -7,7 +7,7 @@
 #include "data/SmileySetFolder.h"
 #include "data/SmileyTable.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
-#include "ui/toolkit/QtTimerSource.h"
+#include "ui/toolkit/ManualTimerSource.h"
 #include "ui/views/SmilesView.h"
 #include "ui/views/SmilesViewListener.h"
 
@@ -15,7 +15,7 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <set>
@@ -48,18 +48,40 @@ QPoint centreOf(const Button& cell) {
     return cell.rect.toQRect().center();
 }
 
+/// The pointer, with no button held, moved over the point of the picker: the cursor goes there (the leave
+/// check reads it) and the move is handed to the picker itself. QTest would only move the offscreen
+/// platform's cursor, and after earlier tests' windows that platform does not always find the popup under it.
+void hoverAt(SmilesView& view, const QPoint& point) {
+    QCursor::setPos(view.mapToGlobal(point));
+    QMouseEvent move(QEvent::MouseMove, point, view.mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+}
+
 /// A picker over a set of n smileys, measured and shown as its chat view shows it.
 class Picker {
 public:
     explicit Picker(int n, ChoiceRecorder* listener = nullptr)
         : folder(SmileySetFolder::numberedCodes(n)),
-          timers(std::make_unique<QtTimerSource>()),
+          source(new ManualTimerSource),
+          timers(std::unique_ptr<TimerSource>(source)),
           view(nullptr, listener, timers, smileys, ImageTable::instance()) {}
 
+    /// The picker's picture named after the test, unless the test took its own when its state showed: the
+    /// end would show the same cells again.
     ~Picker() {
+        if (pictured) {
+            return;
+        }
         const QString test =
             QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
         testsupport::saveScreenshot(&view, QStringLiteral("smiles_view_") + test);
+    }
+
+    /// The picture of the state the test stands in now, in place of the one at its end.
+    void picture(const QString& name) {
+        EXPECT_FALSE(testsupport::saveScreenshot(&view, name).isNull()) << name.toStdString();
+        pictured = true;
     }
 
     void show(const QPoint& at = QPoint(200, 150)) {
@@ -74,8 +96,11 @@ public:
 
     SmileySetFolder folder;
     SmileyTable smileys;
+    /// The picker's leave timer ticks only when the test moves this clock.
+    ManualTimerSource* source;
     CommonTimerRegistry timers;
     SmilesView view;
+    bool pictured = false;
 };
 
 TEST(SmilesView, GridIsNearlySquareAndSizedByTheCells) {
@@ -113,11 +138,11 @@ TEST(SmilesView, PressAndReleaseInOneCellChoosesItAndClosesThePicker) {
     EXPECT_TRUE(listener.choices.empty());
     EXPECT_TRUE(picker.view.isVisible());
 
-    QTest::mouseMove(&picker.view, centreOf(cells[7]));
+    hoverAt(picker.view, centreOf(cells[7]));
     EXPECT_EQ(picker.view.hint(), String(u":s7:"));
     QTest::mousePress(&picker.view, Qt::LeftButton, Qt::NoModifier, centreOf(cells[7]));
     EXPECT_EQ(picker.view.cells()[7].state, Button::StatePressed);
-    testsupport::saveScreenshot(&picker.view, QStringLiteral("smiles_view_pressed"));
+    picker.picture(QStringLiteral("smiles_view_pressed"));
     QTest::mouseRelease(&picker.view, Qt::LeftButton, Qt::NoModifier, centreOf(cells[7]));
     EXPECT_EQ(listener.choices, std::vector<std::string>{"7 :s7:"});
     EXPECT_FALSE(picker.view.isVisible());
@@ -127,19 +152,16 @@ TEST(SmilesView, PointerLeavingClearsTheHintWithinATimerTick) {
     Picker picker(9);
     picker.show();
     const QPoint inside = centreOf(picker.view.cells()[4]);
-    // The pointer really is over the picker (a move to where it already is would be dropped as no move).
-    QCursor::setPos(picker.view.mapToGlobal(inside + QPoint(1, 1)));
-    QTest::mouseMove(&picker.view, inside);
+    hoverAt(picker.view, inside);
     ASSERT_EQ(picker.view.hint(), String(u":s4:"));
     ASSERT_TRUE(picker.view.isTracking());
     ASSERT_EQ(picker.view.cells()[4].state, Button::StateHover);
 
-    QElapsedTimer clock;
-    clock.start();
     QCursor::setPos(picker.view.mapToGlobal(QPoint(-50, -50)));
-    ASSERT_TRUE(testsupport::waitFor([&] { return picker.view.hint().isEmpty(); }));
-    // One 100 ms tick, with room for a loaded machine.
-    EXPECT_LT(clock.elapsed(), 1000);
+    picker.source->advance(SmilesView::kLeaveInterval - 1);
+    EXPECT_EQ(picker.view.hint(), String(u":s4:")) << "no tick yet";
+    picker.source->advance(1);
+    EXPECT_TRUE(picker.view.hint().isEmpty());
     EXPECT_FALSE(picker.view.isTracking());
     EXPECT_EQ(picker.view.cells()[4].state, Button::StateNormal);
 }
@@ -168,7 +190,7 @@ TEST(SmilesView, OpeningAboveFlipsTheBalloonAndMovesTheHintLineUp) {
     EXPECT_FALSE(picker.view.pointsUp());
     EXPECT_EQ(picker.view.hintRect().bottom(), picker.view.height() - 15 - 1);
     QApplication::processEvents();
-    testsupport::saveScreenshot(&picker.view, QStringLiteral("smiles_view_above"));
+    picker.picture(QStringLiteral("smiles_view_above"));
 
     // A click elsewhere closes the picker.
     QTest::mouseClick(&picker.view, Qt::LeftButton, Qt::NoModifier, QPoint(-20, picker.view.height() + 20));

@@ -7,6 +7,7 @@
 #include "data/ImageTable.h"
 #include "platform/Image.h"
 #include "platform/QtText.h"
+#include "platform/SystemColors.h"
 #include "ui/toolkit/Button.h"
 #include "ui/toolkit/ButtonsPanel.h"
 #include "ui/views/StatusPanel.h"
@@ -120,6 +121,41 @@ TEST_F(StatusPanelTest, TheLayoutPlacesIconTextsArrowAndPicture) {
         }
     }
     EXPECT_TRUE(inked);
+    // The grey message reads on the window colour: its darkest ink against the panel's background.
+    const QRect message = panel->statusRect().toQRect();
+    uint32_t ink = 0xFFFFFF;
+    for (int y = message.top(); y <= message.bottom(); ++y) {
+        for (int x = message.left(); x <= message.right(); ++x) {
+            if (qGray(shot.pixel(x, y)) < qGray(ink)) {
+                ink = shot.pixel(x, y) & 0xFFFFFF;
+            }
+        }
+    }
+    const uint32_t background = shot.pixel(message.right(), message.bottom()) & 0xFFFFFF;
+    EXPECT_EQ(background, sysColorRgb(SystemColor::Window));
+    EXPECT_GE(contrastRatio(ink, background), 4.5) << std::hex << ink << " on " << background;
+}
+
+TEST_F(StatusPanelTest, TheArrowHoldsStillWhileTheCountdownTextChanges) {
+    StatusPanelState s;
+    s.name = u"alice@example.org";
+    s.icon = 5003;
+    s.menuEnabled = true;
+    s.editable = false;
+    s.menu = {entry(55122, 5003, u"Stop connecting", u"")};
+    Rect first;
+    for (const char16_t* text : {u"Reconnecting - 2 min.", u"Reconnecting - 60 sec.", u"Reconnecting - 9 sec.",
+                                 u"Reconnecting now", u"Connecting"}) {
+        s.statusText = text;
+        panel->setState(s);
+        ASSERT_FALSE(panel->arrowRect().isEmpty());
+        if (first.isEmpty()) {
+            first = panel->arrowRect();
+        }
+        EXPECT_EQ(panel->arrowRect(), first) << String(text).toUtf8();
+        EXPECT_LE(panel->arrowRect().right, panel->width());
+    }
+    shoot("status_panel_countdown");
 }
 
 TEST_F(StatusPanelTest, EnterReportsAChangedMessageOnceAndEscRestoresIt) {

@@ -1,0 +1,40 @@
+#include "base/BidiIsolation.h"
+
+namespace quorvalen {
+
+namespace {
+
+bool opensIsolate(char16_t unit) {
+    // LEFT-TO-RIGHT, RIGHT-TO-LEFT and FIRST STRONG ISOLATE.
+    return unit == 0x2066 || unit == 0x2067 || unit == kFirstStrongIsolate;
+}
+
+}  // namespace
+
+String balancedIsolates(const String& text) {
+    std::u16string result;
+    result.reserve(text.units().size());
+    int open = 0;
+    for (char16_t unit : text.units()) {
+        if (unit == kPopDirectionalIsolate) {
+            if (open == 0) {
+                continue;
+            }
+            --open;
+        } else if (opensIsolate(unit)) {
+            ++open;
+        }
+        result += unit;
+    }
+    result.append(static_cast<std::size_t>(open), kPopDirectionalIsolate);
+    return String(std::move(result));
+}
+
+String isolated(const String& text) {
+    String result(u"\u2068");
+    result += balancedIsolates(text);
+    result += kPopDirectionalIsolate;
+    return result;
+}
+
+}  // namespace quorvalen

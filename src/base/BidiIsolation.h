@@ -1,0 +1,24 @@
+#pragma once
+
+#include "base/String.h"
+
+namespace quorvalen {
+
+// Text of a peer (a name, a status, a message) shown beside other text: a right-to-left override or
+// embedding in it would otherwise reorder what follows it on the same line ("Bob: \u202Egnp.exe" shows
+// as "Bob: exe.png", and a name with an open override reverses the message after it). Each piece is shown
+// as a directional isolate of its own, so its direction marks act inside it only.
+
+/// The first-strong isolate and the pop that ends it (U+2068, U+2069).
+constexpr char16_t kFirstStrongIsolate = 0x2068;
+constexpr char16_t kPopDirectionalIsolate = 0x2069;
+
+/// The text with its own isolates balanced: a pop that closes no isolate opened in the text is dropped
+/// (it would end the isolate the text is put in), and isolates the text leaves open are closed at its end.
+/// Embeddings and overrides are left as they are: the isolate's end ends them.
+String balancedIsolates(const String& text);
+
+/// The text as an isolate of its own: the first-strong isolate, the balanced text, and the pop.
+String isolated(const String& text);
+
+}  // namespace quorvalen

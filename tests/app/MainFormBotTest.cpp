@@ -1,0 +1,88 @@
+// The controller's share of the service bot: its replies arrive from the connection's thread and reach the
+// chat windows and button rows on the UI thread; lines typed into its chat are answered there.
+#include "ChatFakes.h"
+#include "OwnStatusFixture.h"
+#include "data/TempConfigFolder.h"
+#include "support/StringPrinter.h"
+
+#include "app/ChatWindows.h"
+#include "data/RelayLists.h"
+
+using namespace quorvalen;
+
+namespace {
+
+const char16_t kBot[] = u"service@quorvalen.example";
+
+class MainFormBotTest : public OwnStatusFixture {
+protected:
+    void SetUp() override {
+        OwnStatusFixture::SetUp();
+        adjustServices = [this](MainFormServices& s) {
+            s.makeChatWindow = [this](const RosterElementContainer& contact, ChatViewListener&) {
+                auto made = std::make_unique<FakeChatWindow>(contact, stacks);
+                windows.push_back(made.get());
+                return std::unique_ptr<ChatWindowView>(std::move(made));
+            };
+        };
+        setStunList({});
+    }
+
+    /// The bot's chat window, made when missing.
+    FakeChatWindow* botWindow() {
+        return static_cast<FakeChatWindow*>(form->chats().getChatView(form->findOrCreateContact(kBot)));
+    }
+    /// The text of the last line in the bot's chat.
+    String lastBotText() { return botWindow()->lastMessage().text; }
+    void reply(const char16_t* body, const char16_t* from) {
+        form->onXmppHalvermossMessage(body, from);
+        while (queue.runPending() > 0) {
+        }
+    }
+
+    TempConfigFolder folder;
+    FakeStacks stacks;
+    std::vector<FakeChatWindow*> windows;
+};
+
+TEST_F(MainFormBotTest, RepliesReachTheChatAndTheButtonRowsOnOwnServiceAccountsOnly) {
+    make();
+    signIn();
+    // Signed in, the account is taken as one of the own service's.
+    settings.account = u"Quorvalen";
+    botWindow();
+    reply(u"Your call was charged", u"service@quorvalen.example/Halvermoss");
+    EXPECT_EQ(lastBotText(), String(u"Your call was charged"));
+    EXPECT_EQ(botWindow()->lastMessage().kind, LastMessageInfo::Incoming);
+    reply(u"Please, enter command", kBot);
+    reply(u"Your call was charged twice", u"mallory@quorvalen.example");
+    EXPECT_EQ(lastBotText(), String(u"Your call was charged"));
+    reply(u"*Your personal account page:* https://my.quorvalen.example/a?id=1\n*Your balance:* -2.00", kBot);
+    EXPECT_EQ(form->personalPageUrl, String(u"https://my.quorvalen.example/a?id=1"));
+    EXPECT_EQ(form->balanceText, String(u"-2.00"));
+
+    settings.account = u"Jabber";
+    reply(u"*Your personal account page:* https://other.example/\n*Your balance:* 9", kBot);
+    EXPECT_EQ(form->balanceText, String(u"-2.00"));
+}
+
+TEST_F(MainFormBotTest, TypedCommandsAreAnsweredInTheBotsChat) {
+    make();
+    signIn();
+    // Signed in, the account is taken as one of the own service's.
+    settings.account = u"Quorvalen";
+    QuorvalenStunIp relay(u"stun.example", u"3478");
+    ASSERT_EQ(setStunList({relay, relay, relay}), 0);
+    const size_t before = botWindow()->lines.size();
+    form->onChatSend(botWindow(), u"#stunlist");
+    // The typed line, then the answer: three relays, each line ending in "; " and a line break.
+    EXPECT_EQ(botWindow()->lines.size(), before + 2);
+    EXPECT_EQ(lastBotText(), String(u"# stun.example:3478; 0; 9999; \n# stun.example:3478; 0; 9999; \n"
+                                    u"# stun.example:3478; 0; 9999; \n"));
+    // "#setturn" without a port shows the typed line and answers nothing.
+    form->onChatSend(botWindow(), u"#setturn stun.example");
+    EXPECT_EQ(botWindow()->lines.size(), before + 3);
+    EXPECT_EQ(lastBotText(), String(u"#setturn stun.example"));
+}
+
+}  // namespace

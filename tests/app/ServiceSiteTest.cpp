@@ -1,0 +1,214 @@
+// The requests to the maker's web site, against the HTTPS stand-in with the run's CA: address lists, the
+// update check, the installer and its signature, and the crash upload.
+#include "support/HttpsStandIn.h"
+#include "support/SigningKey.h"
+#include "support/StringPrinter.h"
+#include "support/TestCa.h"
+#include "support/TestSupport.h"
+
+#include "app/AddressListFetch.h"
+#include "app/CrashUpload.h"
+#include "app/ServiceEndpoints.h"
+#include "app/UpdateDownload.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace quorvalen;
+using testsupport::HttpsStandIn;
+using Reply = testsupport::HttpsStandIn::Reply;
+using namespace std::chrono_literals;
+
+namespace {
+
+/// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// A CA of its own, the stand-in with a certificate from it, and that CA as the only one trusted.
+class ServiceSiteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ca_.ok());
+        ASSERT_TRUE(site_.start(ca_)) << site_.log();
+        endpoints_.siteBase = String::fromUtf8(site_.url("/"));
+    }
+    std::string path(const std::string& name) const { return dir_.file(name); }
+    /// Lines the stand-in recorded, as "METHOD /path STATUS" (uploads with their name).
+    std::vector<std::string> requests() const { return site_.requests(); }
+
+    testsupport::TempDir dir_;
+    testsupport::TestCa ca_{dir_.path()};
+    testsupport::ScopedEnv trust_{"SSL_CERT_FILE", ca_.caCertPath().c_str()};
+    testsupport::ScopedEnv noCaDir_{"SSL_CERT_DIR", dir_.path().c_str()};
+    HttpsStandIn site_;
+    ServiceEndpoints endpoints_;
+};
+
+TEST_F(ServiceSiteTest, AddressListsAreReadFromAnyPageOverVerifiedHttps) {
+    site_.setRoutes({
+        {"GET /servers.html", {200, "<html><p>addresses: 192.0.2.10:5223<br>192.0.2.11</p></html>"}},
+        {"GET /gone", {404, "addresses: 192.0.2.12 "}},
+    });
+    Vector<QuorvalenIp> found = {{u"198.51.100.1", u"1"}};
+    EXPECT_EQ(fetchAddressList(String::fromUtf8(site_.url("/servers.html")), found), 0);
+    EXPECT_EQ(found, (Vector<QuorvalenIp>{{u"192.0.2.10", u"5223"}, {u"192.0.2.11", u"443"}}));
+    // Whatever page comes back is read, as the service's pages have always been.
+    EXPECT_EQ(fetchAddressList(String::fromUtf8(site_.url("/gone")), found), 0);
+    EXPECT_EQ(found, (Vector<QuorvalenIp>{{u"192.0.2.12", u"443"}}));
+    EXPECT_EQ(fetchAddressList(String::fromUtf8(site_.url("/nothing")), found), 0);
+    EXPECT_TRUE(found.empty());
+
+    // Not HTTPS, or a server that cannot be verified: nothing is read.
+    const std::string plain = "http" + site_.url("/servers.html").substr(5);
+    EXPECT_EQ(fetchAddressList(String::fromUtf8(plain), found), -1);
+    testsupport::ScopedEnv otherCa("SSL_CERT_FILE", "/nonexistent/ca.pem");
+    EXPECT_EQ(fetchAddressList(String::fromUtf8(site_.url("/servers.html")), found), -1);
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(requests().size(), 3u);
+}
+
+TEST_F(ServiceSiteTest, UpdateCheckGivesTheBodyOfAnAcceptedReplyOnly) {
+    const std::string page = "GET /tools/get/needupdate_win32.cgi";
+    site_.setRoutes({{page, {200, "need_update 1.2.3"}}});
+    EXPECT_EQ(fetchUpdateInfo(endpoints_, u"1.0.0"), std::optional<String>(String(u"need_update 1.2.3")));
+    ASSERT_EQ(requests().size(), 1u);
+    EXPECT_EQ(requests()[0], "GET /tools/get/needupdate_win32.cgi?version=1.0.0 200");
+    site_.setRoutes({{page, {500, "need_update"}}});
+    EXPECT_EQ(fetchUpdateInfo(endpoints_, u"1.0.0"), std::nullopt);
+
+    ServiceEndpoints plain = endpoints_;
+    plain.siteBase = String::fromUtf8("http" + site_.url("/").substr(5));
+    EXPECT_EQ(fetchUpdateInfo(plain, u"1.0.0"), std::nullopt);
+    EXPECT_EQ(requests().size(), 2u);
+}
+
+/// The installer stand-in writes its arguments to the marker; the private download folder is looked for in
+/// the test's own temporary folder.
+class InstallerTest : public ServiceSiteTest {
+protected:
+    void SetUp() override {
+        ServiceSiteTest::SetUp();
+        ASSERT_TRUE(key_.ok());
+        ASSERT_TRUE(testsupport::writeFile(path("setup"), "#!/bin/sh\necho \"$@\" > '" + marker() + "'\n"));
+        ASSERT_TRUE(key_.sign(path("setup"), path("setup.sig")));
+        ASSERT_TRUE(testsupport::writeFile(path("garbage.sig"), std::string(72, 'x')));
+        std::filesystem::create_directory(path("tmp"));
+        endpoints_.updateKey = String::fromUtf8(key_.publicPem());
+    }
+    std::string marker() const { return path("installed"); }
+    bool downloadFolderLeft() const { return !std::filesystem::is_empty(path("tmp")); }
+
+    testsupport::SigningKey key_{dir_.path()};
+    testsupport::ScopedEnv tmp_{"TMPDIR", dir_.file("tmp").c_str()};
+};
+
+TEST_F(InstallerTest, RunsOnlyASignedInstallerThatCameWithStatus200) {
+    const std::string installer = "POST /tools/get/win32/";
+    const std::string signature = "GET /tools/get/win32.sig";
+    struct Case {
+        const char* name;
+        Reply installer;
+        Reply signature;
+        bool runs;
+    };
+    const std::vector<Case> cases = {
+        {"missing installer", {404, "no such page"}, Reply::fromFile(200, path("setup.sig")), false},
+        {"refused with the real bytes", Reply::fromFile(500, path("setup")),
+         Reply::fromFile(200, path("setup.sig")), false},
+        {"no signature", Reply::fromFile(200, path("setup")), {404, "no such page"}, false},
+        {"wrong signature", Reply::fromFile(200, path("setup")), Reply::fromFile(200, path("garbage.sig")),
+         false},
+        {"signature of other bytes",
+         {200, "#!/bin/sh\ntouch '" + marker() + "'\n"},
+         Reply::fromFile(200, path("setup.sig")),
+         false},
+        {"signed", Reply::fromFile(200, path("setup")), Reply::fromFile(200, path("setup.sig")), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site_.setRoutes({{installer, c.installer}, {signature, c.signature}});
+        EXPECT_EQ(installUpdate(endpoints_), c.runs);
+        EXPECT_EQ(std::filesystem::exists(marker()), c.runs);
+        EXPECT_FALSE(downloadFolderLeft());
+    }
+    EXPECT_EQ(testsupport::readFile(marker()), "/SP- /verysilent /noicons /suppressmsgboxes\n");
+}
+
+TEST_F(InstallerTest, WithoutAKeyOrHttpsNothingIsEvenFetched) {
+    site_.setRoutes({{"POST /tools/get/win32/", Reply::fromFile(200, path("setup"))},
+                     {"GET /tools/get/win32.sig", Reply::fromFile(200, path("setup.sig"))}});
+    ServiceEndpoints noKey = endpoints_;
+    noKey.updateKey = String();
+    ServiceEndpoints plain = endpoints_;
+    plain.siteBase = String::fromUtf8("http" + site_.url("/").substr(5));
+    ServiceEndpoints otherKey = endpoints_;
+    std::filesystem::create_directory(path("stranger"));
+    testsupport::SigningKey stranger(path("stranger"));
+    ASSERT_TRUE(stranger.ok());
+    otherKey.updateKey = String::fromUtf8(stranger.publicPem());
+    EXPECT_FALSE(installUpdate(noKey));
+    EXPECT_FALSE(installUpdate(plain));
+    EXPECT_TRUE(requests().empty());
+    EXPECT_FALSE(installUpdate(otherKey));
+    EXPECT_EQ(requests().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(marker()));
+    EXPECT_FALSE(downloadFolderLeft());
+}
+
+TEST_F(ServiceSiteTest, CrashFilesAreCompressedSentAndKeptUntilAccepted) {
+    const std::string crashes = path("crashes") + "/";
+    std::filesystem::create_directory(crashes);
+    const std::string dump = "signal 11 (SIGSEGV)\nbacktrace:\n#0 probeCrashHere\n";
+    const std::string log = "diagnostic line\n";
+    ASSERT_TRUE(testsupport::writeFile(crashes + "quorvalen_1.0.0_m_100.dmp", dump));
+    ASSERT_TRUE(testsupport::writeFile(crashes + "quorvalen_diagnostic_1.0.0_m_101.log", log));
+    ASSERT_TRUE(testsupport::writeFile(crashes + "quorvalen_1.0.0_m_102.dmp.part", "half"));
+    ASSERT_TRUE(testsupport::writeFile(crashes + "notes.txt", "mine"));
+    ASSERT_TRUE(testsupport::writeFile(crashes + "empty.dmp", ""));
+    site_.setRoutes({{"POST /tools/crash_upload.cgi", Reply(200, "ok").withStatusFor(".log.gz", 500)}});
+    const String url = String::fromUtf8(site_.url("/tools/crash_upload.cgi"));
+
+    EXPECT_EQ(uploadCrashReports(String::fromUtf8(crashes), url), 1);
+    EXPECT_EQ(
+        requests(),
+        (std::vector<std::string>{
+            "POST /tools/crash_upload.cgi 200 upload=quorvalen_1.0.0_m_100.dmp.gz field=file",
+            "POST /tools/crash_upload.cgi 500 upload=quorvalen_diagnostic_1.0.0_m_101.log.gz field=file",
+        }));
+    // Accepted: gone; refused: kept compressed; the rest untouched (an empty dump cannot be compressed).
+    EXPECT_EQ(namesIn(crashes),
+              (std::vector<std::string>{"empty.dmp", "notes.txt", "quorvalen_1.0.0_m_102.dmp.part",
+                                        "quorvalen_diagnostic_1.0.0_m_101.log.gz"}));
+    for (const std::string name :
+         {"quorvalen_1.0.0_m_100.dmp.gz", "quorvalen_diagnostic_1.0.0_m_101.log.gz"}) {
+        const std::string sent = site_.uploadsFolder() + name;
+        EXPECT_EQ(testsupport::runCommand({"gzip", "-t", sent}, 30s), 0) << name;
+    }
+    ASSERT_EQ(
+        testsupport::runCommand({"gzip", "-dk", site_.uploadsFolder() + "quorvalen_1.0.0_m_100.dmp.gz"}, 30s),
+        0);
+    EXPECT_EQ(testsupport::readFile(site_.uploadsFolder() + "quorvalen_1.0.0_m_100.dmp"), dump);
+
+    // The next start sends the kept file as it is.
+    site_.setRoutes({{"POST /tools/crash_upload.cgi", {200, "ok"}}});
+    EXPECT_EQ(uploadCrashReports(String::fromUtf8(crashes), url), 1);
+    EXPECT_EQ(requests().size(), 3u);
+    EXPECT_EQ(namesIn(crashes),
+              (std::vector<std::string>{"empty.dmp", "notes.txt", "quorvalen_1.0.0_m_102.dmp.part"}));
+    EXPECT_EQ(uploadCrashReports(String::fromUtf8(crashes), String()), 0);
+    EXPECT_EQ(requests().size(), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+
+// One call-cli (or xmpp-cli) process signed in to a test Prosody, for the tests and the benches that drive
+// the command-line clients: its standard input is a FIFO the caller writes commands into, its output a
+// log the caller waits on.
+#include "servers/ProsodyServer.h"
+#include "support/TestSupport.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef CALL_CLI
+#error "CALL_CLI must name the call-cli program"
+#endif
+#ifndef XMPP_CLI
+#error "XMPP_CLI must name the xmpp-cli program"
+#endif
+
+namespace callclitest {
+
+/// One call-cli process whose standard input is a FIFO the test writes commands into.
+class Phone {
+public:
+    Phone(testsupport::TempDir& dir, const std::string& name)
+        : fifo_(dir.file(name + ".in")), log_(dir.file(name)) {}
+    ~Phone() {
+        if (input_ >= 0) {
+            close(input_);
+        }
+    }
+    bool start(const testservers::ProsodyServer& server, const std::string& jid, const std::string& password,
+               const std::string& bind, bool autoAnswer, const std::string& extra = "") {
+        return run(CALL_CLI, "CALL_CLI_PASSWORD", server, jid, password,
+                   " --bind " + bind + (autoAnswer ? " --auto-answer" : "") + extra);
+    }
+    /// The same account options for xmpp-cli, which only prints what arrives.
+    bool startXmppCli(const testservers::ProsodyServer& server, const std::string& jid,
+                      const std::string& password) {
+        return run(XMPP_CLI, "XMPP_CLI_PASSWORD", server, jid, password, "");
+    }
+    /// Writes the command line; false when it could not be written whole.
+    bool send(const std::string& line) {
+        const std::string text = line + "\n";
+        return write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+    bool waitFor(const std::string& text, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+        return testsupport::waitForOutput(process_, text, bound);
+    }
+    /// The rest of the first output line that starts with the prefix.
+    std::string lineAfter(const std::string& prefix) {
+        const std::string log = process_.log();
+        const size_t at = log.find(prefix);
+        if (at == std::string::npos) {
+            return {};
+        }
+        const size_t start = at + prefix.size();
+        return log.substr(start, log.find('\n', start) - start);
+    }
+    std::string log() const { return process_.log(); }
+
+private:
+    bool run(const char* program, const char* passwordVariable, const testservers::ProsodyServer& server,
+             const std::string& jid, const std::string& password, const std::string& extra) {
+        if (mkfifo(fifo_.c_str(), 0600) != 0) {
+            return false;
+        }
+        const std::string command = "exec " + std::string(program) + " --jid '" + jid +
+                                    "' --host 127.0.0.1 --port " + std::to_string(server.starttlsPort()) +
+                                    " --encryption tls_always --ca " + server.caFile() + extra + " < " + fifo_;
+        if (!process_.start({"sh", "-c", command}, log_, {std::string(passwordVariable) + "=" + password})) {
+            return false;
+        }
+        input_ = open(fifo_.c_str(), O_WRONLY);  // returns once the shell has opened its end
+        return input_ >= 0;
+    }
+
+    std::string fifo_;
+    std::string log_;
+    testsupport::TestProcess process_;
+    int input_ = -1;
+};
+
+}  // namespace callclitest

@@ -1,0 +1,181 @@
+// The service-discovery browser end to end: the program's controller and windows, the real engine, Prosody
+// with its rooms and directory search (bob publishes the vCard the search finds), and ejabberd, whose
+// discovery lists its ad-hoc commands.
+#include "e2e/E2eSession.h"
+#include "e2e/RunningProgram.h"
+#include "e2e/EjabberdProgramTest.h"
+#include "e2e/WindowStep.h"
+#include "support/Screenshots.h"
+
+#include "app/MainForm.h"
+#include "data/Settings.h"
+#include "ui/dialogs/DiscoDrawableItem.h"
+#include "ui/dialogs/DiscoItemsView.h"
+#include "ui/toolkit/ScrollView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocumentFragment>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+
+using namespace quorvalen;
+using namespace std::chrono_literals;
+
+using e2e::E2eSession;
+using e2e::RunningProgram;
+using e2e::WindowStep;
+using e2e::boxText;
+using e2e::editLabelled;
+
+namespace {
+
+constexpr int kCommandServiceDiscovery = 25;
+
+DiscoItemsView* browser() { return dynamic_cast<DiscoItemsView*>(E2eSession::findWidget("discoItemsView")); }
+
+/// The texts of the browser's rows.
+QStringList rowTexts() {
+    QStringList texts;
+    DiscoItemsView* view = browser();
+    if (view == nullptr) {
+        return texts;
+    }
+    for (int i = 0; i < view->rowList()->count(); ++i) {
+        const DiscoItem& item = static_cast<DiscoDrawableItem*>(view->rowList()->itemAt(i))->item();
+        texts << QString::fromStdU16String((item.name.isEmpty() ? item.jid : item.name).units());
+    }
+    return texts;
+}
+
+/// Clicks the row with that text.
+void clickRow(const QString& text) {
+    const int index = static_cast<int>(rowTexts().indexOf(text));
+    ASSERT_GE(index, 0) << text.toStdString() << " among " << rowTexts().join(u',').toStdString();
+    QWidget* viewport = browser()->rowList()->viewport();
+    const QPoint at(40, index * DiscoDrawableItem::kHeight + DiscoDrawableItem::kHeight / 2);
+    QTest::mouseMove(viewport, at);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+}
+
+bool pageShown(const QString& title) {
+    DiscoItemsView* view = browser();
+    return view != nullptr && view->isVisible() && view->windowTitle() == title && view->rowList()->isEnabled();
+}
+
+void picture(const QString& name) {
+    browser()->repaint();
+    E2eSession::runUntil([] { return false; }, 300ms);
+    E2eSession::screenshotScreen(name);
+}
+
+class DiscoveryEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(session_.start()) << session_.failure(); }
+
+    E2eSession session_;
+};
+
+TEST_F(DiscoveryEndToEndTest, BrowsesSearchesAndKeepsAnAddedServer) {
+    ASSERT_TRUE(session_.bob().command("vcard - Bob Builder"));
+    ASSERT_TRUE(session_.bob().waitFor("vcard_published", 10s)) << session_.bob().output();
+    session_.saveAliceAccount();
+    {
+        RunningProgram rig;
+        ASSERT_TRUE(E2eSession::runUntil([&] { return rig.ready(); })) << session_.server().log();
+        settings().discoServers.clear();
+        rig.form().runCommand(kCommandServiceDiscovery);
+        ASSERT_TRUE(E2eSession::runUntil([] { return pageShown(QStringLiteral("Service discovery")); }));
+
+        // "&Add" a server: it is the last row and saved at once.
+        WindowStep add(QStringLiteral("inputBox"), [](QWidget* box) {
+            QTest::keyClicks(box->findChild<QLineEdit*>(QStringLiteral("1042")), QStringLiteral("localhost"));
+            QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+        });
+        browser()->findChild<QAction*>(QStringLiteral("discoAdd"))->trigger();
+        ASSERT_TRUE(add.done);
+        EXPECT_EQ(rowTexts(), QStringList{QStringLiteral("localhost")});
+
+        // The server's page: registration, search and its rooms.
+        clickRow(QStringLiteral("localhost"));
+        ASSERT_TRUE(E2eSession::runUntil([] { return pageShown(QStringLiteral("localhost")); }))
+            << session_.server().log();
+        const QStringList rows = rowTexts();
+        EXPECT_TRUE(rows.contains(QStringLiteral("@Register"))) << rows.join(u',').toStdString();
+        EXPECT_TRUE(rows.contains(QStringLiteral("@Search"))) << rows.join(u',').toStdString();
+        EXPECT_TRUE(rows.contains(QStringLiteral("conference.localhost"))) << rows.join(u',').toStdString();
+        picture(QStringLiteral("e2e_disco_localhost"));
+
+        // The directory: its form, then a page of results.
+        WindowStep search(QStringLiteral("dataForm"), [](QWidget* form) {
+            QLineEdit* email = editLabelled(form, QStringLiteral("email"));
+            ASSERT_NE(email, nullptr);
+            QTest::keyClicks(email, QStringLiteral("bob@localhost"));
+            QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+        });
+        clickRow(QStringLiteral("@Search"));
+        ASSERT_TRUE(E2eSession::runUntil([] { return pageShown(QStringLiteral("Search results (localhost)")); }))
+            << session_.server().log();
+        EXPECT_TRUE(search.done);
+        ASSERT_EQ(rowTexts().size(), 1);
+        EXPECT_TRUE(rowTexts()[0].startsWith(QStringLiteral("bob@localhost"))) << rowTexts()[0].toStdString();
+        picture(QStringLiteral("e2e_disco_search_results"));
+
+        // Back leads to the server's page again.
+        browser()->findChild<QAction*>(QStringLiteral("discoBack"))->trigger();
+        EXPECT_TRUE(pageShown(QStringLiteral("localhost")));
+    }
+    // A new start of the program still lists the added server.
+    RunningProgram again;
+    ASSERT_TRUE(E2eSession::runUntil([&] { return again.ready(); })) << session_.server().log();
+    again.form().runCommand(kCommandServiceDiscovery);
+    ASSERT_TRUE(E2eSession::runUntil([] { return pageShown(QStringLiteral("Service discovery")); }));
+    EXPECT_EQ(rowTexts(), QStringList{QStringLiteral("localhost")});
+}
+
+/// The program signed in to ejabberd, whose server page lists its commands.
+class CommandEndToEndTest : public e2e::EjabberdProgramTest {
+protected:
+    void SetUp() override {
+        server_.reportCommands();
+        startWithAlice("alice-secret");
+        settings().discoServers = {u"localhost"};
+        saveSettings();
+    }
+};
+
+TEST_F(CommandEndToEndTest, AnAdHocCommandShowsItsNote) {
+    RunningProgram rig;
+    ASSERT_TRUE(E2eSession::runUntil([&] { return rig.ready(); }, 30s)) << server_.log();
+    rig.form().runCommand(kCommandServiceDiscovery);
+    ASSERT_TRUE(E2eSession::runUntil([] { return pageShown(QStringLiteral("Service discovery")); }));
+    clickRow(QStringLiteral("localhost"));
+    ASSERT_TRUE(E2eSession::runUntil([] { return pageShown(QStringLiteral("localhost")); }, 30s)) << server_.log();
+    clickRow(QStringLiteral("Commands"));
+    ASSERT_TRUE(E2eSession::runUntil([] { return pageShown(QStringLiteral("Commands")); }, 30s))
+        << rowTexts().join(u',').toStdString() << server_.log();
+    QString note;
+    QString title;
+    WindowStep box(QStringLiteral("messageBox"), [&](QWidget* window) {
+        note = boxText(window);
+        title = window->windowTitle();
+        E2eSession::screenshotScreen(QStringLiteral("e2e_disco_command_note"));
+        window->close();
+    });
+    clickRow(QStringLiteral("Ping"));
+    ASSERT_TRUE(E2eSession::runUntil([&] { return box.done; }, 30s)) << server_.log();
+    EXPECT_EQ(note, QStringLiteral("Pong"));
+    EXPECT_EQ(title, QStringLiteral("localhost"));
+    EXPECT_FALSE(rig.form().discovery().waiting());
+}
+
+}  // namespace

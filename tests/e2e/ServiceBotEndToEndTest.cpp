@@ -1,0 +1,141 @@
+// The service's bot end to end: the program on an own-service account against Prosody, the bot played by an
+// external component that owns the bot's domain (so commands to its bare JID reach it), and the relay
+// stand-in that "#setturn" probes.
+#include "e2e/E2eSession.h"
+#include "e2e/RunningProgram.h"
+#include "support/Screenshots.h"
+#include "support/TestSupport.h"
+
+#include "app/MainForm.h"
+#include "base/Base64.h"
+#include "data/ConfigFile.h"
+#include "data/ServerAddressList.h"
+#include "data/Settings.h"
+#include "net/Scrambler.h"
+#include "ui/toolkit/Button.h"
+#include "ui/toolkit/ButtonsPanel.h"
+#include "ui/views/ChatPage.h"
+#include "ui/views/ChatView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <string>
+
+using namespace quorvalen;
+using namespace std::chrono_literals;
+
+using e2e::E2eSession;
+using e2e::RunningProgram;
+
+namespace {
+
+const char* const kBotDomain = "bot.localhost";
+const char* const kBotJid = "service@bot.localhost";
+const char* const kSecret = "bot-component-secret";
+
+std::string b64(const char* text) { return base64EncodeString(String(text)).toUtf8(); }
+
+class ServiceBotEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        session_.server().enableComponent(kBotDomain, kSecret);
+        ASSERT_TRUE(session_.start()) << session_.failure();
+        writeConfigFile(u"endpoints.txt",
+                        String::fromUtf8(std::string("serviceDomain=localhost\r\nbotJid=") + kBotJid +
+                                         "\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\nlogHost=127.0.0.1\r\n"
+                                         "googleTalkHost=127.0.0.1\r\n"));
+        // The own service's server list names the test server's direct TLS port.
+        ASSERT_EQ(saveIpList({QuorvalenIp(u"127.0.0.1", String::number(session_.server().directTlsPort()))}, 1, true),
+                  0);
+        Settings& stored = settings();
+        stored.account = u"Quorvalen";
+        stored.username = u"alice";
+        stored.password = String::fromUtf8(E2eSession::kAlicePassword);
+        stored.rememberPassword = true;
+        stored.firstRun = false;
+        saveSettings();
+
+        SetScrambleKey(kDefaultScrambleKey);
+        relayPort_ = std::to_string(testsupport::freeUdpPort());
+        ASSERT_TRUE(relay_.start({RELAY_STANDIN, "--port", relayPort_, "--key", std::to_string(kDefaultScrambleKey)},
+                                 dir_.file("relay.log")));
+        ASSERT_TRUE(testsupport::waitForOutput(relay_, "listening on", 5s)) << relay_.log();
+
+        const std::string lists = "setmobile=setmobile_response " + b64("https://lists.localhost/ip.txt") + " " +
+                                  b64(("127.0.0.1:" + std::to_string(session_.server().directTlsPort())).c_str()) +
+                                  " " + b64(("127.0.0.1:" + relayPort_).c_str()) + " " +
+                                  b64(("127.0.0.1:" + relayPort_).c_str());
+        ASSERT_TRUE(bot_.start({"/usr/bin/python3", std::string(QUORVALEN_TEST_SERVERS_DIR) + "/slixmpp_bot.py",
+                                "--domain", kBotDomain, "--bot", kBotJid, "--port",
+                                std::to_string(session_.server().componentPort()), "--reply", lists, "--reply",
+                                "mypage=*Your personal account page:* https://localhost/account?id=7\\n"
+                                "*Your balance:* 12.50"},
+                               dir_.file("bot.log"),
+                               {"PYTHONUNBUFFERED=1", std::string("SLIXMPP_COMPONENT_SECRET=") + kSecret}));
+        ASSERT_TRUE(testsupport::waitForOutput(bot_, "online", 20s)) << bot_.log() << session_.server().log();
+    }
+
+    E2eSession session_;
+    testsupport::TempDir dir_;
+    testsupport::TestProcess relay_;
+    testsupport::TestProcess bot_;
+    std::string relayPort_;
+};
+
+TEST_F(ServiceBotEndToEndTest, PersonalPageAndBalanceThenARelayProbedWhileTheWindowRuns) {
+    RunningProgram rig;
+    ASSERT_TRUE(E2eSession::runUntil([&] { return rig.ready(); }, 30s)) << session_.server().log();
+    // The first roster asks for the lists; their reply asks for the personal page.
+    ASSERT_TRUE(E2eSession::runUntil([&] { return !rig.form().personalPageUrl.isEmpty(); }, 30s)) << bot_.log();
+    EXPECT_EQ(rig.form().personalPageUrl, String(u"https://localhost/account?id=7"));
+    EXPECT_EQ(rig.form().balanceText, String(u"12.50"));
+    EXPECT_EQ(rig.form().serviceBot().siteBase(), String(u"https://localhost"));
+    EXPECT_NE(bot_.log().find("halvermoss alice@localhost/"), std::string::npos) << bot_.log();
+    EXPECT_EQ(getIpList(), (Vector<QuorvalenIp>{
+                               QuorvalenIp(u"127.0.0.1", String::number(session_.server().directTlsPort()))}));
+    auto* upper = dynamic_cast<ButtonsPanel*>(E2eSession::findWidget("upperButtons"));
+    ASSERT_NE(upper, nullptr);
+    bool balanceShown = false;
+    bool creditsEnabled = false;
+    for (Button* button : upper->getButtons()) {
+        balanceShown = balanceShown || button->text == String(u"$12.50");
+        creditsEnabled = creditsEnabled || (button->text == String(u"Buy credits") && button->enabled);
+    }
+    EXPECT_TRUE(balanceShown);
+    EXPECT_TRUE(creditsEnabled);
+    upper->window()->repaint();
+    E2eSession::runUntil([] { return false; }, 300ms);
+    E2eSession::screenshotScreen(QStringLiteral("e2e_bot_balance"));
+
+    // "#setturn" in the bot's chat: the probe runs on a worker while the window keeps handling events.
+    RosterElement* bot = rig.form().findOrCreateContact(String(kBotJid));
+    rig.form().chats().showChatView(bot, true);
+    auto* view = static_cast<ChatView*>(rig.form().chats().findChatView(bot));
+    ASSERT_NE(view, nullptr);
+    const auto pageText = [&] { return view->page()->document()->toPlainText(); };
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(10);
+    QTest::keyClicks(view->inputEdit(), QString::fromStdString("#setturn 127.0.0.1:" + relayPort_));
+    QTest::keyClick(view->inputEdit(), Qt::Key_Return);
+    const int ticksAtSend = ticks;
+    ASSERT_TRUE(E2eSession::runUntil([&] { return pageText().contains(QStringLiteral("latency=")); }, 30s))
+        << pageText().toStdString();
+    EXPECT_GT(ticks, ticksAtSend) << "the UI thread stood still during the probe";
+    EXPECT_TRUE(pageText().contains(QStringLiteral("# ok\nlevel=100, latency="))) << pageText().toStdString();
+    const QString html = view->page()->document()->toHtml();
+    EXPECT_TRUE(html.contains(QStringLiteral("#1e00ff"), Qt::CaseInsensitive)) << html.toStdString();
+    view->window()->repaint();
+    E2eSession::runUntil([] { return false; }, 300ms);
+    E2eSession::screenshotScreen(QStringLiteral("e2e_bot_setturn"));
+}
+
+}  // namespace

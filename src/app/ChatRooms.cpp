@@ -185,6 +185,53 @@ void ChatRooms::roomWindowClosed(const String& roomJid) {
     }
 }
 
+// The topic and the nick.
+
+void ChatRooms::editRoomTopic(RosterElement* room) {
+    MucInfo* info = room != nullptr ? findRoom(room->jid) : nullptr;
+    if (info == nullptr || info->joinedAt <= 0 || services_.dialogs == nullptr) {
+        return;
+    }
+    String topic = info->topic;
+    const String roomJid = room->jid;
+    if (services_.dialogs->editTopic(topic, host_.roomChats().findChatView(room)) != 1) {
+        return;
+    }
+    // The dialog's loop may have run a sign-off meanwhile: the connection is asked for afresh.
+    if (XmppConnectionPort* xmpp = host_.roomConnection()) {
+        xmpp->setRoomSubject(roomJid, topic);
+    }
+}
+
+void ChatRooms::changeRoomNick(RosterElement* room) {
+    MucInfo* info = room != nullptr ? findRoom(room->jid) : nullptr;
+    if (info == nullptr || info->joinedAt <= 0 || services_.dialogs == nullptr) {
+        return;
+    }
+    String nick = info->nick;
+    const String roomJid = room->jid;
+    if (services_.dialogs->changeNick(nick, host_.roomChats().findChatView(room)) != 1) {
+        return;
+    }
+    // Looked up again: the records may have gone while the dialog was open.
+    info = findRoom(roomJid);
+    if (info == nullptr) {
+        return;
+    }
+    info->nick = nick;
+    if (XmppConnectionPort* xmpp = host_.roomConnection()) {
+        xmpp->joinRoom(roomJid, nick);
+    }
+    if (const RoomInfo* known = findRecentRoom(services_.settings->rooms, roomJid)) {
+        RoomInfo record = *known;
+        record.nick = nick;
+        addRecentRoom(record);
+    }
+    if (ChatWindowView* view = host_.roomChats().findChatView(info->room.get())) {
+        view->updateButtons();
+    }
+}
+
 // The session.
 
 void ChatRooms::onSessionAuthenticated() {
@@ -317,9 +364,7 @@ Vector<AffiliationListView*> ChatRooms::mucListViews() const {
 }
 
 void ChatRooms::onJidAdded(AffiliationListView* view, const String& jid) {
-    if (XmppConnectionPort* xmpp = host_.roomConnection()) {
-        xmpp->setRoomAffiliationNoReason(view->roomJid(), jid, view->kind());
-    }
+    changeAffiliation(view, jid, view->kind());
 }
 
 void ChatRooms::onJidRemoved(AffiliationListView* view, const String& jid) {
@@ -327,9 +372,19 @@ void ChatRooms::onJidRemoved(AffiliationListView* view, const String& jid) {
     // Off the owner or admin list is still a member; off the member or ban list, nothing.
     const int affiliation =
         kind == kAffiliationOwner || kind == kAffiliationAdmin ? kAffiliationMember : kAffiliationNone;
-    if (XmppConnectionPort* xmpp = host_.roomConnection()) {
-        xmpp->setRoomAffiliationNoReason(view->roomJid(), jid, affiliation);
+    changeAffiliation(view, jid, affiliation);
+}
+
+void ChatRooms::changeAffiliation(AffiliationListView* view, const String& jid, int affiliation) {
+    XmppConnectionPort* xmpp = host_.roomConnection();
+    if (xmpp == nullptr) {
+        return;
     }
+    const String room = view->roomJid();
+    xmpp->setRoomAffiliationNoReason(room, jid, affiliation);
+    // The server may refuse the change: the list it sends back next replaces the window's rows.
+    notePendingMucList(room, view->kind());
+    xmpp->requestRoomAffiliationList(room, view->kind());
 }
 
 }  // namespace quorvalen

@@ -130,6 +130,15 @@ public:
     /// The room's window was closed: the room is left and its shown affiliation lists are hidden.
     void roomWindowClosed(const String& roomJid);
 
+    // The room's topic and the user's nick (ChatRooms.cpp).
+    /// The topic dialog over the room's window with its topic; on OK the new one is sent as the subject.
+    /// Nothing for a room not joined now.
+    void editRoomTopic(RosterElement* room);
+    /// The change-nick dialog over the room's window with the user's nick; on OK that becomes the nick, the
+    /// join presence goes with it and the room's recently visited record keeps it. Nothing for a room not
+    /// joined now.
+    void changeRoomNick(RosterElement* room);
+
     // The session (ChatRooms.cpp).
     /// Signed in again: the joined rooms and their occupants are shown offline until they are rejoined.
     void onSessionAuthenticated();
@@ -152,9 +161,11 @@ public:
     void notePendingMucList(const String& roomJid, int kind);
     /// The minute's housekeeping: hidden list windows are destroyed.
     void destroyClosedMucListViews();
-    /// A JID added to a list window gets that list's affiliation.
+    /// A JID added to a list window gets that list's affiliation. The list is asked for again, so the
+    /// window shows what the server made of the change.
     void onJidAdded(AffiliationListView* view, const String& jid) override;
-    /// A JID removed from the owner or admin list becomes a member; from the member or ban list, none.
+    /// A JID removed from the owner or admin list becomes a member; from the member or ban list, none. The
+    /// list is asked for again.
     void onJidRemoved(AffiliationListView* view, const String& jid) override;
     /// The list windows made so far, oldest first.
     Vector<AffiliationListView*> mucListViews() const;
@@ -173,6 +184,8 @@ public:
 
 private:
     LocalTime now() const;
+    /// Sets the affiliation of the JID in the list window's room and asks for the window's list again.
+    void changeAffiliation(AffiliationListView* view, const String& jid, int affiliation);
     String lang(int n) const;
     /// The room is out: its element offline, its window's occupant list empty, every occupant offline.
     void markLeft(MucInfo& info);

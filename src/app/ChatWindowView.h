@@ -82,6 +82,9 @@ public:
     // The caption and the window.
     /// Takes the contact's name (also the window title), status text and presence icon again.
     virtual void updateCaption() = 0;
+    /// Rebuilds the tool row and the call row from the room's or the contact's call's state (a topic, nick,
+    /// affiliation or call change).
+    virtual void updateButtons() {}
     /// Flashes the window's stack in the task bar (or stops it). Nothing when unchanged; stored but not shown
     /// while the window is in no stack.
     void setFlashing(bool on) override = 0;

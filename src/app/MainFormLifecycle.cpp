@@ -2,6 +2,7 @@
 #include "app/MainForm.h"
 
 #include "app/CallManagerPort.h"
+#include "app/ContactDialogs.h"
 #include "app/LoginPanelView.h"
 #include "app/MainWindowGeometry.h"
 #include "app/RosterEvents.h"
@@ -60,6 +61,9 @@ MainForm::MainForm(const MainFormServices& services)
     }
     timerHooks_.applySearchFilter = [this] { applySearchFilter(); };
     timerHooks_.reapWorkers = [this] { workers_.reapWorkers(); };
+    if (ContactDialogs* dialogs = services_.contactDialogs) {
+        commandHooks_.showRemoveFriend = [dialogs](const String& text) { return dialogs->removeFriend(text); };
+    }
     if (WebPageView* page = services_.webPage) {
         timerHooks_.raiseWebView = [page] { page->raise(); };
     }

@@ -33,6 +33,8 @@ void MainForm::makeRooms() {
     commandHooks_.isJoinedRoom = [this](const String& jid) { return rooms_->isJoined(jid); };
     commandHooks_.notePendingMucList = [this](const String& jid, int list) { rooms_->notePendingMucList(jid, list); };
     commandHooks_.joinRoomDialog = [this] { rooms_->chooseRoomToJoin(); };
+    commandHooks_.editRoomTopic = [this](RosterElement* room) { rooms_->editRoomTopic(room); };
+    commandHooks_.changeRoomNick = [this](RosterElement* room) { rooms_->changeRoomNick(room); };
     commandHooks_.joinRoomAt = [this](const String& room, const String& host) { rooms_->chooseRoomToJoin(room, host); };
     commandHooks_.setOccupantPictures = [this](bool showPictures) { rooms_->setOccupantPictures(showPictures); };
     timerHooks_.destroyClosedMucListViews = [this] { rooms_->destroyClosedMucListViews(); };

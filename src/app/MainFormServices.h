@@ -23,7 +23,9 @@ class CallQueue;
 class ChatViewListener;
 class ChatWindowView;
 class CommonTimerRegistry;
+class CallStates;
 class ConnectionDialogs;
+class ContactDialogs;
 class DiscoBrowserListener;
 class DiscoBrowserView;
 class EventSounds;
@@ -123,6 +125,8 @@ struct MainFormServices {
     RoomDialogs* roomDialogs = nullptr;
     /// Forms from servers and the boxes that report their submission.
     FormDialogs* formDialogs = nullptr;
+    /// Removing a friend, naming an added phone number.
+    ContactDialogs* contactDialogs = nullptr;
 
     // The web-page window.
     /// The window in which the service's pages open (its process starts on first use); null: none.

@@ -6,6 +6,8 @@
 
 namespace quorvalen {
 
+class ChatWindowView;
+
 /// The dialogs of the chat rooms as the controller sees them; `RoomDialogBoxes` (src/ui/dialogs) shows them
 /// over the main window, tests script the answers.
 ///
@@ -18,6 +20,13 @@ public:
     /// 1 with the chosen room in room (room and host lower-cased, the rest as typed or stored), 0 when
     /// cancelled (room unchanged), -1 when it could not be shown.
     virtual int joinRoom(RoomInfo& room, const Vector<RoomInfo>& recentRooms, const String& userName) = 0;
+    /// The change-nick dialog over the room's window (null: over the main window) with the current nick:
+    /// 1 with the new nick, trimmed of spaces and never blank, in nick; 0 when cancelled (nick unchanged);
+    /// -1 when it could not be shown.
+    virtual int changeNick(String& nick, ChatWindowView* over) = 0;
+    /// The topic dialog over the room's window with the current topic: 1 with the new topic as typed (line
+    /// breaks and surrounding spaces kept, never blank) in topic; 0 when cancelled; -1 when not shown.
+    virtual int editTopic(String& topic, ChatWindowView* over) = 0;
 };
 
 }  // namespace quorvalen

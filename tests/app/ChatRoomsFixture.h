@@ -42,6 +42,18 @@ public:
         sent.push_back("affiliation " + room.toUtf8() + " " + jid.toUtf8() + " " + std::to_string(affiliation));
         return true;
     }
+    bool requestRoomAffiliationList(const String& room, int affiliation) override {
+        sent.push_back("list " + room.toUtf8() + " " + std::to_string(affiliation));
+        return true;
+    }
+    bool joinRoom(const String& room, const String& nick) override {
+        sent.push_back("nick " + room.toUtf8() + "/" + nick.toUtf8());
+        return true;
+    }
+    bool setRoomSubject(const String& room, const String& subject) override {
+        sent.push_back("subject " + room.toUtf8() + " '" + subject.toUtf8() + "'");
+        return true;
+    }
 };
 
 /// An affiliation-list window that keeps what it was given.
@@ -85,10 +97,34 @@ public:
         }
         return answer;
     }
+    int changeNick(String& nick, ChatWindowView* over) override {
+        shownNick = nick;
+        shownOver = over;
+        if (nickAnswer == 1) {
+            nick = newNick;
+        }
+        return nickAnswer;
+    }
+    int editTopic(String& topic, ChatWindowView* over) override {
+        shownTopic = topic;
+        shownOver = over;
+        if (topicAnswer == 1) {
+            topic = newTopic;
+        }
+        return topicAnswer;
+    }
     int answer = 0;
     RoomInfo chosen;
     int offered = -1;
     String shownUserName;
+    /// The change-nick and topic dialogs: the answers, the texts entered and what they were shown with.
+    int nickAnswer = 0;
+    String newNick;
+    int topicAnswer = 0;
+    String newTopic;
+    String shownNick;
+    String shownTopic;
+    ChatWindowView* shownOver = nullptr;
 };
 
 /// One room line of a page, cut into its parts.

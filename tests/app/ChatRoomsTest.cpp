@@ -291,10 +291,20 @@ TEST_F(ChatRoomsTest, AffiliationListsShowWhereAskedAndEditByTheirKind) {
         connection.sent.clear();
         rooms->onJidAdded(&list, u"dan@x");
         rooms->onJidRemoved(&list, u"dan@x");
+        // Each change asks for the list again: the window shows what the server made of it.
+        const std::string relist = std::string("list ") + kRoom + " " + std::to_string(c.kind);
         EXPECT_EQ(connection.sent, (std::vector<std::string>{
                                        std::string("affiliation ") + kRoom + " dan@x " + std::to_string(c.kind),
-                                       std::string("affiliation ") + kRoom + " dan@x " + std::to_string(c.removed)}));
+                                       relist,
+                                       std::string("affiliation ") + kRoom + " dan@x " + std::to_string(c.removed),
+                                       relist}));
     }
+    // The answer to the last request fills a window of its kind.
+    rooms->rpcOnXmppMucList(room, Vector<String>(std::vector<String>{u"dan@x"}));
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[1]->kind(), 1);
+    EXPECT_EQ(lists[1]->jids, (std::vector<std::string>{"dan@x"}));
+    lists[1]->hideWindow();
 
     // A hidden window is destroyed by the clean-up; a list for a closed room window is not shown.
     lists[0]->hideWindow();
@@ -303,13 +313,57 @@ TEST_F(ChatRoomsTest, AffiliationListsShowWhereAskedAndEditByTheirKind) {
     info().room->chatOpen = false;
     rooms->notePendingMucList(room, 1);
     rooms->rpcOnXmppMucList(room, Vector<String>());
-    EXPECT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists.size(), 2u);
 }
 
 TEST_F(ChatRoomsTest, OccupantListsFollowThePictureOption) {
     join();
     rooms->setOccupantPictures(false);
     EXPECT_EQ(occupantList().options, (std::vector<bool>{false, true, false, false}));
+}
+
+TEST_F(ChatRoomsTest, TopicAndNickDialogsSendWhatWasEnteredOnlyForAJoinedRoom) {
+    join();
+    const String room = String::fromUtf8(kRoom);
+    info().topic = u"old topic";
+    RosterElement* element = info().room.get();
+
+    // Cancelled: nothing is sent.
+    connection.sent.clear();
+    rooms->editRoomTopic(element);
+    rooms->changeRoomNick(element);
+    EXPECT_TRUE(connection.sent.empty());
+    EXPECT_EQ(dialogs.shownTopic.toUtf8(), "old topic");
+    EXPECT_EQ(dialogs.shownNick.toUtf8(), "alice");
+    EXPECT_EQ(dialogs.shownOver, roomWindow()) << "over the room's window";
+
+    dialogs.topicAnswer = 1;
+    dialogs.newTopic = u"  two\nlines ";
+    dialogs.nickAnswer = 1;
+    dialogs.newNick = u"alice2";
+    const int savesBefore = saves;
+    rooms->editRoomTopic(element);
+    rooms->changeRoomNick(element);
+    EXPECT_EQ(connection.sent, (std::vector<std::string>{std::string("subject ") + kRoom + " '  two\nlines '",
+                                                         std::string("nick ") + kRoom + "/alice2"}));
+    EXPECT_EQ(info().nick.toUtf8(), "alice2");
+    std::string recentNick;
+    for (const auto& [key, recent] : settings.rooms) {
+        if (recent.getJid() == room) {
+            recentNick = recent.nick.toUtf8();
+        }
+    }
+    EXPECT_EQ(recentNick, "alice2") << "rejoins take the new nick";
+    EXPECT_GT(saves, savesBefore);
+
+    // A room left: the dialogs are not even shown.
+    rooms->leaveChatRoom(room);
+    connection.sent.clear();
+    dialogs.shownTopic = u"";
+    rooms->editRoomTopic(element);
+    rooms->changeRoomNick(element);
+    EXPECT_TRUE(connection.sent.empty());
+    EXPECT_TRUE(dialogs.shownTopic.isEmpty());
 }
 
 }  // namespace

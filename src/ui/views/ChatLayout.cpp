@@ -15,6 +15,8 @@ constexpr int kFixedHeight = 93;
 constexpr int kMinInputBox = 23;
 constexpr int kMinOccupantList = 160;
 constexpr int kMinPage = 160;
+/// The page's height while the chat shows in a video call.
+constexpr int kChatInVideoHeight = 100;
 
 }  // namespace
 
@@ -58,6 +60,17 @@ ChatLayout computeChatLayout(const ChatLayoutInput& in) {
         listSpace = lw + 9;
     }
     out.page = {page.left + 3, page.top + 3, page.right - listSpace - 3, page.bottom};
+    if (in.videoShown) {
+        if (in.chatShownInVideo) {
+            out.pageArea = {0, out.inputRow.top - kChatInVideoHeight, w, out.inputRow.top};
+            out.page = {out.pageArea.left + 3, out.pageArea.top + 3, out.pageArea.right - 3, out.pageArea.bottom};
+        } else {
+            out.inputRow = {0, h, 0, h};
+            out.pageArea = out.inputRow;
+            out.page = out.inputRow;
+        }
+        out.video = {0, out.panels.bottom, w, out.pageArea.top};
+    }
     if (in.gripWidth > 0 && in.gripHeight > 0) {
         out.grip = {w - in.gripWidth - 3, h - in.gripHeight - 3, w - 3, h - 3};
     }

@@ -13,6 +13,8 @@ struct ChatLayoutInput {
     bool callRowShown = false;
     /// The video output shows: the input is held to one line.
     bool videoShown = false;
+    /// While the video shows: a short page and the input show under it ("Chat").
+    bool chatShownInVideo = false;
     /// Lines of the input text as the edit wraps it.
     int inputLines = 1;
     int lineHeight = 0;
@@ -50,13 +52,17 @@ struct ChatLayout {
     Rect occupantList;
     /// Empty without a grip picture.
     Rect grip;
+    /// While the video shows: its area, between the button rows and the page.
+    Rect video;
 };
 
 /// Places, for client size W x H: the caption across the top (24 pixels, 35 with two lines), the tool row
 /// (33 pixels) and the call row (28 while shown) at x 3 and width W - 6; the input row at the bottom,
 /// whose edit shows the input's lines up to (H - call row - caption - 93) / line height (one while the
 /// video shows), at least one, in a box at least 23 pixels high; the page between them; and in a room the
-/// occupant list at the right with the 5-pixel splitter left of it. Pure; any thread.
+/// occupant list at the right with the 5-pixel splitter left of it. While the video shows it takes the
+/// place of the page: with the chat shown in the video the page is 100 pixels high above the input row,
+/// else page and input row are empty at the bottom edge. Pure; any thread.
 ChatLayout computeChatLayout(const ChatLayoutInput& input);
 
 /// The occupant list's width while the splitter is dragged from `dragX` to `x` in a window `clientWidth`

@@ -4,6 +4,7 @@
 #include "ui/views/KeyboardIcon.h"
 #include "ui/views/SmilesView.h"
 #include "ui/views/StackDrag.h"
+#include "ui/views/VideoPanes.h"
 #include "ui/views/WindowHitEdges.h"
 
 #include "app/ContactListView.h"
@@ -56,18 +57,6 @@ constexpr QRgb kEdgeColour = 0x969696;
 constexpr int kFinderWidth = 100;
 constexpr int kFinderHeight = 82;
 
-QWidget* makeVideoWindow(QWidget* parent, const char* name) {
-    auto* window = new QWidget(parent);
-    window->setObjectName(QString::fromLatin1(name));
-    window->setAutoFillBackground(true);
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    window->setPalette(palette);
-    window->setCursor(Qt::ArrowCursor);
-    window->hide();
-    return window;
-}
-
 Rect stackRect(const WindowStack* stack) {
     return {stack->left(), stack->top(), stack->right(), stack->bottom()};
 }
@@ -98,6 +87,7 @@ ChatView::ChatView(RosterElementContainer contact, ChatViewListener* listener, C
       services_(std::move(services)),
       smileyButton_(kSmileyCommand, String(), getImage(kSmileyIcon), getImage(kSmileyHoverIcon)),
       typingTimer_(*services_.timers),
+      callStatsTimer_(*services_.timers),
       saveRectTimer_(*services_.timers),
       inputFont_(FontRef::get(9)) {
     setObjectName(QStringLiteral("ChatView"));
@@ -153,9 +143,10 @@ ChatView::ChatView(RosterElementContainer contact, ChatViewListener* listener, C
     input_->show();
     inputLineCount_ = inputLineCount();
 
-    videoOutput_ = makeVideoWindow(this, "VideoOutput");
-    videoFinder_ = makeVideoWindow(this, "VideoFinder");
+    videoOutput_ = new VideoOutput(this);
+    videoFinder_ = new VideoFinder(this);
     videoFinder_->resize(kFinderWidth, kFinderHeight);
+    videoOutput_->setFinder(videoFinder_);
     keyboardIcon_ = new KeyboardIcon(this);
     keyboardIcon_->resize(keyboardIcon_->imageSize());
 
@@ -267,6 +258,10 @@ void ChatView::onInputChanged() {
 }
 
 void ChatView::onTimer(int number) {
+    if (number == kCallStatsTimer) {
+        stepMeters();
+        return;
+    }
     if (number == kSaveRectTimer) {
         saveStackPlace();
         return;
@@ -436,6 +431,8 @@ void ChatView::updateCaption() {
         caption_->icon = icon;
         caption_->layout();
     }
+    updateButtons();
+    updateVideo();
 }
 
 void ChatView::setFlashing(bool on) {
@@ -843,7 +840,10 @@ void ChatView::updateMinimumSize() {
         minWidth = std::max(minWidth, occupantListWidth_ + 175);
     }
     // With the video the picture keeps a useful height; a collapsed window is its caption.
-    int minHeight = videoOutput_->isHidden() ? kMinHeight : kMinVideoHeight;
+    int minHeight = kMinHeight;
+    if (!videoOutput_->isHidden()) {
+        minHeight = chatShownInVideo_ ? kMinChatInVideoHeight : kMinVideoHeight;
+    }
     if (collapsed_) {
         minHeight = kCollapsedHeight;
     }
@@ -868,6 +868,7 @@ void ChatView::relayout() {
     in.twoLineCaption = caption_->lineMode == Caption::TwoLines;
     in.callRowShown = !callRow_->isHidden();
     in.videoShown = !videoOutput_->isHidden();
+    in.chatShownInVideo = chatShownInVideo_;
     inputLineCount_ = inputLineCount();
     in.inputLines = inputLineCount_;
     in.lineHeight = inputFont_.height();
@@ -903,6 +904,12 @@ void ChatView::relayout() {
     }
     page_->setGeometry(layout_.page.toQRect());
     page_->fitPage();
+    if (in.videoShown) {
+        const VideoPlaces places = placeVideo(layout_.video);
+        videoOutput_->setGeometry(places.output.toQRect());
+        videoFinder_->setGeometry(places.finder.toQRect());
+        videoFinder_->raise();
+    }
     updateMinimumSize();
     applyWindowShape(layout_.captionHeight);
     update();
@@ -956,6 +963,9 @@ void ChatView::paintEvent(QPaintEvent*) {
         painter.fillRect(layout_.splitter.toQRect(), frame);
     }
     painter.fillRect(layout_.pageArea.toQRect(), window);
+    if (!layout_.video.isEmpty()) {
+        painter.fillRect(layout_.video.toQRect(), Qt::black);
+    }
     if (!input_->isHidden()) {
         const Rect& box = layout_.inputBox;
         painter.fillRect(layout_.inputRow.toQRect(), frame);
@@ -1017,8 +1027,7 @@ void ChatView::applyActive(bool active) {
     caption_->setActive(active);
     buttonRow_->setBackgroundColor(frameColour());
     callRow_->setBackgroundColor(frameColour());
-    buttonRow_->invalidate();
-    callRow_->invalidate();
+    updateButtons();
     update();
     if (!active) {
         return;

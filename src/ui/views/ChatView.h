@@ -4,7 +4,10 @@
 #include "ui/views/ChatPageListener.h"
 #include "ui/views/NickCompletion.h"
 #include "ui/views/SmilesViewListener.h"
+#include "ui/views/ChatToolRows.h"
+#include "ui/views/VideoPanes.h"
 
+#include "app/CallStates.h"
 #include "app/ChatWindowView.h"
 #include "app/ContactListListener.h"
 #include "app/RosterElement.h"
@@ -62,6 +65,10 @@ struct ChatViewServices {
     Settings* settings = nullptr;
     /// Writes the settings after the place changed; empty: `saveSettings`.
     std::function<int()> saveSettings;
+    /// The contacts' calls and their levels; null: no contact is in a call.
+    const CallStates* calls = nullptr;
+    /// The program's own service: its contacts' windows offer the feedback link; empty: none does.
+    String serviceDomain;
 };
 
 /// One conversation window: from top to bottom a caption with the contact's name and status, the tool row
@@ -75,6 +82,13 @@ struct ChatViewServices {
 /// - Tab never types a tab; in a joined room it completes an occupant's nickname (`NickCompletion`);
 /// - Ctrl+A selects the page while the input is empty, else the input; Ctrl+C copies the page's selection
 ///   while the input has none.
+/// The tool row under the caption holds, in a joined room, the topic and the user's nick with the buttons
+/// that change them and the room menu (the affiliation lists the user's standing opens); else "Call" or the
+/// state of the contact's call and, for the program's own service, the feedback link. While the contact has
+/// a call the call row shows under it: its controls and the live level meters (timer 502, every 200 ms).
+/// From the acceptance of a video call the video (`VideoOutput`, with the preview `VideoFinder` over its
+/// lower-left corner) takes the page's place; "Chat" brings back a short page and the input.
+///
 /// The first change of the input after a pause tells `onChatTypingStart`; the typing timer (503, every
 /// second) tells `onChatTypingStop` once more than 5 seconds passed since the last change. Text the
 /// program puts into the input (`setInputText`) is no typing.
@@ -120,6 +134,9 @@ public:
     /// The place is saved this long (milliseconds) after the last move or resize.
     static constexpr int kSaveRectDelay = 1000;
     static constexpr int kMinVideoHeight = 310;
+    /// The least height while the chat shows in a video call.
+    static constexpr int kMinChatInVideoHeight = 370;
+    static constexpr int kCallStatsDelay = 200;
     /// Frame colours behind the rows, the input row and the splitter, and the rows' background.
     static constexpr uint32_t kActiveFrame = 0x77ADFF;
     static constexpr uint32_t kInactiveFrame = 0xE3E8F0;
@@ -147,6 +164,7 @@ public:
     void setPeerTyping(bool typing) override;
     bool peerTyping() const override { return peerTyping_; }
     void updateCaption() override;
+    void updateButtons() override;
     void setFlashing(bool on) override;
     bool isFlashing() const override { return flashing_; }
     void showBlinkPhase(bool on) override;
@@ -197,6 +215,16 @@ public:
     void onChatLinkClicked(ChatPage* page, const String& url) override;
     /// A command of the occupant list, passed on to the listener.
     void onContactCommand(RosterElement* element, int command) override;
+    void onButtonClicked(ButtonsPanel* panel, Button* button) override;
+
+    /// The call's video area follows the contact's call: shown from the acceptance of a video call until
+    /// the call ends; hidden again (the input back and focused) once it has.
+    void updateVideo();
+    /// The peer's and the user's own pictures of the video call, as the engine posts them.
+    void showPeerPicture(const QImage& picture);
+    void showLocalPicture(const QImage& picture);
+    const CallMeters& meters() const { return meters_; }
+    bool chatShownInVideo() const { return chatShownInVideo_; }
 
     // What tests and the window's owner read.
     QPlainTextEdit* inputEdit() const { return input_; }
@@ -207,8 +235,8 @@ public:
     QWidget* occupantList() const { return occupantList_; }
     SmilesView* smilesView() const { return smilesView_; }
     KeyboardIcon* keyboardIcon() const { return keyboardIcon_; }
-    QWidget* videoOutput() const { return videoOutput_; }
-    QWidget* videoFinder() const { return videoFinder_; }
+    VideoOutput* videoOutput() const { return videoOutput_; }
+    VideoFinder* videoFinder() const { return videoFinder_; }
     const ChatLayout& currentLayout() const { return layout_; }
     const Button& smileyButton() const { return smileyButton_; }
     int occupantListWidth() const { return occupantListWidth_; }
@@ -230,6 +258,13 @@ protected:
 
 private:
     bool isRoom() const;
+    /// The room's record while the window's room is joined; else null.
+    const MucInfo* joinedRoom() const;
+    std::optional<CallState> currentCall() const;
+    /// Timer 502: one step of both meters; the rows are rebuilt when a level changed.
+    void stepMeters();
+    void openRoomMenu(const Button& button);
+    void toggleChatInVideo();
     std::chrono::steady_clock::time_point now() const;
     /// True when the key was used up here.
     bool handleInputKey(QKeyEvent* event);
@@ -279,8 +314,11 @@ private:
     SmilesView* smilesView_ = nullptr;
     bool peerTyping_ = false;
     std::optional<std::chrono::steady_clock::time_point> typingSince_;
-    QWidget* videoOutput_ = nullptr;
-    QWidget* videoFinder_ = nullptr;
+    VideoOutput* videoOutput_ = nullptr;
+    VideoFinder* videoFinder_ = nullptr;
+    bool chatShownInVideo_ = false;
+    CallMeters meters_;
+    CommonTimer callStatsTimer_;
     KeyboardIcon* keyboardIcon_ = nullptr;
     Button smileyButton_;
     bool active_ = false;

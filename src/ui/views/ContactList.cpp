@@ -1,5 +1,7 @@
 #include "ui/views/ContactList.h"
 
+#include "app/CallStates.h"
+
 #include "ui/views/ContactItem.h"
 
 #include "app/ContactListListener.h"
@@ -33,6 +35,12 @@ bool contains(const String& text, const String& part) { return text.indexOf(part
 ContactList::ContactList(QWidget* parent, ContactListListener* listener, ContactListServices services)
     : ScrollView(parent, this), listener_(listener), services_(std::move(services)) {
     setObjectName(QStringLiteral("contactList"));
+    if (!services_.inCall && services_.calls != nullptr) {
+        services_.inCall = [calls = services_.calls](const RosterElement* contact) {
+            const std::optional<CallState> call = calls->callOf(contact);
+            return call.has_value() && call->state != 0;
+        };
+    }
     savedItemVector_ = replaceItemVector(&shownItems_);
     setUpInput();
 }

@@ -23,6 +23,7 @@ class QLineEdit;
 
 namespace quorvalen {
 
+class CallStates;
 class CommonTimer;
 class CommonTimerRegistry;
 class ContactItem;
@@ -35,7 +36,10 @@ class JoinedRooms;
 struct ContactListServices {
     CommonTimerRegistry* timers = nullptr;
     const JoinedRooms* joinedRooms = nullptr;
+    /// Whether the contact has a call now; empty: asked of `calls`.
     std::function<bool(const RosterElement*)> inCall;
+    /// The contacts' calls (a call that is not ended hides the hover card's "Call"); null: none.
+    const CallStates* calls = nullptr;
 };
 
 /// The scrolling list of contacts: one `ContactItem` row per contact handed to it, kept in a fixed order

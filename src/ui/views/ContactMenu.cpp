@@ -46,8 +46,10 @@ void addOccupantCommands(Vector<MenuItem>& items, const RosterElement& c, const 
     const int own = room.affiliation;
     const int ownRole = room.role;
     const int theirs = c.affiliation;
-    const bool ownerOnly = own == 4;
-    const bool memberRule = own == 4 || (own == 3 && theirs < 3);
+    // Affiliations are set on the occupant's real JID: a room that hides it leaves nothing to set them on.
+    const bool realJidKnown = !c.realJid.isEmpty();
+    const bool ownerOnly = own == 4 && realJidKnown;
+    const bool memberRule = (own == 4 || (own == 3 && theirs < 3)) && realJidKnown;
     const bool moderatorRule = own >= 3 && theirs < 3;
     const bool lowerModerated = ownRole == 3 && theirs < 3 && theirs < own;
 
@@ -67,7 +69,7 @@ void addOccupantCommands(Vector<MenuItem>& items, const RosterElement& c, const 
     kick.disabled = !(ownRole == 3 && theirs < own);
     items.push_back(kick);
     MenuItem ban = entry(55313, getLangString(281));
-    ban.disabled = !(own >= 3 && theirs < own);
+    ban.disabled = !(own >= 3 && theirs < own && realJidKnown);
     items.push_back(ban);
 }
 

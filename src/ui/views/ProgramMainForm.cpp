@@ -1,12 +1,14 @@
 #include "ui/views/ProgramMainForm.h"
 
 #include "ui/views/MainWindow.h"
+#include "ui/views/MucListView.h"
 #include "ui/views/NotificationStack.h"
 #include "ui/views/ProgramViewFactory.h"
 #include "ui/views/TrayIconResource.h"
 
 #include "ui/dialogs/AccountDialogBoxes.h"
 #include "ui/dialogs/ConnectionDialogBoxes.h"
+#include "ui/dialogs/ContactDialogBoxes.h"
 #include "ui/dialogs/DiscoItemsView.h"
 #include "ui/dialogs/FormDialogBoxes.h"
 #include "ui/dialogs/MenuDialogBoxes.h"
@@ -42,6 +44,7 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
       formDialogs_(std::make_unique<FormDialogBoxes>([this] { return mainWindow(); })),
       // Over the main window, which exists by the time a room is chosen.
       roomDialogs_(std::make_unique<RoomDialogBoxes>([this] { return mainWindow(); })),
+      contactDialogs_(std::make_unique<ContactDialogBoxes>([this] { return mainWindow(); })),
       idle_(std::make_unique<UserIdleTime>()) {
     MainFormServices services;
     services.queue = queue_.get();
@@ -53,6 +56,10 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     services.connectionDialogs = connectionDialogs_.get();
     services.formDialogs = formDialogs_.get();
     services.roomDialogs = roomDialogs_.get();
+    services.contactDialogs = contactDialogs_.get();
+    services.makeAffiliationList = [](AffiliationListListener& listener, const String& roomJid, int kind) {
+        return std::unique_ptr<AffiliationListView>(std::make_unique<MucListView>(&listener, roomJid, kind));
+    };
     services.makeDiscoView = [this](DiscoBrowserListener& listener) -> std::unique_ptr<DiscoBrowserView> {
         auto view = std::make_unique<DiscoItemsView>(listener, [this] {
             auto* window = form_ != nullptr ? dynamic_cast<QWidget*>(form_->view()) : nullptr;
@@ -75,6 +82,8 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     views_ = std::make_unique<ProgramViewFactory>(services.endpoints);
     ProgramViewFactory& views = *views_;
     views.setTimers(timers_.get());
+    // The calls' own records come with the calls; until then no contact is in a call.
+    views.setCallStates(&noCalls_);
     services.makeChatWindow = [&views](const RosterElementContainer& contact, ChatViewListener& listener) {
         return views.createChatWindow(contact, listener);
     };

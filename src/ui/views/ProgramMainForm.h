@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CallStates.h"
 #include "app/MainFormControl.h"
 
 #include <functional>
@@ -14,6 +15,7 @@ class CallQueue;
 class CommonTimerRegistry;
 class EventSounds;
 class ConnectionDialogBoxes;
+class ContactDialogBoxes;
 class FormDialogBoxes;
 class RoomDialogBoxes;
 class FastXmppConnector;
@@ -55,6 +57,8 @@ private:
     std::unique_ptr<ConnectionDialogBoxes> connectionDialogs_;
     std::unique_ptr<FormDialogBoxes> formDialogs_;
     std::unique_ptr<RoomDialogBoxes> roomDialogs_;
+    std::unique_ptr<ContactDialogBoxes> contactDialogs_;
+    NoCallStates noCalls_;
     std::unique_ptr<AccountDialogBoxes> accountDialogs_;
     std::unique_ptr<MenuDialogBoxes> menuDialogs_;
     std::unique_ptr<UserIdleTime> idle_;

@@ -29,6 +29,7 @@ QWidget* ProgramViewFactory::createContactList(QWidget* parent) {
     ContactListServices services;
     services.timers = timers_;
     services.joinedRooms = rooms_;
+    services.calls = calls_;
     return new ContactList(parent, nullptr, std::move(services));
 }
 
@@ -42,10 +43,13 @@ std::unique_ptr<ChatWindowView> ProgramViewFactory::createChatWindow(const Roste
     services.joinedRooms = rooms_;
     services.settings = &settings();
     services.saveSettings = [] { return saveSettings(); };
+    services.calls = calls_;
+    services.serviceDomain = endpoints_.serviceDomain;
     services.makeOccupantList = [this](QWidget* parent) -> QWidget* {
         ContactListServices list;
         list.timers = timers_;
         list.joinedRooms = rooms_;
+        list.calls = calls_;
         auto* occupants = new ContactList(parent, nullptr, std::move(list));
         // Present occupants only, by presence and role; pictures as the contact list shows them.
         occupants->setOptions(false, true, settings().showAvatars, false);

@@ -5,6 +5,7 @@
 
 namespace quorvalen {
 
+class CallStates;
 class CommonTimerRegistry;
 class JoinedRooms;
 class LoginPanelListener;
@@ -23,6 +24,8 @@ public:
     void setLoginPanelListener(LoginPanelListener* listener) { listener_ = listener; }
     void setTimers(CommonTimerRegistry* timers) { timers_ = timers; }
     void setJoinedRooms(const JoinedRooms* rooms) { rooms_ = rooms; }
+    /// The contacts' calls for the chat windows' rows and the hover card; null: no calls.
+    void setCallStates(const CallStates* calls) { calls_ = calls; }
     /// A `LoginPanel`; null while no listener is set.
     QWidget* createLoginPanel(QWidget* parent) override;
     /// A `TopPanel` without a listener (the controller sets it through the window).
@@ -44,6 +47,7 @@ private:
     LoginPanelListener* listener_ = nullptr;
     CommonTimerRegistry* timers_ = nullptr;
     const JoinedRooms* rooms_ = nullptr;
+    const CallStates* calls_ = nullptr;
 };
 
 }  // namespace quorvalen

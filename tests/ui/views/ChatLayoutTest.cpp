@@ -34,6 +34,7 @@ TEST(ChatLayoutTest, TheInputShowsItsLinesUpToTheCapOfTheWindowsHeight) {
         in.twoLineCaption = c.twoLineCaption;
         in.callRowShown = c.callRow;
         in.videoShown = c.video;
+        in.chatShownInVideo = c.video;  // the input shows in a video call only with the chat
         in.inputLines = c.lines;
         in.lineHeight = 15;
         in.smileyWidth = 16;
@@ -45,8 +46,28 @@ TEST(ChatLayoutTest, TheInputShowsItsLinesUpToTheCapOfTheWindowsHeight) {
         EXPECT_EQ(out.inputRow.bottom, c.height);
         EXPECT_EQ(out.inputRow.top, c.height - out.inputBox.height() - 13);
         EXPECT_EQ(out.page.bottom, out.inputRow.top);
-        EXPECT_EQ(out.page.top, out.panels.bottom + 3);
+        if (c.video) {
+            // The chat in a video call: a page 100 pixels high above the input, the video above it.
+            EXPECT_EQ(out.pageArea.height(), 100);
+            EXPECT_EQ(out.video.top, out.panels.bottom);
+            EXPECT_EQ(out.video.bottom, out.pageArea.top);
+        } else {
+            EXPECT_EQ(out.page.top, out.panels.bottom + 3);
+        }
     }
+
+    // The video without the chat: page and input row are empty at the bottom edge, the video takes it all.
+    ChatLayoutInput in;
+    in.width = 400;
+    in.height = 320;
+    in.videoShown = true;
+    in.lineHeight = 15;
+    const ChatLayout out = computeChatLayout(in);
+    EXPECT_TRUE(out.inputRow.isEmpty());
+    EXPECT_TRUE(out.page.isEmpty());
+    EXPECT_EQ(out.inputRow.top, 320);
+    EXPECT_EQ(out.video.top, out.panels.bottom);
+    EXPECT_EQ(out.video.bottom, 320);
 }
 
 TEST(ChatLayoutTest, PartsSitWhereTheRowsAndTheListLeaveRoom) {

@@ -247,12 +247,14 @@ TEST(ContactMenuTest, OccupantChoicesFollowTheUsersStandingInTheRoom) {
         const char* name;
         int affiliation;
         int role;
+        const char* realJid;
         std::vector<Expect> expected;
     };
     const std::vector<Case> cases = {
         {"a member occupant",
          2,
          2,
+         "zed@example.org",
          {{55314, false, false},
           {55315, false, false},
           {55316, true, true},
@@ -262,9 +264,23 @@ TEST(ContactMenuTest, OccupantChoicesFollowTheUsersStandingInTheRoom) {
           {55320, false, true},
           {55312, false, true},
           {55313, false, true}}},
+        {"a member occupant whose real JID the room hides: no affiliation can be set",
+         2,
+         2,
+         "",
+         {{55314, false, false},
+          {55315, false, false},
+          {55316, true, false},
+          {55317, false, false},
+          {55318, false, true},
+          {55319, true, true},
+          {55320, false, true},
+          {55312, false, true},
+          {55313, false, false}}},
         {"another admin",
          3,
          3,
+         "zoe@example.org",
          {{55314, false, false},
           {55315, true, false},
           {55316, false, false},
@@ -281,6 +297,7 @@ TEST(ContactMenuTest, OccupantChoicesFollowTheUsersStandingInTheRoom) {
         occupant->network = 11;
         occupant->affiliation = c.affiliation;
         occupant->role = c.role;
+        occupant->realJid = c.realJid;
         const Vector<MenuItem> items = contactMenuItems(*occupant, &admin);
         for (const Expect& e : c.expected) {
             SCOPED_TRACE(e.value);

@@ -12,13 +12,15 @@ public:
     explicit Receiver(CallQueue& queue) : queue_(queue) {}
 
     bool event(QEvent* event) override {
+        // A wake-up is made under the queue's lock on the posting thread and handed over by Qt's own queue;
+        // taking the lock before reading it makes that hand-over visible to the thread checker too.
+        std::unique_lock<std::mutex> lock(queue_.mutex_);
         if (event->type() != wakeUpEventType()) {
+            lock.unlock();
             return QObject::event(event);
         }
-        {
-            std::lock_guard<std::mutex> lock(queue_.mutex_);
-            queue_.wakeUpPending_ = false;
-        }
+        queue_.wakeUpPending_ = false;
+        lock.unlock();
         queue_.drain();
         return true;
     }

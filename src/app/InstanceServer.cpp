@@ -32,7 +32,8 @@ void InstanceServer::accept(int fd) {
         return;
     }
     auto* connection = new UnixSocketStream(fd, this);
-    connection->setHandlers([this, connection] { readRequest(connection); }, [connection] { connection->deleteLater(); });
+    connection->setHandlers([this, connection] { readRequest(connection); },
+                            [connection] { connection->deleteLater(); });
 }
 
 void InstanceServer::readRequest(UnixSocketStream* connection) {

@@ -46,10 +46,10 @@ Function resolve(const char* name) {
 
 }  // namespace
 
-#define QUORVALEN_ON_FIRST_USE(result, name, parameters, arguments)               \
-    extern "C" __attribute__((visibility("hidden"))) result name parameters {    \
-        static const auto real = resolve<decltype(&name)>(#name);                \
-        return real arguments;                                                    \
+#define QUORVALEN_ON_FIRST_USE(result, name, parameters, arguments)           \
+    extern "C" __attribute__((visibility("hidden"))) result name parameters { \
+        static const auto real = resolve<decltype(&name)>(#name);             \
+        return real arguments;                                                \
     }
 
 // libcrypto
@@ -63,20 +63,22 @@ QUORVALEN_ON_FIRST_USE(EVP_CIPHER_CTX*, EVP_CIPHER_CTX_new, (void), ())
 QUORVALEN_ON_FIRST_USE(int, EVP_DecryptFinal_ex, (EVP_CIPHER_CTX * ctx, unsigned char* outm, int* outl),
                        (ctx, outm, outl))
 QUORVALEN_ON_FIRST_USE(int, EVP_DecryptInit_ex,
-                       (EVP_CIPHER_CTX * ctx, const EVP_CIPHER* cipher, ENGINE* impl, const unsigned char* key,
-                        const unsigned char* iv),
+                       (EVP_CIPHER_CTX * ctx, const EVP_CIPHER* cipher, ENGINE* impl,
+                        const unsigned char* key, const unsigned char* iv),
                        (ctx, cipher, impl, key, iv))
 QUORVALEN_ON_FIRST_USE(int, EVP_DecryptUpdate,
-                       (EVP_CIPHER_CTX * ctx, unsigned char* out, int* outl, const unsigned char* in, int inl),
+                       (EVP_CIPHER_CTX * ctx, unsigned char* out, int* outl, const unsigned char* in,
+                        int inl),
                        (ctx, out, outl, in, inl))
 QUORVALEN_ON_FIRST_USE(int, EVP_EncryptFinal_ex, (EVP_CIPHER_CTX * ctx, unsigned char* out, int* outl),
                        (ctx, out, outl))
 QUORVALEN_ON_FIRST_USE(int, EVP_EncryptInit_ex,
-                       (EVP_CIPHER_CTX * ctx, const EVP_CIPHER* cipher, ENGINE* impl, const unsigned char* key,
-                        const unsigned char* iv),
+                       (EVP_CIPHER_CTX * ctx, const EVP_CIPHER* cipher, ENGINE* impl,
+                        const unsigned char* key, const unsigned char* iv),
                        (ctx, cipher, impl, key, iv))
 QUORVALEN_ON_FIRST_USE(int, EVP_EncryptUpdate,
-                       (EVP_CIPHER_CTX * ctx, unsigned char* out, int* outl, const unsigned char* in, int inl),
+                       (EVP_CIPHER_CTX * ctx, unsigned char* out, int* outl, const unsigned char* in,
+                        int inl),
                        (ctx, out, outl, in, inl))
 QUORVALEN_ON_FIRST_USE(int, EVP_DigestFinal_ex, (EVP_MD_CTX * ctx, unsigned char* md, unsigned int* s),
                        (ctx, md, s))
@@ -84,11 +86,11 @@ QUORVALEN_ON_FIRST_USE(int, EVP_DigestInit_ex, (EVP_MD_CTX * ctx, const EVP_MD* 
                        (ctx, type, impl))
 QUORVALEN_ON_FIRST_USE(int, EVP_DigestUpdate, (EVP_MD_CTX * ctx, const void* d, size_t cnt), (ctx, d, cnt))
 QUORVALEN_ON_FIRST_USE(int, EVP_DigestVerify,
-                       (EVP_MD_CTX * ctx, const unsigned char* sigret, size_t siglen, const unsigned char* tbs,
-                        size_t tbslen),
+                       (EVP_MD_CTX * ctx, const unsigned char* sigret, size_t siglen,
+                        const unsigned char* tbs, size_t tbslen),
                        (ctx, sigret, siglen, tbs, tbslen))
-QUORVALEN_ON_FIRST_USE(int, EVP_DigestVerifyFinal, (EVP_MD_CTX * ctx, const unsigned char* sig, size_t siglen),
-                       (ctx, sig, siglen))
+QUORVALEN_ON_FIRST_USE(int, EVP_DigestVerifyFinal,
+                       (EVP_MD_CTX * ctx, const unsigned char* sig, size_t siglen), (ctx, sig, siglen))
 QUORVALEN_ON_FIRST_USE(int, EVP_DigestVerifyInit,
                        (EVP_MD_CTX * ctx, EVP_PKEY_CTX** pctx, const EVP_MD* type, ENGINE* e, EVP_PKEY* pkey),
                        (ctx, pctx, type, e, pkey))
@@ -96,12 +98,12 @@ QUORVALEN_ON_FIRST_USE(int, EVP_DigestVerifyUpdate, (EVP_MD_CTX * ctx, const voi
                        (ctx, data, dsize))
 QUORVALEN_ON_FIRST_USE(void, EVP_MD_CTX_free, (EVP_MD_CTX * ctx), (ctx))
 QUORVALEN_ON_FIRST_USE(EVP_MD_CTX*, EVP_MD_CTX_new, (void), ())
-QUORVALEN_ON_FIRST_USE(int, EVP_PKEY_CTX_add1_hkdf_info, (EVP_PKEY_CTX * ctx, const unsigned char* info, int infolen),
-                       (ctx, info, infolen))
+QUORVALEN_ON_FIRST_USE(int, EVP_PKEY_CTX_add1_hkdf_info,
+                       (EVP_PKEY_CTX * ctx, const unsigned char* info, int infolen), (ctx, info, infolen))
 QUORVALEN_ON_FIRST_USE(void, EVP_PKEY_CTX_free, (EVP_PKEY_CTX * ctx), (ctx))
 QUORVALEN_ON_FIRST_USE(EVP_PKEY_CTX*, EVP_PKEY_CTX_new_id, (int id, ENGINE* e), (id, e))
-QUORVALEN_ON_FIRST_USE(int, EVP_PKEY_CTX_set1_hkdf_key, (EVP_PKEY_CTX * ctx, const unsigned char* key, int keylen),
-                       (ctx, key, keylen))
+QUORVALEN_ON_FIRST_USE(int, EVP_PKEY_CTX_set1_hkdf_key,
+                       (EVP_PKEY_CTX * ctx, const unsigned char* key, int keylen), (ctx, key, keylen))
 QUORVALEN_ON_FIRST_USE(int, EVP_PKEY_CTX_set1_hkdf_salt,
                        (EVP_PKEY_CTX * ctx, const unsigned char* salt, int saltlen), (ctx, salt, saltlen))
 QUORVALEN_ON_FIRST_USE(int, EVP_PKEY_CTX_set_hkdf_md, (EVP_PKEY_CTX * ctx, const EVP_MD* md), (ctx, md))
@@ -128,7 +130,8 @@ QUORVALEN_ON_FIRST_USE(int, X509_digest,
 QUORVALEN_ON_FIRST_USE(const char*, X509_verify_cert_error_string, (long n), (n))
 
 // libssl
-QUORVALEN_ON_FIRST_USE(long, SSL_CTX_ctrl, (SSL_CTX * ctx, int cmd, long larg, void* parg), (ctx, cmd, larg, parg))
+QUORVALEN_ON_FIRST_USE(long, SSL_CTX_ctrl, (SSL_CTX * ctx, int cmd, long larg, void* parg),
+                       (ctx, cmd, larg, parg))
 QUORVALEN_ON_FIRST_USE(void, SSL_CTX_free, (SSL_CTX * ctx), (ctx))
 QUORVALEN_ON_FIRST_USE(SSL_CTX*, SSL_CTX_new, (const SSL_METHOD* meth), (meth))
 QUORVALEN_ON_FIRST_USE(int, SSL_CTX_set_default_verify_paths, (SSL_CTX * ctx), (ctx))

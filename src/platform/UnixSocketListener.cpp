@@ -10,7 +10,8 @@
 
 namespace quorvalen {
 
-UnixSocketListener::UnixSocketListener(int listenFd, std::function<void(int fd)> onConnection, QObject* parent)
+UnixSocketListener::UnixSocketListener(int listenFd, std::function<void(int fd)> onConnection,
+                                       QObject* parent)
     : QObject(parent), fd_(listenFd), onConnection_(std::move(onConnection)) {
     if (fd_ < 0) {
         return;

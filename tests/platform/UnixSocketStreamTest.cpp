@@ -2,22 +2,21 @@
 // larger than the socket takes at once, the ends of a connection, and connections handed over by the
 // listener.
 #include "support/QtWait.h"
+#include "support/TestSupport.h"
 
 #include "platform/PrivateSocket.h"
 #include "platform/UnixSocketListener.h"
 #include "platform/UnixSocketStream.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace quorvalen;
@@ -130,10 +129,12 @@ TEST(UnixSocketStreamTest, AbortClosesAtOnceWithoutReportingAnEnd) {
 
 TEST(UnixSocketStreamTest, AHandlerMayDeleteTheStream) {
     Pair pair;
-    pair.stream->setHandlers([&pair] {
-        delete pair.stream;
-        pair.stream = nullptr;
-    }, [&pair] { ++pair.closed; });
+    pair.stream->setHandlers(
+        [&pair] {
+            delete pair.stream;
+            pair.stream = nullptr;
+        },
+        [&pair] { ++pair.closed; });
     pair.send("x");
     close(pair.peer);  // the end comes in the same wake-up as the bytes
     pair.peer = -1;

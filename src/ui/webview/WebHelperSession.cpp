@@ -12,7 +12,6 @@
 #include <QWebEngineHistory>
 #include <QWebEngineView>
 
-
 namespace quorvalen {
 
 namespace {

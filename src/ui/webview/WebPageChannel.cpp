@@ -10,7 +10,9 @@ namespace quorvalen {
 
 WebPageChannel::WebPageChannel(int fd, std::function<void(const QJsonObject&)> onMessage,
                                std::function<void()> onClosed)
-    : socket_(new UnixSocketStream(fd, this)), onMessage_(std::move(onMessage)), onClosed_(std::move(onClosed)) {
+    : socket_(new UnixSocketStream(fd, this)),
+      onMessage_(std::move(onMessage)),
+      onClosed_(std::move(onClosed)) {
     if (!socket_->isOpen()) {
         ended_ = true;
         return;

@@ -1,10 +1,11 @@
 #include "platform/UnixSocketListener.h"
 
+#include "platform/PrivateSocket.h"
+
 #include <QPointer>
 #include <QSocketNotifier>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,8 +17,7 @@ UnixSocketListener::UnixSocketListener(int listenFd, std::function<void(int fd)>
     if (fd_ < 0) {
         return;
     }
-    const int flags = fcntl(fd_, F_GETFL);
-    if (flags < 0 || fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) {
+    if (!makeNonBlocking(fd_)) {
         close();
         return;
     }

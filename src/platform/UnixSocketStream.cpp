@@ -1,10 +1,11 @@
 #include "platform/UnixSocketStream.h"
 
+#include "platform/PrivateSocket.h"
+
 #include <QPointer>
 #include <QSocketNotifier>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,8 +21,7 @@ UnixSocketStream::UnixSocketStream(int fd, QObject* parent) : QObject(parent), f
     if (fd_ < 0) {
         return;
     }
-    const int flags = fcntl(fd_, F_GETFL);
-    if (flags < 0 || fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) {
+    if (!makeNonBlocking(fd_)) {
         closeDescriptor();
         return;
     }

@@ -95,9 +95,11 @@ void Calls::startVoiceCallTo(const String& fullJid) {
             contact->fullJid = fullJid;
         }
     }
-    // The window owns a reference while the call is placed: the contact outlives the refresh.
     host_.showCallChatView(contact, true);
-    startVoiceCall(contact);
+    // The JID as given: a contact's other resources do not matter here.
+    if (callFor(contact) == nullptr) {
+        place(contact, fullJid, false);
+    }
 }
 
 void Calls::place(RosterElement* contact, const String& target, bool video) {

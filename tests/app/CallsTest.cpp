@@ -307,6 +307,21 @@ TEST(CallReasonTest, NamesAndVideoErrorTexts) {
     EXPECT_EQ(Calls::videoErrorText(3).toUtf8(), "Unknown error");
 }
 
+TEST_F(CallsTest, ACallToAFullJidGoesToThatResource) {
+    calls->startVoiceCallTo(u"bob@example.org/desk");
+    EXPECT_EQ(engine.ops.back(), "call bob@example.org/desk PCMY 222");
+    EXPECT_EQ(host.shown, std::vector<std::string>{"bob@example.org activated"});
+    calls->startVoiceCallTo(u"+15551234@gateway.example/phone");
+    RosterElement* number = host.findCallContact(u"+15551234@gateway.example");
+    ASSERT_NE(number, nullptr);
+    EXPECT_TRUE(number->voice);
+    EXPECT_EQ(stateOf(number), 1);
+    EXPECT_EQ(engine.ops.back(), "call +15551234@gateway.example/phone PCMY 222");
+    engine.ops.clear();
+    calls->startVoiceCallTo(u"bob@example.org/other");
+    EXPECT_TRUE(engine.ops.empty()) << "bob has a call already";
+}
+
 // --- Strangers, video limits, holding.
 
 TEST_F(CallsTest, AStrangersCallMakesATemporaryContactAToastAndTheRing) {

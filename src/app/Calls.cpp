@@ -294,7 +294,15 @@ std::optional<CallState> Calls::callOf(const RosterElement* contact) const {
 }
 
 bool Calls::levels(const String& sessionId, int& input, int& output) const {
-    return manager_ != nullptr && !sessionId.isEmpty() && manager_->levels(sessionId, input, output);
+    int inputPercent = 0;
+    int outputPercent = 0;
+    if (manager_ == nullptr || sessionId.isEmpty() || !manager_->levels(sessionId, inputPercent, outputPercent)) {
+        return false;
+    }
+    // The engine gives percent of full scale; the meters step in decibels of the sample values.
+    input = inputPercent * 32767 / 100;
+    output = outputPercent * 32767 / 100;
+    return true;
 }
 
 // The engine's threads: copies only, posted to the UI thread.

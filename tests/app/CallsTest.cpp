@@ -49,6 +49,14 @@ public:
         ops.push_back("speaker " + id.toUtf8() + (mute ? " off" : " on"));
         return sessions.count(id) != 0;
     }
+    bool levels(const String& id, int& input, int& output) override {
+        if (sessions.count(id) == 0) {
+            return false;
+        }
+        input = 15;
+        output = 100;
+        return true;
+    }
     std::string modes() const {
         const VandrelCallOptions o = callOptions();
         return std::to_string(o.StunScramblingMode) + std::to_string(o.MediaEncryptionMode) +
@@ -392,6 +400,17 @@ TEST_F(CallsTest, EndingTheActiveCallResumesTheHeldOneAndBringsItsWindowForward)
     EXPECT_EQ(engine.ops, (std::vector<std::string>{"speaker s1 on", "mic s1 on", "mic s2 off", "speaker s2 off",
                                                      "terminate s2"}));
     EXPECT_EQ(host.shown, std::vector<std::string>{"bob@example.org activated"});
+}
+
+TEST_F(CallsTest, LevelsReachTheMetersAsSampleValues) {
+    int input = -1;
+    int output = -1;
+    EXPECT_FALSE(calls->levels(u"s1", input, output));
+    EXPECT_EQ(input, -1);
+    reach(true, false, 3);
+    ASSERT_TRUE(calls->levels(calls->callOf(bob)->sessionId, input, output));
+    EXPECT_EQ(input, 4915) << "15 % of full scale";
+    EXPECT_EQ(output, 32767);
 }
 
 TEST_F(CallsTest, MuteActsOnlyOnASessionTheEngineHas) {

@@ -12,6 +12,7 @@
 #include "platform/devices/WavFile.h"
 #include "support/AudioSignals.h"
 #include "support/Screenshots.h"
+#include "support/SignalMeasures.h"
 #include "ui/toolkit/ButtonsPanel.h"
 #include "ui/views/ChatPage.h"
 #include "ui/views/ChatView.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <tuple>
 
 #ifndef CALL_CLI
 #error "CALL_CLI must name the call-cli program"
@@ -54,6 +56,28 @@ void writeTone(const std::string& path, double frequency, int seconds) {
     ASSERT_EQ(file.Create(path, kCallAudioFormat), 0);
     file.Append(samples.data(), static_cast<int>(samples.size()));
     ASSERT_EQ(file.Close(), 0);
+}
+
+/// The loudest amplitude of the frequency over 400 ms windows of the WAV file, recorded at 8 kHz (PCMU) or
+/// 16 kHz (the wide-band codec).
+double loudest(const std::string& path, double frequency) {
+    double most = 0;
+    for (const int rate : {8000, 16000}) {
+        std::vector<int16_t> played;
+        if (WavFile::Load(path, AudioFormat{rate, 1, rate / 25}, &played) != 0) {
+            continue;
+        }
+        const size_t window = static_cast<size_t>(rate) * 2 / 5;
+        for (size_t at = 0; at + window <= played.size(); at += window / 4) {
+            most = std::max(most, testsupport::goertzelAmplitude(played.data() + at, window, frequency, rate));
+        }
+    }
+    return most;
+}
+
+off_t fileSize(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_size : 0;
 }
 
 /// bob's call-cli, its standard input a FIFO the test writes commands into.
@@ -165,6 +189,21 @@ protected:
         return call ? call->state : -1;
     }
     QString pageText() const { return bobWindow()->page()->document()->toPlainText(); }
+    /// Waits until four seconds of each end's recording are on disk.
+    static void waitForRecordings(const std::string& first, const std::string& second) {
+        ASSERT_TRUE(E2eSession::runUntil(
+            [&] { return fileSize(first) > 4 * 16000 && fileSize(second) > 4 * 16000; }, 40s));
+    }
+    /// Once the call is over: each end heard the other's tone. A recording is read whole once its device
+    /// has closed it, which each end does on its own time after the release.
+    void expectTonesBothWays() {
+        for (const auto& [file, tone, what] : {std::tuple{bobHeard, kAliceTone, "alice's tone in what bob heard"},
+                                               std::tuple{aliceHeard, kBobTone, "bob's tone in what alice heard"}}) {
+            EXPECT_TRUE(E2eSession::runUntil([&] { return loudest(file, tone) > kAmplitude / 3; }, 20s))
+                << what << ": " << loudest(file, tone);
+        }
+    }
+
     E2eSession session;
     testsupport::TempDir dir;
     std::string relayAddress;
@@ -175,14 +214,15 @@ protected:
 };
 
 // bob's call-cli calls the program: the toast rings with both buttons whole, Answer connects the call
-// on both sides and shows the call row, and bob hanging up ends the call with its line.
+// on both sides, the call row's meters move with the tones, which cross both ways, and bob hanging up
+// ends the call with its line.
 TEST_F(CallsEndToEndTest, ACallFromTheEnginesOwnPhoneIsAnsweredFromTheToast) {
     ASSERT_NO_FATAL_FAILURE(startAlice());
     Phone bob(dir);
     ASSERT_TRUE(bob.start(session.server(), " --capture " + bobTone + " --playback " + bobHeard));
     ASSERT_TRUE(bob.waitFor("\njid ")) << bob.log();
     const std::string aliceJid = program->form().connection()->getFullJid().toUtf8();
-    ASSERT_TRUE(bob.send("call " + aliceJid));
+    ASSERT_TRUE(bob.send("call " + aliceJid + " PCMU"));
 
     ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == 1; })) << bob.log();
     auto* toast = dynamic_cast<quorvalen::NotificationCall*>(E2eSession::findWidget("NotificationCall"));
@@ -208,6 +248,11 @@ TEST_F(CallsEndToEndTest, ACallFromTheEnginesOwnPhoneIsAnsweredFromTheToast) {
     ASSERT_TRUE(E2eSession::runUntil([&] { return centreOf(view->callRow(), quorvalen::kCommandMute).x() >= 0; }));
     EXPECT_TRUE(pageText().contains(QStringLiteral("Incoming call from bob@localhost at")));
     testsupport::saveScreenshot(view, QStringLiteral("calls_answered_call_row"));
+    ASSERT_TRUE(E2eSession::runUntil(
+        [&] { return view->meters().sendLevel > 0 && view->meters().receiveLevel > 0; }, 20s))
+        << "the meters follow the tones";
+    testsupport::saveScreenshot(view, QStringLiteral("calls_answered_meters"));
+    ASSERT_NO_FATAL_FAILURE(waitForRecordings(aliceHeard, bobHeard));
 
     ASSERT_TRUE(bob.send("hangup"));
     ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == -1; }, 30s)) << bob.log();
@@ -215,6 +260,7 @@ TEST_F(CallsEndToEndTest, ACallFromTheEnginesOwnPhoneIsAnsweredFromTheToast) {
     EXPECT_TRUE(pageText().contains(QStringLiteral("(EndedByRemoteUser)"))) << pageText().toStdString();
     EXPECT_FALSE(view->callRow()->isVisible());
     EXPECT_EQ(program->form().toasts()->shownCount(), 0) << "the toast went with the answer";
+    expectTonesBothWays();
 }
 
 // The program calls bob's phone at its full JID (as the dial pad does), bob's phone answers by itself,

@@ -428,14 +428,8 @@ void Calls::handleOutgoingCall(const String& sessionId, const String& peer) {
 }
 
 void Calls::handleOutgoingAccepted(const String& sessionId) {
-    CallInfo* call = callBySession(sessionId);
+    CallInfo* call = liveCallOf(sessionId);
     if (call == nullptr) {
-        return;
-    }
-    if (call->state == 0) {
-        if (manager_ != nullptr) {
-            manager_->terminate(sessionId);
-        }
         return;
     }
     call->state = 2;
@@ -446,14 +440,8 @@ void Calls::handleOutgoingAccepted(const String& sessionId) {
 }
 
 void Calls::handleEstablished(const String& sessionId) {
-    CallInfo* call = callBySession(sessionId);
+    CallInfo* call = liveCallOf(sessionId);
     if (call == nullptr) {
-        return;
-    }
-    if (call->state == 0) {
-        if (manager_ != nullptr) {
-            manager_->terminate(sessionId);
-        }
         return;
     }
     call->state = 3;
@@ -535,6 +523,18 @@ CallInfo* Calls::callBySession(const String& sessionId) const {
         }
     }
     return nullptr;
+}
+
+CallInfo* Calls::liveCallOf(const String& sessionId) {
+    CallInfo* call = callBySession(sessionId);
+    if (call != nullptr && call->state == 0) {
+        // The user ended the call before this event ran: the session is ended again, not revived.
+        if (manager_ != nullptr) {
+            manager_->terminate(sessionId);
+        }
+        return nullptr;
+    }
+    return call;
 }
 
 CallInfo* Calls::findHeldCall() const {

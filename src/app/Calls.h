@@ -157,6 +157,9 @@ private:
     void place(RosterElement* contact, const String& target, bool video);
     /// Ends one record at the user's request (its line, the session terminated).
     void endOne(CallInfo& call);
+    /// The session's call for an event of the engine; null when there is none, or when the user ended it
+    /// (its session is then ended again).
+    CallInfo* liveCallOf(const String& sessionId);
     /// The first held call that is not ended, or null.
     CallInfo* findHeldCall() const;
     void resumeHeldCall();

@@ -12,6 +12,7 @@
 #include "app/ConnectionControl.h"
 #include "app/ConnectionHost.h"
 #include "app/ContactListListener.h"
+#include "app/DialpadWindowView.h"
 #include "app/Contacts.h"
 #include "app/DiscoBrowser.h"
 #include "app/FormEvents.h"
@@ -82,6 +83,7 @@ class MainForm : public CommonTimerListener,
                  public SearchPanelListener,
                  public ChatViewListener,
                  public ChatHost,
+                 public DialpadViewListener,
                  private RosterHost,
                  private RoomHost,
                  private FormHost,
@@ -351,6 +353,18 @@ public:
     void onXmppGroupChatPresence(XmlElement presence) override;
     void onXmppMucList(const String& from, XmlElement query) override;
 
+    // The dial pad and the web-page window (MainFormDialpad.cpp).
+    /// Makes the dial pad on first use and, when it is hidden, places it beside the main window and shows it.
+    void showDialPad();
+    /// Adds, calls or chats with the number of the controller's own dial pad, or opens the rates page; a
+    /// number the service cannot reach does nothing. Another dial pad's commands are ignored.
+    void onDialpadCommand(DialpadWindowView* view, int command) override;
+    /// Opens the page in the web-page window, blanked first when it showed a page before, 1024 x 650 in the
+    /// middle of the primary work area. Only the service's https pages open (`isServicePageUrl`).
+    void showWebPage(const String& url, const String& title);
+    /// The dial pad; null before its first use.
+    DialpadWindowView* dialpad() const { return dialpad_.get(); }
+
 private:
     CommonTimer& timerRecord(int number);
     /// Timer 123 stops and the blink phase starts over.
@@ -418,6 +432,11 @@ private:
     void requestPersonalPage() override;
     void startRelayProbe() override;
     void makeBotConcern();
+    /// Fills the dial-pad and web-page hooks.
+    void makeDialpadConcern();
+    /// The gateway contact of a number: the known one, else a new one (not in the roster) that can be called.
+    RosterElement* gatewayContact(const String& number);
+    void addPhoneContact(const String& number);
 
     void renameContact(RosterElement* contact);
     void removeContact(RosterElement* contact);
@@ -484,6 +503,10 @@ private:
     std::unique_ptr<ChatRooms> rooms_;
     /// The chat windows; made before the main window, gone before it.
     std::unique_ptr<ChatWindows> chats_;
+    /// Made on the first "Dial pad"; its window goes before the main window.
+    std::unique_ptr<DialpadWindowView> dialpad_;
+    /// The web-page window showed a page: the next one blanks it first.
+    bool webPageOpened_ = false;
     /// Last, so its workers' threads are waited for before anything else of the controller goes.
     WorkerList workers_;
     /// Stores vCard photos off the connection's thread; gone first (its thread too), so no photo's event

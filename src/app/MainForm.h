@@ -3,6 +3,7 @@
 #include "app/AccountRegistration.h"
 #include "app/AvatarPhotoWorker.h"
 #include "app/ButtonRowsView.h"
+#include "app/Calls.h"
 #include "app/CallOwner.h"
 #include "app/ChatHookTable.h"
 #include "app/CommandHooks.h"
@@ -46,6 +47,8 @@ class ZConnection;
 namespace quorvalen {
 
 class CallManagerPort;
+class Calls;
+class CallStates;
 class ContactListView;
 class RosterEvents;
 class ChatBlinkTarget;
@@ -88,7 +91,8 @@ class MainForm : public CommonTimerListener,
                  private RoomHost,
                  private FormHost,
                  private DiscoBrowserHost,
-                 private ServiceBotHost {
+                 private ServiceBotHost,
+                 private CallsHost {
 public:
     /// The timer numbers of the controller, in declaration order.
     enum TimerNumber {
@@ -365,6 +369,15 @@ public:
     /// The dial pad; null before its first use.
     DialpadWindowView* dialpad() const { return dialpad_.get(); }
 
+    // Calls (MainFormCalls.cpp). The session IQs go from the connection's thread straight into the engine.
+    void onXmppSession(XmlElement iq) override;
+    /// Places a voice call to a full JID (the dial pad's numbers at their gateway): the JID's contact, made
+    /// outside the roster when missing, gets its chat window shown and the call.
+    void startVoiceCallTo(const String& fullJid);
+    /// What the windows show of the calls.
+    const CallStates& callStates() const;
+    Calls& calls() const { return *calls_; }
+
 private:
     CommonTimer& timerRecord(int number);
     /// Timer 123 stops and the blink phase starts over.
@@ -438,6 +451,21 @@ private:
     RosterElement* gatewayContact(const String& number);
     void addPhoneContact(const String& number);
 
+    /// Makes the calls concern and the call manager reporting to it, and fills the calls' hooks.
+    void makeCallsConcern();
+    /// Signed in: the calls take the network object and the own JID; signed off: the JID goes.
+    void callsSignedIn();
+    void callsSignedOff();
+    // CallsHost
+    RosterElement* findCallContact(const String& jid) override;
+    RosterElement* findOrCreateCallContact(const String& jid) override;
+    void refreshCallContact(RosterElement* contact) override;
+    ChatWindowView* callChatView(RosterElement* contact) override;
+    void showCallChatView(RosterElement* contact, bool activate) override;
+    void appendCallLine(ChatWindowView& view, const String& text, std::uint32_t colour) override;
+    void setCallChatFlashing(ChatBlinkTarget* view, bool flash) override;
+    XmppConnectionPort* callConnection() const override;
+
     void renameContact(RosterElement* contact);
     void removeContact(RosterElement* contact);
     void openFeedbackPage(RosterElement* contact);
@@ -451,6 +479,8 @@ private:
     MainFormServices services_;
     CallOwner owner_;
     ContactMap contacts_;
+    /// The calls; made with the call manager, and gone after it, whose thread reports here.
+    std::unique_ptr<Calls> calls_;
     std::unique_ptr<CallManagerPort> callManager_;
     std::unique_ptr<MainWindowView> view_;
 

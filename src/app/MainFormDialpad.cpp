@@ -71,14 +71,11 @@ void MainForm::onDialpadCommand(DialpadWindowView* view, int command) {
     }
     switch (command) {
     case DialpadWindowView::kCommandAdd: addPhoneContact(number); break;
-    case DialpadWindowView::kCommandCall: {
-        RosterElement* contact = gatewayContact(number);
-        run(commandHooks_.showChatView, contact, true);
-        // The calls concern fills this entry; until it does, the call is not placed.
-        run(commandHooks_.startVoiceCall, contact);
+    case DialpadWindowView::kCommandCall:
+        // The calls concern takes the gateway's contact as `gatewayContact` does, shows its chat and calls.
+        startVoiceCallTo(gatewayJid(number, services_.endpoints.serviceDomain));
         view->hideWindow();
         break;
-    }
     case DialpadWindowView::kCommandChat:
         run(commandHooks_.showChatView, gatewayContact(number), true);
         view->hideWindow();

@@ -2,6 +2,7 @@
 #include "app/MainForm.h"
 
 #include "app/CallManagerPort.h"
+#include "app/Calls.h"
 #include "app/ContactDialogs.h"
 #include "app/LoginPanelView.h"
 #include "app/MainWindowGeometry.h"
@@ -24,12 +25,6 @@ MainForm::MainForm(const MainFormServices& services)
       timer126_(*services.timers),
       timer130_(*services.timers),
       timer132_(*services.timers) {
-    // The call queue is the caller's and exists already, so the call manager's thread, started here, always
-    // has somewhere to post.
-    callManager_ = services_.makeCallManager ? services_.makeCallManager() : nullptr;
-    if (callManager_ == nullptr) {
-        callManager_ = std::make_unique<NullCallManager>();
-    }
     if (services_.loadTables) {
         services_.loadTables();
     }
@@ -70,6 +65,7 @@ MainForm::MainForm(const MainFormServices& services)
     makeRooms();
     makeChats();
     makeDialpadConcern();
+    makeCallsConcern();
 
     if (services_.makeMainWindow) {
         view_ = services_.makeMainWindow(*this, *this);

@@ -18,6 +18,7 @@ namespace quorvalen {
 class AccountDialogs;
 class AffiliationListListener;
 class AffiliationListView;
+class CallEvents;
 class CallManagerPort;
 class CallQueue;
 class ChatViewListener;
@@ -61,8 +62,9 @@ struct MainFormServices {
     /// null when no window could be made.
     std::function<std::unique_ptr<MainWindowView>(MainWindowListener& listener, LoginPanelListener& panel)>
         makeMainWindow;
-    /// Makes the call manager; empty gives the `NullCallManager`.
-    std::function<std::unique_ptr<CallManagerPort>()> makeCallManager;
+    /// Makes the call manager reporting to the events (the controller's calls concern); empty or null gives
+    /// the `NullCallManager`.
+    std::function<std::unique_ptr<CallManagerPort>(CallEvents& events)> makeCallManager;
     /// Makes one connection per sign-in attempt and reaps the retired ones; null: no sign-in can start.
     XmppConnector* connector = nullptr;
     /// The service's names and hosts (`loadServiceEndpoints`).

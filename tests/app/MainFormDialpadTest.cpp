@@ -4,6 +4,8 @@
 // dialogs. The destination table is this program's own (read once per process).
 #include "app/CommandsFixture.h"
 
+#include "app/CallManagerPort.h"
+
 #include "app/ContactDialogs.h"
 #include "app/DialpadRules.h"
 #include "app/DialpadWindowView.h"
@@ -98,9 +100,25 @@ private:
     CommandLog& log_;
 };
 
+/// The engine's side of calls: notes the calls placed and queues them.
+class RecordingCallManager : public NullCallManager {
+public:
+    explicit RecordingCallManager(CommandLog& log) : log_(log) {}
+    bool call(const String& peer, const String& codec) override {
+        log_.push_back("engine call " + peer.toUtf8() + " " + codec.toUtf8());
+        return true;
+    }
+
+private:
+    CommandLog& log_;
+};
+
 class MainFormDialpadTest : public CommandsFixture {
 protected:
     void adjustServices(MainFormServices& s) override {
+        s.makeCallManager = [this](CallEvents&) {
+            return std::unique_ptr<CallManagerPort>(std::make_unique<RecordingCallManager>(log));
+        };
         s.makeDialpad = [this](DialpadViewListener& listener) {
             ++dialpadsMade;
             EXPECT_EQ(&listener, static_cast<DialpadViewListener*>(form.get()));
@@ -238,7 +256,7 @@ TEST_F(MainFormDialpadTest, NumbersTheServiceCannotReachDoNothing) {
 TEST_F(MainFormDialpadTest, CallAndChatOpenTheGatewayContactsChatAndHideThePad) {
     dial(u"+442079460000", 55213);
     const std::string jid = "+442079460000@quorvalen.example";
-    EXPECT_EQ(log, (Lines{"chat " + jid + " activated", "voice call " + jid, "dial pad hidden"}));
+    EXPECT_EQ(log, (Lines{"engine call " + jid + "/Halvermoss PCMY", "dial pad hidden"}));
     ASSERT_EQ(form->contacts().size(), 1u);
     const RosterElement& contact = *form->contacts().begin()->second;
     EXPECT_EQ(contact.jid.toUtf8(), jid);
@@ -254,8 +272,7 @@ TEST_F(MainFormDialpadTest, CallAndChatOpenTheGatewayContactsChatAndHideThePad) 
     // A contact that exists keeps its flags.
     form->findOrCreateContact(u"+15551234567@quorvalen.example")->notInRoster = false;
     dial(u"+15551234567", 55213);
-    EXPECT_EQ(log, (Lines{"chat +15551234567@quorvalen.example activated", "voice call +15551234567@quorvalen.example",
-                          "dial pad hidden"}));
+    EXPECT_EQ(log, (Lines{"engine call +15551234567@quorvalen.example/Halvermoss PCMY", "dial pad hidden"}));
     const RosterElement* known = form->contacts().at(u"+15551234567@quorvalen.example").get();
     EXPECT_FALSE(known->voice);
     EXPECT_FALSE(known->notInRoster);

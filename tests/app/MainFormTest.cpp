@@ -138,10 +138,9 @@ private:
     Log& log_;
 };
 
-class FakeCallManager : public CallManagerPort {
+class FakeCallManager : public NullCallManager {
 public:
     explicit FakeCallManager(Log& log) : log_(log) {}
-    bool startCall(const String&, bool) override { return true; }
     void stop() override { log_.push_back("call manager stop"); }
 
 private:
@@ -178,7 +177,7 @@ protected:
             view = v.get();
             return v;
         };
-        s.makeCallManager = [this] { return std::make_unique<FakeCallManager>(log); };
+        s.makeCallManager = [this](CallEvents&) { return std::make_unique<FakeCallManager>(log); };
         s.connector = &connector;
         return s;
     }

@@ -66,7 +66,8 @@ class XmppConnectionPort;
 /// the login panel's listener, the status panel's listener (the status menu and the message edited in
 /// place), the listeners of the toasts, the button rows and the top strip (their commands go to the
 /// dispatchers of MainFormCommands.cpp), the chat windows' listener and the chat concern's host (both in
-/// MainFormChats.cpp), and the forms concern's host (MainFormForms.cpp).
+/// MainFormChats.cpp), the dial pad's listener (MainFormDialpad.cpp), and the forms concern's host
+/// (MainFormForms.cpp).
 ///
 /// Thread: UI thread for everything but the XMPP listener slots, which the connection's thread calls; they
 /// only post to the call queue. Ownership: owns the view and the call manager; the connection is borrowed

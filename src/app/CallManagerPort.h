@@ -55,8 +55,8 @@ public:
     /// False when no session has this id.
     virtual bool muteMicrophone(const String& sessionId, bool mute) = 0;
     virtual bool muteSpeaker(const String& sessionId, bool mute) = 0;
-    /// The session's microphone and loudspeaker levels (mean absolute sample values); false when there is no
-    /// such session (the values are then untouched).
+    /// The session's microphone and loudspeaker levels in percent of full scale (0 to 100), as the engine
+    /// gives them; false when there is no such session (the values are then untouched).
     virtual bool levels(const String& sessionId, int& input, int& output) = 0;
     /// The modes the next call placed or accepted takes (each session keeps its own copy).
     virtual void setCallOptions(const VandrelCallOptions& options) = 0;

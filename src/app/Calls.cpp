@@ -95,9 +95,11 @@ void Calls::startVoiceCallTo(const String& fullJid) {
             contact->fullJid = fullJid;
         }
     }
-    // The window owns a reference while the call is placed: the contact outlives the refresh.
     host_.showCallChatView(contact, true);
-    startVoiceCall(contact);
+    // The JID as given: a contact's other resources do not matter here.
+    if (callFor(contact) == nullptr) {
+        place(contact, fullJid, false);
+    }
 }
 
 void Calls::place(RosterElement* contact, const String& target, bool video) {
@@ -292,7 +294,15 @@ std::optional<CallState> Calls::callOf(const RosterElement* contact) const {
 }
 
 bool Calls::levels(const String& sessionId, int& input, int& output) const {
-    return manager_ != nullptr && !sessionId.isEmpty() && manager_->levels(sessionId, input, output);
+    int inputPercent = 0;
+    int outputPercent = 0;
+    if (manager_ == nullptr || sessionId.isEmpty() || !manager_->levels(sessionId, inputPercent, outputPercent)) {
+        return false;
+    }
+    // The engine gives percent of full scale; the meters step in decibels of the sample values.
+    input = inputPercent * 32767 / 100;
+    output = outputPercent * 32767 / 100;
+    return true;
 }
 
 // The engine's threads: copies only, posted to the UI thread.

@@ -97,9 +97,9 @@ public:
     // The user's operations; each does nothing when its precondition fails.
     void startVoiceCall(RosterElement* contact);
     void startVideoCall(RosterElement* contact);
-    /// A voice call to a full JID (a dial-pad number at its gateway, a resource chosen by hand): the
+    /// A voice call to that full JID (a dial-pad number at its gateway, a resource chosen by hand): the
     /// JID's contact (made outside the roster when missing, able to take voice calls) gets its chat window
-    /// shown and the call.
+    /// shown and the call, unless it has a call already.
     void startVoiceCallTo(const String& fullJid);
     void acceptCall(RosterElement* contact);
     /// Hangs up, cancels or ignores every call of the contact that is not ended yet.

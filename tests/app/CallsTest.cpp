@@ -49,6 +49,14 @@ public:
         ops.push_back("speaker " + id.toUtf8() + (mute ? " off" : " on"));
         return sessions.count(id) != 0;
     }
+    bool levels(const String& id, int& input, int& output) override {
+        if (sessions.count(id) == 0) {
+            return false;
+        }
+        input = 15;
+        output = 100;
+        return true;
+    }
     std::string modes() const {
         const VandrelCallOptions o = callOptions();
         return std::to_string(o.StunScramblingMode) + std::to_string(o.MediaEncryptionMode) +
@@ -307,6 +315,21 @@ TEST(CallReasonTest, NamesAndVideoErrorTexts) {
     EXPECT_EQ(Calls::videoErrorText(3).toUtf8(), "Unknown error");
 }
 
+TEST_F(CallsTest, ACallToAFullJidGoesToThatResource) {
+    calls->startVoiceCallTo(u"bob@example.org/desk");
+    EXPECT_EQ(engine.ops.back(), "call bob@example.org/desk PCMY 222");
+    EXPECT_EQ(host.shown, std::vector<std::string>{"bob@example.org activated"});
+    calls->startVoiceCallTo(u"+15551234@gateway.example/phone");
+    RosterElement* number = host.findCallContact(u"+15551234@gateway.example");
+    ASSERT_NE(number, nullptr);
+    EXPECT_TRUE(number->voice);
+    EXPECT_EQ(stateOf(number), 1);
+    EXPECT_EQ(engine.ops.back(), "call +15551234@gateway.example/phone PCMY 222");
+    engine.ops.clear();
+    calls->startVoiceCallTo(u"bob@example.org/other");
+    EXPECT_TRUE(engine.ops.empty()) << "bob has a call already";
+}
+
 // --- Strangers, video limits, holding.
 
 TEST_F(CallsTest, AStrangersCallMakesATemporaryContactAToastAndTheRing) {
@@ -377,6 +400,17 @@ TEST_F(CallsTest, EndingTheActiveCallResumesTheHeldOneAndBringsItsWindowForward)
     EXPECT_EQ(engine.ops, (std::vector<std::string>{"speaker s1 on", "mic s1 on", "mic s2 off", "speaker s2 off",
                                                      "terminate s2"}));
     EXPECT_EQ(host.shown, std::vector<std::string>{"bob@example.org activated"});
+}
+
+TEST_F(CallsTest, LevelsReachTheMetersAsSampleValues) {
+    int input = -1;
+    int output = -1;
+    EXPECT_FALSE(calls->levels(u"s1", input, output));
+    EXPECT_EQ(input, -1);
+    reach(true, false, 3);
+    ASSERT_TRUE(calls->levels(calls->callOf(bob)->sessionId, input, output));
+    EXPECT_EQ(input, 4915) << "15 % of full scale";
+    EXPECT_EQ(output, 32767);
 }
 
 TEST_F(CallsTest, MuteActsOnlyOnASessionTheEngineHas) {

@@ -269,10 +269,10 @@ TEST_F(MainFormDialpadTest, CallAndChatOpenTheGatewayContactsChatAndHideThePad) 
     EXPECT_EQ(log, (Lines{"chat " + jid + " activated", "dial pad hidden"}));
     EXPECT_EQ(form->contacts().size(), 1u) << "the same number reuses its contact";
 
-    // A contact that exists keeps its flags: without voice from the gateway, no call is placed to it.
+    // A contact that exists keeps its flags; the call still goes to the gateway.
     form->findOrCreateContact(u"+15551234567@quorvalen.example")->notInRoster = false;
     dial(u"+15551234567", 55213);
-    EXPECT_EQ(log, (Lines{"dial pad hidden"}));
+    EXPECT_EQ(log, (Lines{"engine call +15551234567@quorvalen.example/Halvermoss PCMY", "dial pad hidden"}));
     const RosterElement* known = form->contacts().at(u"+15551234567@quorvalen.example").get();
     EXPECT_FALSE(known->voice);
     EXPECT_FALSE(known->notInRoster);

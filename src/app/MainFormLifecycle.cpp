@@ -64,6 +64,7 @@ MainForm::MainForm(const MainFormServices& services)
     }
     makeRooms();
     makeChats();
+    makeDialpadConcern();
     makeCallsConcern();
 
     if (services_.makeMainWindow) {
@@ -112,8 +113,9 @@ MainForm::~MainForm() {
         view_->setTopPanelListener(nullptr);
         view_->removeTrayIcon();
     }
-    // The browser's window is a top-level window of its own; it goes before the main window.
+    // The browser's window and the dial pad are top-level windows of their own; they go before the main window.
     disco_.reset();
+    dialpad_.reset();
     chats_.reset();
     // After the chat windows, which read the rooms.
     rooms_.reset();

@@ -27,6 +27,8 @@ class CommonTimerRegistry;
 class CallStates;
 class ConnectionDialogs;
 class ContactDialogs;
+class DialpadViewListener;
+class DialpadWindowView;
 class DiscoBrowserListener;
 class DiscoBrowserView;
 class EventSounds;
@@ -133,6 +135,9 @@ struct MainFormServices {
     // The web-page window.
     /// The window in which the service's pages open (its process starts on first use); null: none.
     WebPageView* webPage = nullptr;
+    /// Makes the dial pad's window (hidden) reporting to the listener, on the first "Dial pad"; empty or null:
+    /// "Dial pad" shows nothing.
+    std::function<std::unique_ptr<DialpadWindowView>(DialpadViewListener& listener)> makeDialpad;
     /// The server prompt of registration and recovery, and the connection settings.
     AccountDialogs* accountDialogs = nullptr;
     /// About and the pages of adding friends.

@@ -1,5 +1,6 @@
 #include "ui/views/ProgramMainForm.h"
 
+#include "ui/views/DialpadView.h"
 #include "ui/views/ChatView.h"
 #include "ui/views/MainWindow.h"
 #include "ui/views/MucListView.h"
@@ -69,6 +70,10 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
         });
         view->setWindowIcon(iconResource(5052));
         return view;
+    };
+    // Owned by the main window in Qt's sense, so that it stays above it; the controller deletes it first.
+    services.makeDialpad = [this](DialpadViewListener& listener) -> std::unique_ptr<DialpadWindowView> {
+        return std::make_unique<DialpadView>(&listener, mainWindow());
     };
     services.endpoints = loadServiceEndpoints();
     accountDialogs_ =

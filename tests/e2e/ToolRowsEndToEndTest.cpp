@@ -113,10 +113,12 @@ protected:
                    server.writeRoster("bob", {Entry{"alice@localhost", "Alice"}});
         })) << session_.failure();
         session_.saveAliceAccount();
-        program_ = std::make_unique<ProgramMainForm>([this](MainFormServices& services) { services.sounds = &sounds_; });
+        program_ = std::make_unique<ProgramMainForm>(
+            [this](MainFormServices& services) { services.sounds = &sounds_; });
         program_->showMainWindow();
-        ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return form().connectionState() == ConnectionControl::kReady; }))
-            << session_.server().log();
+        ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+            return form().connectionState() == ConnectionControl::kReady;
+        })) << session_.server().log();
     }
     void TearDown() override { program_.reset(); }
 
@@ -124,7 +126,8 @@ protected:
     MucInfo* room() const { return form().rooms().findRoom(kRoom); }
     ChatView* roomView() const {
         MucInfo* info = room();
-        return info != nullptr ? static_cast<ChatView*>(form().chats().findChatView(info->room.get())) : nullptr;
+        return info != nullptr ? static_cast<ChatView*>(form().chats().findChatView(info->room.get()))
+                               : nullptr;
     }
     bool bobSaw(const std::string& text) const {
         const std::vector<std::string> lines = session_.bob().lines();
@@ -165,7 +168,8 @@ TEST_F(ToolRowsEndToEndTest, AContactsWindowOffersACallAndRemovingTheContactUnsu
     form().chats().showChatView(bob, true);
     auto* view = static_cast<ChatView*>(form().chats().findChatView(bob));
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return view->isVisible() && view->window()->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(e2e::E2eSession::runUntil(
+        [&] { return view->isVisible() && view->window()->windowHandle()->isExposed(); }));
     const Vector<Button*> row = view->buttonRow()->getButtons();
     ASSERT_FALSE(row.empty());
     EXPECT_EQ(row.front()->commandId, kCommandCall);
@@ -259,15 +263,18 @@ TEST_F(ToolRowsEndToEndTest, TheOwnersRoomRowSetsTheTopicAndNickAndTheMemberList
     EXPECT_EQ(bobby->realJid.toUtf8().rfind("bob@localhost", 0), 0u) << "an owner sees the real JIDs";
     occupants->setMenuRunner(choose(55316));
     occupants->showContextMenu(rowOf(*occupants, bobby));
-    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return bobby->affiliation == 2; })) << session_.bob().output();
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return bobby->affiliation == 2; }))
+        << session_.bob().output();
 
     // The room menu's "Member list": the server's list in its window.
     const auto openMenu = [&] { click(row, row->getButtons().back()); };
-    ASSERT_TRUE(e2e::chooseFromMenu(openMenu, QStringLiteral("Member list"), QStringLiteral("e2e_tool_rows_room_menu")));
+    ASSERT_TRUE(e2e::chooseFromMenu(openMenu, QStringLiteral("Member list"),
+                                    QStringLiteral("e2e_tool_rows_room_menu")));
     MucListView* members = nullptr;
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
         members = memberList();
-        return members != nullptr && members->windowHandle() != nullptr && members->windowHandle()->isExposed() &&
+        return members != nullptr && members->windowHandle() != nullptr &&
+               members->windowHandle()->isExposed() &&
                sorted(members->jids()) == std::vector<std::string>{"bob@localhost"};
     }));
     EXPECT_EQ(members->windowTitle(), QStringLiteral("Member list - room@conference.localhost"));
@@ -275,7 +282,8 @@ TEST_F(ToolRowsEndToEndTest, TheOwnersRoomRowSetsTheTopicAndNickAndTheMemberList
 
     // "Add" with carol's JID as typed, capitals and all: the server's answer holds her as it keeps JIDs.
     e2e::WindowStep add(QStringLiteral("inputBox"), [](QWidget* box) {
-        QTest::keyClicks(box->findChild<QLineEdit*>(QStringLiteral("1042")), QStringLiteral("Carol@Localhost"));
+        QTest::keyClicks(box->findChild<QLineEdit*>(QStringLiteral("1042")),
+                         QStringLiteral("Carol@Localhost"));
         QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
     });
     click(members->buttons(), members->buttons()->getButtons().front());
@@ -293,7 +301,8 @@ TEST_F(ToolRowsEndToEndTest, TheOwnersRoomRowSetsTheTopicAndNickAndTheMemberList
     }
     ASSERT_GE(bobsRow, 0);
     const Rect icon = static_cast<MucListItem*>(members->scrollView()->itemAt(bobsRow))->iconRect();
-    const QPoint iconAt(icon.left + icon.width() / 2, bobsRow * MucListItem::kHeight + icon.top + icon.height() / 2);
+    const QPoint iconAt(icon.left + icon.width() / 2,
+                        bobsRow * MucListItem::kHeight + icon.top + icon.height() / 2);
     ASSERT_TRUE(testsupport::clickAt(members->scrollView()->viewport()->mapToGlobal(iconAt)));
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
         return sorted(members->jids()) == std::vector<std::string>{"carol@localhost"};

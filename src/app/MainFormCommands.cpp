@@ -16,6 +16,7 @@
 #include "base/UrlEncode.h"
 #include "data/Settings.h"
 #include "ui/toolkit/PopupMenu.h"
+#include "xmpp/FastXmpp.h"
 #include "xmpp/JidClassification.h"
 #include "xmpp/XmppConnectionSettings.h"
 
@@ -173,14 +174,16 @@ void MainForm::runOccupantCommand(RosterElement* occupant, int command) {
     if (xmpp == nullptr) {
         return;
     }
-    // An occupant's JID is its full room JID.
+    // An occupant's JID is its full room JID. An affiliation belongs to the user's bare JID: servers refuse
+    // the full real JID the room's presence gives, and the ban or the new rank would silently not happen.
+    const String user = bareJid(occupant->realJid);
     switch (command) {
     case 55312: xmpp->setRoomRole(occupant->jid, 0, String()); break;
-    case 55313: xmpp->setRoomAffiliation(occupant->jid, occupant->realJid, 1, String()); break;
-    case 55314: xmpp->setRoomAffiliation(occupant->jid, occupant->realJid, 4, String()); break;
-    case 55315: xmpp->setRoomAffiliation(occupant->jid, occupant->realJid, 3, String()); break;
-    case 55316: xmpp->setRoomAffiliation(occupant->jid, occupant->realJid, 2, String()); break;
-    case 55317: xmpp->setRoomAffiliation(occupant->jid, occupant->realJid, 0, String()); break;
+    case 55313: xmpp->setRoomAffiliation(occupant->jid, user, 1, String()); break;
+    case 55314: xmpp->setRoomAffiliation(occupant->jid, user, 4, String()); break;
+    case 55315: xmpp->setRoomAffiliation(occupant->jid, user, 3, String()); break;
+    case 55316: xmpp->setRoomAffiliation(occupant->jid, user, 2, String()); break;
+    case 55317: xmpp->setRoomAffiliation(occupant->jid, user, 0, String()); break;
     case 55318: xmpp->setRoomRole(occupant->jid, 3, String()); break;
     case 55319: xmpp->setRoomRole(occupant->jid, 2, String()); break;
     case 55320: xmpp->setRoomRole(occupant->jid, 1, String()); break;

@@ -310,11 +310,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Room commands on a room that is not joined.
         ContactCase{55305, {}},
         ContactCase{55307, {}},
-        // Occupant commands go to the occupant's room JID, bans and affiliations with its real JID.
+        // Occupant commands go to the occupant's room JID, bans and affiliations with its bare real JID (the
+        // server refuses the full one).
         ContactCase{55312, {"role bob@example.test 0"}},
-        ContactCase{55313, {"affiliation bob@example.test bob@example.test/home 1"}},
-        ContactCase{55314, {"affiliation bob@example.test bob@example.test/home 4"}},
-        ContactCase{55317, {"affiliation bob@example.test bob@example.test/home 0"}},
+        ContactCase{55313, {"affiliation bob@example.test bob@example.test 1"}},
+        ContactCase{55314, {"affiliation bob@example.test bob@example.test 4"}},
+        ContactCase{55316, {"affiliation bob@example.test bob@example.test 2"}},
+        ContactCase{55317, {"affiliation bob@example.test bob@example.test 0"}},
         ContactCase{55318, {"role bob@example.test 3"}},
         ContactCase{55320, {"role bob@example.test 1"}},
         ContactCase{55001, {}}),

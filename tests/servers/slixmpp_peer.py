@@ -26,10 +26,11 @@ Events: "online <full jid>", "failed_auth", "message <from> <type> <body>", "sub
 "message_error <from> <condition>",
 "chatstate <from> <state>", "presence <from> <type> <show> <status>", "subscribe <from>",
 "halvermoss <from> <body>", "iq_result <from> <xml>", "iq_error <from> <condition>", "iq_timeout <to>",
-"subscribed <from>", "photo <from> <sha1 or ->" (a presence advertising a photo hash, after its presence
-line), "vcard_published <sha1>", "vcard_failed", "disconnected". Newlines inside texts are written as \\n. Subscription requests are accepted. Like the
-service's bot, the peer acknowledges an iq set carrying the service's session element and answers it with
-one of its own whose body is "re: " + the command.
+"subscribed <from>", "unsubscribe <from>", "unsubscribed <from>",
+"photo <from> <sha1 or ->" (a presence advertising a photo hash, after its presence line),
+"vcard_published <sha1>", "vcard_failed", "disconnected". Newlines inside texts are written as \\n.
+Subscription requests are accepted. Like the service's bot, the peer acknowledges an iq set carrying the
+service's session element and answers it with one of its own whose body is "re: " + the command.
 The process ends by itself after --lifetime seconds whatever happens.
 """
 
@@ -65,6 +66,8 @@ class Peer(slixmpp.ClientXMPP):
         self.add_event_handler("chatstate", lambda m: out("chatstate", m["from"], m["chat_state"]))
         self.add_event_handler("presence_subscribe", lambda p: out("subscribe", p["from"].bare))
         self.add_event_handler("presence_subscribed", lambda p: out("subscribed", p["from"].bare))
+        self.add_event_handler("presence_unsubscribe", lambda p: out("unsubscribe", p["from"].bare))
+        self.add_event_handler("presence_unsubscribed", lambda p: out("unsubscribed", p["from"].bare))
         self.add_event_handler("presence", self.on_presence)
         self.add_event_handler("disconnected", lambda _: out("disconnected"))
         self.register_handler(Callback("halvermoss", MatchXPath("{jabber:client}iq/{jabber:client}halvermoss"),

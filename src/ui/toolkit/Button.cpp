@@ -68,8 +68,8 @@ const Image* Button::currentIcon() const {
 }
 
 void Button::paint(Canvas& canvas) const {
-    if (kind == Spring || rect.isEmpty()) {
-        return;  // a spring draws nothing, a dropped button has no room
+    if (rect.isEmpty() || (kind == Spring && text.isEmpty() && icon == nullptr)) {
+        return;  // an empty spring draws nothing, a dropped button has no room
     }
     const QPoint savedOrigin = canvas.origin();
     const QRect savedClip = canvas.clip();

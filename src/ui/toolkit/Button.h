@@ -27,7 +27,7 @@ public:
     enum Kind : int {
         Normal = 0,  ///< a clickable button with skin background and hover
         Fixed = 1,   ///< an item of a fixed width: no background, no hover, not clickable
-        Spring = 2,  ///< takes a share of the row's free width and draws nothing of its own
+        Spring = 2,  ///< takes a share of the row's free width; draws only its text and icon, if any
     };
     /// State of a `Normal` button.
     enum State : int { StateNormal = 0, StateHover = 1, StatePressed = 2 };

@@ -296,6 +296,12 @@ void ScrollView::mousePressEvent(QMouseEvent* event) {
     downX_ = point.x();
     downY_ = y;
     pressed_ = rowAtContentY(y);
+    // A window shown under a resting pointer gets its first press with no motion before it: the row under
+    // the press is selected as a move there would have, so the release can complete the click.
+    if (!menuOpen_) {
+        setSelection(pressed_);
+        tracking_ = true;
+    }
     itemMouseMove(point.x(), y);
 }
 

@@ -120,6 +120,29 @@ TEST(ButtonTest, IconLeftOrRightOfTheTextAndTextCutAtThePadding) {
     }
 }
 
+TEST(ButtonTest, ASpringDrawsItsTextInTheWidthItGotAndAnEmptyOneNothing) {
+    // A room's topic fills the free width of its row: it must be seen there.
+    for (const char* text : {"The topic of the room", ""}) {
+        SCOPED_TRACE(text);
+        Button spring(0, String::fromUtf8(text));
+        spring.kind = Button::Spring;
+        spring.rect = Rect{20, 10, 180, 40};
+        QImage picture = blankPicture(200, 60);
+        {
+            QPainter painter(&picture);
+            Canvas canvas(painter, picture.rect());
+            spring.paint(canvas);
+        }
+        const QRect ink = inkBounds(picture);
+        if (*text == 0) {
+            EXPECT_TRUE(ink.isEmpty());
+        } else {
+            ASSERT_FALSE(ink.isEmpty());
+            EXPECT_TRUE(QRect(20, 10, 160, 30).contains(ink));
+        }
+    }
+}
+
 struct Placed {
     int left;
     int right;

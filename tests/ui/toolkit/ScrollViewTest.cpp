@@ -321,6 +321,13 @@ TEST_F(ScrollViewTest, ClickOnAButtonReportsItsCommand) {
     EXPECT_EQ(commands, (Events{"command 1 11", "command 4 42", "command 4 0", "command 5 0"}));
 }
 
+TEST_F(ScrollViewTest, AClickWithNoMotionBeforeItReportsItsCommand) {
+    // The pointer rested where the window came up: press and release alone.
+    mouse(QEvent::MouseButtonPress, buttonPoint(1, 1), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, buttonPoint(1, 1), Qt::LeftButton);
+    EXPECT_EQ(listener.events, (Events{"selection 1", "command 1 12"}));
+}
+
 TEST_F(ScrollViewTest, EachClickOfADoubleClickReportsItsCommand) {
     const QPoint onChat = buttonPoint(2, 1);
     click(onChat, onChat);

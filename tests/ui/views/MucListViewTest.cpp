@@ -1,6 +1,7 @@
 // The affiliation-list window on a private X server: its title by kind, "Add" through the input box (the JID
 // on top as entered, an invalid one refused with a message), removal by the row's icon (press and release on
 // it; a press there released elsewhere removes nothing), and its picture.
+#include "support/PointerInput.h"
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
 #include "ui/toolkit/DialogTestSupport.h"
@@ -14,7 +15,11 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -163,6 +168,68 @@ TEST_F(MucListViewTest, RemovingTakesAPressAndReleaseOnTheIcon) {
     EXPECT_FALSE(list.isShown());
     list.setJids(Vector<String>{String(u"x@example.org"), String(u"y@example.org"), String(u"z@example.org")});
     EXPECT_EQ(list.jids().size(), 3u);
+}
+
+// The same with real input on the X server (xdotool, openbox activating the windows): the pointer and keys
+// reach the window as a user's do.
+TEST_F(MucListViewTest, RealInputAddsByTypingAndRemovesOnlyByPressAndReleaseOnTheIcon) {
+    MucListView& list = open(2);
+    QWidget* rowsArea = list.scrollView()->viewport();
+
+    // "Add", the JID typed into the input box and Enter, from inside the box's own loop.
+    const QPoint addAt =
+        list.buttons()->mapToGlobal(list.buttons()->getButtons().front()->rect.toQRect().center());
+    bool typed = false;
+    QTimer typist;
+    // Keys go to the active window: the box must have been activated before they are typed.
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeWindow();
+        if (box == nullptr || box == &list || box->findChild<QLineEdit*>(QStringLiteral("1042")) == nullptr ||
+            !box->windowHandle()->isExposed()) {
+            return;
+        }
+        typist.stop();
+        typed = testsupport::xdotool({"type", "--delay", "10", "Dave@example.org"}) &&
+                testsupport::xdotool({"key", "Return"});
+    });
+    typist.start(20);
+    // A box that never became active is closed after a while, so the test ends with its failure.
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->findChild<QLineEdit*>(QStringLiteral("1042")) != nullptr) {
+                window->close();
+            }
+        }
+    });
+    safety.start(15000);
+    ASSERT_TRUE(testsupport::clickAt(addAt));
+    ASSERT_TRUE(testsupport::waitFor([&] { return list.jids().size() == 3; }))
+        << "typed into the input box: " << typed << ", rows " << ::testing::PrintToString(rows(list));
+    EXPECT_EQ(rows(list), (std::vector<std::string>{"Dave@example.org", "bob@example.org", "carol@example.org"}));
+    EXPECT_EQ(log.changes, (std::vector<std::string>{"added Dave@example.org to 2"}));
+
+    // Pressed on carol's icon and released on her text, or the other way round: nothing goes.
+    const QPoint carolIcon = rowsArea->mapToGlobal(icon(2));
+    const QPoint carolText = rowsArea->mapToGlobal(QPoint(30, icon(2).y()));
+    const auto drag = [](QPoint from, QPoint to) {
+        return testsupport::movePointer(from) && testsupport::xdotool({"mousedown", "1"}) &&
+               testsupport::waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }) &&
+               testsupport::movePointer(to) && testsupport::xdotool({"mouseup", "1"}) &&
+               testsupport::waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; });
+    };
+    ASSERT_TRUE(drag(carolIcon, carolText));
+    ASSERT_TRUE(drag(carolText, carolIcon));
+    EXPECT_EQ(list.jids().size(), 3u);
+    EXPECT_EQ(log.changes.size(), 1u);
+
+    // Pressed and released on the icon: carol's row goes and the listener hears of it.
+    ASSERT_TRUE(testsupport::clickAt(carolIcon));
+    ASSERT_TRUE(testsupport::waitFor([&] { return list.jids().size() == 2; }));
+    EXPECT_EQ(rows(list), (std::vector<std::string>{"Dave@example.org", "bob@example.org"}));
+    EXPECT_EQ(log.changes.back(), "removed carol@example.org from 2");
+    testsupport::saveScreenshot(&list, QStringLiteral("muc_list_view_removed_by_click"));
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ public:
     static constexpr int kMaxCushionBytes = 5 * kBlockBytes;
 
     void SetJitter(uint64_t microseconds) { jitter_.store(microseconds, std::memory_order_relaxed); }
+    uint64_t Jitter() const { return jitter_.load(std::memory_order_relaxed); }
     /// Bytes the queue should hold before a turn takes its block.
     int TargetBytes() const;
     /// A turn found queuedBytes in the queue: the bytes to shed from it now (0 on most turns).

@@ -18,6 +18,7 @@ MPlayer::~MPlayer() {
 
 void MPlayer::Write(const char* bytes, int n) {
     queue_.Append(bytes, n);
+    playout_.SetPacketBytes(n);
 }
 
 void MPlayer::Write(const ZString& block) {

@@ -23,7 +23,7 @@
 /// met. One packet's turns: a queue of a many-block packet falls by a block a turn until the next packet,
 /// and only its lowest point over that time is excess.
 ///
-/// Threads: `SetJitter` from the receive thread; the rest on the playback thread. Sizes are bytes of the
+/// Threads: `SetJitter` and `SetPacketBytes` from the receive thread; the rest on the playback thread. Sizes are bytes of the
 /// player's 16-bit samples.
 class PlayoutLevel {
 public:

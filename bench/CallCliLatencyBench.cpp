@@ -314,16 +314,6 @@ public:
         }
         const std::vector<int64_t> captureTimes = latestBlockTimes(dir_.file("a.times"), "c");
         const std::vector<int64_t> playTimes = latestBlockTimes(dir_.file("b.times"), "p");
-        std::vector<double> delays;
-        for (int moment : moments) {
-            const double ms = delayAt(source_, captureTimes, played, playTimes,
-                                      establishedBlock + static_cast<size_t>(moment) * 50);
-            if (ms < 0) {
-                *error = "no match in A's capture " + std::to_string(moment) + " s into the call";
-                return {};
-            }
-            delays.push_back(ms);
-        }
         ++calls_;
         if (const char* keep = std::getenv("CALL_CLI_BENCH_TRACES")) {
             // The files hold every call so far; the copies of the last call hold them up to its end.
@@ -337,6 +327,16 @@ public:
         if (probeBlock < playTimes.size()) {
             std::fprintf(stderr, "%s\n",
                          describeCall(dir_.file("a.times"), dir_.file("b.times"), playTimes[probeBlock]).c_str());
+        }
+        std::vector<double> delays;
+        for (int moment : moments) {
+            const double ms = delayAt(source_, captureTimes, played, playTimes,
+                                      establishedBlock + static_cast<size_t>(moment) * 50);
+            if (ms < 0) {
+                *error = "no match in A's capture " + std::to_string(moment) + " s into the call";
+                return {};
+            }
+            delays.push_back(ms);
         }
         return delays;
     }
@@ -396,10 +396,18 @@ void BM_TwoProcessMouthToEar(benchmark::State& state) {
     }
     std::vector<double> delays;
     std::vector<double> loads;
+    int unmatched = 0;
     for (auto _ : state) {
         std::string error;
         loads.push_back(loadAverage());
         const std::vector<double> measured = pair.call(codec, 4, {3}, &error);
+        if (measured.empty() && error.rfind("no match", 0) == 0) {
+            // B played too little of A's sound in the 200 ms measured (comfort noise over a stall): the
+            // call is counted, not measured.
+            ++unmatched;
+            std::fprintf(stderr, "%s call: %s (load %.1f)\n", codec.c_str(), error.c_str(), loadAverage());
+            continue;
+        }
         if (measured.empty()) {
             state.SkipWithError(error.c_str());
             break;
@@ -417,6 +425,7 @@ void BM_TwoProcessMouthToEar(benchmark::State& state) {
         state.counters["best_ms"] = *std::min_element(delays.begin(), delays.end());
         state.counters["load_min"] = *std::min_element(loads.begin(), loads.end());
         state.counters["load_max"] = *std::max_element(loads.begin(), loads.end());
+        state.counters["unmatched"] = unmatched;
     }
 }
 

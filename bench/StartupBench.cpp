@@ -58,6 +58,17 @@ double cpuMilliseconds(pid_t pid) {
     return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+/// With STARTUP_BENCH_SMAPS set to a file name, copies the process's memory map (/proc/<pid>/smaps) there
+/// at the moment its window is mapped, for finding what start-up keeps resident; the last start wins.
+void keepMemoryMap(pid_t pid) {
+    const char* target = std::getenv("STARTUP_BENCH_SMAPS");
+    if (target == nullptr || *target == '\0') {
+        return;
+    }
+    std::ifstream map("/proc/" + std::to_string(pid) + "/smaps");
+    std::ofstream(target) << map.rdbuf();
+}
+
 /// True when the window is a 260 x 450 one named "Quorvalen".
 bool isMainWindow(xcb_connection_t* connection, xcb_window_t window) {
     xcb_get_geometry_reply_t* geometry =
@@ -111,6 +122,7 @@ double startOnce(xcb_connection_t* connection, const std::vector<std::string>& a
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     megabytes = residentMegabytes(process.pid());
     cpu = cpuMilliseconds(process.pid());
+    keepMemoryMap(process.pid());
     process.stop();
     return seconds;
 }

@@ -18,6 +18,7 @@ extern "C" {
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -43,18 +44,44 @@ void convertEdges(const H263Decoder::Picture& picture) {
     }
 }
 
+/// The decoder for one input, opened when its first picture is complete. Opening one costs more than most
+/// inputs (its allocations), and about half of the inputs never complete a picture: a decoder that has been
+/// given no bytes is as good as new, so it waits for the next input that needs one. A decoder that has
+/// decoded is dropped with its input, so every input starts from a new decoder's state.
+class DecoderForInput {
+public:
+    DecoderForInput() = default;
+    DecoderForInput(const DecoderForInput&) = delete;
+    DecoderForInput& operator=(const DecoderForInput&) = delete;
+
+    H263Decoder& get() {
+        if (decoder_ == nullptr) {
+            decoder_ = unused_ != nullptr ? std::move(unused_) : opened();
+        }
+        return *decoder_;
+    }
+
+private:
+    static std::unique_ptr<H263Decoder> opened() {
+        auto decoder = std::make_unique<H263Decoder>(nullptr);
+        require(decoder->Open() == 0, "the decoder opens");
+        return decoder;
+    }
+
+    std::unique_ptr<H263Decoder> decoder_;
+    static inline std::unique_ptr<H263Decoder> unused_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The decoder's complaints about broken pictures are expected here, millions of times.
     static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
     (void)quiet;
-    // The reassembly buffer is reused (cleared, it is as good as new); the decoder is made afresh, so that
-    // every input starts from the same state.
+    // The reassembly buffer is reused (cleared, it is as good as new).
     static H263Reassembly reassembly(nullptr);
     reassembly.Clear();
-    H263Decoder decoder(nullptr);
-    require(decoder.Open() == 0, "the decoder opens");
+    DecoderForInput decoder;
     size_t at = 0;
     while (at + 2 <= size) {
         const bool marker = (data[at] & 0x80) != 0;
@@ -66,9 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (reassembly.Add(data + at, static_cast<int>(length), marker) == H263Reassembly::Result::Complete) {
             require(reassembly.Length() >= 0 && reassembly.Length() <= H263Reassembly::kCapacity,
                     "a picture fits the reassembly buffer");
-            if (decoder.Decode(reassembly.Picture(), reassembly.Length()) > 0) {
+            if (decoder.get().Decode(reassembly.Picture(), reassembly.Length()) > 0) {
                 H263Decoder::Picture picture;
-                if (decoder.LastPicture(&picture)) {
+                if (decoder.get().LastPicture(&picture)) {
                     convertEdges(picture);
                 }
             }

@@ -30,8 +30,9 @@ public:
     virtual ~CallStates() = default;
     /// The contact's call; none when the contact has no call.
     virtual std::optional<CallState> callOf(const RosterElement* contact) const = 0;
-    /// The session's microphone (input) and loudspeaker (output) levels, 0 to 100; false when the engine
-    /// has no such session (the values are then untouched).
+    /// The session's microphone (input) and loudspeaker (output) levels as mean absolute sample values (0 to
+    /// 32767, what the meters' decibel steps are taken of); false when the engine has no such session (the
+    /// values are then untouched).
     virtual bool levels(const String& sessionId, int& input, int& output) const = 0;
 };
 

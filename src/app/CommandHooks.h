@@ -51,6 +51,8 @@ struct CommandHooks {
     std::function<void(RosterElement* contact)> makeCallActive;
     /// The service bot sent new relay lists: the relays are probed and ranked.
     std::function<void()> startRelayProbe;
+    /// A call ended because its transport failed: the relays are probed again.
+    std::function<void()> probeRelaysAfterCallFailure;
 
     // Rooms.
     /// Whether the bare JID is a room joined now.

@@ -29,7 +29,10 @@ std::unique_ptr<EventSounds> DeviceEventSounds::forProgram() {
     return std::make_unique<DeviceEventSounds>(std::make_unique<PulseAudioDeviceFactory>());
 }
 
-DeviceEventSounds::~DeviceEventSounds() {
+DeviceEventSounds::~DeviceEventSounds() { stopAll(); }
+
+void DeviceEventSounds::stopAll() {
+    stopping_.store(true);
     {
         std::lock_guard<std::mutex> lock(deviceMutex_);
         if (device_ != nullptr) {
@@ -39,6 +42,7 @@ DeviceEventSounds::~DeviceEventSounds() {
     if (thread_.joinable()) {
         thread_.join();
     }
+    stopping_.store(false);
 }
 
 bool DeviceEventSounds::playIfIdle(int soundId) {
@@ -49,6 +53,15 @@ bool DeviceEventSounds::playIfIdle(int soundId) {
     if (thread_.joinable()) {
         thread_.join();
     }
+    return start(soundId, false);
+}
+
+bool DeviceEventSounds::playLoop(int soundId) {
+    stopAll();
+    return start(soundId, true);
+}
+
+bool DeviceEventSounds::start(int soundId, bool loop) {
     QByteArray bytes;
     if (!resourceData(String(u"WAVE"), soundId, bytes)) {
         return false;
@@ -70,19 +83,20 @@ bool DeviceEventSounds::playIfIdle(int soundId) {
         device_ = device;
     }
     playing_.store(true);
-    thread_ = std::thread([this, device, format, samples = std::move(samples)] {
+    thread_ = std::thread([this, device, format, loop, samples = std::move(samples)] {
         if (device->Open(format) == 0) {
             const size_t perBlock = static_cast<size_t>(format.blockBytes) / 2;
             std::vector<int16_t> block(perBlock);
-            for (size_t at = 0; at < samples.size(); at += perBlock) {
-                const size_t count = std::min(perBlock, samples.size() - at);
-                std::fill(
-                    std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), count, block.begin()),
-                    block.end(), int16_t{0});
-                if (device->Write(block.data(), format.blockBytes) != 0) {
-                    break;
+            bool failed = false;
+            do {
+                for (size_t at = 0; at < samples.size() && !failed && !stopping_.load(); at += perBlock) {
+                    const size_t count = std::min(perBlock, samples.size() - at);
+                    std::fill(
+                        std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), count, block.begin()),
+                        block.end(), int16_t{0});
+                    failed = device->Write(block.data(), format.blockBytes) != 0;
                 }
-            }
+            } while (loop && !failed && !stopping_.load());
             device->Close();
         }
         {

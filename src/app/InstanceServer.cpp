@@ -1,9 +1,8 @@
 #include "InstanceServer.h"
 
 #include "platform/PrivateSocket.h"
-
-#include <QLocalServer>
-#include <QLocalSocket>
+#include "platform/UnixSocketListener.h"
+#include "platform/UnixSocketStream.h"
 
 #include <unistd.h>
 
@@ -16,12 +15,10 @@ constexpr qint64 kMaxRequestLength = 64;
 }  // namespace
 
 InstanceServer::InstanceServer(int listenFd, std::function<void()> onShow, std::function<void()> onExit)
-    : server_(new QLocalServer(this)), onShow_(std::move(onShow)), onExit_(std::move(onExit)) {
-    if (listenFd >= 0 && !server_->listen(static_cast<qintptr>(listenFd))) {
-        ::close(listenFd);
-    }
-    connect(server_, &QLocalServer::newConnection, this, &InstanceServer::acceptConnections);
-}
+    : server_(new UnixSocketListener(
+          listenFd, [this](int fd) { accept(fd); }, this)),
+      onShow_(std::move(onShow)),
+      onExit_(std::move(onExit)) {}
 
 InstanceServer::~InstanceServer() = default;
 
@@ -29,21 +26,17 @@ bool InstanceServer::isListening() const {
     return server_->isListening();
 }
 
-void InstanceServer::acceptConnections() {
-    while (QLocalSocket* connection = server_->nextPendingConnection()) {
-        connection->setParent(this);
-        connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
-        if (!peerIsThisUser(static_cast<int>(connection->socketDescriptor()))) {
-            connection->abort();
-            connection->deleteLater();
-            continue;
-        }
-        connect(connection, &QLocalSocket::readyRead, this, [this, connection] { readRequest(connection); });
-        readRequest(connection);
+void InstanceServer::accept(int fd) {
+    if (!peerIsThisUser(fd)) {
+        ::close(fd);
+        return;
     }
+    auto* connection = new UnixSocketStream(fd, this);
+    connection->setHandlers([this, connection] { readRequest(connection); },
+                            [connection] { connection->deleteLater(); });
 }
 
-void InstanceServer::readRequest(QLocalSocket* connection) {
+void InstanceServer::readRequest(UnixSocketStream* connection) {
     if (!connection->canReadLine()) {
         if (connection->bytesAvailable() > kMaxRequestLength) {
             connection->abort();
@@ -52,7 +45,7 @@ void InstanceServer::readRequest(QLocalSocket* connection) {
         return;
     }
     const QByteArray request = connection->readLine(kMaxRequestLength + 1).trimmed();
-    connection->disconnect(this);
+    connection->setHandlers(nullptr, [connection] { connection->deleteLater(); });
     if (request == "show") {
         onShow_();
     } else if (request == "exit") {
@@ -65,8 +58,7 @@ void InstanceServer::readRequest(QLocalSocket* connection) {
         return;
     }
     connection->write("done\n");
-    connection->flush();
-    connection->disconnectFromServer();
+    connection->closeAfterWriting();
 }
 
 }  // namespace quorvalen

@@ -4,10 +4,10 @@
 
 #include <functional>
 
-class QLocalServer;
-class QLocalSocket;
-
 namespace quorvalen {
+
+class UnixSocketListener;
+class UnixSocketStream;
 
 /// Serves the owning instance's socket (see InstanceLock) on the UI thread: "show" runs `onShow`, "exit" runs
 /// `onExit` and then stops listening, as the instance is ending. Each request is answered with "done" once
@@ -23,10 +23,10 @@ public:
     bool isListening() const;
 
 private:
-    void acceptConnections();
-    void readRequest(QLocalSocket* connection);
+    void accept(int fd);
+    void readRequest(UnixSocketStream* connection);
 
-    QLocalServer* server_;
+    UnixSocketListener* server_;
     std::function<void()> onShow_;
     std::function<void()> onExit_;
 };

@@ -3,6 +3,7 @@
 #include "app/AccountRegistration.h"
 #include "app/AvatarPhotoWorker.h"
 #include "app/ButtonRowsView.h"
+#include "app/Calls.h"
 #include "app/CallOwner.h"
 #include "app/ChatHookTable.h"
 #include "app/CommandHooks.h"
@@ -12,6 +13,7 @@
 #include "app/ConnectionControl.h"
 #include "app/ConnectionHost.h"
 #include "app/ContactListListener.h"
+#include "app/DialpadWindowView.h"
 #include "app/Contacts.h"
 #include "app/DiscoBrowser.h"
 #include "app/FormEvents.h"
@@ -45,6 +47,8 @@ class ZConnection;
 namespace quorvalen {
 
 class CallManagerPort;
+class Calls;
+class CallStates;
 class ContactListView;
 class RosterEvents;
 class ChatBlinkTarget;
@@ -62,7 +66,8 @@ class XmppConnectionPort;
 /// the login panel's listener, the status panel's listener (the status menu and the message edited in
 /// place), the listeners of the toasts, the button rows and the top strip (their commands go to the
 /// dispatchers of MainFormCommands.cpp), the chat windows' listener and the chat concern's host (both in
-/// MainFormChats.cpp), and the forms concern's host (MainFormForms.cpp).
+/// MainFormChats.cpp), the dial pad's listener (MainFormDialpad.cpp), and the forms concern's host
+/// (MainFormForms.cpp).
 ///
 /// Thread: UI thread for everything but the XMPP listener slots, which the connection's thread calls; they
 /// only post to the call queue. Ownership: owns the view and the call manager; the connection is borrowed
@@ -82,11 +87,13 @@ class MainForm : public CommonTimerListener,
                  public SearchPanelListener,
                  public ChatViewListener,
                  public ChatHost,
+                 public DialpadViewListener,
                  private RosterHost,
                  private RoomHost,
                  private FormHost,
                  private DiscoBrowserHost,
-                 private ServiceBotHost {
+                 private ServiceBotHost,
+                 private CallsHost {
 public:
     /// The timer numbers of the controller, in declaration order.
     enum TimerNumber {
@@ -351,6 +358,27 @@ public:
     void onXmppGroupChatPresence(XmlElement presence) override;
     void onXmppMucList(const String& from, XmlElement query) override;
 
+    // The dial pad and the web-page window (MainFormDialpad.cpp).
+    /// Makes the dial pad on first use and, when it is hidden, places it beside the main window and shows it.
+    void showDialPad();
+    /// Adds, calls or chats with the number of the controller's own dial pad, or opens the rates page; a
+    /// number the service cannot reach does nothing. Another dial pad's commands are ignored.
+    void onDialpadCommand(DialpadWindowView* view, int command) override;
+    /// Opens the page in the web-page window, blanked first when it showed a page before, 1024 x 650 in the
+    /// middle of the primary work area. Only the service's https pages open (`isServicePageUrl`).
+    void showWebPage(const String& url, const String& title);
+    /// The dial pad; null before its first use.
+    DialpadWindowView* dialpad() const { return dialpad_.get(); }
+
+    // Calls (MainFormCalls.cpp). The session IQs go from the connection's thread straight into the engine.
+    void onXmppSession(XmlElement iq) override;
+    /// Places a voice call to a full JID (the dial pad's numbers at their gateway): the JID's contact, made
+    /// outside the roster when missing, gets its chat window shown and the call.
+    void startVoiceCallTo(const String& fullJid);
+    /// What the windows show of the calls.
+    const CallStates& callStates() const;
+    Calls& calls() const { return *calls_; }
+
 private:
     CommonTimer& timerRecord(int number);
     /// Timer 123 stops and the blink phase starts over.
@@ -418,6 +446,26 @@ private:
     void requestPersonalPage() override;
     void startRelayProbe() override;
     void makeBotConcern();
+    /// Fills the dial-pad and web-page hooks.
+    void makeDialpadConcern();
+    /// The gateway contact of a number: the known one, else a new one (not in the roster) that can be called.
+    RosterElement* gatewayContact(const String& number);
+    void addPhoneContact(const String& number);
+
+    /// Makes the calls concern and the call manager reporting to it, and fills the calls' hooks.
+    void makeCallsConcern();
+    /// Signed in: the calls take the network object and the own JID; signed off: the JID goes.
+    void callsSignedIn();
+    void callsSignedOff();
+    // CallsHost
+    RosterElement* findCallContact(const String& jid) override;
+    RosterElement* findOrCreateCallContact(const String& jid) override;
+    void refreshCallContact(RosterElement* contact) override;
+    ChatWindowView* callChatView(RosterElement* contact) override;
+    void showCallChatView(RosterElement* contact, bool activate) override;
+    void appendCallLine(ChatWindowView& view, const String& text, std::uint32_t colour) override;
+    void setCallChatFlashing(ChatBlinkTarget* view, bool flash) override;
+    XmppConnectionPort* callConnection() const override;
 
     void renameContact(RosterElement* contact);
     void removeContact(RosterElement* contact);
@@ -432,6 +480,8 @@ private:
     MainFormServices services_;
     CallOwner owner_;
     ContactMap contacts_;
+    /// The calls; made with the call manager, and gone after it, whose thread reports here.
+    std::unique_ptr<Calls> calls_;
     std::unique_ptr<CallManagerPort> callManager_;
     std::unique_ptr<MainWindowView> view_;
 
@@ -484,6 +534,10 @@ private:
     std::unique_ptr<ChatRooms> rooms_;
     /// The chat windows; made before the main window, gone before it.
     std::unique_ptr<ChatWindows> chats_;
+    /// Made on the first "Dial pad"; its window goes before the main window.
+    std::unique_ptr<DialpadWindowView> dialpad_;
+    /// The web-page window showed a page: the next one blanks it first.
+    bool webPageOpened_ = false;
     /// Last, so its workers' threads are waited for before anything else of the controller goes.
     WorkerList workers_;
     /// Stores vCard photos off the connection's thread; gone first (its thread too), so no photo's event

@@ -2,6 +2,7 @@
 #include "app/MainForm.h"
 
 #include "app/CallManagerPort.h"
+#include "app/Calls.h"
 #include "app/ContactDialogs.h"
 #include "app/LoginPanelView.h"
 #include "app/MainWindowGeometry.h"
@@ -24,12 +25,6 @@ MainForm::MainForm(const MainFormServices& services)
       timer126_(*services.timers),
       timer130_(*services.timers),
       timer132_(*services.timers) {
-    // The call queue is the caller's and exists already, so the call manager's thread, started here, always
-    // has somewhere to post.
-    callManager_ = services_.makeCallManager ? services_.makeCallManager() : nullptr;
-    if (callManager_ == nullptr) {
-        callManager_ = std::make_unique<NullCallManager>();
-    }
     if (services_.loadTables) {
         services_.loadTables();
     }
@@ -69,6 +64,8 @@ MainForm::MainForm(const MainFormServices& services)
     }
     makeRooms();
     makeChats();
+    makeDialpadConcern();
+    makeCallsConcern();
 
     if (services_.makeMainWindow) {
         view_ = services_.makeMainWindow(*this, *this);
@@ -116,8 +113,9 @@ MainForm::~MainForm() {
         view_->setTopPanelListener(nullptr);
         view_->removeTrayIcon();
     }
-    // The browser's window is a top-level window of its own; it goes before the main window.
+    // The browser's window and the dial pad are top-level windows of their own; they go before the main window.
     disco_.reset();
+    dialpad_.reset();
     chats_.reset();
     // After the chat windows, which read the rooms.
     rooms_.reset();

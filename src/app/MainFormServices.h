@@ -18,6 +18,7 @@ namespace quorvalen {
 class AccountDialogs;
 class AffiliationListListener;
 class AffiliationListView;
+class CallEvents;
 class CallManagerPort;
 class CallQueue;
 class ChatViewListener;
@@ -26,6 +27,8 @@ class CommonTimerRegistry;
 class CallStates;
 class ConnectionDialogs;
 class ContactDialogs;
+class DialpadViewListener;
+class DialpadWindowView;
 class DiscoBrowserListener;
 class DiscoBrowserView;
 class EventSounds;
@@ -59,8 +62,9 @@ struct MainFormServices {
     /// null when no window could be made.
     std::function<std::unique_ptr<MainWindowView>(MainWindowListener& listener, LoginPanelListener& panel)>
         makeMainWindow;
-    /// Makes the call manager; empty gives the `NullCallManager`.
-    std::function<std::unique_ptr<CallManagerPort>()> makeCallManager;
+    /// Makes the call manager reporting to the events (the controller's calls concern); empty or null gives
+    /// the `NullCallManager`.
+    std::function<std::unique_ptr<CallManagerPort>(CallEvents& events)> makeCallManager;
     /// Makes one connection per sign-in attempt and reaps the retired ones; null: no sign-in can start.
     XmppConnector* connector = nullptr;
     /// The service's names and hosts (`loadServiceEndpoints`).
@@ -131,6 +135,9 @@ struct MainFormServices {
     // The web-page window.
     /// The window in which the service's pages open (its process starts on first use); null: none.
     WebPageView* webPage = nullptr;
+    /// Makes the dial pad's window (hidden) reporting to the listener, on the first "Dial pad"; empty or null:
+    /// "Dial pad" shows nothing.
+    std::function<std::unique_ptr<DialpadWindowView>(DialpadViewListener& listener)> makeDialpad;
     /// The server prompt of registration and recovery, and the connection settings.
     AccountDialogs* accountDialogs = nullptr;
     /// About and the pages of adding friends.

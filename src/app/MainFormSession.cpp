@@ -83,6 +83,7 @@ void MainForm::onSessionReady() {
         view_->setFace(MainWindowView::Face::Online);
     }
     refreshButtonRows();
+    callsSignedIn();
     run(sessionHooks_.rejoinRooms);
     // The own vCard is asked for next: its answer, not the own presence's photo hash, brings the picture.
     if (!connection_->ownBareJid().isEmpty()) {
@@ -96,6 +97,7 @@ void MainForm::onLoggedOff() {
     // The windows belong to this session's contacts, which go next: a new sign-in makes new ones, and a
     // window kept over would be a second one for the same contact.
     chats_->destroyAll();
+    callsSignedOff();
     if (ContactListView* list = contactListView()) {
         list->clear();
         list->refill();

@@ -30,9 +30,17 @@ struct BioFree {
 using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 
 /// The key as PEM with lines of 64 characters, whatever its line breaks were; "" without both markers.
-std::string normalisedPem(std::string text) {
-    for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at)) {
-        text.replace(at, 2, "\n");
+std::string normalisedPem(const std::string& written) {
+    // Copied rather than replaced in place: GCC 12 warns wrongly (-Wrestrict) about an in-place replace.
+    std::string text;
+    text.reserve(written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (written[i] == '\\' && i + 1 < written.size() && written[i + 1] == 'n') {
+            text += '\n';
+            ++i;
+        } else {
+            text += written[i];
+        }
     }
     const std::size_t begin = text.find(kBegin);
     const std::size_t end = text.find(kEnd);

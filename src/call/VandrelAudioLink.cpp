@@ -38,6 +38,16 @@ std::string VandrelAudioLink::FormatPongStats() const {
     return text;
 }
 
+void VandrelAudioLink::Forget() {
+    current_candidate = nullptr;
+    checks.Clear();
+    ClearCounters();
+    originate_socket_index = 0;
+    verified_ = {};
+    verifiedCount_ = 0;
+    nextVerified_ = 0;
+}
+
 void VandrelAudioLink::ClearCounters() {
     voice_packet_loss = 0;
     voice_received = 0;

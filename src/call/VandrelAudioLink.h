@@ -49,6 +49,8 @@ public:
     std::string FormatPongStats() const;
     /// Clears the counters and `pong_stat` (after the availability line).
     void ClearCounters();
+    /// Forgets the peer: no elected candidate, no checks, no verified address, counters cleared.
+    void Forget();
 
 private:
     std::array<sockaddr_in, kVerifiedEndpoints> verified_{};

@@ -57,6 +57,15 @@ int VandrelCandidateTables::AddVideoCandidate(std::unique_ptr<VandrelCandidate> 
     return addFirstFree(his_video_candidates_, std::move(candidate));
 }
 
+void VandrelCandidateTables::Clear() {
+    for (auto& slot : his_candidates_) {
+        slot.reset();
+    }
+    for (auto& slot : his_video_candidates_) {
+        slot.reset();
+    }
+}
+
 int VandrelCandidateTables::CountCandidates() const {
     return countFilled(his_candidates_);
 }

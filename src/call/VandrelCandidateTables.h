@@ -20,6 +20,8 @@ public:
     /// freed here).
     int AddCandidate(std::unique_ptr<VandrelCandidate> candidate);
     int AddVideoCandidate(std::unique_ptr<VandrelCandidate> candidate);
+    /// Frees every candidate of both media: the tables are as new.
+    void Clear();
     int CountCandidates() const;
     int CountVideoCandidates() const;
     /// Slot index, null when empty or out of range.

@@ -23,8 +23,17 @@ void VandrelCheckLedger::Record(const STUNMessage& check, const ZString& usernam
     slot.destination = destination;
     slot.candidate = candidate;
     slot.sent = now;
-    slot.username = username;
+    slot.username.assign(username.data != nullptr ? username.data : "",
+                         static_cast<size_t>(username.data != nullptr ? username.length : 0));
     next_ = (next_ + 1) % kRemembered;
+}
+
+void VandrelCheckLedger::Clear() {
+    for (Check& check : checks_) {
+        check.candidate = nullptr;
+        check.username.clear();
+    }
+    next_ = 0;
 }
 
 VandrelCandidate* VandrelCheckLedger::Match(const STUNMessage& answer, const sockaddr_in& from, uint64_t now,
@@ -41,7 +50,7 @@ VandrelCandidate* VandrelCheckLedger::Match(const STUNMessage& answer, const soc
         }
         VandrelCandidate* candidate = check.candidate;
         if (username != nullptr) {
-            *username = check.username;
+            *username = ZString(check.username.data(), static_cast<int>(check.username.size()));
         }
         check.candidate = nullptr;
         return candidate;

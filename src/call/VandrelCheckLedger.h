@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <netinet/in.h>
+#include <string>
 
 class STUNMessage;
 class VandrelCandidate;
@@ -30,6 +31,8 @@ public:
     void Record(const STUNMessage& check, const ZString& username, const sockaddr_in& destination,
                 VandrelCandidate* candidate, uint64_t now);
 
+    /// Forgets every check: no answer matches until the next one is recorded.
+    void Clear();
     /// The candidate whose check the answer repeats, from that check's destination and within the window,
     /// with the user name pair that check carried; the check is then forgotten, so an answer counts once.
     /// Null for anything else.
@@ -42,7 +45,8 @@ private:
         sockaddr_in destination{};
         VandrelCandidate* candidate = nullptr;
         uint64_t sent = 0;
-        ZString username;
+        // A std::string, not a ZString: an empty one allocates nothing, and every session makes 256 slots.
+        std::string username;
     };
     std::array<Check, kRemembered> checks_{};
     int next_ = 0;

@@ -24,8 +24,8 @@ class ZConnection;
 /// Ownership: the context owns nothing it is given (connection, clock, factories); they outlive it and
 /// every session made on it. Without a clock it uses its own `ZTimeClock`; without a media factory, a
 /// `NullVandrelMediaFactory` (signalling only).
-/// Threads: the settings are made before the first session and then only read; the mode switches are
-/// atomics the UI thread writes while sessions read them.
+/// Threads: the settings are made before the first session and then only read; the mode switches and the
+/// network object are atomics the UI thread writes while sessions read them.
 class VandrelContext {
 public:
     /// The media key when the application passes none.
@@ -36,7 +36,10 @@ public:
     VandrelContext(const VandrelContext&) = delete;
     VandrelContext& operator=(const VandrelContext&) = delete;
 
-    ZConnection* Connection() const { return connection_; }
+    ZConnection* Connection() const { return connection_.load(); }
+    /// The network object the sessions made from now on take (the program makes it after the engine, at
+    /// the first sign-in); sessions already made keep theirs.
+    void SetConnection(ZConnection* connection) { connection_.store(connection); }
 
     /// Whether this engine's STUN and relay servers are spoken to scrambled: yes for the service's relays
     /// (the default), no for a classic STUN server.
@@ -75,7 +78,7 @@ public:
     void SetDeviceFactory(AudioDeviceFactory* factory) { deviceFactory_ = factory; }
 
 private:
-    ZConnection* connection_;
+    std::atomic<ZConnection*> connection_;
     bool scrambledServers_ = true;
     std::string bindAddress_ = "0.0.0.0";
     AddressSource addressSource_;

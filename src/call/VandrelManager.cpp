@@ -139,11 +139,12 @@ VandrelManager::~VandrelManager() {
 void VandrelManager::Main() {
     for (;;) {
         CheckSessions();
-        QueuedCall call;
-        if (takeQueued(&call)) {
-            if (!makeCall(call)) {
-                ZLog(context_.Connection(), call.video ? "VandrelManager::Main() VCall_S60() failure!\n"
-                                                       : "VandrelManager::Main() Call_S60() failure!\n");
+        // Made only when a call waits: an idle pass allocates nothing, and the thread holds nothing on its
+        // stack while it rests.
+        if (std::optional<QueuedCall> call = takeQueued()) {
+            if (!makeCall(*call)) {
+                ZLog(context_.Connection(), call->video ? "VandrelManager::Main() VCall_S60() failure!\n"
+                                                        : "VandrelManager::Main() Call_S60() failure!\n");
             }
             std::lock_guard<ZMutex> lock(sessionsMutex_);
             making_.reset();
@@ -202,15 +203,15 @@ const ZString* VandrelManager::queue(QueuedCall call, const ZString* result) {
     return result;
 }
 
-bool VandrelManager::takeQueued(QueuedCall* call) {
+std::optional<VandrelManager::QueuedCall> VandrelManager::takeQueued() {
     std::lock_guard<ZMutex> lock(sessionsMutex_);
     if (queued_.empty()) {
-        return false;
+        return std::nullopt;
     }
-    *call = std::move(queued_.front());
+    std::optional<QueuedCall> call(std::move(queued_.front()));
     queued_.pop_front();
     making_ = call->peer;
-    return true;
+    return call;
 }
 
 bool VandrelManager::makeCall(const QueuedCall& call) {

@@ -92,7 +92,8 @@ private:
     };
 
     const ZString* queue(QueuedCall call, const ZString* result);
-    bool takeQueued(QueuedCall* call);
+    /// The oldest queued call, now being made (`making_`); none when the queue is empty.
+    std::optional<QueuedCall> takeQueued();
     /// Makes a queued call; false when it was refused.
     bool makeCall(const QueuedCall& call);
     static ZString NewSessionId();

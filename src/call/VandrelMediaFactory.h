@@ -7,7 +7,8 @@
 class VandrelSession;
 
 /// Makes the media of each session.
-/// Threads: called from the session's constructor, on whichever thread makes the session.
+/// Threads: called from the session's constructor, on whichever thread makes the session (and from its
+/// rewind, on the thread that rewinds it).
 class VandrelMediaFactory {
 public:
     virtual ~VandrelMediaFactory() = default;

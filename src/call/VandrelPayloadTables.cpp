@@ -37,6 +37,15 @@ int VandrelPayloadTables::AddVideoPayload(std::unique_ptr<VandrelVideoPayload> p
     return payload != nullptr ? addFirstFree(his_video_caps_, std::move(payload)) : 0;
 }
 
+void VandrelPayloadTables::Clear() {
+    for (auto& slot : his_caps_) {
+        slot.reset();
+    }
+    for (auto& slot : his_video_caps_) {
+        slot.reset();
+    }
+}
+
 int VandrelPayloadTables::CountPayloads() const {
     return countFilled(his_caps_);
 }

@@ -27,6 +27,8 @@ public:
     /// freed here).
     int AddPayload(std::unique_ptr<VandrelPayload> payload);
     int AddVideoPayload(std::unique_ptr<VandrelVideoPayload> payload);
+    /// Frees every payload type of both media: the tables are as new.
+    void Clear();
     int CountPayloads() const;
     int CountVideoPayloads() const;
     /// Slot index, null when empty or out of range.

@@ -51,8 +51,8 @@ VandrelSession::VandrelSession(VandrelContext& context, VandrelCallback* callbac
       is_video_(isVideo),
       payloads_(context.Connection()),
       start_time_(context.Clock().Now()),
-      last_rtp_received_(start_time_),
-      last_video_rtp_received_(start_time_),
+      last_rtp_received_(start_time_.load()),
+      last_video_rtp_received_(start_time_.load()),
       options_(context.CallOptions()) {
     if (callback_ == nullptr) {
         return;
@@ -192,7 +192,6 @@ void VandrelSession::Main() {
     bool relayAdded = false;
     bool announce = true;
     bool gathered = false;
-    bool running = true;
     do {
         // Nothing is announced before the call exists for the peer: the maker sets the state once the
         // initiate is sent (or the peer's initiate is read), and candidates ahead of it would be refused.
@@ -200,8 +199,9 @@ void VandrelSession::Main() {
             ++passes_;
             continue;
         }
-        if (running && state_.load() != kStateEnded) {
-            running = pass(&stunAdded, &relayAdded, &announce);
+        // An ended call is left alone (only a rewind brings it back).
+        if (state_.load() != kStateEnded) {
+            const bool running = pass(&stunAdded, &relayAdded, &announce);
             // The first announcement (local addresses) goes out before the servers are asked; the media
             // socket has a single reader, so the receive thread waits for the end of gathering.
             if (running && !gathered) {
@@ -225,17 +225,14 @@ void VandrelSession::endWith(int reason) {
 
 bool VandrelSession::pass(bool* stunAdded, bool* relayAdded, bool* announce) {
     ZConnection* connection = context_.Connection();
-    if (media_->PlayDeviceFailed()) {
-        endWith(EndedByPlayAudioError);
-        return false;
-    }
-    if (media_->RecordDeviceFailed()) {
-        endWith(EndedByRecordAudioError);
+    if (const int failure = deviceFailure()) {
+        endWith(failure);
         return false;
     }
     const uint64_t now = context_.Clock().Now();
     const int state = state_.load();
-    if (now - start_time_ >= kAnswerLimit) {
+    const uint64_t started = start_time_.load();
+    if (now - started >= kAnswerLimit) {
         if (state == kStateOutgoing) {
             ZLog(connection, "Remote did not answer!\n");
             endWith(EndedByRemoteNoAnswer);
@@ -302,6 +299,17 @@ bool VandrelSession::pass(bool* stunAdded, bool* relayAdded, bool* announce) {
     return state_.load() != kStateEnded;
 }
 
+int VandrelSession::deviceFailure() {
+    std::lock_guard<ZMutex> lock(mediaMutex_);
+    if (media_ == nullptr) {
+        return 0;
+    }
+    if (media_->PlayDeviceFailed()) {
+        return EndedByPlayAudioError;
+    }
+    return media_->RecordDeviceFailed() ? EndedByRecordAudioError : 0;
+}
+
 bool VandrelSession::switchCandidate(VandrelMYCandidate* candidate, uint64_t now, const char* kind) {
     if (candidate == nullptr) {
         return false;
@@ -317,12 +325,13 @@ bool VandrelSession::switchCandidate(VandrelMYCandidate* candidate, uint64_t now
         address = "";
     };
     bool moved = false;
+    const uint64_t age = now - start_time_.load();
     std::lock_guard<ZMutex> lock(mutex_);
-    if (now - start_time_ >= kStunDelay && candidate->stun_address.length >= 2) {
+    if (age >= kStunDelay && candidate->stun_address.length >= 2) {
         move(candidate->stun_address, candidate->stun_port, "stun", "LOCAL->STUN");
         moved = true;
     }
-    if (now - start_time_ >= kRelayDelay && candidate->relay_address.length >= 2) {
+    if (age >= kRelayDelay && candidate->relay_address.length >= 2) {
         move(candidate->relay_address, candidate->relay_port, "relay", "STUN->TURN");
         moved = true;
     }
@@ -400,6 +409,46 @@ int VandrelSession::Terminate(int reason, bool skipStanza) {
     ZLog(connection, "VandrelSession::Terminate Session state = Terminated\n");
     stopWake_.notify_all();
     return 1;
+}
+
+void VandrelSession::Rewind() {
+    std::unique_ptr<VandrelMedia> old;
+    {
+        std::lock_guard<ZMutex> media(mediaMutex_);
+        old = std::move(media_);
+        mediaStarted_ = false;
+        microphoneMute_ = -1;
+        speakerMute_ = -1;
+        options_ = context_.CallOptions();
+    }
+    // The old media's threads read the sockets and the candidates: they end before the tables are emptied.
+    old.reset();
+    {
+        std::lock_guard<ZMutex> lock(mutex_);
+        payloads_.Clear();
+        candidates_.Clear();
+        audio_link_.Forget();
+        video_link_.Forget();
+        SetPeerRtcp(ZString(), ZString(), ZString());
+    }
+    const uint64_t now = context_.Clock().Now();
+    start_time_ = now;
+    last_rtp_received_ = now;
+    last_video_rtp_received_ = now;
+    accept_time_ = 0;
+    established_time_ = 0;
+    videoCodec_ = 0;
+    {
+        std::lock_guard<std::mutex> lock(sendMutex_);
+        state_ = kStateOutgoing;
+        ended_ = false;
+    }
+    if (callback_ != nullptr) {
+        std::unique_ptr<VandrelMedia> made = context_.MediaFactory().CreateMedia(*this);
+        made->SetSharedKey(context_.MediaKey());
+        std::lock_guard<ZMutex> media(mediaMutex_);
+        media_ = std::move(made);
+    }
 }
 
 void VandrelSession::SetState(int state) {

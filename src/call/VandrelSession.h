@@ -84,6 +84,14 @@ public:
     bool PeerAccepted();
     /// A peer candidate was elected: 3 becomes 5, 4 becomes 6, the established time starts.
     bool Established();
+    /// Takes the call back to where an outgoing call stands once its initiate is out (state 2), whatever
+    /// the peer's stanzas did since: its payload types, candidates, RTCP endpoint and what the links learnt
+    /// of it are forgotten, an end is undone, the media is made afresh (the old one stopped) and the call's
+    /// clock starts again. The own candidates, the sockets and the session thread stay. For a fuzz target
+    /// that plays many peer stanzas against one call, each from the same start; no call of a running
+    /// engine is ever rewound (its peer would see an ended call come back). No other thread may accept,
+    /// end or mute the call meanwhile; the session thread may run.
+    void Rewind();
     /// A connectivity answer arrived on the audio (video) socket.
     void MarkRtpReceived();
     void MarkVideoRtpReceived();
@@ -131,7 +139,7 @@ public:
 
     /// Passes the session thread has made (tests wait on it).
     uint64_t Passes() const { return passes_.load(); }
-    uint64_t StartTime() const { return start_time_; }
+    uint64_t StartTime() const { return start_time_.load(); }
     uint64_t AcceptTime() const { return accept_time_.load(); }
     uint64_t EstablishedTime() const { return established_time_.load(); }
 
@@ -147,6 +155,8 @@ private:
     int acceptCall(const ZString& codec, const ZString* videoCodec);
     /// One pass of the thread: false once the call is ended.
     bool pass(bool* stunAdded, bool* relayAdded, bool* announceAudio);
+    /// The release reason of a failed playback or capture device, 0 while both work.
+    int deviceFailure();
     void endWith(int reason);
     /// LOCAL->STUN and STUN->TURN for one own candidate; true when it moved.
     bool switchCandidate(VandrelMYCandidate* candidate, uint64_t now, const char* kind);
@@ -172,7 +182,7 @@ private:
     ZString rtcp_username_;
     std::atomic<int> state_{kStateNew};
     std::atomic<bool> ended_{false};
-    const uint64_t start_time_;
+    std::atomic<uint64_t> start_time_;
     std::atomic<uint64_t> established_time_{0};
     std::atomic<uint64_t> accept_time_{0};
     std::atomic<uint64_t> last_rtp_received_;
@@ -187,7 +197,8 @@ private:
     VandrelVideoLink video_link_;
     VandrelAudioLink audio_link_;
 
-    // Media: made once, started once; the lock orders accepts, media start and mutes.
+    // Media: made once (again by a rewind), started once; the lock orders accepts, media start, mutes and
+    // the session thread's look at the devices.
     ZMutex mediaMutex_;
     std::unique_ptr<VandrelMedia> media_;
     ZString pref_codec_;

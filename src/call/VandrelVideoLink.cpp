@@ -7,6 +7,15 @@
 
 #include <cstring>
 
+void VandrelVideoLink::Forget() {
+    current_video_candidate = nullptr;
+    his_video_address.AssignText("");
+    his_video_port.AssignText("");
+    video_ssrc = 0;
+    checks_ = {};
+    next_ = 0;
+}
+
 void VandrelVideoLink::RecordCheck(const STUNMessage& check, const sockaddr_in& destination,
                                    VandrelCandidate* candidate) {
     Check& slot = checks_[static_cast<size_t>(next_)];

@@ -29,6 +29,8 @@ public:
     ZString his_video_port;
     uint32_t video_ssrc = 0;
 
+    /// Forgets the peer: no elected candidate, no verified address, SSRC 0, no checks.
+    void Forget();
     /// Remembers a check sent to destination for candidate.
     void RecordCheck(const STUNMessage& check, const sockaddr_in& destination, VandrelCandidate* candidate);
     /// The candidate whose check the answer repeats, when it came from that check's destination; the check

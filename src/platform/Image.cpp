@@ -15,8 +15,25 @@ namespace quorvalen {
 
 namespace {
 
-std::unique_ptr<Image> decoded(QImageReader& reader) {
+/// Gives a PNG picture, which every built-in picture is, straight to Qt's own PNG reader. Left to detect
+/// the format, even a named one, the reader loads every image-format plug-in (GIF, ICO, JPEG with libjpeg,
+/// about 0.2 MB resident) to ask each whether it reads the bytes. Other formats are found from the
+/// content. Opens the reader's file for the look at its first bytes.
+void readPngDirectly(QImageReader& reader) {
+    static const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+    QIODevice* device = reader.device();
+    if (device != nullptr && (device->isOpen() || device->open(QIODevice::ReadOnly)) &&
+        device->peek(kPngSignature.size()) == kPngSignature) {
+        reader.setDecideFormatFromContent(false);
+        reader.setAutoDetectImageFormat(false);
+        reader.setFormat("png");
+        return;
+    }
     reader.setDecideFormatFromContent(true);
+}
+
+std::unique_ptr<Image> decoded(QImageReader& reader) {
+    readPngDirectly(reader);
     const QImage picture = reader.read();
     if (picture.isNull()) {
         return nullptr;

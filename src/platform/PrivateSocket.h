@@ -20,6 +20,9 @@ int listenOnPrivateSocket(const std::string& path);
 /// Connects to the socket at path (close-on-exec, blocking). The descriptor, or -1 with errno set.
 int connectToSocket(const std::string& path);
 
+/// Makes the descriptor non-blocking, for serving it from an event loop; false when it cannot be.
+bool makeNonBlocking(int fd);
+
 /// The process at the other end of a connected Unix socket, as the kernel recorded it when the connection
 /// was made.
 struct SocketPeer {

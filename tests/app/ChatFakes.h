@@ -234,7 +234,18 @@ public:
         played.push_back(id);
         return true;
     }
+    bool playLoop(int id) override {
+        looping = id;
+        return true;
+    }
+    void stopAll() override {
+        looping = 0;
+        ++stops;
+    }
     std::vector<int> played;
+    /// The sound looping now; 0 for none.
+    int looping = 0;
+    int stops = 0;
 };
 
 class RecordingToasts : public ToastStackView {
@@ -247,8 +258,10 @@ public:
         groupChats.push_back(room->jid.toUtf8() + " " + (occupant ? occupant->name.toUtf8() : std::string("-")) +
                              " " + from.toUtf8() + " " + text.toUtf8());
     }
-    void addCall(const RosterElementContainer&) override {}
-    void addVideoCall(const RosterElementContainer&) override {}
+    void addCall(const RosterElementContainer& contact) override { calls.push_back(contact->jid.toUtf8()); }
+    void addVideoCall(const RosterElementContainer& contact) override {
+        calls.push_back("video " + contact->jid.toUtf8());
+    }
     void closeAt(int) override {}
     void removeForContact(const RosterElement* contact) override { removed.push_back(contact->jid.toUtf8()); }
     void removeAll() override {}
@@ -257,6 +270,7 @@ public:
     std::vector<std::string> chats;
     std::vector<std::string> groupChats;
     std::vector<std::string> removed;
+    std::vector<std::string> calls;
 };
 
 /// Rooms held in a plain map.

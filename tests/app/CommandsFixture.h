@@ -137,6 +137,7 @@ protected:
             ++saves;
             return 0;
         };
+        adjustServices(s);
         form = std::make_unique<quorvalen::MainForm>(s);
         recordHooks();
         form->connectionControl().startConnection();
@@ -145,6 +146,9 @@ protected:
         form->connectionControl().rpcOnXmppReady();
         log.clear();
     }
+
+    /// Lets a test's fixture add services before the controller is made.
+    virtual void adjustServices(quorvalen::MainFormServices& services) { (void)services; }
 
     /// Every hook records its call; the answers are the fixture's fields.
     void recordHooks() {

@@ -66,5 +66,28 @@ TEST(DeviceEventSoundsTest, ASoundStillPlayingIsCutShortWhenTheServiceGoes) {
     EXPECT_LT(devices.Recording()->Samples().size(), 35200u);
 }
 
+TEST(DeviceEventSoundsTest, ALoopedSoundStartsOverUntilEverySoundIsStopped) {
+    std::vector<int16_t> once;
+    ASSERT_EQ(WavFile::Load(std::string(WAVE_DIR) + "/310.wav", AudioFormat{16000, 1, 640}, &once), 0);
+    const size_t blocks = (once.size() + 319) / 320;
+
+    FileAudioDeviceFactory devices;
+    DeviceEventSounds sounds(devices);
+    ASSERT_TRUE(sounds.playLoop(EventSounds::kMessageSound));
+    EXPECT_FALSE(sounds.playIfIdle(EventSounds::kMessageSound)) << "the loop goes on";
+    ASSERT_TRUE(devices.Recording()->WaitForBlocks(2 * blocks + 1, 20s));
+    const std::vector<int16_t> played = devices.Recording()->Samples();
+    // The second round starts on a block of its own, after the first round's padded last block.
+    const auto second = played.begin() + static_cast<std::ptrdiff_t>(blocks * 320);
+    EXPECT_TRUE(std::equal(once.begin(), once.end(), second)) << "the sound started over";
+
+    const auto start = std::chrono::steady_clock::now();
+    sounds.stopAll();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_TRUE(sounds.playIfIdle(EventSounds::kMessageSound)) << "nothing plays after the stop";
+    sounds.stopAll();
+    sounds.stopAll();  // harmless with nothing playing
+}
+
 }  // namespace
 }  // namespace quorvalen

@@ -8,6 +8,8 @@
 #include "app/ChatWindows.h"
 #include "data/RelayLists.h"
 
+#include <algorithm>
+
 using namespace quorvalen;
 
 namespace {
@@ -64,6 +66,23 @@ TEST_F(MainFormBotTest, RepliesReachTheChatAndTheButtonRowsOnOwnServiceAccountsO
     settings.account = u"Jabber";
     reply(u"*Your personal account page:* https://other.example/\n*Your balance:* 9", kBot);
     EXPECT_EQ(form->balanceText, String(u"-2.00"));
+}
+
+TEST_F(MainFormBotTest, ThePersonalPageIsAskedForAfterACallOnOwnServiceAccountsOnly) {
+    make();
+    signIn();
+    const auto mypages = [&] {
+        return std::count(connection.sent.begin(), connection.sent.end(),
+                          std::string("command service@quorvalen.example mypage"));
+    };
+    const long before = mypages();
+    for (const char16_t* account : {u"Jabber", u"Quorvalen"}) {
+        settings.account = account;
+        const String id = String(u"s-") + account;
+        form->calls().handleIncomingCall(id, u"bob@example.org/phone", false);
+        form->calls().handleReleased(id, 1);
+    }
+    EXPECT_EQ(mypages() - before, 1) << "only after the own service's call";
 }
 
 TEST_F(MainFormBotTest, TypedCommandsAreAnsweredInTheBotsChat) {

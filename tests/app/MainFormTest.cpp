@@ -138,11 +138,18 @@ private:
     Log& log_;
 };
 
-class FakeCallManager : public CallManagerPort {
+class FakeCallManager : public NullCallManager {
 public:
     explicit FakeCallManager(Log& log) : log_(log) {}
-    bool startCall(const String&, bool) override { return true; }
     void stop() override { log_.push_back("call manager stop"); }
+    bool call(const String& peer, const String& codec) override {
+        log_.push_back("call " + peer.toUtf8() + " " + codec.toUtf8());
+        return true;
+    }
+    bool onSession(const XmlElement& iq) override {
+        log_.push_back("session " + iq.attribute("id").toUtf8());
+        return true;
+    }
 
 private:
     Log& log_;
@@ -178,7 +185,7 @@ protected:
             view = v.get();
             return v;
         };
-        s.makeCallManager = [this] { return std::make_unique<FakeCallManager>(log); };
+        s.makeCallManager = [this](CallEvents&) { return std::make_unique<FakeCallManager>(log); };
         s.connector = &connector;
         return s;
     }
@@ -223,6 +230,21 @@ TEST_F(MainFormTest, ConstructionPlacesTheHiddenWindowSetsTheOfflineTrayIconAndS
         EXPECT_FALSE(form->timer(idle).isRunning()) << idle;
     }
     EXPECT_EQ(registry.size(), 4u);
+}
+
+TEST_F(MainFormTest, SessionIqsGoToTheCallEngineAndTheCallCommandPlacesACall) {
+    auto form = make();
+    form->onXmppSession(XmlDocument(String(u"<iq type='set' id='q7'><session xmlns='x'/></iq>")));
+    EXPECT_EQ(log.back(), "session q7");
+    RosterElement* bob = form->findOrCreateContact(u"bob@example.org");
+    bob->fullJid = u"bob@example.org/desk";
+    bob->voice = true;
+    form->onContactCommand(bob, 55002);
+    EXPECT_EQ(log.back(), "call bob@example.org/desk PCMY");
+    ASSERT_TRUE(form->callStates().callOf(bob).has_value());
+    EXPECT_EQ(form->callStates().callOf(bob)->state, 1);
+    form->onContactCommand(bob, 55018);
+    EXPECT_EQ(form->callStates().callOf(bob), std::nullopt) << "ended before the engine made its session";
 }
 
 TEST_F(MainFormTest, OnlyARememberedAccountSignsInAtConstruction) {

@@ -40,8 +40,8 @@ class StatusWindow : public quorvalen::MainWindowView {
 public:
     quorvalen::Rect windowRect() const override { return rect; }
     void setWindowRect(const quorvalen::Rect& r) override { rect = r; }
-    quorvalen::Rect workAreaAt(int, int) const override { return {0, 0, 1024, 768}; }
-    quorvalen::Rect primaryWorkArea() const override { return {0, 0, 1024, 768}; }
+    quorvalen::Rect workAreaAt(int, int) const override { return workArea; }
+    quorvalen::Rect primaryWorkArea() const override { return workArea; }
     void showWindow() override {}
     void hideWindow() override {}
     void minimizeWindow() override {}
@@ -59,6 +59,8 @@ public:
     quorvalen::StatusPanelView* statusPanel() const override { return &panel; }
 
     quorvalen::Rect rect;
+    /// Every screen's work area.
+    quorvalen::Rect workArea{0, 0, 1024, 768};
     int destroyed = 0;
     std::vector<int> trayIcons;
     mutable RecordingStatusPanel panel;

@@ -1,5 +1,6 @@
 #include "SessionFixture.h"
 
+#include "call/VandrelCandidate.h"
 #include "call/VandrelReleaseReason.h"
 #include "platform/devices/NullAudioDeviceFactory.h"
 
@@ -351,4 +352,52 @@ TEST_F(VandrelSessionTest, NothingIsAnnouncedBeforeTheCallIsKnown) {
     EXPECT_TRUE(callback.sent().empty());
     session->SetState(VandrelSession::kStateOutgoing);
     EXPECT_TRUE(callback.waitUntil([this] { return !callback.stanzas.empty(); }));
+}
+
+TEST_F(VandrelSessionTest, RewindTakesAnEndedCallBackToItsInitiateWithNothingOfThePeer) {
+    make(VandrelSession::kStateOutgoing);
+    offer("0", "PCMU", "64000");
+    {
+        std::lock_guard<ZMutex> lock(session->Mutex());
+        auto candidate = std::make_unique<VandrelCandidate>(
+            ZString("udp"), ZString("1"), ZString("PEER0123456789AB"), ZString("PASS"), ZString("local"),
+            ZString("0"), ZString("0"), ZString("127.0.0.3"), ZString("5000"), clock.Now());
+        session->AudioLink().current_candidate = candidate.get();
+        ASSERT_EQ(session->Candidates().AddCandidate(std::move(candidate)), 1);
+        session->SetPeerRtcp("127.0.0.3", "5001", "PEERRTCP");
+    }
+    ASSERT_EQ(session->StartMediaStreams(), 1);
+    // Ended by its own thread, unanswered.
+    clock.advanceMs(60000);
+    ASSERT_TRUE(waitReleased());
+
+    session->Rewind();
+    EXPECT_EQ(session->State(), VandrelSession::kStateOutgoing);
+    EXPECT_EQ(session->StartTime(), clock.Now());
+    {
+        std::lock_guard<ZMutex> lock(session->Mutex());
+        EXPECT_EQ(session->Candidates().CountCandidates(), 0);
+        EXPECT_EQ(session->Payloads().CountPayloads(), 0);
+        EXPECT_EQ(session->AudioLink().current_candidate, nullptr);
+        EXPECT_EQ(session->PeerRtcpAddress().length, 0);
+    }
+    // New media, started again by the peer's next accept.
+    EXPECT_EQ(media.shared.made.load(), 2);
+    offer("0", "PCMU", "64000");
+    ASSERT_TRUE(session->PeerAccepted());
+    ASSERT_EQ(session->StartMediaStreams(), 1);
+    std::vector<std::string> calls = media.shared.log();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "audio PCMU 0"), 2);
+
+    // The call lives again: its thread ends it once more, a whole limit after the rewind.
+    session->Rewind();
+    EXPECT_EQ(session->State(), VandrelSession::kStateOutgoing);
+    EXPECT_EQ(session->AcceptTime(), 0u);
+    callback.clear();
+    clock.advanceMs(59999);
+    settle();
+    EXPECT_TRUE(callback.released().empty());
+    clock.advanceMs(1);
+    ASSERT_TRUE(waitReleased());
+    EXPECT_EQ(callback.released()[0].reason, EndedByRemoteNoAnswer);
 }

@@ -201,9 +201,9 @@ TEST_F(ContactInputEndToEndTest, HoverCardShowsBesideTheListAndItsChatOpensTheCh
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return window->x() == screen.left() + 100; }));
 
     QCursor::setPos(list->viewport()->mapToGlobal(rowPoint(*list, rowOf(*list, "Bob"))));
+    ASSERT_TRUE(e2e::E2eSession::runUntil(
+        [&] { return list->hoverCard() != nullptr && list->hoverCard()->isVisible(); }));
     HoverCard* card = list->hoverCard();
-    ASSERT_NE(card, nullptr);
-    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return card->isVisible(); }));
     const int listLeft = list->mapToGlobal(QPoint(0, 0)).x();
     EXPECT_EQ(card->x(), listLeft + list->width());
     picture(card->viewport(), nullptr, QStringLiteral("e2e_contact_input_card_right"));

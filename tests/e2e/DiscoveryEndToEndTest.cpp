@@ -1,17 +1,21 @@
 // The service-discovery browser end to end: the program's controller and windows, the real engine, Prosody
-// with its rooms and directory search (bob publishes the vCard the search finds), and ejabberd, whose
-// discovery lists its ad-hoc commands.
+// with its rooms (joined from the browser; bob's client sees alice enter) and directory search (bob publishes
+// the vCard the search finds), and ejabberd, whose discovery lists its ad-hoc commands.
 #include "e2e/E2eSession.h"
 #include "e2e/RunningProgram.h"
 #include "e2e/EjabberdProgramTest.h"
 #include "e2e/WindowStep.h"
 #include "support/Screenshots.h"
 
+#include "app/ChatRooms.h"
+#include "app/ChatWindows.h"
 #include "app/MainForm.h"
+#include "app/MucInfo.h"
 #include "data/Settings.h"
 #include "ui/dialogs/DiscoDrawableItem.h"
 #include "ui/dialogs/DiscoItemsView.h"
 #include "ui/toolkit/ScrollView.h"
+#include "ui/views/ChatView.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +29,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 
 using namespace quorvalen;
 using namespace std::chrono_literals;
@@ -63,13 +69,25 @@ void clickRow(const QString& text) {
     ASSERT_GE(index, 0) << text.toStdString() << " among " << rowTexts().join(u',').toStdString();
     QWidget* viewport = browser()->rowList()->viewport();
     const QPoint at(40, index * DiscoDrawableItem::kHeight + DiscoDrawableItem::kHeight / 2);
+    // Hovering selects the row, and the click counts on the selected row only. The pointer is warped, so its
+    // move arrives later, and never when the pointer is there already (the same place on an earlier page): it
+    // comes from beside the row, and the click waits for the selection.
+    QTest::mouseMove(viewport, at + QPoint(1, 1));
     QTest::mouseMove(viewport, at);
+    ASSERT_TRUE(E2eSession::runUntil([&] { return browser()->rowList()->selection() == index; }))
+        << text.toStdString();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
 }
 
 bool pageShown(const QString& title) {
     DiscoItemsView* view = browser();
     return view != nullptr && view->isVisible() && view->windowTitle() == title && view->rowList()->isEnabled();
+}
+
+/// True once the room sent alice's own presence back: she is an occupant.
+bool aliceInRoom(const MainForm& form, const String& roomJid) {
+    const MucInfo* info = form.rooms().findRoom(roomJid);
+    return info != nullptr && info->joinedAt > 0 && info->ownPresenceSeen;
 }
 
 void picture(const QString& name) {
@@ -85,7 +103,7 @@ protected:
     E2eSession session_;
 };
 
-TEST_F(DiscoveryEndToEndTest, BrowsesSearchesAndKeepsAnAddedServer) {
+TEST_F(DiscoveryEndToEndTest, BrowsesSearchesJoinsARoomAndKeepsAnAddedServer) {
     ASSERT_TRUE(session_.bob().command("vcard - Bob Builder"));
     ASSERT_TRUE(session_.bob().waitFor("vcard_published", 10s)) << session_.bob().output();
     session_.saveAliceAccount();
@@ -133,6 +151,41 @@ TEST_F(DiscoveryEndToEndTest, BrowsesSearchesAndKeepsAnAddedServer) {
         // Back leads to the server's page again.
         browser()->findChild<QAction*>(QStringLiteral("discoBack"))->trigger();
         EXPECT_TRUE(pageShown(QStringLiteral("localhost")));
+
+        // The rooms' service offers @Join: the dialog names the service as the host and leaves the room to
+        // the user, who names one and is in it.
+        clickRow(QStringLiteral("conference.localhost"));
+        ASSERT_TRUE(E2eSession::runUntil([] { return pageShown(QStringLiteral("conference.localhost")); }))
+            << session_.server().log();
+        QString roomOffered;
+        QString hostOffered;
+        WindowStep join(QStringLiteral("joinRoomDialog"), [&](QWidget* dialog) {
+            roomOffered = dialog->findChild<QLineEdit*>(QStringLiteral("1038"))->text();
+            hostOffered = dialog->findChild<QLineEdit*>(QStringLiteral("1036"))->text();
+            EXPECT_FALSE(testsupport::saveScreenshot(dialog, QStringLiteral("e2e_disco_join_dialog")).isNull());
+            QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("1038")), QStringLiteral("lobby"));
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+        });
+        clickRow(QStringLiteral("@Join"));
+        ASSERT_TRUE(E2eSession::runUntil([&] { return join.done; })) << rowTexts().join(u',').toStdString();
+        EXPECT_EQ(hostOffered, QStringLiteral("conference.localhost"));
+        EXPECT_EQ(roomOffered, QString());
+        constexpr const char16_t* kLobby = u"lobby@conference.localhost";
+        ASSERT_TRUE(E2eSession::runUntil([&] { return aliceInRoom(rig.form(), kLobby); }))
+            << session_.server().log();
+        const MucInfo* lobby = rig.form().rooms().findRoom(kLobby);
+        auto* window = dynamic_cast<ChatView*>(rig.form().chats().findChatView(lobby->room.get()));
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        // The server agrees: bob entering the room is told alice is there.
+        ASSERT_TRUE(session_.bob().command("join lobby@conference.localhost/bobby"));
+        const auto bobSeesAlice = [&] {
+            const std::vector<std::string> lines = session_.bob().lines();
+            return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.starts_with("presence lobby@conference.localhost/alice available");
+            });
+        };
+        EXPECT_TRUE(E2eSession::runUntil(bobSeesAlice)) << session_.bob().output();
     }
     // A new start of the program still lists the added server.
     RunningProgram again;

@@ -182,6 +182,26 @@ TEST(ImageTest, MemoryBytesDecodeByTheirContent) {
     EXPECT_EQ(Image::fromMemory(std::string_view(png).substr(0, 40)), nullptr);  // cut short
 }
 
+// PNG pictures go straight to Qt's PNG reader, other formats through the plug-ins that find them: each
+// decodes from a file whose name says another format and from memory, and a PNG keeps its pixels.
+TEST(ImageTest, EveryFormatDecodesByItsContentFromFileAndFromMemory) {
+    TempDir dir;
+    for (const char* format : {"PNG", "JPG", "BMP"}) {
+        SCOPED_TRACE(format);
+        const std::string path = dir.file(std::string(format) == "PNG" ? "picture.jpg" : "picture.png");
+        ASSERT_TRUE(numbered(6, 5).save(QString::fromStdString(path), format));
+        const std::unique_ptr<Image> fromFile = Image::fromFile(String::fromUtf8(path));
+        const std::unique_ptr<Image> fromMemory = Image::fromMemory(readFile(path));
+        ASSERT_NE(fromFile, nullptr);
+        ASSERT_NE(fromMemory, nullptr);
+        EXPECT_EQ(sizeOf(fromFile.get()), QSize(6, 5));
+        EXPECT_EQ(sizeOf(fromMemory.get()), QSize(6, 5));
+        if (std::string(format) == "PNG") {
+            EXPECT_EQ(pixelOf(*fromFile, 5, 4), numbered(6, 5).pixel(5, 4));
+        }
+    }
+}
+
 TEST(ImageTest, BlankPicturesAreTransparentAndTilingCutsTheLastCopies) {
     const std::unique_ptr<Image> blank = Image::createBlank(8, 5);
     ASSERT_NE(blank, nullptr);

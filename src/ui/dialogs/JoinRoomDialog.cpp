@@ -103,8 +103,13 @@ JoinRoomDialog::JoinRoomDialog(const RoomInfo& initial, const Vector<RoomInfo>& 
         nick_->setText(toQString(room.nick));
         password_->setText(toQString(room.password));
     };
-    if (!initial.host.isEmpty() && !initial.room.isEmpty()) {
+    if (!initial.host.isEmpty()) {
         fill(initial);
+        // A service without a room (a conference service found by browsing): the user names the room there,
+        // under the account's own name unless the caller gave a nick.
+        if (initial.room.isEmpty() && initial.nick.isEmpty()) {
+            nick_->setText(toQString(jidNode(userName)));
+        }
     } else {
         Vector<RoomInfo> newest = sortedNewestFirst(recentRooms);
         if (newest.count() > kShownRooms) {

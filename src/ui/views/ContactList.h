@@ -154,6 +154,7 @@ public:
     static QRect cardPlace(const QRect& list, int rowTop, const QSize& card, const QRect& workArea,
                            std::optional<int> otherWindowLeft);
     QLineEdit* renameEdit() const { return renameEdit_; }
+    /// Null until the first card is shown.
     HoverCard* hoverCard() const { return hoverCard_; }
     void setMenuRunner(MenuRunner runner) { menuRunner_ = std::move(runner); }
 

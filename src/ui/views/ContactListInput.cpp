@@ -47,7 +47,6 @@ void ContactList::setUpInput() {
         return showPopupMenu(items, at.x(), at.y(), true, false, MenuAlignLeft | MenuAlignTop);
     };
     if (services_.timers != nullptr) {
-        hoverCard_ = new HoverCard(this, this, services_.inCall);
         showCardTimer_ = std::make_unique<CommonTimer>(*services_.timers);
         hideCardTimer_ = std::make_unique<CommonTimer>(*services_.timers);
     }
@@ -245,7 +244,8 @@ void ContactList::restartCardTimer() {
     if (showCardTimer_ == nullptr) {
         return;
     }
-    showCardTimer_->start(this, kShowCardTimer, hoverCard_->isVisible() ? 15 : 300, 0);
+    showCardTimer_->start(this, kShowCardTimer, hoverCard_ != nullptr && hoverCard_->isVisible() ? 15 : 300,
+                          0);
 }
 
 QRect ContactList::cardPlace(const QRect& list, int rowTop, const QSize& card, const QRect& workArea,
@@ -274,7 +274,7 @@ QRect ContactList::cardPlace(const QRect& list, int rowTop, const QSize& card, c
 
 void ContactList::showHoverCard() {
     const int index = selection();
-    if (hoverCard_ == nullptr || !isVisible() || index < 0 || index >= shownItems_.count()) {
+    if (showCardTimer_ == nullptr || !isVisible() || index < 0 || index >= shownItems_.count()) {
         return;
     }
     RosterElement* contact = static_cast<ContactItem*>(shownItems_[index])->contact();
@@ -282,8 +282,13 @@ void ContactList::showHoverCard() {
         return;
     }
     if (contact->invitation) {
-        hoverCard_->hide();
+        hideHoverCard();
         return;
+    }
+    if (hoverCard_ == nullptr) {
+        // Made with the first card: many sessions never rest the pointer on a contact, and the card's page
+        // and style sheet cost memory at every start.
+        hoverCard_ = new HoverCard(this, this, services_.inCall);
     }
     hoverCard_->showContact(contact);
     const QSize size = hoverCard_->fitToContent();

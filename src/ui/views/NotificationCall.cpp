@@ -5,6 +5,8 @@
 #include "platform/Image.h"
 #include "ui/toolkit/ButtonsPanel.h"
 
+#include <algorithm>
+
 namespace quorvalen {
 
 namespace {
@@ -14,6 +16,9 @@ constexpr unsigned kAnswerIcon = 5015;
 constexpr unsigned kIgnoreIcon = 5038;
 /// Its height is the answer row's.
 constexpr unsigned kRowBackground = 5007;
+/// What the toast keeps free at its right edge (the close button's margin), and what the body text keeps.
+constexpr int kRightMargin = 7;
+constexpr int kBodyRightMargin = 10;
 
 }  // namespace
 
@@ -54,8 +59,16 @@ NotificationCall::NotificationCall(const RosterElementContainer& contact, Notifi
 QSize NotificationCall::layoutToast(const QSize* size) {
     const QSize asked = Notification::layoutToast(size);
     const Image* row = getImage(kRowBackground);
-    answerPanel_->setGeometry(bodyRect_.left, bodyRect_.bottom + 6, bodyRect_.width(),
-                              row != nullptr ? row->height() : 0);
+    // "Answer", the gap and "Ignore" need more than the text's width: the row ends at the toast's right
+    // margin (the close button's) and starts left of the text as far as the buttons need, never over the
+    // picture.
+    int needed = 0;
+    for (Button* button : answerPanel_->getButtons()) {
+        needed += button->kind == Button::Fixed ? button->width : button->measure().width();
+    }
+    const int right = bodyRect_.right + kBodyRightMargin - kRightMargin;
+    const int left = std::max(pictureRect_.right + 1, std::min(bodyRect_.left, right - needed));
+    answerPanel_->setGeometry(left, bodyRect_.bottom + 6, right - left, row != nullptr ? row->height() : 0);
     return asked;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/views/ProgramMainForm.h"
 
+#include "ui/views/DialpadView.h"
+#include "ui/views/ChatView.h"
 #include "ui/views/MainWindow.h"
 #include "ui/views/MucListView.h"
 #include "ui/views/NotificationStack.h"
@@ -45,6 +47,7 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
       // Over the main window, which exists by the time a room is chosen.
       roomDialogs_(std::make_unique<RoomDialogBoxes>([this] { return mainWindow(); })),
       contactDialogs_(std::make_unique<ContactDialogBoxes>([this] { return mainWindow(); })),
+      calls_([this]() -> const CallStates* { return form_ != nullptr ? &form_->callStates() : nullptr; }),
       idle_(std::make_unique<UserIdleTime>()) {
     MainFormServices services;
     services.queue = queue_.get();
@@ -68,6 +71,10 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
         view->setWindowIcon(iconResource(5052));
         return view;
     };
+    // Owned by the main window in Qt's sense, so that it stays above it; the controller deletes it first.
+    services.makeDialpad = [this](DialpadViewListener& listener) -> std::unique_ptr<DialpadWindowView> {
+        return std::make_unique<DialpadView>(&listener, mainWindow());
+    };
     services.endpoints = loadServiceEndpoints();
     accountDialogs_ =
         std::make_unique<AccountDialogBoxes>(settings(), std::function<int()>(), [this] { return mainWindow(); });
@@ -82,8 +89,9 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     views_ = std::make_unique<ProgramViewFactory>(services.endpoints);
     ProgramViewFactory& views = *views_;
     views.setTimers(timers_.get());
-    // The calls' own records come with the calls; until then no contact is in a call.
-    views.setCallStates(&noCalls_);
+    views.setCallStates(&calls_);
+    callEngine_ = std::make_unique<ProgramCallEngine>(services.endpoints, [this] { return videoCallView(); });
+    services.makeCallManager = [this](CallEvents& events) { return callEngine_->makeManager(events); };
     services.makeChatWindow = [&views](const RosterElementContainer& contact, ChatViewListener& listener) {
         return views.createChatWindow(contact, listener);
     };
@@ -110,6 +118,8 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
 
 ProgramMainForm::~ProgramMainForm() {
     form_.reset();
+    // After the controller, whose call manager's sessions used its devices.
+    callEngine_.reset();
     // Closing the connection ends the web-page window's process.
     webPage_.reset();
     sounds_.reset();
@@ -117,6 +127,18 @@ ProgramMainForm::~ProgramMainForm() {
     connector_.reset();
     timers_.reset();
     queue_.reset();
+}
+
+ChatView* ProgramMainForm::videoCallView() const {
+    if (form_ == nullptr) {
+        return nullptr;
+    }
+    for (const auto& call : form_->calls().records()) {
+        if (call->video && call->state != 0) {
+            return dynamic_cast<ChatView*>(form_->chats().findChatView(call->contact.get()));
+        }
+    }
+    return nullptr;
 }
 
 QWidget* ProgramMainForm::mainWindow() const {

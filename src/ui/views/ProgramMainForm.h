@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/views/ProgramCallEngine.h"
+
 #include "app/CallStates.h"
 #include "app/MainFormControl.h"
 
@@ -12,6 +14,7 @@ namespace quorvalen {
 
 class AccountDialogBoxes;
 class CallQueue;
+class ChatView;
 class CommonTimerRegistry;
 class EventSounds;
 class ConnectionDialogBoxes;
@@ -50,6 +53,8 @@ public:
 private:
     /// The main window once the controller made it; null before.
     QWidget* mainWindow() const;
+    /// The chat window of the video call now, or null.
+    ChatView* videoCallView() const;
 
     std::unique_ptr<CallQueue> queue_;
     std::unique_ptr<CommonTimerRegistry> timers_;
@@ -58,7 +63,9 @@ private:
     std::unique_ptr<FormDialogBoxes> formDialogs_;
     std::unique_ptr<RoomDialogBoxes> roomDialogs_;
     std::unique_ptr<ContactDialogBoxes> contactDialogs_;
-    NoCallStates noCalls_;
+    /// The controller's calls, for the views (none until the controller exists).
+    ForwardedCallStates calls_;
+    std::unique_ptr<ProgramCallEngine> callEngine_;
     std::unique_ptr<AccountDialogBoxes> accountDialogs_;
     std::unique_ptr<MenuDialogBoxes> menuDialogs_;
     std::unique_ptr<UserIdleTime> idle_;

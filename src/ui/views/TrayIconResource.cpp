@@ -1,6 +1,6 @@
 #include "ui/views/TrayIconResource.h"
 
-#include "platform/Resources.h"
+#include "platform/Image.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -8,12 +8,12 @@
 namespace quorvalen {
 
 QIcon iconResource(int id) {
-    QByteArray bytes;
-    QPixmap pixmap;
-    if (!resourceData(String(u"ICON"), id, bytes) || !pixmap.loadFromData(bytes)) {
+    // Decoded as the skin's pictures are, which spares loading Qt's image-format plug-ins (see Image).
+    const std::unique_ptr<Image> picture = Image::fromResource(String(u"ICON"), id);
+    if (!picture) {
         return QIcon();
     }
-    return QIcon(pixmap);
+    return QIcon(QPixmap::fromImage(picture->bitmap()));
 }
 
 }  // namespace quorvalen

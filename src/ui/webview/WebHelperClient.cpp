@@ -4,14 +4,13 @@
 #include "base/Random.h"
 #include "platform/PrivateSocket.h"
 #include "platform/QtText.h"
+#include "platform/UnixSocketListener.h"
 #include "ui/toolkit/MessageLoop.h"
 #include "ui/webview/WebPageChannel.h"
 #include "ui/webview/WebPageProtocol.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -84,13 +83,12 @@ bool WebHelperClient::ensureStarted() {
         return false;
     }
     socketPath_ = QString::fromStdString(path);
-    server_ = new QLocalServer(this);
-    if (!server_->listen(static_cast<qintptr>(listener))) {
-        ::close(listener);
+    server_ = new UnixSocketListener(
+        listener, [this](int fd) { accept(fd); }, this);
+    if (!server_->isListening()) {
         stopListening();
         return false;
     }
-    connect(server_, &QLocalServer::newConnection, this, &WebHelperClient::acceptConnections);
 
     process_ = new QProcess(this);
     process_->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -127,40 +125,36 @@ bool WebHelperClient::ensureStarted() {
     return process_ != nullptr;
 }
 
-void WebHelperClient::acceptConnections() {
-    while (server_ != nullptr && server_->hasPendingConnections()) {
-        QLocalSocket* connection = server_->nextPendingConnection();
-        const SocketPeer peer = socketPeer(static_cast<int>(connection->socketDescriptor()));
-        const bool ours = process_ != nullptr && channel_ == nullptr && peer.known && peer.uid == getuid() &&
-                          peer.pid == static_cast<pid_t>(process_->processId());
-        if (!ours) {
-            // Someone else found the socket: nothing is read from it and nothing said.
-            connection->abort();
-            connection->deleteLater();
-            continue;
-        }
-        stopListening();
-        connectTimer_->stop();
-        channel_ = new WebPageChannel(
-            connection, [this](const QJsonObject& message) { received(message); },
-            [this] {
-                // The process closed its end: it is ending, and its end is handled there.
-                if (process_ != nullptr) {
-                    process_->kill();
-                }
-            });
-        channel_->setParent(this);
-        std::vector<QJsonObject> unsent;
-        unsent.swap(unsent_);
-        for (const QJsonObject& message : unsent) {
-            channel_->send(message);
-        }
+void WebHelperClient::accept(int fd) {
+    const SocketPeer peer = socketPeer(fd);
+    const bool ours = process_ != nullptr && channel_ == nullptr && peer.known && peer.uid == getuid() &&
+                      peer.pid == static_cast<pid_t>(process_->processId());
+    if (!ours) {
+        // Someone else found the socket: nothing is read from it and nothing said.
+        ::close(fd);
+        return;
+    }
+    stopListening();
+    connectTimer_->stop();
+    channel_ = new WebPageChannel(
+        fd, [this](const QJsonObject& message) { received(message); },
+        [this] {
+            // The process closed its end: it is ending, and its end is handled there.
+            if (process_ != nullptr) {
+                process_->kill();
+            }
+        });
+    channel_->setParent(this);
+    std::vector<QJsonObject> unsent;
+    unsent.swap(unsent_);
+    for (const QJsonObject& message : unsent) {
+        channel_->send(message);
     }
 }
 
 void WebHelperClient::stopListening() {
     if (server_ != nullptr) {
-        server_->disconnect(this);
+        // Possibly called from the listener's own hand-over: closed now, deleted once that has returned.
         server_->close();
         server_->deleteLater();
         server_ = nullptr;

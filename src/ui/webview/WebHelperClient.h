@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-class QLocalServer;
 class QProcess;
 class QTimer;
 
 namespace quorvalen {
 
+class UnixSocketListener;
 class WebPageChannel;
 
 /// The program's side of the web-page window, which runs in a process of its own (`quorvalen-web`) so that
@@ -73,7 +73,7 @@ private:
     struct Wait;
 
     bool ensureStarted();
-    void acceptConnections();
+    void accept(int fd);
     void received(const QJsonObject& message);
     void helperEnded();
     void stopListening();
@@ -83,7 +83,7 @@ private:
 
     Options options_;
     QProcess* process_ = nullptr;
-    QLocalServer* server_ = nullptr;
+    UnixSocketListener* server_ = nullptr;
     QTimer* connectTimer_ = nullptr;
     WebPageChannel* channel_ = nullptr;
     QString socketPath_;

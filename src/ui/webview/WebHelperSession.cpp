@@ -7,13 +7,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QJsonValue>
-#include <QLocalSocket>
 #include <QScreen>
 #include <QUrl>
 #include <QWebEngineHistory>
 #include <QWebEngineView>
-
-#include <unistd.h>
 
 namespace quorvalen {
 
@@ -34,12 +31,8 @@ WebHelperSession::WebHelperSession(int fd) {
     };
     events.closed = [this] { report(webpage::kClosed); };
     window_ = std::make_unique<WebView>(std::move(events));
-    auto* socket = new QLocalSocket;
-    if (!socket->setSocketDescriptor(fd)) {
-        ::close(fd);
-    }
     channel_ = new WebPageChannel(
-        socket, [this](const QJsonObject& message) { handle(message); },
+        fd, [this](const QJsonObject& message) { handle(message); },
         [] {
             // The program ended or let go of the window.
             QCoreApplication::exit(0);

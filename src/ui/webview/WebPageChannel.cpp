@@ -1,28 +1,28 @@
 #include "ui/webview/WebPageChannel.h"
 
+#include "platform/UnixSocketStream.h"
 #include "ui/webview/WebPageProtocol.h"
 
 #include <QJsonDocument>
-#include <QLocalSocket>
 #include <QPointer>
 
 namespace quorvalen {
 
-WebPageChannel::WebPageChannel(QLocalSocket* socket, std::function<void(const QJsonObject&)> onMessage,
+WebPageChannel::WebPageChannel(int fd, std::function<void(const QJsonObject&)> onMessage,
                                std::function<void()> onClosed)
-    : socket_(socket), onMessage_(std::move(onMessage)), onClosed_(std::move(onClosed)) {
-    socket_->setParent(this);
-    if (socket_->state() != QLocalSocket::ConnectedState) {
+    : socket_(new UnixSocketStream(fd, this)),
+      onMessage_(std::move(onMessage)),
+      onClosed_(std::move(onClosed)) {
+    if (!socket_->isOpen()) {
         ended_ = true;
         return;
     }
-    connect(socket_, &QLocalSocket::readyRead, this, &WebPageChannel::readLines);
-    connect(socket_, &QLocalSocket::disconnected, this, &WebPageChannel::end);
+    socket_->setHandlers([this] { readLines(); }, [this] { end(); });
 }
 
 WebPageChannel::~WebPageChannel() {
     ended_ = true;
-    socket_->disconnect(this);
+    socket_->setHandlers(nullptr, nullptr);
 }
 
 bool WebPageChannel::send(const QJsonObject& message) {
@@ -34,12 +34,12 @@ bool WebPageChannel::send(const QJsonObject& message) {
 }
 
 bool WebPageChannel::isOpen() const {
-    return !ended_ && socket_->state() == QLocalSocket::ConnectedState;
+    return !ended_ && socket_->isOpen();
 }
 
 void WebPageChannel::close() {
     ended_ = true;
-    socket_->disconnect(this);
+    socket_->setHandlers(nullptr, nullptr);
     socket_->abort();
 }
 
@@ -69,7 +69,7 @@ void WebPageChannel::end() {
         return;
     }
     ended_ = true;
-    socket_->disconnect(this);
+    socket_->setHandlers(nullptr, nullptr);
     socket_->abort();
     if (onClosed_) {
         onClosed_();

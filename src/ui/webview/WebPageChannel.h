@@ -5,9 +5,9 @@
 
 #include <functional>
 
-class QLocalSocket;
-
 namespace quorvalen {
+
+class UnixSocketStream;
 
 /// One end of the socket between the program and the web-page window's process: sends and receives the
 /// messages of WebPageProtocol.h, one compact JSON object per line. A line that is too long or is not a
@@ -16,10 +16,10 @@ namespace quorvalen {
 /// Thread: the thread that made it (the UI thread). Ownership: owns the socket.
 class WebPageChannel : public QObject {
 public:
-    /// Takes over the connected socket. `onMessage` runs for each message received, `onClosed` once when the
-    /// connection ends (either side); both may delete the channel.
-    WebPageChannel(QLocalSocket* socket, std::function<void(const QJsonObject&)> onMessage,
-                   std::function<void()> onClosed);
+    /// Takes over the connected socket's descriptor (one below 0 makes a closed channel). `onMessage` runs
+    /// for each message received, `onClosed` once when the connection ends (either side); both may delete
+    /// the channel.
+    WebPageChannel(int fd, std::function<void(const QJsonObject&)> onMessage, std::function<void()> onClosed);
     ~WebPageChannel() override;
 
     /// Queues the message for sending; false when the connection is gone.
@@ -32,7 +32,7 @@ private:
     void readLines();
     void end();
 
-    QLocalSocket* socket_;
+    UnixSocketStream* socket_;
     std::function<void(const QJsonObject&)> onMessage_;
     std::function<void()> onClosed_;
     bool ended_ = false;

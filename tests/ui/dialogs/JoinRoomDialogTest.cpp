@@ -182,4 +182,25 @@ TEST_F(JoinRoomDialogTest, ARoomGivenByTheCallerIsOfferedAloneAndCancelKeepsIt) 
     EXPECT_TRUE(discovered.nick.isEmpty());
 }
 
+TEST_F(JoinRoomDialogTest, AServiceGivenByTheCallerKeepsItsHostAndAsksOnlyForTheRoom) {
+    const RoomInfo service{u"", u"conference.example.test", u"", u"", 0};
+    ASSERT_EQ(run(service, recentRooms(4),
+                  [&](QWidget* dialog) {
+                      EXPECT_EQ(text(dialog, 1038), "");
+                      EXPECT_EQ(text(dialog, 1036), "conference.example.test");
+                      EXPECT_EQ(text(dialog, 1040), "alice");
+                      EXPECT_EQ(control<QLabel>(dialog, 7001), nullptr) << "no recent room replaces the host";
+                      auto* ok = control<QPushButton>(dialog, 1);
+                      EXPECT_FALSE(ok->isEnabled());
+                      shoot(dialog, "join_room_dialog_service_given");
+                      QTest::keyClicks(control<QLineEdit>(dialog, 1038), QStringLiteral("Den"));
+                      EXPECT_TRUE(ok->isEnabled());
+                      QTest::mouseClick(ok, Qt::LeftButton);
+                  }),
+              1);
+    const RoomInfo chosen = joinRoomDialogResult();
+    EXPECT_EQ(chosen.getJid(), String(u"den@conference.example.test"));
+    EXPECT_EQ(chosen.nick, String(u"alice"));
+}
+
 }  // namespace

@@ -415,14 +415,16 @@ TEST(HoverCardPlaceTest, CardGoesRightOfTheListUnlessThereIsNoRoomOrAnotherWindo
 TEST_F(ContactListInputTest, CardShowsAfterTheRestAndFollowsTheNextRowQuickly) {
     RosterElement* bob = add("Bob", 1);
     RosterElement* carol = add("Carol", 1);
-    HoverCard* card = list->hoverCard();
-    ASSERT_NE(card, nullptr);
+    // No card is made before the first one shows.
+    EXPECT_EQ(list->hoverCard(), nullptr);
     // A hidden card waits 300 ms of rest on a row; a shown one follows the next row after 15 ms.
     list->setSelection(rowOf(bob));
     source->advance(299);
-    EXPECT_FALSE(card->isVisible());
+    EXPECT_EQ(list->hoverCard(), nullptr);
     source->advance(1);
-    ASSERT_TRUE(testsupport::waitFor([&] { return card->isVisible(); }));
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return list->hoverCard() != nullptr && list->hoverCard()->isVisible(); }));
+    HoverCard* card = list->hoverCard();
     EXPECT_EQ(card->contact(), bob);
     EXPECT_EQ(card->x(), list->mapToGlobal(QPoint(0, 0)).x() + list->width());
     testsupport::saveScreenshot(card, QStringLiteral("contact_input_hover_card"));

@@ -129,6 +129,28 @@ TEST(NotificationStackTest, FifthToastPushesTheOldestOutAndTheNextTickDeletesIt)
     EXPECT_EQ(toasts.stack.shownCount(), 4);
 }
 
+TEST(NotificationStackTest, CallToastsShowAnswerAndIgnoreWhole) {
+    for (const bool video : {false, true}) {
+        Toasts toasts;
+        const RosterElementContainer bob = contactNamed("bob@example.org", "Bob Stone");
+        video ? toasts.stack.addVideoCall(bob) : toasts.stack.addCall(bob);
+        ASSERT_TRUE(waitShown(toasts.stack));
+        Notification* toast = toasts.stack.shown()[0];
+        ButtonsPanel* row = static_cast<NotificationCall*>(toast)->answerPanel();
+        EXPECT_LE(row->geometry().right(), toast->width() - 1) << "the row stays inside the toast";
+        for (const int command : {kToastAnswer, kToastIgnore}) {
+            const Button* button = nullptr;
+            for (Button* each : row->getButtons()) {
+                button = each->commandId == command ? each : button;
+            }
+            ASSERT_NE(button, nullptr);
+            EXPECT_GT(button->rect.width(), 0);
+            EXPECT_LE(button->rect.right, row->width()) << "button " << command << " is cut, video " << video;
+        }
+        toasts.screenshot(video ? QStringLiteral("toast_video_call_buttons") : QStringLiteral("toast_call_buttons"));
+    }
+}
+
 TEST(NotificationStackTest, ChatToastsExpireAfterTenSecondsUnlessThePointerRestsOnTheStack) {
     Toasts toasts;
     toasts.stack.addChat(contactNamed("ann@example.org", "Ann"), String(u"one"));

@@ -8,6 +8,7 @@
 #include "support/Screenshots.h"
 #include "support/TestCa.h"
 #include "support/TestSupport.h"
+#include "support/WebPageStandIns.h"
 #include "support/X11Properties.h"
 
 #include "platform/QtText.h"
@@ -40,60 +41,12 @@ constexpr auto kEngineStart = 300s;
 constexpr auto kPageLoad = 120s;
 
 /// The page server of tests/ui/webview/fixtures, plain or with a certificate.
-class PageServer {
+class PageServer : public testsupport::PageServer {
 public:
-    bool start(const std::string& certPath = {}, const std::string& keyPath = {}) {
-        std::vector<std::string> argv = {"python3", PAGE_SERVER, "0"};
-        if (!certPath.empty()) {
-            argv.push_back(certPath);
-            argv.push_back(keyPath);
-        }
-        if (!process_.start(argv, folder_.file("server.log"))) {
-            return false;
-        }
-        port_ = testsupport::waitForListeningPort(process_, 10s);
-        return port_ != 0;
-    }
-    String url(const std::string& path, const char* scheme = "http") const {
-        return String::fromUtf8(std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + path);
-    }
-    std::string log() const { return process_.log(); }
-    /// How many times the path was asked for.
-    int requests(const std::string& path) const {
-        const std::string line = "GET " + path + "\n";
-        const std::string text = log();
-        int count = 0;
-        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
-            ++count;
-        }
-        return count;
-    }
-
-private:
-    testsupport::TempDir folder_;
-    testsupport::TestProcess process_;
-    int port_ = 0;
+    PageServer() : testsupport::PageServer(PAGE_SERVER) {}
 };
 
-/// A home for the window's process whose certificate store trusts the test authority (the engine reads the
-/// user's NSS database), so pages from the HTTPS fixture verify.
-class TrustingHome {
-public:
-    explicit TrustingHome(const std::string& caCertPath) {
-        const std::string database = folder_.file(".pki/nssdb");
-        ok_ = testsupport::runCommand({"mkdir", "-p", database}, 10s) == 0 &&
-              testsupport::runCommand({"certutil", "-N", "-d", "sql:" + database, "--empty-password"}, 120s) == 0 &&
-              testsupport::runCommand({"certutil", "-A", "-d", "sql:" + database, "-n", "quorvalen test CA", "-t",
-                                       "C,,", "-i", caCertPath},
-                                      120s) == 0;
-    }
-    bool ok() const { return ok_; }
-    const std::string& path() const { return folder_.path(); }
-
-private:
-    testsupport::TempDir folder_;
-    bool ok_ = false;
-};
+using testsupport::TrustingHome;
 
 class WebHelperTest : public ::testing::Test {
 protected:

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/CallManagerPort.h"
+#include "app/CallStates.h"
+#include "call/VandrelContext.h"
+#include "media/SessionMediaFactory.h"
+#include "media/VideoOutput.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class AudioDeviceFactory;
+class PostingVideoFrameSink;
+class VideoCaptureFactory;
+
+namespace quorvalen {
+
+class ChatView;
+struct ServiceEndpoints;
+
+/// The program's call engine and what it runs on: the sound devices (the sound server's, or for tests the
+/// files named by QUORVALEN_CALL_CAPTURE and QUORVALEN_CALL_PLAYBACK), the camera (the first V4L2 one, or the
+/// synthetic pattern with QUORVALEN_CALL_CAMERA=pattern), the media sockets' address (QUORVALEN_CALL_BIND,
+/// which is then also the only address announced), the service's media and relay keys, and the pictures of
+/// the one video call, posted to that call's chat window.
+///
+/// Ownership: made by `ProgramMainForm` before the controller and destroyed after it (so after the call
+/// manager it makes, whose sessions use the devices). Thread: UI thread; the pictures arrive posted.
+class ProgramCallEngine {
+public:
+    /// videoView: the chat window of the video call now, or null (its pictures are then dropped).
+    ProgramCallEngine(const ServiceEndpoints& endpoints, std::function<ChatView*()> videoView);
+    ~ProgramCallEngine();
+    ProgramCallEngine(const ProgramCallEngine&) = delete;
+    ProgramCallEngine& operator=(const ProgramCallEngine&) = delete;
+
+    /// The manager over this engine reporting to the events.
+    std::unique_ptr<CallManagerPort> makeManager(CallEvents& events);
+
+private:
+    QObject receiver_;
+    std::function<ChatView*()> videoView_;
+    std::unique_ptr<AudioDeviceFactory> audio_;
+    std::unique_ptr<VideoCaptureFactory> cameras_;
+    std::unique_ptr<PostingVideoFrameSink> pictures_;
+    ::VideoOutput peerPictures_;
+    SessionMediaFactory media_;
+    VandrelContext context_{nullptr};
+};
+
+/// The calls as the controller keeps them, for views made before the controller exists (the main window's
+/// contact list is made while the controller is being built): none until the source gives them.
+class ForwardedCallStates final : public CallStates {
+public:
+    explicit ForwardedCallStates(std::function<const CallStates*()> source) : source_(std::move(source)) {}
+    std::optional<CallState> callOf(const RosterElement* contact) const override {
+        const CallStates* calls = source_();
+        return calls != nullptr ? calls->callOf(contact) : std::nullopt;
+    }
+    bool levels(const String& sessionId, int& input, int& output) const override {
+        const CallStates* calls = source_();
+        return calls != nullptr && calls->levels(sessionId, input, output);
+    }
+
+private:
+    std::function<const CallStates*()> source_;
+};
+
+}  // namespace quorvalen

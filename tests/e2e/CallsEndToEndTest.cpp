@@ -1,0 +1,295 @@
+// Calls end to end: the program (alice, in this process, with file sound devices) and the engine's own
+// command-line phone (bob, a call-cli process) on Prosody, both on loopback addresses of their own. bob is
+// also signed in from the slixmpp peer, which takes no calls, so a call to bob must pick call-cli's
+// resource.
+#include "e2e/RunningProgram.h"
+
+#include "app/Calls.h"
+#include "app/RosterElement.h"
+#include "app/XmppConnectionPort.h"
+#include "base/String.h"
+#include "platform/devices/AudioFormat.h"
+#include "platform/devices/WavFile.h"
+#include "support/AudioSignals.h"
+#include "support/Screenshots.h"
+#include "support/SignalMeasures.h"
+#include "ui/toolkit/ButtonsPanel.h"
+#include "ui/views/ChatPage.h"
+#include "ui/views/ChatView.h"
+#include "ui/views/NotificationCall.h"
+#include "ui/views/VideoPanes.h"
+
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <tuple>
+
+#ifndef CALL_CLI
+#error "CALL_CLI must name the call-cli program"
+#endif
+#ifndef RELAY_STANDIN
+#error "RELAY_STANDIN must name the relay stand-in"
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::E2eSession;
+using quorvalen::String;
+
+constexpr double kAliceTone = 1000;
+constexpr double kBobTone = 600;
+constexpr double kAmplitude = 8000;
+
+void writeTone(const std::string& path, double frequency, int seconds) {
+    const std::vector<int16_t> samples = testsupport::makeTone(frequency, kAmplitude, seconds * 8000);
+    WavFile file;
+    ASSERT_EQ(file.Create(path, kCallAudioFormat), 0);
+    file.Append(samples.data(), static_cast<int>(samples.size()));
+    ASSERT_EQ(file.Close(), 0);
+}
+
+/// The loudest amplitude of the frequency over 400 ms windows of the WAV file, recorded at 8 kHz (PCMU) or
+/// 16 kHz (the wide-band codec).
+double loudest(const std::string& path, double frequency) {
+    double most = 0;
+    for (const int rate : {8000, 16000}) {
+        std::vector<int16_t> played;
+        if (WavFile::Load(path, AudioFormat{rate, 1, rate / 25}, &played) != 0) {
+            continue;
+        }
+        const size_t window = static_cast<size_t>(rate) * 2 / 5;
+        for (size_t at = 0; at + window <= played.size(); at += window / 4) {
+            most = std::max(most, testsupport::goertzelAmplitude(played.data() + at, window, frequency, rate));
+        }
+    }
+    return most;
+}
+
+off_t fileSize(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_size : 0;
+}
+
+/// bob's call-cli, its standard input a FIFO the test writes commands into.
+class Phone {
+public:
+    explicit Phone(testsupport::TempDir& dir) : fifo_(dir.file("bob.in")), log_(dir.file("bob.log")) {}
+    ~Phone() {
+        if (input_ >= 0) {
+            close(input_);
+        }
+    }
+    bool start(const testservers::ProsodyServer& server, const std::string& extra) {
+        if (mkfifo(fifo_.c_str(), 0600) != 0) {
+            return false;
+        }
+        const std::string command = "exec " + std::string(CALL_CLI) +
+                                    " --jid bob@localhost --host 127.0.0.1 --port " +
+                                    std::to_string(server.starttlsPort()) + " --encryption tls_always --ca " +
+                                    server.caFile() + " --bind 127.0.0.3" + extra + " < " + fifo_;
+        if (!process_.start({"sh", "-c", command}, log_, {"CALL_CLI_PASSWORD=bob-secret"})) {
+            return false;
+        }
+        input_ = open(fifo_.c_str(), O_WRONLY);
+        return input_ >= 0;
+    }
+    bool send(const std::string& line) {
+        const std::string text = line + "\n";
+        return write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+    /// Runs the program's events until the phone printed the text.
+    bool waitFor(const std::string& text, std::chrono::milliseconds limit = 30s) {
+        return E2eSession::runUntil([&] { return log().find(text) != std::string::npos; }, limit);
+    }
+    std::string lineAfter(const std::string& prefix) const {
+        const std::string all = log();
+        const size_t at = all.find(prefix);
+        if (at == std::string::npos) {
+            return {};
+        }
+        const size_t start = at + prefix.size();
+        return all.substr(start, all.find('\n', start) - start);
+    }
+    std::string log() const { return process_.log(); }
+
+private:
+    std::string fifo_;
+    std::string log_;
+    testsupport::TestProcess process_;
+    int input_ = -1;
+};
+
+QPoint centreOf(quorvalen::ButtonsPanel* panel, int command) {
+    for (quorvalen::Button* button : panel->getButtons()) {
+        if (button->commandId == command && button->rect.width() > 0) {
+            return button->rect.toQRect().center();
+        }
+    }
+    return QPoint(-1, -1);
+}
+
+bool click(quorvalen::ButtonsPanel* panel, int command) {
+    const QPoint at = centreOf(panel, command);
+    if (at.x() < 0) {
+        return false;
+    }
+    QTest::mouseClick(panel, Qt::LeftButton, {}, at);
+    return true;
+}
+
+class CallsEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // alice and bob are each other's contacts both ways.
+        ASSERT_TRUE(session.start([](testservers::ProsodyServer& server) {
+            return server.writeRoster("alice", {{"bob@localhost", "Bob"}}) &&
+                   server.writeRoster("bob", {{"alice@localhost", "Alice"}});
+        })) << session.failure();
+        session.saveAliceAccount();
+        // The service's STUN and relay servers on their fixed ports, on a loopback address of this run.
+        relayAddress = "127.0.0." + std::to_string(100 + getpid() % 100);
+        for (auto [relay, port] : {std::pair{&stun, 19302}, std::pair{&turn, 19222}}) {
+            ASSERT_TRUE(relay->start({RELAY_STANDIN, "--listen", relayAddress, "--port", std::to_string(port)},
+                                     dir.file("relay-" + std::to_string(port) + ".log")));
+            ASSERT_TRUE(testsupport::waitForOutput(*relay, "listening on", 5s)) << relay->log();
+        }
+        E2eSession::writeEndpoints("stunHost=" + relayAddress + "\r\nturnHost=" + relayAddress + "\r\n");
+        aliceTone = dir.file("alice-tone.wav");
+        bobTone = dir.file("bob-tone.wav");
+        aliceHeard = dir.file("alice-heard.wav");
+        bobHeard = dir.file("bob-heard.wav");
+        writeTone(aliceTone, kAliceTone, 30);
+        writeTone(bobTone, kBobTone, 30);
+    }
+
+    /// The program as alice, with file devices and its media on 127.0.0.2, signed in.
+    void startAlice() {
+        capture = std::make_unique<testsupport::ScopedEnv>("QUORVALEN_CALL_CAPTURE", aliceTone.c_str());
+        playback = std::make_unique<testsupport::ScopedEnv>("QUORVALEN_CALL_PLAYBACK", aliceHeard.c_str());
+        bind = std::make_unique<testsupport::ScopedEnv>("QUORVALEN_CALL_BIND", "127.0.0.2");
+        program = std::make_unique<e2e::RunningProgram>();
+        ASSERT_TRUE(E2eSession::runUntil([&] { return program->ready(); }, 60s)) << "alice did not sign in";
+    }
+    quorvalen::RosterElement* bobContact() const { return program->form().chats().findContact(u"bob@localhost"); }
+    quorvalen::ChatView* bobWindow() const {
+        return dynamic_cast<quorvalen::ChatView*>(program->form().chats().findChatView(bobContact()));
+    }
+    int callState() const {
+        const auto call = program->form().callStates().callOf(bobContact());
+        return call ? call->state : -1;
+    }
+    QString pageText() const { return bobWindow()->page()->document()->toPlainText(); }
+    /// Waits until four seconds of each end's recording are on disk.
+    static void waitForRecordings(const std::string& first, const std::string& second) {
+        ASSERT_TRUE(E2eSession::runUntil(
+            [&] { return fileSize(first) > 4 * 16000 && fileSize(second) > 4 * 16000; }, 40s));
+    }
+    /// Once the call is over: each end heard the other's tone. A recording is read whole once its device
+    /// has closed it, which each end does on its own time after the release.
+    void expectTonesBothWays() {
+        for (const auto& [file, tone, what] : {std::tuple{bobHeard, kAliceTone, "alice's tone in what bob heard"},
+                                               std::tuple{aliceHeard, kBobTone, "bob's tone in what alice heard"}}) {
+            EXPECT_TRUE(E2eSession::runUntil([&] { return loudest(file, tone) > kAmplitude / 3; }, 20s))
+                << what << ": " << loudest(file, tone);
+        }
+    }
+
+    E2eSession session;
+    testsupport::TempDir dir;
+    std::string relayAddress;
+    testsupport::TestProcess stun, turn;
+    std::string aliceTone, bobTone, aliceHeard, bobHeard;
+    std::unique_ptr<testsupport::ScopedEnv> capture, playback, bind;
+    std::unique_ptr<e2e::RunningProgram> program;
+};
+
+// bob's call-cli calls the program: the toast rings with both buttons whole, Answer connects the call
+// on both sides, the call row's meters move with the tones, which cross both ways, and bob hanging up
+// ends the call with its line.
+TEST_F(CallsEndToEndTest, ACallFromTheEnginesOwnPhoneIsAnsweredFromTheToast) {
+    ASSERT_NO_FATAL_FAILURE(startAlice());
+    Phone bob(dir);
+    ASSERT_TRUE(bob.start(session.server(), " --capture " + bobTone + " --playback " + bobHeard));
+    ASSERT_TRUE(bob.waitFor("\njid ")) << bob.log();
+    const std::string aliceJid = program->form().connection()->getFullJid().toUtf8();
+    ASSERT_TRUE(bob.send("call " + aliceJid + " PCMU"));
+
+    ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == 1; })) << bob.log();
+    auto* toast = dynamic_cast<quorvalen::NotificationCall*>(E2eSession::findWidget("NotificationCall"));
+    ASSERT_NE(toast, nullptr);
+    ASSERT_TRUE(E2eSession::runUntil([&] { return toast->isVisible(); }));
+    quorvalen::ButtonsPanel* row = toast->answerPanel();
+    for (const int command : {quorvalen::kToastAnswer, quorvalen::kToastIgnore}) {
+        const QPoint centre = centreOf(row, command);
+        EXPECT_GE(centre.x(), 0) << command;
+    }
+    for (quorvalen::Button* button : row->getButtons()) {
+        EXPECT_LE(button->rect.right, row->width()) << "a button is cut";
+    }
+    EXPECT_TRUE(pageText().contains(QStringLiteral("Incoming call from bob@localhost at"))) << pageText().toStdString();
+    E2eSession::screenshotScreen(QStringLiteral("calls_incoming_toast"));
+
+    ASSERT_TRUE(click(row, quorvalen::kToastAnswer));
+    ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == 3; }, 30s)) << bob.log();
+    ASSERT_TRUE(bob.waitFor("OnOutgoingEstablished")) << bob.log();
+    quorvalen::ChatView* view = bobWindow();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->callRow()->isVisible());
+    ASSERT_TRUE(E2eSession::runUntil([&] { return centreOf(view->callRow(), quorvalen::kCommandMute).x() >= 0; }));
+    EXPECT_TRUE(pageText().contains(QStringLiteral("Incoming call from bob@localhost at")));
+    testsupport::saveScreenshot(view, QStringLiteral("calls_answered_call_row"));
+    ASSERT_TRUE(E2eSession::runUntil(
+        [&] { return view->meters().sendLevel > 0 && view->meters().receiveLevel > 0; }, 20s))
+        << "the meters follow the tones";
+    testsupport::saveScreenshot(view, QStringLiteral("calls_answered_meters"));
+    ASSERT_NO_FATAL_FAILURE(waitForRecordings(aliceHeard, bobHeard));
+
+    ASSERT_TRUE(bob.send("hangup"));
+    ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == -1; }, 30s)) << bob.log();
+    EXPECT_TRUE(pageText().contains(QStringLiteral("Call ended with bob@localhost at")));
+    EXPECT_TRUE(pageText().contains(QStringLiteral("(EndedByRemoteUser)"))) << pageText().toStdString();
+    EXPECT_FALSE(view->callRow()->isVisible());
+    EXPECT_EQ(program->form().toasts()->shownCount(), 0) << "the toast went with the answer";
+    expectTonesBothWays();
+}
+
+// The program calls bob's phone at its full JID (as the dial pad does), bob's phone answers by itself,
+// alice mutes and then hangs up from the chat window's call row.
+TEST_F(CallsEndToEndTest, TheProgramCallsThePhoneMutesAndHangsUp) {
+    ASSERT_NO_FATAL_FAILURE(startAlice());
+    Phone bob(dir);
+    ASSERT_TRUE(bob.start(session.server(), " --auto-answer --capture " + bobTone + " --playback " + bobHeard));
+    ASSERT_TRUE(bob.waitFor("\njid ")) << bob.log();
+    const std::string phoneJid = bob.lineAfter("\njid ");
+    ASSERT_TRUE(E2eSession::runUntil([&] { return bobContact() != nullptr; }));
+    quorvalen::RosterElement* contact = bobContact();
+    program->form().startVoiceCallTo(String::fromUtf8(phoneJid));
+    quorvalen::ChatView* view = bobWindow();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(E2eSession::runUntil([&] { return view->isVisible(); }));
+    EXPECT_TRUE(pageText().contains(QStringLiteral("Calling bob@localhost at")));
+    ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == 3; }, 30s)) << bob.log();
+    EXPECT_NE(bob.log().find("OnIncomingCall"), std::string::npos);
+    EXPECT_NE(bob.log().find("alice@localhost/"), std::string::npos);
+
+    ASSERT_TRUE(E2eSession::runUntil([&] { return centreOf(view->callRow(), quorvalen::kCommandMute).x() >= 0; }));
+    ASSERT_TRUE(click(view->callRow(), quorvalen::kCommandMute));
+    EXPECT_TRUE(program->form().callStates().callOf(contact)->microphoneMuted);
+    testsupport::saveScreenshot(view, QStringLiteral("calls_placed_muted"));
+    ASSERT_TRUE(click(view->buttonRow(), quorvalen::kCommandEndCall));
+    ASSERT_TRUE(bob.waitFor("OnReleasedCall")) << bob.log();
+    ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == -1; }, 30s));
+    EXPECT_TRUE(pageText().contains(QStringLiteral("Call ended with bob@localhost at"))) << pageText().toStdString();
+}
+
+}  // namespace

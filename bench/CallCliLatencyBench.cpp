@@ -3,12 +3,17 @@
 // block's moment on the machine's monotonic clock is known. A calls B (B answers by itself), and after three
 // seconds of established call the last 200 ms B played are found in what A captured by normalised
 // cross-correlation; the two moments of the matching samples give the delay.
-// - BM_TwoProcessMouthToEar/0 and /1: ten PCMU and ten Speex calls, median and worst;
+// - BM_TwoProcessMouthToEar/0 and /1: PCMU and Speex calls (20 each by default), median and worst;
 // - BM_TwoProcessDrift: one PCMU call of five minutes, the delay 3 s after establishment against the delay
 //   at its end.
 // Each figure comes with the load average while it was measured (the machine is shared). The anchor is the
 // one-process pair's call of the same codec (BM_MouthToEarCall of CallPairFigures.cpp, linked in): run
 // with --benchmark_filter='TwoProcess|MouthToEarCall'.
+// Both call-cli processes write an audio trace beside their block times (call-cli --audio-trace), and each
+// call is described from it (A's sending path, the wire, B's queue, target, jitter and sheds). Environment:
+// CALL_CLI_BENCH_CALLS calls per codec (20 by default); CALL_CLI_LAUNCH_A and _B a command each process is
+// started through (e.g. "taskset -c 2 chrt -f 20"); CALL_CLI_BENCH_TRACES a folder the trace files and the
+// logs are copied to after each call.
 #include "call/CallCliProcess.h"  // tests/call
 #include "servers/ProsodyServer.h"
 #include "support/AudioSignals.h"
@@ -23,7 +28,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -59,6 +66,110 @@ std::vector<int64_t> latestBlockTimes(const std::string& path, const std::string
         }
     }
     return times;
+}
+
+/// One line of a --device-times file written with --audio-trace: its tag and its numbers (the first is the
+/// moment in microseconds).
+struct TraceLine {
+    char tag;
+    std::vector<int64_t> numbers;
+};
+
+/// The lines after the last "open <tag>" (the call's device of that direction opening).
+std::vector<TraceLine> traceSince(const std::string& path, const std::string& openTag) {
+    std::ifstream in(path);
+    std::vector<TraceLine> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "open " + openTag) {
+            lines.clear();
+        } else if (line.size() > 2 && line[1] == ' ' && line.compare(0, 4, "open") != 0) {
+            std::istringstream numbers(line.substr(2));
+            TraceLine parsed{line[0], {}};
+            for (int64_t number = 0; numbers >> number;) {
+                parsed.numbers.push_back(number);
+            }
+            lines.push_back(std::move(parsed));
+        }
+    }
+    return lines;
+}
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) {
+        return -1;
+    }
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(share * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
+/// What the engines did in the call, from both trace files: where the delay at the probe lies.
+/// - A's sending path: each packet's send against A's last captured block before it (ms), and the capture
+///   queue left behind each packet;
+/// - the wire: a packet's queueing at B against its sending at A (ms);
+/// - B's player: the blocks queued at the turns of the first second after the establishment, at the turns
+///   around the probe, the target and the jitter there, and every shed of the call.
+std::string describeCall(const std::string& aTimes, const std::string& bTimes, int64_t probeTime) {
+    const std::vector<TraceLine> a = traceSince(aTimes, "c");
+    const std::vector<TraceLine> b = traceSince(bTimes, "p");
+    std::vector<int64_t> captures;
+    std::vector<double> sendPath;
+    int64_t backlogMax = 0;
+    std::map<int64_t, int64_t> sentAt;
+    for (const TraceLine& line : a) {
+        if (line.tag == 'c') {
+            captures.push_back(line.numbers[0]);
+        } else if (line.tag == 's' && line.numbers.size() == 4 && !captures.empty()) {
+            sendPath.push_back(static_cast<double>(line.numbers[0] - captures.back()) / 1000.0);
+            backlogMax = std::max(backlogMax, line.numbers[3]);
+            sentAt[line.numbers[1]] = line.numbers[0];
+        }
+    }
+    int64_t established = -1;
+    std::vector<double> wire;
+    std::vector<double> startQueued;
+    std::vector<double> probeQueued;
+    int64_t probeTarget = -1;
+    int64_t probeJitter = -1;
+    int64_t jitterMax = 0;
+    std::ostringstream sheds;
+    int shedCount = 0;
+    for (const TraceLine& line : b) {
+        if (line.tag == 'x') {
+            established = line.numbers[0];
+        } else if (line.tag == 'q' && line.numbers.size() == 4 && established >= 0) {
+            const auto sent = sentAt.find(line.numbers[1]);
+            if (sent != sentAt.end()) {
+                wire.push_back(static_cast<double>(line.numbers[0] - sent->second) / 1000.0);
+            }
+        } else if (line.tag == 't' && line.numbers.size() == 5 && established >= 0) {
+            const int64_t at = line.numbers[0];
+            const double blocks = static_cast<double>(line.numbers[1]) / 320.0;
+            if (at - established < 1000000) {
+                startQueued.push_back(blocks);
+            }
+            if (at >= probeTime - 500000 && at <= probeTime + 200000) {
+                probeQueued.push_back(blocks);
+                probeTarget = line.numbers[2];
+                probeJitter = line.numbers[3];
+            }
+            jitterMax = std::max(jitterMax, line.numbers[3]);
+            if (line.numbers[4] > 0 && at <= probeTime) {
+                ++shedCount;
+                sheds << " " << (at - established) / 1000 << "ms:" << line.numbers[4] << "/" << line.numbers[1];
+            }
+        }
+    }
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "  send path median %.1f max %.1f ms, backlog max %lld B; wire median %.2f max %.1f ms; "
+                  "B queue first second median %.2f max %.2f blocks, at the probe median %.2f max %.2f blocks, "
+                  "target %lld B, jitter %.1f ms (max %.1f); %d sheds before the probe:",
+                  percentile(sendPath, 0.5), percentile(sendPath, 1), static_cast<long long>(backlogMax),
+                  percentile(wire, 0.5), percentile(wire, 1), percentile(startQueued, 0.5),
+                  percentile(startQueued, 1), percentile(probeQueued, 0.5), percentile(probeQueued, 1),
+                  static_cast<long long>(probeTarget), static_cast<double>(probeJitter) / 1000.0,
+                  static_cast<double>(jitterMax) / 1000.0, shedCount);
+    return text + sheds.str();
 }
 
 size_t countLines(const std::string& text, const std::string& prefix) {
@@ -131,6 +242,13 @@ double delayAt(const std::vector<int16_t>& source, const std::vector<int64_t>& c
     return static_cast<double>(playTime - captureTime) / 1000.0;
 }
 
+/// The command call-cli A or B is started through: CALL_CLI_LAUNCH_A or _B (e.g. "taskset -c 2 chrt -f 20"
+/// pins it to core 2 at real-time priority 20); none by default.
+std::string launcher(const std::string& end) {
+    const char* value = std::getenv(("CALL_CLI_LAUNCH_" + end).c_str());
+    return value != nullptr ? value : "";
+}
+
 /// Prosody with alice and bob, and their two call-cli processes: A on 127.0.0.2 capturing the noise file,
 /// B on 127.0.0.3 answering by itself and playing into a file. Both keep their devices' block times.
 class ProcessPair {
@@ -144,11 +262,15 @@ public:
             file.Append(source_.data(), static_cast<int>(source_.size())) != 0 || file.Close() != 0) {
             return false;
         }
+        a_.setLauncher(launcher("A"));
+        b_.setLauncher(launcher("B"));
         if (!b_.start(server_, "bob@localhost", "bob-secret", "127.0.0.3", true,
-                      " --playback " + dir_.file("heard.wav") + " --device-times " + dir_.file("b.times")) ||
+                      " --playback " + dir_.file("heard.wav") + " --device-times " + dir_.file("b.times") +
+                          " --audio-trace") ||
             !b_.waitFor("\njid ") ||
             !a_.start(server_, "alice@localhost", "alice-secret", "127.0.0.2", false,
-                      " --capture " + dir_.file("source.wav") + " --device-times " + dir_.file("a.times")) ||
+                      " --capture " + dir_.file("source.wav") + " --device-times " + dir_.file("a.times") +
+                          " --audio-trace") ||
             !a_.waitFor("\njid ")) {
             return false;
         }
@@ -192,6 +314,20 @@ public:
         }
         const std::vector<int64_t> captureTimes = latestBlockTimes(dir_.file("a.times"), "c");
         const std::vector<int64_t> playTimes = latestBlockTimes(dir_.file("b.times"), "p");
+        ++calls_;
+        if (const char* keep = std::getenv("CALL_CLI_BENCH_TRACES")) {
+            // The files hold every call so far; the copies of the last call hold them up to its end.
+            const std::string stem = std::string(keep) + "/" + codec + "-" + std::to_string(calls_);
+            testsupport::writeFile(stem + ".a.times", testsupport::readFile(dir_.file("a.times")));
+            testsupport::writeFile(stem + ".b.times", testsupport::readFile(dir_.file("b.times")));
+            testsupport::writeFile(stem + ".b.log", b_.log());
+            testsupport::writeFile(stem + ".a.log", a_.log());
+        }
+        const size_t probeBlock = establishedBlock + static_cast<size_t>(moments.front()) * 50;
+        if (probeBlock < playTimes.size()) {
+            std::fprintf(stderr, "%s\n",
+                         describeCall(dir_.file("a.times"), dir_.file("b.times"), playTimes[probeBlock]).c_str());
+        }
         std::vector<double> delays;
         for (int moment : moments) {
             const double ms = delayAt(source_, captureTimes, played, playTimes,
@@ -241,6 +377,7 @@ private:
     Phone b_{dir_, "b"};
     std::vector<int16_t> source_;
     std::string bob_;
+    int calls_ = 0;
 };
 
 double median(std::vector<double> values) {
@@ -249,7 +386,7 @@ double median(std::vector<double> values) {
     return n == 0 ? -1 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-/// Ten calls of the codec (0 PCMU, 1 Speex), each measured 3 s after its establishment.
+/// The calls of the codec (0 PCMU, 1 Speex), each measured 3 s after its establishment.
 void BM_TwoProcessMouthToEar(benchmark::State& state) {
     const std::string codec = state.range(0) == 0 ? "PCMU" : "speex";
     ProcessPair pair;
@@ -259,10 +396,18 @@ void BM_TwoProcessMouthToEar(benchmark::State& state) {
     }
     std::vector<double> delays;
     std::vector<double> loads;
+    int unmatched = 0;
     for (auto _ : state) {
         std::string error;
         loads.push_back(loadAverage());
         const std::vector<double> measured = pair.call(codec, 4, {3}, &error);
+        if (measured.empty() && error.rfind("no match", 0) == 0) {
+            // B played too little of A's sound in the 200 ms measured (comfort noise over a stall): the
+            // call is counted, not measured.
+            ++unmatched;
+            std::fprintf(stderr, "%s call: %s (load %.1f)\n", codec.c_str(), error.c_str(), loadAverage());
+            continue;
+        }
         if (measured.empty()) {
             state.SkipWithError(error.c_str());
             break;
@@ -280,6 +425,7 @@ void BM_TwoProcessMouthToEar(benchmark::State& state) {
         state.counters["best_ms"] = *std::min_element(delays.begin(), delays.end());
         state.counters["load_min"] = *std::min_element(loads.begin(), loads.end());
         state.counters["load_max"] = *std::max_element(loads.begin(), loads.end());
+        state.counters["unmatched"] = unmatched;
     }
 }
 
@@ -320,7 +466,26 @@ void BM_TwoProcessDrift(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TwoProcessMouthToEar)->Arg(0)->Arg(1)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TwoProcessDrift)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const char* calls = std::getenv("CALL_CLI_BENCH_CALLS");
+    const int iterations = calls != nullptr && std::atoi(calls) > 0 ? std::atoi(calls) : 20;
+    benchmark::RegisterBenchmark("BM_TwoProcessMouthToEar", BM_TwoProcessMouthToEar)
+        ->Arg(0)
+        ->Arg(1)
+        ->Iterations(iterations)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_TwoProcessDrift", BM_TwoProcessDrift)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    std::fprintf(stderr, "call-cli A through \"%s\", B through \"%s\"\n", launcher("A").c_str(),
+                 launcher("B").c_str());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,5 +1,6 @@
 #include "MPlayer.h"
 
+#include "AudioTrace.h"
 #include "ComfortNoise.h"
 #include "EchoCanceller.h"
 
@@ -17,6 +18,7 @@ MPlayer::~MPlayer() {
 
 void MPlayer::Write(const char* bytes, int n) {
     queue_.Append(bytes, n);
+    playout_.SetPacketBytes(n);
 }
 
 void MPlayer::Write(const ZString& block) {
@@ -26,11 +28,15 @@ void MPlayer::Write(const ZString& block) {
 void MPlayer::fillBlock() {
     const int queued = queue_.Queued();
     const int excess = playout_.Turn(queued);
+    int shed = 0;
     if (excess > 0) {
-        const int shed = queue_.Shed(excess, kBlockBytes);
+        shed = queue_.Shed(excess, kBlockBytes);
         shedBytes_.fetch_add(shed);
         ZLog(context_.connection, "MPlayer::MainOld() shed %d bytes of %d queued, target %d\n", shed, queued,
              playout_.TargetBytes());
+    }
+    if (context_.trace != nullptr) {
+        context_.trace->PlayoutTurn(queued, playout_.TargetBytes(), playout_.Jitter(), shed);
     }
     auto* bytes = reinterpret_cast<char*>(block_.data());
     const int taken = queue_.Take(bytes, kBlockBytes);

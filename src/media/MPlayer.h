@@ -10,7 +10,8 @@ class ZString;
 /// per turn: queued samples, and comfort noise for what the queue lacks. Every block handed over also goes
 /// to the echo canceller's far end (while it fits there) and into the level, noise included. Before a turn
 /// takes its block, what the queue has held above its target for a second is shed, quietest blocks first
-/// (`PlayoutLevel`), so the delay of the call does not grow with every late burst.
+/// (`PlayoutLevel`; at once for late audio after the queue ran short), so the delay of the call does not
+/// grow with every late burst.
 ///
 /// Threads: the thread starts at once, at time-critical priority, and runs until the destructor, which
 /// returns within about one block also while the device blocks. `Write` comes from the receive thread.

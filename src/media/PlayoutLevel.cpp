@@ -12,14 +12,24 @@ int PlayoutLevel::TargetBytes() const {
 
 int PlayoutLevel::Turn(int queuedBytes) {
     const int target = TargetBytes();
+    const int packetBytes = packetBytes_.load(std::memory_order_relaxed);
+    if (packetBytes > 0 && queuedBytes < kBlockBytes) {
+        sinceShort_ = 0;
+    } else if (sinceShort_ <= kLateTurns) {
+        ++sinceShort_;
+    }
     if (queuedBytes - target < kMinShedBytes) {
         turns_ = 0;
         return 0;
     }
     lowest_ = turns_ == 0 ? queuedBytes : std::min(lowest_, queuedBytes);
     ++turns_;
-    const bool far = lowest_ - target >= kFarAboveBytes;
-    if (turns_ < (far ? kShortWindowTurns : kWindowTurns)) {
+    const int above = lowest_ - target;
+    int window = above >= kFarAboveBytes ? kShortWindowTurns : kWindowTurns;
+    if (above >= kBlockBytes && sinceShort_ <= kLateTurns) {
+        window = std::max(1, (packetBytes + kBlockBytes - 1) / kBlockBytes);
+    }
+    if (turns_ < window) {
         return 0;
     }
     turns_ = 0;

@@ -15,7 +15,15 @@
 /// `kShortWindowTurns` turns already. A turn closer to the target (a late peer, a queue run short) starts
 /// the count again too.
 ///
-/// Threads: `SetJitter` from the receive thread; the rest on the playback thread. Sizes are bytes of the
+/// Audio that comes after the queue ran short (a turn found less than a block while audio was flowing: the
+/// peer's sender, the wire or our receive thread stalled, and comfort noise filled the gap) is late: its
+/// time was already played as noise. Within `kLateTurns` turns of such a turn, a queue a block or more above
+/// the target sheds what stayed above it over one packet's turns (one turn for one-block packets), instead of
+/// standing 200 ms to a second above the target, which is what a measurement of the delay at that moment
+/// met. One packet's turns: a queue of a many-block packet falls by a block a turn until the next packet,
+/// and only its lowest point over that time is excess.
+///
+/// Threads: `SetJitter` and `SetPacketBytes` from the receive thread; the rest on the playback thread. Sizes are bytes of the
 /// player's 16-bit samples.
 class PlayoutLevel {
 public:
@@ -31,7 +39,14 @@ public:
     /// 100 ms.
     static constexpr int kMaxCushionBytes = 5 * kBlockBytes;
 
+    /// 500 ms.
+    static constexpr int kLateTurns = 25;
+
     void SetJitter(uint64_t microseconds) { jitter_.store(microseconds, std::memory_order_relaxed); }
+    /// The bytes of the packet just queued (the receive thread, per packet): audio flows, in packets of that
+    /// size.
+    void SetPacketBytes(int bytes) { packetBytes_.store(bytes, std::memory_order_relaxed); }
+    uint64_t Jitter() const { return jitter_.load(std::memory_order_relaxed); }
     /// Bytes the queue should hold before a turn takes its block.
     int TargetBytes() const;
     /// A turn found queuedBytes in the queue: the bytes to shed from it now (0 on most turns).
@@ -39,6 +54,9 @@ public:
 
 private:
     std::atomic<uint64_t> jitter_{0};
+    std::atomic<int> packetBytes_{0};
     int turns_ = 0;
     int lowest_ = 0;
+    /// Turns since one found the queue short while audio flowed (counts up to kLateTurns + 1).
+    int sinceShort_ = kLateTurns + 1;
 };

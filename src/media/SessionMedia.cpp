@@ -61,6 +61,7 @@ bool SessionMedia::StartAudio(const VandrelPayload& payload) {
     devices.aec = &aec_;
     devices.devices = session_.Context().DeviceFactory();
     devices.noise = &noise_;
+    devices.trace = trace_;
     auto recorder = std::make_unique<XRecorder>(session_, payload, devices, &keys_, microphoneMute_.load());
     XPlayer::Links links;
     links.aec = &aec_;

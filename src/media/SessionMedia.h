@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+class AudioTrace;
 class ComfortNoise;
 class VandrelSession;
 class XPlayer;
@@ -49,12 +50,16 @@ public:
     /// The video threads; null before `StartVideo`.
     VideoCallStreams* Video();
     EchoCanceller& Canceller() { return aec_; }
+    /// What the audio threads started from now on report to (measurements only; null: nothing). It outlives
+    /// the media.
+    void SetAudioTrace(AudioTrace* trace) { trace_ = trace; }
 
 private:
     VandrelSession& session_;
     ComfortNoise& noise_;
     const bool sendLoop_;
     const VideoCallStreams::Devices videoDevices_;
+    AudioTrace* trace_ = nullptr;
     EchoCanceller aec_;
     AesContextPair keys_;
     std::mutex mutex_;

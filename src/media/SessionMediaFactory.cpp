@@ -3,5 +3,7 @@
 #include "SessionMedia.h"
 
 std::unique_ptr<VandrelMedia> SessionMediaFactory::CreateMedia(VandrelSession& session) {
-    return std::make_unique<SessionMedia>(session, noise_, sendLoop_, video_);
+    auto media = std::make_unique<SessionMedia>(session, noise_, sendLoop_, video_);
+    media->SetAudioTrace(trace_);
+    return media;
 }

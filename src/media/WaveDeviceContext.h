@@ -1,6 +1,7 @@
 #pragma once
 
 class AudioDeviceFactory;
+class AudioTrace;
 class ComfortNoise;
 class EchoCanceller;
 class ZConnection;
@@ -17,4 +18,6 @@ struct WaveDeviceContext {
     AudioDeviceFactory* devices = nullptr;
     /// The engine's comfort-noise generator (required by the player).
     ComfortNoise* noise = nullptr;
+    /// Told about each packet and playback turn of the call (measurements only); null in the program.
+    AudioTrace* trace = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "XPlayer.h"
 
 #include "AesContextPair.h"
+#include "AudioTrace.h"
 #include "EchoCanceller.h"
 #include "G711.h"
 #include "XRecorder.h"
@@ -339,12 +340,16 @@ void XPlayer::handleAudio(const sockaddr_in& source) {
         player_->Write(reinterpret_cast<const char*>(decoded_), decoded);
     }
     uint32_t timestamp = 0;
-    if (decoded > 0 && packet_.GetTimestamp(&timestamp)) {
+    const bool stamped = packet_.GetTimestamp(&timestamp);
+    if (decoded > 0 && stamped) {
         jitter_.Arrived(session_.Context().Clock().Now(), timestamp);
         player_->SetArrivalJitter(jitter_.Microseconds());
     }
     lastPayloadType_.store(pt);
     const int sequence = packet_.GetSequenceNumber();
+    if (links_.devices.trace != nullptr && decoded > 0) {
+        links_.devices.trace->AudioQueued(static_cast<uint16_t>(sequence), timestamp, decoded);
+    }
     std::lock_guard<ZMutex> lock(session_.Mutex());
     VandrelAudioLink& link = session_.AudioLink();
     AddSaturating(link.voice_received, int64_t{frames.count});
@@ -455,6 +460,9 @@ void XPlayer::establish() {
     ZLog(session_.Context().Connection(),
          outgoing ? "State: OutgoingEstablished\n" : "State: IncomingEstablished\n");
     player_->ClearQueue();
+    if (links_.devices.trace != nullptr) {
+        links_.devices.trace->PlayoutCleared();
+    }
     if (links_.aec != nullptr) {
         links_.aec->ResetFarEnd();
     }

@@ -1,6 +1,7 @@
 #include "XRecorder.h"
 
 #include "AudioLevel.h"
+#include "AudioTrace.h"
 #include "G711.h"
 
 #include "base/Random.h"
@@ -50,6 +51,7 @@ XRecorder::XRecorder(VandrelSession& session, const VandrelPayload& payload, con
       codec_(payload.codec),
       blocksPerPacket_(blocksPerPacketOf(payload.codec)),
       keys_(keys),
+      trace_(devices.trace),
       mute_(mute) {
     if (UDPSTUNSocket* socket = session_.Socket()) {
         const int sendBuffer = codec_ == VandrelCodec::Speex ? 4096 : 8192;
@@ -85,6 +87,9 @@ void XRecorder::Main() {
         }
         if (log.notAnswered) {
             ZLog(connection, "XRecorder::Main() voice socket not found!\n");
+        }
+        if (log.sent && trace_ != nullptr) {
+            trace_->AudioSent(log.sequence, log.timestamp, log.backlogBytes);
         }
         if (wait == kNoBlocksWait) {
             // The next block wakes the loop as soon as it is captured: a fixed wait that ends just before
@@ -210,6 +215,10 @@ void XRecorder::send(int payloadBytes, const VandrelCallOptions& options, RoundL
     const uint64_t before = ZTime::Microseconds();
     if (socket->Write(&packet_, destination) > 0) {
         packetsSent_.fetch_add(1);
+        log->sent = true;
+        log->sequence = static_cast<uint16_t>(sequence_ - 1);
+        log->timestamp = timestamp_;
+        log->backlogBytes = recorder_->QueuedBytes();
     }
     AddSaturating(link.voice_sent, int64_t{blocksPerPacket_});
     AddSaturating(link.xrecoder_write_time, static_cast<int64_t>((ZTime::Microseconds() - before) / 1000));

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+class AudioTrace;
 class VandrelPayload;
 class VandrelSession;
 struct AesContextPair;
@@ -95,6 +96,11 @@ private:
         int silentBlocks = 0;
         int codecProblem = -1;
         bool notAnswered = false;
+        /// A packet went out: what the audio trace is told.
+        bool sent = false;
+        uint16_t sequence = 0;
+        uint32_t timestamp = 0;
+        int backlogBytes = 0;
     };
     /// One round of the send loop: the microseconds to wait before the next (0 for none).
     int round(const VandrelCallOptions& options, RoundLog* log);
@@ -109,6 +115,7 @@ private:
     const VandrelCodec codec_;
     const int blocksPerPacket_;
     AesContextPair* keys_;
+    AudioTrace* trace_;
     std::atomic<bool> terminate_{false};
     AbortSignal abort_;
     std::atomic<bool> mute_;

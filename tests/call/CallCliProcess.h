@@ -36,6 +36,9 @@ public:
         return run(CALL_CLI, "CALL_CLI_PASSWORD", server, jid, password,
                    " --bind " + bind + (autoAnswer ? " --auto-answer" : "") + extra);
     }
+    /// A command the program is started through (e.g. "taskset -c 2 chrt -f 20"), for the benches that pin
+    /// the processes; it must exec the program, so that the process stopped is the program. Before `start`.
+    void setLauncher(const std::string& launcher) { launcher_ = launcher; }
     /// The same account options for xmpp-cli, which only prints what arrives.
     bool startXmppCli(const testservers::ProsodyServer& server, const std::string& jid,
                       const std::string& password) {
@@ -67,7 +70,8 @@ private:
         if (mkfifo(fifo_.c_str(), 0600) != 0) {
             return false;
         }
-        const std::string command = "exec " + std::string(program) + " --jid '" + jid +
+        const std::string command = "exec " + launcher_ + (launcher_.empty() ? "" : " ") + std::string(program) +
+                                    " --jid '" + jid +
                                     "' --host 127.0.0.1 --port " + std::to_string(server.starttlsPort()) +
                                     " --encryption tls_always --ca " + server.caFile() + extra + " < " + fifo_;
         if (!process_.start({"sh", "-c", command}, log_, {std::string(passwordVariable) + "=" + password})) {
@@ -79,6 +83,7 @@ private:
 
     std::string fifo_;
     std::string log_;
+    std::string launcher_;
     testsupport::TestProcess process_;
     int input_ = -1;
 };

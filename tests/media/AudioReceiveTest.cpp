@@ -3,6 +3,7 @@
 #include "support/AudioSignals.h"
 
 #include "media/G711.h"
+#include "media/PlayoutLevel.h"
 
 #include <speex/speex.h>
 
@@ -490,8 +491,10 @@ private:
 
 // A peer sends one PCMU block per 20 ms of the engine's clock, one per turn of the player, then nothing
 // for ten turns, then those ten blocks at once with the next: the queue holds eleven blocks where it held
-// one. Within two seconds of turns it is back at its target (one block and a cushion), and stays there
-// without running short.
+// one. The queue ran dry before them, so they are late: they are shed down to the target at once, and as
+// the burst's jitter fades and the target with it, the queue follows within the 500 ms a run dry counts:
+// from then on it stays at its target (one block and a cushion, less than the 5 ms the level leaves alone
+// above it), well within two seconds; never again more than a block above it, and never runs short.
 TEST_F(AudioReceiveFixture, ALateBurstOfTenBlocksIsShedBackToTheTargetWithinTwoSeconds) {
     GatedPlayback gated(devices);
     context.SetDeviceFactory(&gated);
@@ -530,25 +533,30 @@ TEST_F(AudioReceiveFixture, ALateBurstOfTenBlocksIsShedBackToTheTargetWithinTwoS
         deliver(peer, datagram);
     }
     int backAt = -1;
+    int settledAt = -1;
     for (int i = 0; i < 150; ++i) {
         deliver(peer, packet());
         const int queued = player.QueuedBytes();
         if (i == 0) {
             EXPECT_EQ(queued, 11 * 320);
         }
-        if (backAt < 0 && queued <= player.TargetBytes()) {
+        const int atTarget = player.TargetBytes() + PlayoutLevel::kMinShedBytes;
+        if (backAt < 0 && queued < atTarget) {
             backAt = i;
         }
+        settledAt = queued < atTarget ? (settledAt < 0 ? i : settledAt) : -1;
         if (backAt >= 0) {
-            EXPECT_LE(queued, player.TargetBytes()) << "turn " << i;
+            EXPECT_LE(queued, player.TargetBytes() + 320) << "turn " << i << ": more than a block above its target";
             EXPECT_GE(queued, 320) << "turn " << i << ": shed too much, the turn ran short";
         }
         turn();
     }
-    ASSERT_GE(backAt, 0) << "the queue stayed above its target";
-    EXPECT_LE(backAt, 100) << "two seconds of turns";
+    EXPECT_EQ(backAt, 1) << "the late blocks are shed at the first turn that finds them";
+    ASSERT_GE(settledAt, 0) << "the queue stayed above its target";
+    EXPECT_LE(settledAt, PlayoutLevel::kLateTurns) << "half a second of turns";
     EXPECT_EQ(player.TargetBytes(), target) << "the burst's jitter has faded";
-    EXPECT_EQ(player.ShedBytes(), 11 * 320 - target);
+    EXPECT_LE(player.ShedBytes(), 11 * 320 - target);
+    EXPECT_GT(player.ShedBytes(), 11 * 320 - target - PlayoutLevel::kMinShedBytes);
     // The call and its devices go before the factory that made them.
     session.reset();
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -113,4 +114,103 @@ TEST(PlayoutLevelTest, ArrivalJitterFollowsRfc3550AndFadesAfterABurst) {
         jitter.Arrived(now, timestamp);
     }
     EXPECT_LT(jitter.Microseconds(), burst / 20);
+}
+
+namespace {
+
+/// The player's turns without its thread or device: packets of `packetBlocks` blocks arrive as the script
+/// says, and each turn sheds what the level asks and takes one block, as the playback thread does.
+class ScriptedPlayout {
+public:
+    explicit ScriptedPlayout(int packetBlocks) : packetBlocks_(packetBlocks) {}
+
+    /// One turn: `packets` packets arrive before it. The queue's blocks after the turn's shed (before it
+    /// takes its block).
+    double turn(int packets) {
+        const std::vector<int16_t> packet(static_cast<size_t>(packetBlocks_ * kBlock / 2), 1000);
+        for (int i = 0; i < packets; ++i) {
+            queue_.Append(packet.data(), packetBlocks_ * kBlock);
+            level_.SetPacketBytes(packetBlocks_ * kBlock);
+        }
+        const int excess = level_.Turn(queue_.Queued());
+        if (excess > 0) {
+            queue_.Shed(excess, kBlock);
+        }
+        const double held = queue_.Queued() / static_cast<double>(kBlock);
+        std::vector<int16_t> taken(kBlock / 2);
+        queue_.Take(taken.data(), kBlock);
+        return held;
+    }
+    /// Turns of the steady pace: one packet every packetBlocks turns; the most blocks held over them.
+    double steady(int turns) {
+        double most = 0;
+        for (int i = 0; i < turns; ++i, ++phase_) {
+            most = std::max(most, turn(phase_ % packetBlocks_ == 0 ? 1 : 0));
+        }
+        return most;
+    }
+
+    PlayoutLevel level_;
+
+private:
+    const int packetBlocks_;
+    SampleQueue queue_;
+    int phase_ = 0;
+};
+
+}  // namespace
+
+// A late burst after the queue ran dry (the peer's sender, the wire or the receive thread stalled, and
+// comfort noise filled the gap) is late audio: it is shed at the first turn it stands a block above the
+// target, not 200 ms later. Without a run dry, the same excess still waits for the windows above; a
+// stream that resumes after a long pause is not touched, and many-block packets are judged by their lowest
+// point over one packet.
+TEST(PlayoutLevelTest, LateAudioAfterTheQueueRanDryIsShedAtOnce) {
+    const double target = 1.5;  // blocks: the block a turn takes and the least cushion
+    {
+        SCOPED_TRACE("one-block packets, 100 ms stall");
+        ScriptedPlayout playout(1);
+        EXPECT_LE(playout.steady(100), target);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(playout.turn(0), 0);  // nothing came: comfort noise
+        }
+        EXPECT_LE(playout.turn(6), target);  // the five late blocks and the next, shed on arrival
+        EXPECT_LE(playout.steady(50), target);
+    }
+    {
+        SCOPED_TRACE("the same excess with no run dry waits 200 ms");
+        ScriptedPlayout playout(1);
+        EXPECT_LE(playout.steady(100), target);
+        EXPECT_EQ(playout.turn(6), 6);
+        for (int i = 2; i < PlayoutLevel::kShortWindowTurns; ++i) {
+            EXPECT_EQ(playout.turn(1), 6) << "turn " << i;
+        }
+        EXPECT_LE(playout.turn(1), target);
+    }
+    {
+        SCOPED_TRACE("a stream that resumes after a pause");
+        ScriptedPlayout playout(1);
+        playout.steady(20);
+        for (int i = 0; i < 100; ++i) {
+            playout.turn(0);
+        }
+        EXPECT_EQ(playout.steady(60), 1);  // each block played as it comes, none shed
+    }
+    {
+        SCOPED_TRACE("ten-block packets");
+        ScriptedPlayout playout(10);
+        EXPECT_EQ(playout.steady(200), 10);  // a packet's worth after each arrival: nothing shed
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(playout.turn(0), 0);  // the next packet comes 60 ms late
+        }
+        // A late packet is not cut on arrival: its blocks drain by themselves until the next, on time seven
+        // turns later; the three blocks still held at its lowest point are what goes.
+        EXPECT_EQ(playout.turn(1), 10);
+        double most = 0;
+        for (int i = 1; i < 60; ++i) {
+            const double held = playout.turn(i % 10 == 7 ? 1 : 0);
+            most = i >= 10 ? std::max(most, held) : most;
+        }
+        EXPECT_LE(most, 10 + target);
+    }
 }

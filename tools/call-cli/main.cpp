@@ -20,7 +20,8 @@
 // candidates are announced 1 s and 4 s after the accept. --announce ADDRESS announces another local address
 // than --bind's: one nobody answers at leaves the call to the STUN and relayed addresses.
 // --device-times FILE writes when each block left the microphone or reached the speaker (monotonic
-// microseconds, see TimedAudioDevices.h), for measuring a call's delay between two processes.
+// microseconds, see TimedAudioDevices.h), for measuring a call's delay between two processes; with
+// --audio-trace also each packet sent and queued and each playback turn (queue, target, jitter, shedding).
 // The password comes from --password-file or CALL_CLI_PASSWORD, never from the command line. Exit status as
 // xmpp-cli's: 0 after quit; 2 credentials refused, 3 certificate not trusted, 4 CAPTCHA, 1 any other end.
 
@@ -66,7 +67,8 @@ const char* const kUsage =
     "                [--ca CA_FILE] [--trust SHA256] [--account TYPE] [--password-file FILE]\n"
     "                [--bind ADDRESS] [--announce ADDRESS] [--scramble-key N] [--auto-answer]\n"
     "                [--stun HOST:PORT] [--turn HOST:PORT] [--plain-servers]\n"
-    "                [--capture FILE] [--playback FILE] [--device-times FILE] [--video pattern|v4l2]\n"
+    "                [--capture FILE] [--playback FILE] [--device-times FILE [--audio-trace]]\n"
+    "                [--video pattern|v4l2]\n"
     "The password is read from --password-file or from CALL_CLI_PASSWORD.\n";
 
 using quorvalen::printCliLine;
@@ -151,9 +153,12 @@ int main(int argc, char** argv) {
                                                   {"--account", "Jabber"}};
     bool autoAnswer = false;
     bool plainServers = false;
-    if (!quorvalen::parseCliArguments(argc, argv,
-                                      {{"--auto-answer", &autoAnswer}, {"--plain-servers", &plainServers}},
-                                      options)) {
+    bool audioTrace = false;
+    if (!quorvalen::parseCliArguments(
+            argc, argv,
+            {{"--auto-answer", &autoAnswer}, {"--plain-servers", &plainServers}, {"--audio-trace", &audioTrace}},
+            options) ||
+        (audioTrace && options["--device-times"].empty())) {
         std::cerr << kUsage;
         return 64;
     }
@@ -212,6 +217,9 @@ int main(int argc, char** argv) {
         if (!timed->IsOpen()) {
             std::cerr << "call-cli: cannot write " << options["--device-times"] << "\n";
             return 64;
+        }
+        if (audioTrace) {
+            media.SetAudioTrace(timed.get());
         }
     }
     if (sound || cameras != nullptr) {

@@ -49,7 +49,8 @@ struct CommandHooks {
     std::function<void(RosterElement* contact)> endCall;
     std::function<void(RosterElement* contact)> toggleMute;
     std::function<void(RosterElement* contact)> makeCallActive;
-    /// The service bot sent new relay lists: the relays are probed and ranked.
+    /// The relays are probed and ranked on a worker (`RelayProbing::startPass`): after new relay lists from
+    /// the service bot, and for a call released because its transport failed.
     std::function<void()> startRelayProbe;
 
     // Rooms.

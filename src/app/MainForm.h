@@ -20,6 +20,7 @@
 #include "app/MainFormServices.h"
 #include "app/MainFormTimerHooks.h"
 #include "app/MainWindowView.h"
+#include "app/RelayProbing.h"
 #include "app/RosterHost.h"
 #include "app/SearchPanelListener.h"
 #include "app/ServiceBot.h"
@@ -86,7 +87,8 @@ class MainForm : public CommonTimerListener,
                  private RoomHost,
                  private FormHost,
                  private DiscoBrowserHost,
-                 private ServiceBotHost {
+                 private ServiceBotHost,
+                 private RelayProbingHost {
 public:
     /// The timer numbers of the controller, in declaration order.
     enum TimerNumber {
@@ -267,6 +269,10 @@ public:
     // lines typed into its chat.
     void onXmppHalvermossMessage(const String& body, const String& from) override;
     ServiceBot& serviceBot() const { return *bot_; }
+    /// The voice relays' probe passes (MainFormRelays.cpp); a pass starts after new relay lists from the bot
+    /// and through `commandHooks().startRelayProbe`, which the calls concern runs for a call that lost its
+    /// transport.
+    RelayProbing& relays() const { return *relays_; }
 
     // vCard avatars (MainFormAvatars.cpp). The slots run on the connection's thread, which hands the photo
     // to the photo worker; once it is saved, the rest is posted.
@@ -418,6 +424,10 @@ private:
     void requestPersonalPage() override;
     void startRelayProbe() override;
     void makeBotConcern();
+    // RelayProbingHost (with RoomHost's requestRelayLists)
+    ZConnection* relayNetwork() const override { return network(); }
+    XmppConnectionPort* relayConnection() const override { return connection(); }
+    void makeRelaysConcern();
 
     void renameContact(RosterElement* contact);
     void removeContact(RosterElement* contact);
@@ -441,7 +451,6 @@ private:
     bool draining_ = false;
     bool blinkPhase_ = false;
     bool blinking_ = false;
-    int mobileRequests_ = 0;
     int savedShow_ = 0;
     String savedStatusText_;
     /// Local time in seconds when "mypage" was last asked for; 0 before.
@@ -471,6 +480,7 @@ private:
     /// Made with the forms concern; its window goes before the main window.
     std::unique_ptr<DiscoBrowser> disco_;
     std::unique_ptr<ServiceBot> bot_;
+    std::unique_ptr<RelayProbing> relays_;
 
     CommandHooks commandHooks_;
     std::unique_ptr<ToastStackView> toasts_;

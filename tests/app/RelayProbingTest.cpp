@@ -2,6 +2,7 @@
 // bot, and the probe passes on a worker with a scripted probe.
 #include "ConnectionFakes.h"
 #include "data/TempConfigFolder.h"
+#include "support/QtWait.h"
 #include "support/StringPrinter.h"
 
 #include "app/CallQueue.h"
@@ -15,9 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -30,6 +28,7 @@
 
 using namespace quorvalen;
 using namespace std::chrono_literals;
+using testsupport::waitFor;
 
 namespace {
 
@@ -200,18 +199,6 @@ private:
     int maxActive_ = 0;
     int calls_ = 0;
 };
-
-/// Delivers events (the call queue's wake-ups among them) until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 class RelayProbingTest : public ::testing::Test {
 protected:

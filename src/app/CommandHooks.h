@@ -49,9 +49,10 @@ struct CommandHooks {
     std::function<void(RosterElement* contact)> endCall;
     std::function<void(RosterElement* contact)> toggleMute;
     std::function<void(RosterElement* contact)> makeCallActive;
-    /// The relays are probed and ranked on a worker (`RelayProbing::startPass`): after new relay lists from
-    /// the service bot, and for a call released because its transport failed.
+    /// The service bot sent new relay lists: the relays are probed and ranked.
     std::function<void()> startRelayProbe;
+    /// A call ended because its transport failed: the relays are probed again.
+    std::function<void()> probeRelaysAfterCallFailure;
 
     // Rooms.
     /// Whether the bare JID is a room joined now.

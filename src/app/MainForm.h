@@ -269,9 +269,9 @@ public:
     // lines typed into its chat.
     void onXmppHalvermossMessage(const String& body, const String& from) override;
     ServiceBot& serviceBot() const { return *bot_; }
-    /// The voice relays' probe passes (MainFormRelays.cpp); a pass starts after new relay lists from the bot
-    /// and through `commandHooks().startRelayProbe`, which the calls concern runs for a call that lost its
-    /// transport.
+    /// The voice relays' probe passes (MainFormRelays.cpp): a pass starts after new relay lists from the bot
+    /// (`commandHooks().startRelayProbe`) and after a call that lost its transport
+    /// (`commandHooks().probeRelaysAfterCallFailure`, which the calls concern runs).
     RelayProbing& relays() const { return *relays_; }
 
     // vCard avatars (MainFormAvatars.cpp). The slots run on the connection's thread, which hands the photo

@@ -13,6 +13,7 @@ void MainForm::makeRelaysConcern() {
     RelayProbingHost& host = *this;
     relays_ = std::make_unique<RelayProbing>(services, host);
     commandHooks_.startRelayProbe = [this] { relays_->startPass(); };
+    commandHooks_.probeRelaysAfterCallFailure = [this] { relays_->startPass(); };
 }
 
 }  // namespace quorvalen

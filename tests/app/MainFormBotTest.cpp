@@ -134,6 +134,12 @@ TEST_F(MainFormBotTest, RelayListsStartAProbePassWhoseReportAndNewListRequestsGo
     ASSERT_TRUE(listsArrive());
     EXPECT_EQ(commandsSent("setmobile "), 1);
     EXPECT_EQ(commandsSent("stat_voice_relays "), 1);
+
+    // A call that lost its transport starts a pass too.
+    form->commandHooks().probeRelaysAfterCallFailure();
+    ASSERT_TRUE(form->relays().passRunning());
+    ASSERT_TRUE(waitForRelayPass());
+    EXPECT_EQ(commandsSent("stat_voice_relays "), 2);
 }
 
 }  // namespace

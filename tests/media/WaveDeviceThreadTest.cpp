@@ -367,12 +367,18 @@ TEST_F(WaveDeviceThreadTest, ToneLoopsFromFileCaptureToFilePlaybackAtTheDevicePa
     };
     ZString block(320);
     std::vector<AudioRecording::Block> played;
+    // The meters show the level of the moment: read them while the tone flows, since the player goes
+    // quiet as soon as nothing more is handed to it.
+    int playerLevel = 0;
+    int recorderLevel = 0;
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline) {
         const int n = recorder.Read(&block);
         player.Write(block.data, n);
         files.Recording()->WaitForBlocks(files.Recording()->BlockCount() + 1, 100ms);
         played = files.Recording()->Blocks();
+        playerLevel = std::max(playerLevel, player.Level());
+        recorderLevel = std::max(recorderLevel, recorder.Level());
         if (played.size() >= 30 && testsupport::goertzelAmplitude(lastTenBlocks(played), 1000) > 4000) {
             break;
         }
@@ -385,8 +391,8 @@ TEST_F(WaveDeviceThreadTest, ToneLoopsFromFileCaptureToFilePlaybackAtTheDevicePa
     for (size_t i = 1; i < played.size(); ++i) {
         EXPECT_GE(played[i].microseconds - played[0].microseconds, static_cast<int64_t>(i - 1) * 20000) << i;
     }
-    EXPECT_GT(player.Level(), 1000);
-    EXPECT_GT(recorder.Level(), 1000);
+    EXPECT_GT(playerLevel, 1000);
+    EXPECT_GT(recorderLevel, 1000);
 }
 
 }  // namespace

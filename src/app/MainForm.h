@@ -22,6 +22,7 @@
 #include "app/MainFormServices.h"
 #include "app/MainFormTimerHooks.h"
 #include "app/MainWindowView.h"
+#include "app/RelayProbing.h"
 #include "app/RosterHost.h"
 #include "app/SearchPanelListener.h"
 #include "app/ServiceBot.h"
@@ -93,7 +94,8 @@ class MainForm : public CommonTimerListener,
                  private FormHost,
                  private DiscoBrowserHost,
                  private ServiceBotHost,
-                 private CallsHost {
+                 private CallsHost,
+                 private RelayProbingHost {
 public:
     /// The timer numbers of the controller, in declaration order.
     enum TimerNumber {
@@ -274,6 +276,10 @@ public:
     // lines typed into its chat.
     void onXmppHalvermossMessage(const String& body, const String& from) override;
     ServiceBot& serviceBot() const { return *bot_; }
+    /// The voice relays' probe passes (MainFormRelays.cpp): a pass starts after new relay lists from the bot
+    /// (`commandHooks().startRelayProbe`) and after a call that lost its transport
+    /// (`commandHooks().probeRelaysAfterCallFailure`, which the calls concern runs).
+    RelayProbing& relays() const { return *relays_; }
 
     // vCard avatars (MainFormAvatars.cpp). The slots run on the connection's thread, which hands the photo
     // to the photo worker; once it is saved, the rest is posted.
@@ -466,6 +472,10 @@ private:
     void appendCallLine(ChatWindowView& view, const String& text, std::uint32_t colour) override;
     void setCallChatFlashing(ChatBlinkTarget* view, bool flash) override;
     XmppConnectionPort* callConnection() const override;
+    // RelayProbingHost (with RoomHost's requestRelayLists)
+    ZConnection* relayNetwork() const override { return network(); }
+    XmppConnectionPort* relayConnection() const override { return connection(); }
+    void makeRelaysConcern();
 
     void renameContact(RosterElement* contact);
     void removeContact(RosterElement* contact);
@@ -491,7 +501,6 @@ private:
     bool draining_ = false;
     bool blinkPhase_ = false;
     bool blinking_ = false;
-    int mobileRequests_ = 0;
     int savedShow_ = 0;
     String savedStatusText_;
     /// Local time in seconds when "mypage" was last asked for; 0 before.
@@ -521,6 +530,7 @@ private:
     /// Made with the forms concern; its window goes before the main window.
     std::unique_ptr<DiscoBrowser> disco_;
     std::unique_ptr<ServiceBot> bot_;
+    std::unique_ptr<RelayProbing> relays_;
 
     CommandHooks commandHooks_;
     std::unique_ptr<ToastStackView> toasts_;

@@ -33,6 +33,7 @@ MainForm::MainForm(const MainFormServices& services)
     makeFormsConcern();
     makeDiscoveryConcern();
     makeBotConcern();
+    makeRelaysConcern();
     ConnectionServices connection;
     connection.queue = services_.queue;
     connection.timers = services_.timers;

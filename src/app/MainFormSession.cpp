@@ -23,7 +23,9 @@ void MainForm::resetSession() {
     rosterArrivedFlag_ = false;
     draining_ = false;
     stopBlinking();
-    mobileRequests_ = 0;
+    if (relays_ != nullptr) {
+        relays_->resetSession();
+    }
     if (forms_ != nullptr) {
         forms_->resetSession();
     }

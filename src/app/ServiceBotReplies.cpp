@@ -2,6 +2,7 @@
 
 #include "base/Base64.h"
 #include "base/TextUtils.h"
+#include "net/InetAddress.h"
 
 namespace quorvalen {
 
@@ -9,7 +10,8 @@ namespace {
 
 bool contains(const String& body, const char* text) { return body.indexOf(String(text)) >= 0; }
 
-/// Entries "host:port" of a decoded list; those without a host or a port are skipped.
+/// Entries "host:port" of a decoded list; those without a host, or whose port is not 1 to 65535 in decimal
+/// (the sockets' own rule), are skipped.
 Vector<QuorvalenIp> addressEntries(const String& decoded) {
     Vector<QuorvalenIp> entries;
     for (const String& piece : splitString(decoded, String(u" "))) {
@@ -20,7 +22,8 @@ Vector<QuorvalenIp> addressEntries(const String& decoded) {
         }
         const String host = entry.substring(0, colon);
         const String port = entry.substring(colon + 1);
-        if (!host.isEmpty() && !port.isEmpty()) {
+        in_port_t number = 0;
+        if (!host.isEmpty() && inetaddress::ParsePort(port.toUtf8().c_str(), &number)) {
             entries.push_back(QuorvalenIp(host, port));
         }
     }

@@ -36,7 +36,8 @@ String normalizedSiteBase(const String& base);
 
 /// The lists of a "setmobile_response" reply: fields separated by single spaces, field 1 to 4 base64 texts
 /// of space-separated entries: the address-list URLs, the service's server addresses, the STUN relays and
-/// the TURN relays ("host:port"; trimmed, split at the first ":", entries without host or port skipped).
+/// the TURN relays ("host:port"; trimmed, split at the first ":"; entries without a host, or whose port is
+/// not 1 to 65535 in decimal, skipped).
 /// `complete` is false for fewer than 5 fields, and then every list is empty.
 struct RelayListsReply {
     bool complete = false;

@@ -7,6 +7,13 @@
 
 #include "app/ChatWindows.h"
 #include "data/RelayLists.h"
+#include "net/ZConnection.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <algorithm>
+#include <chrono>
 
 #include <algorithm>
 
@@ -33,6 +40,23 @@ protected:
     /// The bot's chat window, made when missing.
     FakeChatWindow* botWindow() {
         return static_cast<FakeChatWindow*>(form->chats().getChatView(form->findOrCreateContact(kBot)));
+    }
+    /// Commands sent to the bot that start with the text.
+    long commandsSent(const std::string& start) const {
+        return std::count_if(connection.sent.begin(), connection.sent.end(), [&](const std::string& line) {
+            return line.rfind("command service@quorvalen.example " + start, 0) == 0;
+        });
+    }
+    /// Delivers the call queue's records until no probe pass runs (bounded).
+    bool waitForRelayPass() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (form->relays().passRunning()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        return true;
     }
     /// The text of the last line in the bot's chat.
     String lastBotText() { return botWindow()->lastMessage().text; }
@@ -102,6 +126,39 @@ TEST_F(MainFormBotTest, TypedCommandsAreAnsweredInTheBotsChat) {
     form->onChatSend(botWindow(), u"#setturn stun.example");
     EXPECT_EQ(botWindow()->lines.size(), before + 3);
     EXPECT_EQ(lastBotText(), String(u"#setturn stun.example"));
+}
+
+TEST_F(MainFormBotTest, RelayListsStartAProbePassWhoseReportAndNewListRequestsGoToTheBot) {
+    ZConnection network(false);
+    connector.networkObject = &network;
+    setTurnList({});
+    make();
+    signIn();
+    settings.account = u"Quorvalen";
+    // Fields that decode to no relay: the pass probes nothing, and its TURN list is poor.
+    const auto listsArrive = [&] {
+        reply(u"setmobile_response a b c d", kBot);
+        return waitForRelayPass();
+    };
+    for (int n = 1; n <= 11; ++n) {
+        ASSERT_TRUE(listsArrive());
+    }
+    EXPECT_EQ(commandsSent("stat_voice_relays"), 11);
+    EXPECT_EQ(commandsSent("setmobile "), 10);
+
+    // A new connection counts again.
+    settings.account = u"Jabber";
+    signIn();
+    settings.account = u"Quorvalen";
+    ASSERT_TRUE(listsArrive());
+    EXPECT_EQ(commandsSent("setmobile "), 1);
+    EXPECT_EQ(commandsSent("stat_voice_relays "), 1);
+
+    // A call that lost its transport starts a pass too.
+    form->commandHooks().probeRelaysAfterCallFailure();
+    ASSERT_TRUE(form->relays().passRunning());
+    ASSERT_TRUE(waitForRelayPass());
+    EXPECT_EQ(commandsSent("stat_voice_relays "), 2);
 }
 
 }  // namespace

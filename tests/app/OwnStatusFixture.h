@@ -132,7 +132,10 @@ public:
         return &connection;
     }
     void reap(const quorvalen::XmppConnectionPort*) override {}
+    ZConnection* network() const override { return networkObject; }
     quorvalen::XmppConnectionPort& connection;
+    /// The shared network object the controller is handed; none unless a test sets one.
+    ZConnection* networkObject = nullptr;
 };
 
 /// The controller with a recording window and connection, a timer source, a steady clock, an idle time, a

@@ -157,14 +157,16 @@ TEST_F(ServiceBotTest, ThePersonalPageMovesTheSiteBaseOnlyToHttps) {
 TEST_F(ServiceBotTest, RelayListsAreStoredAndProbed) {
     const auto b64 = [](const char* text) { return base64EncodeString(String(text)); };
     const String body = u"setmobile_response " + b64("https://lists.test/a https://lists.test/b") + u" " +
-                        b64("10.0.0.1:5222 :5222 10.0.0.2: 10.0.0.3:5223") + u" " +
-                        b64("stun1.test:3478  stun2.test:3479") + u" " + b64("turn1.test:19222") + u" extra";
+                        b64("10.0.0.1:5222 :5222 10.0.0.2: 10.0.0.3:5223 10.0.0.4:0 10.0.0.5:65536 10.0.0.6:52x2") +
+                        u" " + b64("stun1.test:3478  stun2.test:3479 stun3.test:-1 stun4.test:65535") + u" " +
+                        b64("turn1.test:19222 turn2.test:99999") + u" extra";
     host_.rosterArrived = true;
     bot_->onReply(body, kBot);
     EXPECT_EQ(getUrlList(), (Vector<String>{u"https://lists.test/a", u"https://lists.test/b"}));
     EXPECT_EQ(getIpList(), (Vector<QuorvalenIp>{{u"10.0.0.1", u"5222"}, {u"10.0.0.3", u"5223"}}));
     EXPECT_EQ(getIpListDate(), 5000);
-    EXPECT_EQ(getStunList(), (Vector<QuorvalenStunIp>{{u"stun1.test", u"3478"}, {u"stun2.test", u"3479"}}));
+    EXPECT_EQ(getStunList(), (Vector<QuorvalenStunIp>{
+                                 {u"stun1.test", u"3478"}, {u"stun2.test", u"3479"}, {u"stun4.test", u"65535"}}));
     EXPECT_EQ(getTurnList(), (Vector<QuorvalenStunIp>{{u"turn1.test", u"19222"}}));
     EXPECT_EQ(host_.probes, 1);
     // The first lists of a sign-in turn into a personal-page request, once.

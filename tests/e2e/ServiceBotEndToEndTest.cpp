@@ -1,6 +1,6 @@
 // The service's bot end to end: the program on an own-service account against Prosody, the bot played by an
 // external component that owns the bot's domain (so commands to its bare JID reach it), and the relay
-// stand-in that "#setturn" probes.
+// stand-in that "#setturn" and the probe pass after the bot's relay lists measure.
 #include "e2e/E2eSession.h"
 #include "e2e/RunningProgram.h"
 #include "support/Screenshots.h"
@@ -10,8 +10,10 @@
 #include "base/Base64.h"
 #include "data/ConfigFile.h"
 #include "data/ServerAddressList.h"
+#include "data/RelayLists.h"
 #include "data/Settings.h"
 #include "net/Scrambler.h"
+#include "net/ZConnection.h"
 #include "ui/toolkit/Button.h"
 #include "ui/toolkit/ButtonsPanel.h"
 #include "ui/views/ChatPage.h"
@@ -70,8 +72,7 @@ protected:
 
         const std::string lists = "setmobile=setmobile_response " + b64("https://lists.localhost/ip.txt") + " " +
                                   b64(("127.0.0.1:" + std::to_string(session_.server().directTlsPort())).c_str()) +
-                                  " " + b64(("127.0.0.1:" + relayPort_).c_str()) + " " +
-                                  b64(("127.0.0.1:" + relayPort_).c_str());
+                                  " " + b64(relayEntries().c_str()) + " " + b64(relayEntries().c_str());
         ASSERT_TRUE(bot_.start({"/usr/bin/python3", std::string(QUORVALEN_TEST_SERVERS_DIR) + "/slixmpp_bot.py",
                                 "--domain", kBotDomain, "--bot", kBotJid, "--port",
                                 std::to_string(session_.server().componentPort()), "--reply", lists, "--reply",
@@ -81,6 +82,9 @@ protected:
                                {"PYTHONUNBUFFERED=1", std::string("SLIXMPP_COMPONENT_SECRET=") + kSecret}));
         ASSERT_TRUE(testsupport::waitForOutput(bot_, "online", 20s)) << bot_.log() << session_.server().log();
     }
+
+    /// The STUN and TURN relays the bot's lists name.
+    virtual std::string relayEntries() const { return "127.0.0.1:" + relayPort_; }
 
     E2eSession session_;
     testsupport::TempDir dir_;
@@ -136,6 +140,76 @@ TEST_F(ServiceBotEndToEndTest, PersonalPageAndBalanceThenARelayProbedWhileTheWin
     view->window()->repaint();
     E2eSession::runUntil([] { return false; }, 300ms);
     E2eSession::screenshotScreen(QStringLiteral("e2e_bot_setturn"));
+}
+
+/// The bot's lists name a port where nothing listens before the relay stand-in, which answers the probes as the
+/// service's relays do (scrambled; a classic STUN server such as coturn answers none of them).
+class RelayListsEndToEndTest : public ServiceBotEndToEndTest {
+protected:
+    std::string relayEntries() const override { return "127.0.0.1:" + closedPort_ + " 127.0.0.1:" + relayPort_; }
+
+    std::string closedPort_ = std::to_string(testsupport::freeUdpPort());
+};
+
+TEST_F(RelayListsEndToEndTest, BothListsAreRankedTheNetworkUsesTheRelayThatAnsweredAndTheBotGetsTheFigures) {
+    RunningProgram rig;
+    ASSERT_TRUE(E2eSession::runUntil([&] { return rig.ready(); }, 30s)) << session_.server().log();
+    ASSERT_TRUE(E2eSession::runUntil([&] { return bot_.log().find("stat_voice_relays ") != std::string::npos; }, 60s))
+        << bot_.log();
+    ASSERT_TRUE(E2eSession::runUntil([&] { return !rig.form().relays().passRunning(); }, 30s));
+
+    const String live = String::fromUtf8("127.0.0.1:" + relayPort_);
+    const String closed = String::fromUtf8("127.0.0.1:" + closedPort_);
+    for (const Vector<QuorvalenStunIp>& list : {getStunList(), getTurnList()}) {
+        ASSERT_EQ(list.size(), 2U);
+        EXPECT_EQ(list[0].host + u":" + list[0].port, live);
+        EXPECT_EQ(list[0].level, 100);
+        EXPECT_LT(list[0].latency, 1000);
+        EXPECT_NE(list[0].probeTime, 0);
+        EXPECT_EQ(list[1].host + u":" + list[1].port, closed);
+        EXPECT_EQ(list[1].level, 0);
+        EXPECT_EQ(list[1].latency, QuorvalenStunIp::kUnknownLatency);
+    }
+    ZConnection* network = rig.form().network();
+    ASSERT_NE(network, nullptr);
+    ZString host;
+    ZString port;
+    network->GetSTUNServer(&host, &port);
+    EXPECT_EQ(std::string(host.c_str()) + ":" + port.c_str(), live.toUtf8());
+    network->GetTURNServer(&host, &port);
+    EXPECT_EQ(std::string(host.c_str()) + ":" + port.c_str(), live.toUtf8());
+    network->GetTURNServer2(&host, &port);
+    EXPECT_NE(std::string(port.c_str()), closedPort_);
+
+    // The report: the TURN list in its order, as the bot printed it.
+    const std::string log = bot_.log();
+    const size_t at = log.find("stat_voice_relays ") + 18;
+    const std::string encoded = log.substr(at, log.find('\n', at) - at);
+    const QuorvalenStunIp best = getTurnList()[0];
+    EXPECT_EQ(base64DecodeString(String::fromUtf8(encoded)),
+              live + u";100;" + String::number(best.latency) + u"|" + closed + u";0;9999|")
+        << log;
+    // The best relay is good: no further lists were asked for after the first.
+    size_t requests = 0;
+    for (size_t from = log.find(" setmobile "); from != std::string::npos; from = log.find(" setmobile ", from + 1)) {
+        ++requests;
+    }
+    EXPECT_EQ(requests, 1U) << log;
+
+    // The ranked list as the bot's chat shows it.
+    RosterElement* bot = rig.form().findOrCreateContact(String(kBotJid));
+    rig.form().chats().showChatView(bot, true);
+    auto* view = static_cast<ChatView*>(rig.form().chats().findChatView(bot));
+    ASSERT_NE(view, nullptr);
+    QTest::keyClicks(view->inputEdit(), QStringLiteral("#turnlist"));
+    QTest::keyClick(view->inputEdit(), Qt::Key_Return);
+    const QString expected = QString::fromStdString("# " + live.toUtf8() + "; 100; ");
+    ASSERT_TRUE(E2eSession::runUntil(
+        [&] { return view->page()->document()->toPlainText().contains(expected); }, 10s))
+        << view->page()->document()->toPlainText().toStdString();
+    view->window()->repaint();
+    E2eSession::runUntil([] { return false; }, 300ms);
+    E2eSession::screenshotScreen(QStringLiteral("e2e_relays_ranked"));
 }
 
 }  // namespace

@@ -60,6 +60,11 @@ QUORVALEN_ON_FIRST_USE(int, EVP_CIPHER_CTX_ctrl, (EVP_CIPHER_CTX * ctx, int type
                        (ctx, type, arg, ptr))
 QUORVALEN_ON_FIRST_USE(void, EVP_CIPHER_CTX_free, (EVP_CIPHER_CTX * c), (c))
 QUORVALEN_ON_FIRST_USE(EVP_CIPHER_CTX*, EVP_CIPHER_CTX_new, (void), ())
+QUORVALEN_ON_FIRST_USE(int, EVP_CIPHER_CTX_set_padding, (EVP_CIPHER_CTX * c, int pad), (c, pad))
+QUORVALEN_ON_FIRST_USE(int, EVP_CipherInit_ex,
+                       (EVP_CIPHER_CTX * ctx, const EVP_CIPHER* cipher, ENGINE* impl, const unsigned char* key,
+                        const unsigned char* iv, int enc),
+                       (ctx, cipher, impl, key, iv, enc))
 QUORVALEN_ON_FIRST_USE(int, EVP_DecryptFinal_ex, (EVP_CIPHER_CTX * ctx, unsigned char* outm, int* outl),
                        (ctx, outm, outl))
 QUORVALEN_ON_FIRST_USE(int, EVP_DecryptInit_ex,
@@ -112,6 +117,7 @@ QUORVALEN_ON_FIRST_USE(int, EVP_PKEY_derive, (EVP_PKEY_CTX * ctx, unsigned char*
 QUORVALEN_ON_FIRST_USE(int, EVP_PKEY_derive_init, (EVP_PKEY_CTX * ctx), (ctx))
 QUORVALEN_ON_FIRST_USE(void, EVP_PKEY_free, (EVP_PKEY * pkey), (pkey))
 QUORVALEN_ON_FIRST_USE(int, EVP_PKEY_is_a, (const EVP_PKEY* pkey, const char* name), (pkey, name))
+QUORVALEN_ON_FIRST_USE(const EVP_CIPHER*, EVP_aes_128_ecb, (void), ())
 QUORVALEN_ON_FIRST_USE(const EVP_CIPHER*, EVP_aes_256_gcm, (void), ())
 QUORVALEN_ON_FIRST_USE(const EVP_MD*, EVP_md5, (void), ())
 QUORVALEN_ON_FIRST_USE(const EVP_MD*, EVP_sha1, (void), ())

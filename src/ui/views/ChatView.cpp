@@ -85,9 +85,9 @@ ChatView::ChatView(RosterElementContainer contact, ChatViewListener* listener, C
       contact_(std::move(contact)),
       listener_(listener),
       services_(std::move(services)),
+      callStatsTimer_(*services_.timers),
       smileyButton_(kSmileyCommand, String(), getImage(kSmileyIcon), getImage(kSmileyHoverIcon)),
       typingTimer_(*services_.timers),
-      callStatsTimer_(*services_.timers),
       saveRectTimer_(*services_.timers),
       inputFont_(FontRef::get(9)) {
     setObjectName(QStringLiteral("ChatView"));

@@ -117,11 +117,14 @@ bool isVideoPayload(ZXmlElement& child, const ZString& name) {
 }  // namespace
 
 VandrelManager::VandrelManager(VandrelContext& context, VandrelCallback* callback)
-    : ZThread(kPriorityNormal, "VandrelManager"), context_(context), callback_(callback) {
+    : VandrelManager(context, callback, StartLater{}) {
     if (callback_ != nullptr) {
         ResumeThread();
     }
 }
+
+VandrelManager::VandrelManager(VandrelContext& context, VandrelCallback* callback, StartLater)
+    : ZThread(kPriorityNormal, "VandrelManager"), context_(context), callback_(callback) {}
 
 VandrelManager::~VandrelManager() {
     {

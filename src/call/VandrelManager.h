@@ -80,6 +80,10 @@ public:
     static int PayloadBitrate(const ZString& name);
 
 protected:
+    /// For a subclass: the manager thread stays suspended until the subclass is whole and resumes it.
+    struct StartLater {};
+    VandrelManager(VandrelContext& context, VandrelCallback* callback, StartLater);
+
     void Main() override;
 
 private:

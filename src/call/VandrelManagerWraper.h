@@ -23,7 +23,14 @@ public:
     using VandrelManager::OnSession;
     using VandrelManager::Terminate;
     using VandrelManager::VAccept;
-    using VandrelManager::VandrelManager;
+
+    // The manager thread calls this object's virtual functions, so it starts only once the object is whole.
+    VandrelManagerWraper(VandrelContext& context, VandrelCallback* callback)
+        : VandrelManager(context, callback, StartLater{}) {
+        if (callback != nullptr) {
+            ResumeThread();
+        }
+    }
 
     /// True when the call was queued.
     bool Call_S60(const String& peer, const String& codec);

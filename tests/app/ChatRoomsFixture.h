@@ -46,7 +46,7 @@ public:
         sent.push_back("list " + room.toUtf8() + " " + std::to_string(affiliation));
         return true;
     }
-    bool joinRoom(const String& room, const String& nick) override {
+    bool changeRoomNick(const String& room, const String& nick) override {
         sent.push_back("nick " + room.toUtf8() + "/" + nick.toUtf8());
         return true;
     }

@@ -11,6 +11,7 @@
 #include "data/Settings.h"
 #include "servers/EjabberdServer.h"
 #include "support/Screenshots.h"
+#include "support/ShownText.h"
 #include "ui/toolkit/Caption.h"
 #include "ui/toolkit/DialogTestSupport.h"
 #include "ui/views/ChatPage.h"
@@ -96,7 +97,7 @@ protected:
     static ContactList* occupantList(ChatView* view) { return static_cast<ContactList*>(view->occupantList()); }
     /// The page's visible text, without the direction isolates around names and messages.
     static QString pageText(ChatView* view) {
-        return view->page()->document()->toPlainText().remove(QChar(0x2068)).remove(QChar(0x2069));
+        return testsupport::withoutIsolates(view->page()->document()->toPlainText());
     }
     /// True once alice's own presence came back from the room.
     bool inRoom(const char16_t* jid = kRoom) const {

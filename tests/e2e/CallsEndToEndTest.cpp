@@ -185,6 +185,17 @@ protected:
         program = std::make_unique<e2e::RunningProgram>();
         ASSERT_TRUE(E2eSession::runUntil([&] { return program->ready(); }, 60s)) << "alice did not sign in";
     }
+    /// bob's phone, with his tone, calls the program: returns once the program's toast rings.
+    void ringFromBob(Phone& bob, quorvalen::NotificationCall*& toast) {
+        ASSERT_TRUE(bob.start(session.server(), " --capture " + bobTone + " --playback " + bobHeard));
+        ASSERT_TRUE(bob.waitFor("\njid ")) << bob.log();
+        const std::string aliceJid = program->form().connection()->getFullJid().toUtf8();
+        ASSERT_TRUE(bob.send("call " + aliceJid + " PCMU"));
+        ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == 1; })) << bob.log();
+        toast = dynamic_cast<quorvalen::NotificationCall*>(E2eSession::findWidget("NotificationCall"));
+        ASSERT_NE(toast, nullptr);
+        ASSERT_TRUE(E2eSession::runUntil([&] { return toast->isVisible(); }));
+    }
     quorvalen::RosterElement* bobContact() const { return program->form().chats().findContact(u"bob@localhost"); }
     quorvalen::ChatView* bobWindow() const {
         return dynamic_cast<quorvalen::ChatView*>(program->form().chats().findChatView(bobContact()));
@@ -224,15 +235,8 @@ protected:
 TEST_F(CallsEndToEndTest, ACallFromTheEnginesOwnPhoneIsAnsweredFromTheToast) {
     ASSERT_NO_FATAL_FAILURE(startAlice());
     Phone bob(dir);
-    ASSERT_TRUE(bob.start(session.server(), " --capture " + bobTone + " --playback " + bobHeard));
-    ASSERT_TRUE(bob.waitFor("\njid ")) << bob.log();
-    const std::string aliceJid = program->form().connection()->getFullJid().toUtf8();
-    ASSERT_TRUE(bob.send("call " + aliceJid + " PCMU"));
-
-    ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == 1; })) << bob.log();
-    auto* toast = dynamic_cast<quorvalen::NotificationCall*>(E2eSession::findWidget("NotificationCall"));
-    ASSERT_NE(toast, nullptr);
-    ASSERT_TRUE(E2eSession::runUntil([&] { return toast->isVisible(); }));
+    quorvalen::NotificationCall* toast = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ringFromBob(bob, toast));
     quorvalen::ButtonsPanel* row = toast->answerPanel();
     for (const int command : {quorvalen::kToastAnswer, quorvalen::kToastIgnore}) {
         const QPoint centre = centreOf(row, command);
@@ -275,14 +279,8 @@ TEST_F(CallsEndToEndTest, WithoutItsMediaEngineAnAnsweredCallEndsWithALine) {
     ASSERT_TRUE(testsupport::writeFile(notAPlugin, "not a shared object"));
     ASSERT_NO_FATAL_FAILURE(startAlice(notAPlugin));
     Phone bob(dir);
-    ASSERT_TRUE(bob.start(session.server(), " --capture " + bobTone + " --playback " + bobHeard));
-    ASSERT_TRUE(bob.waitFor("\njid ")) << bob.log();
-    const std::string aliceJid = program->form().connection()->getFullJid().toUtf8();
-    ASSERT_TRUE(bob.send("call " + aliceJid + " PCMU"));
-    ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == 1; })) << bob.log();
-    auto* toast = dynamic_cast<quorvalen::NotificationCall*>(E2eSession::findWidget("NotificationCall"));
-    ASSERT_NE(toast, nullptr);
-    ASSERT_TRUE(E2eSession::runUntil([&] { return toast->isVisible(); }));
+    quorvalen::NotificationCall* toast = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ringFromBob(bob, toast));
     ASSERT_TRUE(click(toast->answerPanel(), quorvalen::kToastAnswer));
 
     ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == -1; }, 30s)) << bob.log();

@@ -362,8 +362,8 @@ TEST_F(CallsEndToEndTest, TheTonesCrossInEveryCodecTheEndsAgreeOn) {
     }
 }
 
-// The program calls bob's phone at its full JID (as the dial pad does), bob's phone answers by itself,
-// alice mutes and then hangs up from the chat window's call row.
+// The program calls bob, who is online from the slixmpp peer as well: the call goes to the phone's resource,
+// which answers by itself; alice mutes and then hangs up from the chat window's call row.
 TEST_F(CallsEndToEndTest, TheProgramCallsThePhoneMutesAndHangsUp) {
     ASSERT_NO_FATAL_FAILURE(startAlice());
     Phone bob(dir);
@@ -372,7 +372,13 @@ TEST_F(CallsEndToEndTest, TheProgramCallsThePhoneMutesAndHangsUp) {
     const std::string phoneJid = bob.lineAfter("\njid ");
     ASSERT_TRUE(E2eSession::runUntil([&] { return bobContact() != nullptr; }));
     quorvalen::RosterElement* contact = bobContact();
-    program->form().startVoiceCallTo(String::fromUtf8(phoneJid));
+    // bob is online twice: the slixmpp peer without voice and the phone; the call goes to the phone.
+    ASSERT_TRUE(E2eSession::runUntil([&] { return contact->resources != nullptr && contact->resources->size() == 2; }))
+        << "bob's two resources";
+    ASSERT_EQ(quorvalen::voiceJid(contact).toUtf8(), phoneJid);
+    // As the chat window's Call button does.
+    program->form().chats().showChatView(contact, true);
+    program->form().onContactCommand(contact, quorvalen::kCommandCall);
     quorvalen::ChatView* view = bobWindow();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(E2eSession::runUntil([&] { return view->isVisible(); }));

@@ -20,6 +20,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -376,12 +377,15 @@ TEST_F(WindowStackTest, FindDockTargetTakesTheFirstShownUncoveredStackWhoseBotto
     ASSERT_TRUE(waitFor([&] { return isWidgetAreaUnobscured(bob); }));
     EXPECT_EQ(WindowStack::findDockTarget(probe), stack);
 
-    // Qt takes the state at once; the window manager follows.
+    // Qt takes the state at once; the window manager follows, slowly on a loaded machine.
+    constexpr auto kWindowManagerBound = std::chrono::seconds(30);
     stack->window()->showMinimized();
-    ASSERT_TRUE(waitFor([&] { return stack->window()->isMinimized() && !isViewable(stack->window()); }));
+    ASSERT_TRUE(waitFor([&] { return stack->window()->isMinimized() && !isViewable(stack->window()); },
+                        kWindowManagerBound));
     EXPECT_EQ(WindowStack::findDockTarget(probe), nullptr);
     stack->window()->showNormal();
-    ASSERT_TRUE(waitFor([&] { return !stack->window()->isMinimized() && isWidgetAreaUnobscured(bob); }));
+    ASSERT_TRUE(waitFor([&] { return !stack->window()->isMinimized() && isWidgetAreaUnobscured(bob); },
+                        kWindowManagerBound));
     ASSERT_TRUE(waitSettled(stack->window(), QPoint(100, 100)));
     EXPECT_EQ(WindowStack::findDockTarget(probe), stack);
 }

@@ -1,0 +1,182 @@
+#include "e2e/WindowTwins.h"
+
+#include "app/MainLayout.h"
+#include "app/ToastStackView.h"
+#include "data/ImageTable.h"
+#include "platform/Image.h"
+#include "ui/toolkit/ButtonsPanel.h"
+#include "ui/toolkit/ManualTimerSource.h"
+#include "ui/toolkit/OwnerDrawnMenu.h"
+#include "ui/views/ChatView.h"
+#include "ui/views/ContactItem.h"
+#include "ui/views/ContactMenu.h"
+#include "ui/views/NotificationCall.h"
+#include "ui/views/NotificationVideoCall.h"
+#include "ui/views/VideoPanes.h"
+
+#include <QCoreApplication>
+
+namespace e2e {
+
+namespace {
+
+quorvalen::RosterElementContainer contactNamed(const std::string& jid, const std::string& name) {
+    quorvalen::RosterElementContainer contact(new quorvalen::RosterElement);
+    contact->jid = quorvalen::String::fromUtf8(jid);
+    contact->name = quorvalen::String::fromUtf8(name);
+    contact->show = 1;
+    contact->voice = true;
+    return contact;
+}
+
+/// Shows a twin without putting it on the screen, so it gets its resize and layout.
+void placeOffScreen(QWidget& widget, QSize size) {
+    widget.setAttribute(Qt::WA_DontShowOnScreen);
+    widget.resize(size);
+    widget.show();
+    QCoreApplication::processEvents();
+}
+
+const quorvalen::Button* findButton(const quorvalen::ButtonsPanel* panel, int command) {
+    if (panel == nullptr || panel->isHidden()) {
+        return nullptr;
+    }
+    for (const quorvalen::Button* button : panel->getButtons()) {
+        if (button->commandId == command && button->rect.width() > 0) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ChatTwin::ChatTwin(const std::string& jid, const std::string& name, const std::string& serviceDomain)
+    : timers_(std::make_unique<ManualTimerSource>()) {
+    quorvalen::ChatViewServices services;
+    services.timers = &timers_;
+    services.calls = &calls_;
+    services.serviceDomain = quorvalen::String::fromUtf8(serviceDomain);
+    view_ = std::make_unique<quorvalen::ChatView>(contactNamed(jid, name), nullptr, std::move(services));
+}
+
+ChatTwin::~ChatTwin() = default;
+
+void ChatTwin::place(QSize size, std::optional<quorvalen::CallState> call) {
+    calls_.call = std::move(call);
+    placeOffScreen(*view_, size);
+    view_->updateCaption();
+    QCoreApplication::processEvents();
+}
+
+QPoint ChatTwin::centre(int command) const {
+    for (const quorvalen::ButtonsPanel* panel : {view_->buttonRow(), view_->callRow()}) {
+        if (const quorvalen::Button* button = findButton(panel, command)) {
+            return panel->mapTo(view_.get(), button->rect.toQRect().center());
+        }
+    }
+    return {-1, -1};
+}
+
+QRect ChatTwin::meters() const {
+    const quorvalen::ButtonsPanel* row = view_->callRow();
+    if (row->isHidden() || row->getButtons().count() == 0) {
+        return {};
+    }
+    const int left = row->getButtons()[0]->rect.right;
+    return QRect(row->mapTo(view_.get(), QPoint(left, 0)), QSize(row->width() - left, row->height()));
+}
+
+QRect ChatTwin::video() const {
+    const QWidget* video = view_->videoOutput();
+    return video->isHidden() ? QRect() : QRect(video->mapTo(view_.get(), QPoint(0, 0)), video->size());
+}
+
+QRect ChatTwin::peerPicture() const {
+    QRect area = video();
+    const QWidget* finder = view_->videoFinder();
+    if (!area.isEmpty() && !finder->isHidden()) {
+        area.setBottom(finder->mapTo(view_.get(), QPoint(0, 0)).y() - 1);
+    }
+    return area;
+}
+
+CallToastTwin::CallToastTwin(const std::string& name, bool video)
+    : toast_(video ? std::make_unique<quorvalen::NotificationVideoCall>(contactNamed("twin@localhost", name),
+                                                                        nullptr)
+                   : std::make_unique<quorvalen::NotificationCall>(contactNamed("twin@localhost", name),
+                                                                   nullptr)) {}
+
+CallToastTwin::~CallToastTwin() = default;
+
+void CallToastTwin::place(QSize size) {
+    placeOffScreen(*toast_, size);
+    toast_->layoutToast(nullptr);
+}
+
+QRect CallToastTwin::button(int command) const {
+    const quorvalen::ButtonsPanel* row = toast_->answerPanel();
+    const quorvalen::Button* button = findButton(row, command);
+    if (button == nullptr) {
+        return {};
+    }
+    return button->rect.toQRect().translated(row->geometry().topLeft());
+}
+
+QRect CallToastTwin::answerRow() const {
+    return toast_->answerPanel()->geometry();
+}
+
+QImage CallToastTwin::picture() const {
+    return toast_->grab().toImage();
+}
+
+QPoint firstContactRow(QSize mainWindow) {
+    const auto height = [](unsigned id) {
+        const quorvalen::Image* picture = quorvalen::getImage(id);
+        return picture != nullptr ? picture->height() : 0;
+    };
+    // As the main window lays itself out, with the skin's pictures and the rows' margins.
+    quorvalen::MainLayoutInput in;
+    in.width = mainWindow.width();
+    in.height = mainWindow.height();
+    in.topImageHeight = height(5017);
+    in.buttonImageHeight = height(5046);
+    in.searchImageHeight = height(5133);
+    const quorvalen::MainLayout layout = quorvalen::computeMainLayout(in);
+    return {layout.contactList.left + layout.contactList.width() / 3,
+            layout.contactList.top + quorvalen::ContactItem::kRowHeight / 2};
+}
+
+ContactMenuTwin::ContactMenuTwin(const std::string& name, bool voice, bool video) {
+    quorvalen::RosterElementContainer contact = contactNamed("twin@localhost", name);
+    contact->voice = voice;
+    contact->video = video;
+    const quorvalen::Vector<quorvalen::MenuItem> items = quorvalen::contactMenuItems(*contact, nullptr);
+    for (const quorvalen::MenuItem& item : items) {
+        commands_.push_back(item.value);
+    }
+    // As the contact list shows it: drawn by the program, without a check-mark column.
+    menu_ = std::make_unique<quorvalen::OwnerDrawnMenu>(items, false);
+    menu_->ensurePolished();
+    menu_->resize(menu_->sizeHint());
+}
+
+ContactMenuTwin::~ContactMenuTwin() = default;
+
+QSize ContactMenuTwin::size() const {
+    return menu_->sizeHint();
+}
+
+QRect ContactMenuTwin::entry(int command) const {
+    for (QAction* action : menu_->actions()) {
+        const int index = action->data().toInt();
+        if (index >= 0 && index < static_cast<int>(commands_.size()) && commands_[index] == command &&
+            action->isEnabled()) {
+            return menu_->actionGeometry(action);
+        }
+    }
+    return {};
+}
+
+}  // namespace e2e

@@ -3,6 +3,7 @@
 // also signed in from the slixmpp peer, which takes no calls, so a call to bob must pick call-cli's
 // resource.
 #include "e2e/CallAudio.h"
+#include "e2e/RelayStandIns.h"
 #include "e2e/RunningProgram.h"
 
 #include "app/Calls.h"
@@ -125,14 +126,8 @@ protected:
                    server.writeRoster("bob", {{"alice@localhost", "Alice"}});
         })) << session.failure();
         session.saveAliceAccount();
-        // The service's STUN and relay servers on their fixed ports, on a loopback address of this run.
-        relayAddress = "127.0.0." + std::to_string(100 + getpid() % 100);
-        for (auto [relay, port] : {std::pair{&stun, 19302}, std::pair{&turn, 19222}}) {
-            ASSERT_TRUE(relay->start({RELAY_STANDIN, "--listen", relayAddress, "--port", std::to_string(port)},
-                                     dir.file("relay-" + std::to_string(port) + ".log")));
-            ASSERT_TRUE(testsupport::waitForOutput(*relay, "listening on", 5s)) << relay->log();
-        }
-        E2eSession::writeEndpoints("stunHost=" + relayAddress + "\r\nturnHost=" + relayAddress + "\r\n");
+        ASSERT_TRUE(relays.start(RELAY_STANDIN, dir)) << relays.failure();
+        E2eSession::writeEndpoints("stunHost=" + relays.address() + "\r\nturnHost=" + relays.address() + "\r\n");
         aliceTone = dir.file("alice-tone.wav");
         bobTone = dir.file("bob-tone.wav");
         aliceHeard = dir.file("alice-heard.wav");
@@ -175,8 +170,7 @@ protected:
 
     E2eSession session;
     testsupport::TempDir dir;
-    std::string relayAddress;
-    testsupport::TestProcess stun, turn;
+    e2e::RelayStandIns relays;
     std::string aliceTone, bobTone, aliceHeard, bobHeard;
     std::unique_ptr<testsupport::ScopedEnv> capture, playback, bind;
     std::unique_ptr<e2e::RunningProgram> program;

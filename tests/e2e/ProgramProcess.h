@@ -41,7 +41,9 @@ public:
 
     /// Writes the home (the account remembered with its password for the server's STARTTLS port, and the
     /// endpoint file's lines, CR LF after each) and starts the program with the extra environment. False,
-    /// with the reason in `failure`, when the home could not be written or the process not started.
+    /// with the reason in `failure`, when the home could not be written or the process not started. The
+    /// home is written by the program's own settings code in this process, whose settings and data folder
+    /// are left empty afterwards.
     bool start(const std::string& jid, const std::string& password, int port, const std::string& caFile,
                const std::string& endpoints, const std::vector<std::string>& environment);
     const std::string& failure() const { return failure_; }

@@ -7,6 +7,7 @@
 #include "e2e/CallAudio.h"
 #include "e2e/E2eSession.h"
 #include "e2e/ProgramProcess.h"
+#include "e2e/RelayStandIns.h"
 #include "e2e/WindowTwins.h"
 #include "servers/PulseAudioServer.h"
 #include "support/PointerInput.h"
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -97,14 +99,18 @@ double differingShare(const QImage& first, const QImage& second) {
     return static_cast<double>(differing) / (a.width() * a.height());
 }
 
-/// Waits until the window shows more than its background of black: it has painted.
+/// Waits until more than half the window is not black: it has painted (the screen behind it is black).
 bool painted(const ShownWindow& window) {
-    const QImage black(window.rect.size(), QImage::Format_RGB32);
     return E2eSession::runUntil(
         [&] {
-            QImage nothing = black;
-            nothing.fill(Qt::black);
-            return differingShare(ProgramProcess::picture(window), nothing) > 0.5;
+            const QImage picture = ProgramProcess::picture(window).convertToFormat(QImage::Format_RGB32);
+            long lit = 0;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    lit += (picture.pixel(x, y) & 0xFFFFFF) != 0 ? 1 : 0;
+                }
+            }
+            return lit * 2 > static_cast<long>(picture.width()) * picture.height();
         },
         20s);
 }
@@ -161,14 +167,7 @@ protected:
             return server.writeRoster("alice", {{"bob@localhost", "Bob"}}) &&
                    server.writeRoster("bob", {{"alice@localhost", "Alice"}});
         })) << session.failure();
-        // The service's STUN and relay servers on their fixed ports, on a loopback address of this run.
-        relayAddress = "127.0.0." + std::to_string(100 + getpid() % 100);
-        for (auto [relay, port] : {std::pair{&stun, 19302}, std::pair{&turn, 19222}}) {
-            ASSERT_TRUE(
-                relay->start({RELAY_STANDIN, "--listen", relayAddress, "--port", std::to_string(port)},
-                             dir.file("relay-" + std::to_string(port) + ".log")));
-            ASSERT_TRUE(testsupport::waitForOutput(*relay, "listening on", 5s)) << relay->log();
-        }
+        ASSERT_TRUE(relays.start(RELAY_STANDIN, dir)) << relays.failure();
         ASSERT_TRUE(e2e::writeTone(alice.tone, kAliceTone, 30));
         ASSERT_TRUE(e2e::writeTone(bob.tone, kBobTone, 30));
         ASSERT_NO_FATAL_FAILURE(startProgram(alice, "alice", "alice-secret", "127.0.0.2"));
@@ -191,9 +190,9 @@ protected:
     void startProgram(Side& side, const std::string& user, const std::string& password,
                       const std::string& bind) {
         ASSERT_TRUE(side.sounds.start()) << side.sounds.log();
-        const std::string endpoints = std::string("serviceDomain=") + kServiceDomain +
-                                      "\r\nstunHost=" + relayAddress + "\r\nturnHost=" + relayAddress +
-                                      "\r\nlogHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n";
+        const std::string endpoints =
+            std::string("serviceDomain=") + kServiceDomain + "\r\nstunHost=" + relays.address() +
+            "\r\nturnHost=" + relays.address() + "\r\nlogHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n";
         ASSERT_TRUE(
             side.program.start(user + "@localhost", password, session.server().starttlsPort(),
                                session.server().caFile(), endpoints,
@@ -252,14 +251,15 @@ protected:
     }
 
     /// alice presses "Call" in her chat with bob until her page says the call goes out (bob's voice
-    /// capability may reach her program a moment after his presence).
+    /// capability may reach her program a moment after his presence; a call that started has its line at
+    /// once, so a press is repeated only when none came).
     bool aliceCallsBob(const ShownWindow& chat) {
         e2e::ChatTwin twin("bob@localhost", "Bob", kServiceDomain);
         twin.place(chat.rect.size(), std::nullopt);
         return E2eSession::runUntil(
             [&] {
                 return clickButton(alice, chat, twin, quorvalen::kCommandCall) &&
-                       pageShows(alice, chat, QStringLiteral("Calling bob@localhost at"), 3s);
+                       pageShows(alice, chat, QStringLiteral("Calling bob@localhost at"), 10s);
             },
             30s);
     }
@@ -312,8 +312,7 @@ protected:
 
     E2eSession session;
     testsupport::TempDir dir;
-    std::string relayAddress;
-    testsupport::TestProcess stun, turn;
+    e2e::RelayStandIns relays;
     Side alice{"alice", dir};
     Side bob{"bob", dir};
     int recordings = 0;
@@ -345,7 +344,6 @@ TEST_F(TwoProgramsCallsEndToEndTest, AVoiceCallIsAnsweredMutedAndEndedByTheCalle
     const QRect row = toastTwin.answerRow();
     EXPECT_LT(differingShare(shown.copy(row), toastTwin.picture().copy(row)), 0.05);
     testsupport::saveScreenshot(shown, QStringLiteral("two_programs_incoming_toast"));
-    testsupport::saveScreenshot(toastTwin.picture(), QStringLiteral("two_programs_incoming_toast_twin"));
     E2eSession::screenshotScreen(QStringLiteral("two_programs_incoming_screen"));
 
     ASSERT_TRUE(answer(bob, *toast));
@@ -370,15 +368,19 @@ TEST_F(TwoProgramsCallsEndToEndTest, AVoiceCallIsAnsweredMutedAndEndedByTheCalle
 
     // Muted, alice's tone no longer reaches bob: from a second after the click on, what bob records holds
     // none.
+    const QRect microphone = aliceTwin.callRowItem(1);
+    const QImage speaking = pictureOf(*aliceChat, microphone);
     ASSERT_TRUE(clickButton(alice, *aliceChat, aliceTwin, quorvalen::kCommandMute));
     const off_t mutedAt = e2e::fileSize(bob.heard);
     const std::size_t mutedSample = static_cast<std::size_t>(mutedAt - 44) / 2 + 16000;
+    EXPECT_TRUE(E2eSession::runUntil([&] { return pictureOf(*aliceChat, microphone) != speaking; }))
+        << "the microphone's picture does not show the mute";
     testsupport::saveScreenshot(ProgramProcess::picture(*aliceChat), QStringLiteral("two_programs_muted"));
     EXPECT_TRUE(E2eSession::runUntil([&] { return e2e::fileSize(bob.heard) > mutedAt + 6 * 16000; }, 40s));
 
     ASSERT_TRUE(clickButton(alice, *aliceChat, aliceTwin, quorvalen::kCommandEndCall));
     const QRegularExpression ended(
-        QStringLiteral("Call ended with alice@localhost at [0-9 :-]+ \\(EndedByRemoteUser\\)"));
+        QStringLiteral("Call ended with alice@localhost at [^\\n]+ \\(EndedByRemoteUser\\)"));
     EXPECT_TRUE(pageShows(bob, *bobChat, ended)) << bob.program.pageText(*bobChat).toStdString();
     EXPECT_TRUE(pageShows(alice, *aliceChat, QStringLiteral("Call ended with bob@localhost at")));
 

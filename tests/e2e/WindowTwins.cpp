@@ -78,6 +78,14 @@ QPoint ChatTwin::centre(int command) const {
     return {-1, -1};
 }
 
+QRect ChatTwin::callRowItem(int index) const {
+    const quorvalen::ButtonsPanel* row = view_->callRow();
+    if (row->isHidden() || index < 0 || index >= row->getButtons().count()) {
+        return {};
+    }
+    return row->getButtons()[index]->rect.toQRect().translated(row->mapTo(view_.get(), QPoint(0, 0)));
+}
+
 QRect ChatTwin::meters() const {
     const quorvalen::ButtonsPanel* row = view_->callRow();
     if (row->isHidden() || row->getButtons().count() == 0) {

@@ -40,6 +40,9 @@ public:
     /// The centre of the tool row's or the call row's button with that command, in window coordinates;
     /// (-1, -1) when neither row shows it.
     QPoint centre(int command) const;
+    /// The call row's item at that index (its first is the mute button, the microphone's picture follows), in
+    /// window coordinates; empty without it.
+    QRect callRowItem(int index) const;
     /// The call row's meters: right of its first button to the row's end, in window coordinates; empty
     /// without a call row.
     QRect meters() const;

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <tuple>
 
@@ -81,6 +82,43 @@ public:
     bool waitFor(const std::string& text, std::chrono::milliseconds limit = 30s) {
         return E2eSession::runUntil([&] { return log().find(text) != std::string::npos; }, limit);
     }
+    /// The same until the phone printed it `times` times.
+    bool waitFor(const std::string& text, int times) {
+        return E2eSession::runUntil([&] { return count(text) >= times; }, 30s);
+    }
+    /// The first word after the n-th (from 1) occurrence of the prefix; empty when there is none.
+    std::string nthWordAfter(const std::string& prefix, int n) const {
+        const std::string all = log();
+        size_t at = std::string::npos;
+        for (int i = 0; i < n; ++i) {
+            at = all.find(prefix, at == std::string::npos ? 0 : at + 1);
+            if (at == std::string::npos) {
+                return {};
+            }
+        }
+        const size_t start = at + prefix.size();
+        return all.substr(start, all.find_first_of(" \n", start) - start);
+    }
+    /// The codec named first in the n-th (from 1) session accept the phone sent or received.
+    std::string acceptedCodec(int n) const {
+        int seen = 0;
+        for (size_t start = 0, end = 0; start < log().size(); start = end + 1) {
+            const std::string all = log();
+            end = all.find('\n', start);
+            const std::string line = all.substr(start, end - start);
+            const size_t accept = std::min(line.find("type='accept'"), line.find("type=\"accept\""));
+            const size_t payload = line.find("payload-type", accept == std::string::npos ? 0 : accept);
+            if (accept == std::string::npos || payload == std::string::npos || ++seen < n) {
+                if (end == std::string::npos) {
+                    break;
+                }
+                continue;
+            }
+            const size_t name = line.find("name=", payload) + 6;
+            return line.substr(name, line.find_first_of("'\"", name) - name);
+        }
+        return {};
+    }
     std::string lineAfter(const std::string& prefix) const {
         const std::string all = log();
         const size_t at = all.find(prefix);
@@ -93,6 +131,15 @@ public:
     std::string log() const { return process_.log(); }
 
 private:
+    int count(const std::string& text) const {
+        const std::string all = log();
+        int found = 0;
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) {
+            ++found;
+        }
+        return found;
+    }
+
     std::string fifo_;
     std::string log_;
     testsupport::TestProcess process_;
@@ -226,6 +273,58 @@ TEST_F(CallsEndToEndTest, ACallFromTheEnginesOwnPhoneIsAnsweredFromTheToast) {
     expectTonesBothWays();
 }
 
+// Whichever end calls and whatever codec it or the answer names, the two ends agree on one and each hears the
+// other's tone in it: the program's own offer (PCMY) answered by name and with the phone's choice, and the
+// phone's calls naming PCMY or nothing (its Speex list) answered by the program.
+TEST_F(CallsEndToEndTest, TheTonesCrossInEveryCodecTheEndsAgreeOn) {
+    ASSERT_NO_FATAL_FAILURE(startAlice());
+    Phone bob(dir);
+    ASSERT_TRUE(bob.start(session.server(), " --capture " + bobTone + " --playback " + bobHeard));
+    ASSERT_TRUE(bob.waitFor("\njid ")) << bob.log();
+    const std::string phoneJid = bob.lineAfter("\njid ");
+    const std::string aliceJid = program->form().connection()->getFullJid().toUtf8();
+    ASSERT_TRUE(E2eSession::runUntil([&] { return bobContact() != nullptr; }));
+    struct Case {
+        bool programCalls;
+        const char* phoneNames;  ///< in the phone's call or in its answer
+        const char* chosen;      ///< what both ends start their media with
+    };
+    const Case cases[] = {
+        {true, "PCMY", "PCMY"},
+        {true, "", "PCMU"},
+        {false, "", "speex"},
+        {false, "PCMY", "PCMY"},
+    };
+    int calls = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.programCalls ? "the program calls, the phone answers naming '"
+                                                : "the phone calls naming '") +
+                     c.phoneNames + "'");
+        ++calls;
+        // Each call records afresh: a tone found must be this call's.
+        std::remove(aliceHeard.c_str());
+        std::remove(bobHeard.c_str());
+        ASSERT_EQ(fileSize(aliceHeard) + fileSize(bobHeard), 0);
+        if (c.programCalls) {
+            program->form().startVoiceCallTo(String::fromUtf8(phoneJid));
+            ASSERT_TRUE(bob.waitFor("OnIncomingCall", calls)) << bob.log();
+            ASSERT_TRUE(bob.send("accept " + bob.nthWordAfter("OnIncomingCall ", calls) + " " + c.phoneNames));
+        } else {
+            ASSERT_TRUE(bob.send("call " + aliceJid + " " + c.phoneNames));
+            ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == 1; })) << bob.log();
+            program->form().calls().acceptCall(bobContact());
+        }
+        ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == 3; }, 30s)) << bob.log();
+        ASSERT_TRUE(bob.waitFor("Established", calls)) << bob.log();
+        ASSERT_NO_FATAL_FAILURE(waitForRecordings(aliceHeard, bobHeard));
+        ASSERT_TRUE(bob.send("hangup"));
+        ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == -1; }, 30s)) << bob.log();
+        ASSERT_TRUE(bob.waitFor("OnReleasedCall", calls)) << bob.log();
+        EXPECT_EQ(bob.acceptedCodec(calls), c.chosen) << bob.log();
+        expectTonesBothWays();
+    }
+}
+
 // The program calls bob's phone at its full JID (as the dial pad does), bob's phone answers by itself,
 // alice mutes and then hangs up from the chat window's call row.
 TEST_F(CallsEndToEndTest, TheProgramCallsThePhoneMutesAndHangsUp) {
@@ -244,6 +343,7 @@ TEST_F(CallsEndToEndTest, TheProgramCallsThePhoneMutesAndHangsUp) {
     ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == 3; }, 30s)) << bob.log();
     EXPECT_NE(bob.log().find("OnIncomingCall"), std::string::npos);
     EXPECT_NE(bob.log().find("alice@localhost/"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(waitForRecordings(aliceHeard, bobHeard));
 
     ASSERT_TRUE(E2eSession::runUntil([&] { return centreOf(view->callRow(), quorvalen::kCommandMute).x() >= 0; }));
     ASSERT_TRUE(click(view->callRow(), quorvalen::kCommandMute));
@@ -253,6 +353,7 @@ TEST_F(CallsEndToEndTest, TheProgramCallsThePhoneMutesAndHangsUp) {
     ASSERT_TRUE(bob.waitFor("OnReleasedCall")) << bob.log();
     ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == -1; }, 30s));
     EXPECT_TRUE(pageText().contains(QStringLiteral("Call ended with bob@localhost at"))) << pageText().toStdString();
+    expectTonesBothWays();
 }
 
 }  // namespace

@@ -53,6 +53,9 @@ constexpr unsigned kInputBoxImage = 5133;
 constexpr unsigned kGripImage = 5037;
 /// The caption's icon in the "off" phase of blinking.
 constexpr unsigned kBlinkOffIcon = 5057;
+/// The caption's icon while the contact has a call: the handset, or the camera for a video call.
+constexpr unsigned kVoiceCallIcon = 5015;
+constexpr unsigned kVideoCallIcon = 5090;
 constexpr QRgb kEdgeColour = 0x969696;
 constexpr int kFinderWidth = 100;
 constexpr int kFinderHeight = 82;
@@ -407,7 +410,14 @@ void ChatView::setPeerTyping(bool typing) {
 // The caption and the window.
 
 const Image* ChatView::captionIcon() const {
-    if (!contact_ || contact_->show < 0 || contact_->show > 6) {
+    if (!contact_) {
+        return nullptr;
+    }
+    // A call in progress shows in place of the presence, so a window in a stack tells which one talks.
+    if (const std::optional<CallState> call = currentCall(); call && call->state != 0) {
+        return getImage(call->video ? kVideoCallIcon : kVoiceCallIcon);
+    }
+    if (contact_->show < 0 || contact_->show > 6) {
         return nullptr;
     }
     return getImage(static_cast<unsigned>(presenceShowIcon(contact_->show)));

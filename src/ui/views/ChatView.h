@@ -203,7 +203,8 @@ public:
 
     /// Places every part in the current size (see `computeChatLayout`) and repaints.
     void relayout();
-    /// The presence picture of the contact's show value (0..6); null for other values.
+    /// While the contact has a call that is not ended, the call's picture (handset or camera); otherwise the
+    /// presence picture of the contact's show value (0..6), null for other values.
     const Image* captionIcon() const;
 
     // Listeners of the parts.

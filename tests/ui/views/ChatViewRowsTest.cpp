@@ -6,10 +6,12 @@
 #include "ui/toolkit/ManualTimerSource.h"
 
 #include "app/JoinedRooms.h"
+#include "app/PresenceShow.h"
 #include "data/ImageTable.h"
 #include "data/LanguageTable.h"
 #include "platform/Image.h"
 #include "ui/toolkit/ButtonsPanel.h"
+#include "ui/toolkit/Caption.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
 #include "ui/views/ChatView.h"
 #include "ui/views/VideoPanes.h"
@@ -231,6 +233,46 @@ TEST_F(ChatViewRowsTest, EachCallStateHasItsRowsAndPicture) {
     const int reads = calls.levelReads;
     source->advance(1000);
     EXPECT_EQ(calls.levelReads, reads);
+}
+
+// The caption shows the call in place of the presence while the call is not ended: the handset for a voice
+// call, the camera for a video call; an ended call still waiting for its release, and no call, show the
+// presence again.
+TEST_F(ChatViewRowsTest, CaptionIconShowsTheCallWhileItLasts) {
+    ChatView& chat = openContact();
+    const Image* presence = getImage(static_cast<unsigned>(presenceShowIcon(1)));
+    const Image* handset = getImage(5015);
+    const Image* camera = getImage(5090);
+    ASSERT_NE(presence, nullptr);
+    ASSERT_NE(handset, nullptr);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(chat.caption()->icon, presence);
+    struct Case {
+        const char* picture;
+        std::optional<CallState> call;
+        const Image* icon;
+    };
+    const Case cases[] = {
+        {"chat_caption_calling", callIn(1, false, false), handset},
+        {nullptr, callIn(3, true, false), handset},
+        {"chat_caption_video_call", callIn(2, false, true), camera},
+        {nullptr, callIn(0, false, false), presence},
+        {"chat_caption_call_released", std::nullopt, presence},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call ? c.call->state : -1);
+        enter(c.call);
+        EXPECT_EQ(chat.caption()->icon, c.icon);
+        if (c.picture != nullptr) {
+            shoot(c.picture);
+        }
+    }
+    // A flashing window blinks the call's picture, not the presence.
+    enter(callIn(1, true, false));
+    chat.showBlinkPhase(false);
+    EXPECT_NE(chat.caption()->icon, handset);
+    chat.showBlinkPhase(true);
+    EXPECT_EQ(chat.caption()->icon, handset);
 }
 
 TEST_F(ChatViewRowsTest, MetersStayWhileTheSessionIsUnknownAndMutingGreysTheBars) {

@@ -220,7 +220,7 @@ void ChatRooms::changeRoomNick(RosterElement* room) {
     }
     info->nick = nick;
     if (XmppConnectionPort* xmpp = host_.roomConnection()) {
-        xmpp->joinRoom(roomJid, nick);
+        xmpp->changeRoomNick(roomJid, nick);
     }
     if (const RoomInfo* known = findRecentRoom(services_.settings->rooms, roomJid)) {
         RoomInfo record = *known;

@@ -135,8 +135,8 @@ public:
     /// Nothing for a room not joined now.
     void editRoomTopic(RosterElement* room);
     /// The change-nick dialog over the room's window with the user's nick; on OK that becomes the nick, the
-    /// join presence goes with it and the room's recently visited record keeps it. Nothing for a room not
-    /// joined now.
+    /// nick-change presence goes to the room (not a new join) and the room's recently visited record keeps
+    /// it. Nothing for a room not joined now.
     void changeRoomNick(RosterElement* room);
 
     // The session (ChatRooms.cpp).

@@ -117,7 +117,9 @@ bool FastXmppConnection::setRoomAffiliationNoReason(const String& room, const St
     return xmpp_->setRoomAffiliationNoReason(room, jid, affiliation);
 }
 
-bool FastXmppConnection::joinRoom(const String& room, const String& nick) { return xmpp_->joinRoom(room, nick); }
+bool FastXmppConnection::changeRoomNick(const String& room, const String& nick) {
+    return xmpp_->changeRoomNick(room, nick);
+}
 
 bool FastXmppConnection::leaveRoom(const String& room, const String& nick) { return xmpp_->leaveRoom(room, nick); }
 

@@ -51,7 +51,7 @@ public:
     bool setRoomAffiliation(const String& room, const String& jid, int affiliation, const String& reason) override;
     bool setRoomAffiliationNoReason(const String& room, const String& jid, int affiliation) override;
     bool requestRoomAffiliationList(const String& room, int affiliation) override;
-    bool joinRoom(const String& room, const String& nick) override;
+    bool changeRoomNick(const String& room, const String& nick) override;
     bool leaveRoom(const String& room, const String& nick) override;
     bool setRoomSubject(const String& room, const String& subject) override;
     bool requestDiscoItems(const String& jid, const String& node) override;

@@ -1,5 +1,6 @@
 #include "app/MessageHtml.h"
 
+#include "app/WordCharacters.h"
 #include "base/BidiIsolation.h"
 #include "base/TextUtils.h"
 #include "base/XmlEscape.h"
@@ -28,6 +29,19 @@ bool isEmphasisSeparator(char16_t c) {
         default:
             return false;
     }
+}
+
+/// Whether the code found at position at of the text is meant as a smiley. A code with a letter or digit
+/// in it (":3", ":D", "xD", "<3") is one only where no letter or digit touches it, so that times, ratios and
+/// words ("08:37", "3:3", "a:Dog") stay text; a code of marks alone (":)", ";-)") is one anywhere, also
+/// right after a word ("thanks:)").
+bool standsAsSmiley(const String& text, int at, const String& code) {
+    bool hasWordCharacter = false;
+    for (int i = 0; i < code.length() && !hasWordCharacter; ++i) {
+        hasWordCharacter = letterOrDigitAt(code, i);
+    }
+    return !hasWordCharacter ||
+           (!letterOrDigitBefore(text, at) && !letterOrDigitAt(text, at + code.length()));
 }
 
 ChatMessageElement textElement(const String& text) {
@@ -193,11 +207,16 @@ Vector<ChatMessageElement> splitSmileys(const ChatMessageElement& element, Smile
 Vector<ChatMessageElement> splitSmileys(const ChatMessageElement& element, SmileyTable& smileys,
                                         int& budget) {
     Vector<ChatMessageElement> out;
-    String rest = element.text;
+    const String& text = element.text;
+    // Codes are searched in the rest of the text, but judged by their neighbours in the whole of it.
+    int restStart = 0;
     for (; budget > 0; --budget) {
+        const String rest = text.substring(restStart);
         int index = -1;
         String code;
-        const int at = smileys.findFirstSmiley(rest, index, code);
+        const int at = smileys.findFirstSmiley(rest, index, code, [&](int position, const String& candidate) {
+            return standsAsSmiley(text, restStart + position, candidate);
+        });
         if (at < 0 || code.isEmpty()) {
             break;
         }
@@ -207,10 +226,10 @@ Vector<ChatMessageElement> splitSmileys(const ChatMessageElement& element, Smile
         ChatMessageElement smiley = textElement(code);
         smiley.smileyPath = smileys.getSmileyPath(index);
         out.push_back(std::move(smiley));
-        rest = rest.substring(at + code.length());
+        restStart += at + code.length();
     }
-    if (!rest.isEmpty()) {
-        out.push_back(textElement(rest));
+    if (restStart < text.length()) {
+        out.push_back(textElement(text.substring(restStart)));
     }
     return out;
 }

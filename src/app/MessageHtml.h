@@ -44,6 +44,8 @@ String htmlEscape(const String& text);
 /// it.
 Vector<ChatMessageElement> splitLinks(const String& text);
 /// The element's text cut into text pieces and smiley pieces: at most 20 smileys, later codes stay text.
+/// A code with a letter or digit in it counts only where no letter or digit stands right before or after
+/// it ("08:37" keeps its ":3"); a code of marks alone counts anywhere.
 Vector<ChatMessageElement> splitSmileys(const ChatMessageElement& element, SmileyTable& smileys);
 /// The same with at most `budget` smileys, which it lowers by the smileys it made.
 Vector<ChatMessageElement> splitSmileys(const ChatMessageElement& element, SmileyTable& smileys, int& budget);

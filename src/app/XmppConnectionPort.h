@@ -89,8 +89,9 @@ public:
     virtual bool requestRoomAffiliationList(const String& room, int affiliation) {
         return (void)room, (void)affiliation, false;
     }
-    /// The join presence to room/nick without a password; sent again to a joined room, it changes the nick.
-    virtual bool joinRoom(const String& room, const String& nick) { return (void)room, (void)nick, false; }
+    /// The presence to room/nick that changes the nick in a joined room (not a join: the room sends no
+    /// subject or history again).
+    virtual bool changeRoomNick(const String& room, const String& nick) { return (void)room, (void)nick, false; }
     /// The unavailable presence to room/nick.
     virtual bool leaveRoom(const String& room, const String& nick) { return (void)room, (void)nick, false; }
     virtual bool setRoomSubject(const String& room, const String& subject) {

@@ -165,12 +165,21 @@ String SmileyTable::getSmileyPath(int n) {
 }
 
 int SmileyTable::findFirstSmiley(const String& text, int& index, String& code) {
+    return findFirstSmiley(text, index, code, nullptr);
+}
+
+int SmileyTable::findFirstSmiley(const String& text, int& index, String& code,
+                                 const std::function<bool(int, const String&)>& accept) {
     ensureLoaded();
     index = -1;
     code = String();
     int best = -1;
     for (const String& candidate : codeList_) {
-        const int at = text.indexOf(candidate);
+        int at = text.indexOf(candidate);
+        // Refused occurrences are passed over, but never beyond the best start found so far.
+        while (accept && at >= 0 && (best < 0 || at <= best) && !accept(at, candidate)) {
+            at = text.indexOf(candidate, at + 1);
+        }
         if (at >= 0 && (best < 0 || at < best || (at == best && candidate.length() > code.length()))) {
             best = at;
             index = codes_[candidate];

@@ -3,6 +3,7 @@
 #include "base/String.h"
 #include "base/Vector.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -42,6 +43,10 @@ public:
     /// (then the one first in code order); -1 when none occurs. index and code receive that smiley's number
     /// and the code found (-1 and "" when none).
     int findFirstSmiley(const String& text, int& index, String& code);
+    /// The same, counting only the occurrences that `accept(position, code)` takes: the first occurrence
+    /// of a code that it refuses does not hide a later one.
+    int findFirstSmiley(const String& text, int& index, String& code,
+                        const std::function<bool(int, const String&)>& accept);
 
     /// Number of smileys in the set.
     int count();

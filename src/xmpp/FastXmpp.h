@@ -149,10 +149,13 @@ public:
     /// The grant is used up by this call. For the dispatcher.
     bool takeAutoAllow(const String& jid);
 
-    /// The join presence to room/nick (with the stored show, status, avatar hash and capabilities); also a
-    /// change of nick. The password is sent only when not empty.
+    /// The join presence to room/nick (with the stored show, status, avatar hash and capabilities). The
+    /// password is sent only when not empty.
     bool joinRoomWithPassword(const String& room, const String& nick, const String& password);
     bool joinRoom(const String& room, const String& nick);
+    /// The presence that changes the nick in a joined room: the join presence to room/nick without the
+    /// room's join element, so that the room does not take it for a new join.
+    bool changeRoomNick(const String& room, const String& nick);
     bool leaveRoom(const String& room, const String& nick);
     bool sendGroupMessage(const String& room, const String& body);
     bool setRoomSubject(const String& room, const String& subject);
@@ -293,6 +296,9 @@ private:
     /// What a presence with show 6 becomes for this account.
     enum class InvisibleForm { TypeInvisible, Ordinary, Unavailable };
     InvisibleForm invisibleForm() const;
+    /// The own presence (show, status, avatar hash, capabilities) to room/nick, with join (the room's join
+    /// element, or empty) as its first child.
+    String roomPresence(const String& room, const String& nick, const String& join);
 
     // The dispatcher's rules and parsers.
     void dispatchPresence(XmlElement presence);

@@ -28,6 +28,24 @@ String roomMessage(const String& room, const String& child, const String& text) 
 }  // namespace
 
 bool FastXmpp::joinRoomWithPassword(const String& room, const String& nick, const String& password) {
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        roomsAsked_.insert(bareJid(room));
+    }
+    String join = "<x xmlns='" + String(ns::kMuc) + "'>";
+    if (!password.isEmpty()) {
+        join += "<password>" + xmlEscape(password) + "</password>";
+    }
+    return sendRaw(roomPresence(room, nick, join + "</x>"));
+}
+
+bool FastXmpp::changeRoomNick(const String& room, const String& nick) {
+    // Without the room's join element: with it, a room takes the presence for a fresh join and sends the
+    // subject and the history again.
+    return sendRaw(roomPresence(room, nick, String()));
+}
+
+String FastXmpp::roomPresence(const String& room, const String& nick, const String& join) {
     String statusText;
     String photoHash;
     int show = 0;
@@ -36,17 +54,11 @@ bool FastXmpp::joinRoomWithPassword(const String& room, const String& nick, cons
         statusText = statusText_;
         photoHash = photoHash_;
         show = show_;
-        roomsAsked_.insert(bareJid(room));
     }
     // Never a type: a room is joined by an available presence whatever the own status, and it reveals the
     // user to that room only.
-    String text = "<presence to='" + xmlEscape(room + "/" + nick) + "'><x xmlns='" + ns::kMuc + "'>";
-    if (!password.isEmpty()) {
-        text += "<password>" + xmlEscape(password) + "</password>";
-    }
-    text += "</x>" + showElement(show) + "<status>" + xmlEscape(statusText) + "</status>" +
-            avatarUpdateElement(photoHash) + capsElement() + "</presence>";
-    return sendRaw(text);
+    return "<presence to='" + xmlEscape(room + "/" + nick) + "'>" + join + showElement(show) + "<status>" +
+           xmlEscape(statusText) + "</status>" + avatarUpdateElement(photoHash) + capsElement() + "</presence>";
 }
 
 bool FastXmpp::isRoomAskedToJoin(const String& from) const {

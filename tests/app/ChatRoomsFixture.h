@@ -4,6 +4,7 @@
 // clock, the program's texts and skin, and recording sounds, toasts and affiliation-list windows.
 #include "ChatFakes.h"
 #include "data/SmileySetFolder.h"
+#include "support/ShownText.h"
 #include "support/StringPrinter.h"
 
 #include "app/ChatRooms.h"
@@ -46,7 +47,7 @@ public:
         sent.push_back("list " + room.toUtf8() + " " + std::to_string(affiliation));
         return true;
     }
-    bool joinRoom(const String& room, const String& nick) override {
+    bool changeRoomNick(const String& room, const String& nick) override {
         sent.push_back("nick " + room.toUtf8() + "/" + nick.toUtf8());
         return true;
     }
@@ -291,24 +292,16 @@ protected:
             "<span style=\"color:(#[0-9a-f]{6});\">([\\s\\S]*)</span></div>");
         std::smatch match;
         if (std::regex_search(window->lines.back(), match, parts)) {
-            line = {withoutIsolates(match[2]), match[1], withoutIsolates(match[4]), match[3],
-                    withoutIsolates(match[6]), match[5]};
+            line = {testsupport::withoutIsolates(match[2].str()), match[1],
+                    testsupport::withoutIsolates(match[4].str()), match[3],
+                    testsupport::withoutIsolates(match[6].str()), match[5]};
         }
         return line;
     }
-    /// The text without the direction isolates (U+2068, U+2069) that wrap each name and message; the chat-line
-    /// tests check where they go.
-    static std::string withoutIsolates(std::string text) {
-        for (const char* mark : {"\xE2\x81\xA8", "\xE2\x81\xA9"}) {
-            for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
-                text.erase(at, 3);
-            }
-        }
-        return text;
-    }
     std::string lastPageLine(const char* room = kRoom) {
         const FakeChatWindow* window = roomWindow(room);
-        return window == nullptr || window->lines.empty() ? std::string() : withoutIsolates(window->lines.back());
+        return window == nullptr || window->lines.empty() ? std::string()
+                                                          : testsupport::withoutIsolates(window->lines.back());
     }
 
     SmileySetFolder folder{{":-)"}};

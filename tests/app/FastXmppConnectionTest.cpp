@@ -33,8 +33,8 @@ const std::vector<Sender>& senders() {
     static const std::vector<Sender> table = {
         {"leaveRoom", [](XmppConnectionPort& p) { return p.leaveRoom(u"den@muc.x", u"al"); },
          [](FastXmpp& x) { return x.leaveRoom(u"den@muc.x", u"al"); }, "to='den@muc.x/al' type='unavailable'"},
-        {"joinRoom", [](XmppConnectionPort& p) { return p.joinRoom(u"den@muc.x", u"newnick"); },
-         [](FastXmpp& x) { return x.joinRoom(u"den@muc.x", u"newnick"); }, "to='den@muc.x/newnick'"},
+        {"changeRoomNick", [](XmppConnectionPort& p) { return p.changeRoomNick(u"den@muc.x", u"newnick"); },
+         [](FastXmpp& x) { return x.changeRoomNick(u"den@muc.x", u"newnick"); }, "to='den@muc.x/newnick'"},
         {"setRoomSubject", [](XmppConnectionPort& p) { return p.setRoomSubject(u"den@muc.x", u"Topic & more"); },
          [](FastXmpp& x) { return x.setRoomSubject(u"den@muc.x", u"Topic & more"); },
          "<subject>Topic &amp; more</subject>"},

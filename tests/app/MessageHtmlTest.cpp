@@ -21,7 +21,7 @@ protected:
         return "<img src='" + htmlImageUrl(smileys.getSmileyPath(n)).toUtf8() + "'/>";
     }
 
-    SmileySetFolder folder{{":-)\t:)", ":-D", ";-)"}};
+    SmileySetFolder folder{{":-)\t:)", ":-D", ";-)", ":3", "<3", "xD"}};
     SmileyTable smileys;
 };
 
@@ -67,6 +67,34 @@ TEST_F(MessageHtmlTest, SmileyCodesBecomePicturesOutsideLinks) {
     EXPECT_EQ(html(u";-) www.a.org/:-)"), image(2) + " <a href=\"http://www.a.org/:-)\">www.a.org/:-)</a>");
     // Emphasis does not reach across a smiley.
     EXPECT_EQ(html(u"*a :-) b*"), "*a " + image(0) + " b*");
+}
+
+// A code with a letter or digit in it is a smiley only apart from words and numbers; one of marks alone is
+// one also right after a word.
+TEST_F(MessageHtmlTest, CodesWithLettersOrDigitsArePicturesOnlyApartFromWordsAndNumbers) {
+    const struct {
+        std::u16string text;
+        std::string html;
+    } cases[] = {
+        {u"seen at 08:37", "seen at 08:37"},
+        {u"at 10:30, ratio 3:3, 8:3", "at 10:30, ratio 3:3, 8:3"},
+        {u"localhost:3000 and http://a.b:3000/x",
+         "localhost:3000 and <a href=\"http://a.b:3000/x\">http://a.b:3000/x</a>"},
+        {u":3", image(3)},
+        {u"so :3, ok", "so " + image(3) + ", ok"},
+        // A code refused where it first stands is still found later.
+        {u"08:37 :3", "08:37 " + image(3)},
+        {u"hi :) and thanks:)", "hi " + image(0) + " and thanks" + image(0)},
+        {u"a:-Dog, :-D!", "a:-Dog, " + image(1) + "!"},
+        {u"i<3u, I <3 you", "i&lt;3u, I " + image(4) + " you"},
+        {u"xDxD (xD)", "xDxD (" + image(5) + ")"},
+        {u"\u00fcber:3 \u0434\u043e\u043c:3", "\xC3\xBC" "ber:3 \xD0\xB4\xD0\xBE\xD0\xBC:3"},
+        // Characters beyond the first plane are judged whole: a letter holds the code back, an emoji does not.
+        {u"\U0001D400:3 \U0001F600:3", "\xF0\x9D\x90\x80:3 \xF0\x9F\x98\x80" + image(3)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(html(c.text), c.html) << String(c.text).toUtf8();
+    }
 }
 
 TEST_F(MessageHtmlTest, TwentySmileysOfOnePieceArePicturesAndTheRestStaysText) {

@@ -11,6 +11,7 @@
 #include "data/Settings.h"
 #include "servers/EjabberdServer.h"
 #include "support/Screenshots.h"
+#include "support/ShownText.h"
 #include "ui/toolkit/Caption.h"
 #include "ui/toolkit/DialogTestSupport.h"
 #include "ui/views/ChatPage.h"
@@ -96,7 +97,7 @@ protected:
     static ContactList* occupantList(ChatView* view) { return static_cast<ContactList*>(view->occupantList()); }
     /// The page's visible text, without the direction isolates around names and messages.
     static QString pageText(ChatView* view) {
-        return view->page()->document()->toPlainText().remove(QChar(0x2068)).remove(QChar(0x2069));
+        return testsupport::withoutIsolates(view->page()->document()->toPlainText());
     }
     /// True once alice's own presence came back from the room.
     bool inRoom(const char16_t* jid = kRoom) const {
@@ -110,6 +111,14 @@ protected:
             }
         }
         return false;
+    }
+    /// The nicks the occupant list shows, in its order.
+    static std::vector<std::string> shownNicks(ChatView* view) {
+        std::vector<std::string> nicks;
+        for (DrawableItem* item : occupantList(view)->shownItems()) {
+            nicks.push_back(static_cast<ContactItem*>(item)->contact()->name.toUtf8());
+        }
+        return nicks;
     }
     void shoot(ChatView* view, const char* name) {
         QApplication::processEvents();
@@ -227,6 +236,50 @@ TEST_F(RoomsEndToEndTest, AliceJoinsTalksLeavesKicksAndIsBackInTheRoomAfterARest
     EXPECT_FALSE(form().rooms().isJoined(u"busy@conference.localhost"));
     EXPECT_EQ(room()->occupants.at(u"room@conference.localhost/alice")->show, 1);
     shoot(view, "e2e_rooms_rejoined");
+}
+
+// A new nick is a presence to the room under it, not a join again: the room answers with the occupant's
+// new name only, and sends neither its topic nor what was said before a second time.
+TEST_F(RoomsEndToEndTest, ANickChangeRenamesTheOccupantWithoutJoiningAgain) {
+    RoomInfo chosen{u"room", u"conference.localhost", u"alice", u"", 0};
+    form().rooms().joinChosenRoom(chosen);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return inRoom(); })) << session_.server().log();
+    ChatView* view = roomView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(session_.bob().command("join room@conference.localhost/bobby"));
+    ASSERT_TRUE(session_.bob().command("subject room@conference.localhost Plans for today"));
+    ASSERT_TRUE(session_.bob().command("groupchat room@conference.localhost said before"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        return pageText(view).contains("said before") && shownNicks(view).size() == 2;
+    })) << pageText(view).toStdString() << session_.bob().output();
+    const auto count = [&](const QString& text) { return pageText(view).count(text); };
+    ASSERT_EQ(count(QStringLiteral("Plans for today")), 1) << pageText(view).toStdString();
+
+    whenRunning([&] {
+        QWidget* dialog = shownWindow(QStringLiteral("changeNickDialog"));
+        ASSERT_NE(dialog, nullptr);
+        auto* edit = control<QLineEdit>(dialog, 1042);
+        EXPECT_EQ(edit->text(), QStringLiteral("alice"));
+        edit->setText(QStringLiteral("alicia"));
+        QTest::mouseClick(control<QPushButton>(dialog, 1), Qt::LeftButton);
+    });
+    form().rooms().changeRoomNick(room()->room.get());
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        return bobSaw("room_codes room@conference.localhost/alice unavailable 303") &&
+               bobSaw("presence room@conference.localhost/alicia available");
+    })) << session_.bob().output();
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        return shownNicks(view) == std::vector<std::string>{"alicia", "bobby"};
+    })) << testing::PrintToString(shownNicks(view));
+    EXPECT_EQ(room()->nick, String(u"alicia"));
+
+    // The room sends in order: a topic or history sent again would come before bob's next line.
+    ASSERT_TRUE(session_.bob().command("groupchat room@conference.localhost said after"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return pageText(view).contains("said after"); }))
+        << pageText(view).toStdString();
+    EXPECT_EQ(count(QStringLiteral("Plans for today")), 1) << pageText(view).toStdString();
+    EXPECT_EQ(count(QStringLiteral("said before")), 1) << pageText(view).toStdString();
+    shoot(view, "e2e_rooms_nick_changed");
 }
 
 // A room named in bob's message is a link: a click joins it, lower-cased, with the user's name as nick.

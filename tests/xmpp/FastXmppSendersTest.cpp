@@ -281,8 +281,8 @@ void runSteps(CapturedEngine& captured, const std::vector<Step>& steps) {
     }
 }
 
-// The stored presence goes into every later presence: broadcasts, the answer to a probe, the avatar hash
-// and room joins; an unchanged hash sends nothing.
+// The stored presence goes into every later presence: broadcasts, the answer to a probe, the avatar hash,
+// room joins and nick changes; an unchanged hash sends nothing.
 TEST(FastXmppSendersTest, OwnPresenceCarriesTheStoredState) {
     CapturedEngine captured;
     runSteps(
@@ -305,6 +305,10 @@ TEST(FastXmppSendersTest, OwnPresenceCarriesTheStoredState) {
              "<presence to='room@conf/Al'><x xmlns='http://jabber.org/protocol/muc'></x><show>dnd</show>"
              "<status>busy</status>" +
                  photo("0123abcd") + kCaps + "</presence>"},
+            // The same state without the join element, which would make it a new join.
+            {"room nick change", [](FastXmpp& x) { x.changeRoomNick(u"room@conf", u"A'l"); },
+             "<presence to='room@conf/A&apos;l'><show>dnd</show><status>busy</status>" + photo("0123abcd") +
+                 kCaps + "</presence>"},
             {"hash withdrawn", [](FastXmpp& x) { x.setPhotoHash(u""); },
              presence("<presence>",
                       "<show>dnd</show><status>busy</status><priority>5</priority>" + photo(""))},

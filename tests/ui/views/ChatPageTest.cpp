@@ -2,6 +2,7 @@
 // long conversation sit, following the bottom, clearing, the page menu and clicked links.
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
+#include "support/ShownText.h"
 
 #include "app/ChatLines.h"
 #include "app/DataFolderPreparation.h"
@@ -282,9 +283,7 @@ TEST_F(ChatPageTest, LinesOfOneSenderSitBesideTheAvatarWithTheSkinsGap) {
     const auto blockOf = [&](const QString& start) {
         for (QTextBlock block = page->document()->begin(); block.isValid(); block = block.next()) {
             // Names and messages sit in direction isolates; the line is found by its visible text.
-            QString text = block.text();
-            text.remove(QChar(0x2068)).remove(QChar(0x2069));
-            if (text.startsWith(start)) {
+            if (testsupport::withoutIsolates(block.text()).startsWith(start)) {
                 return block;
             }
         }
@@ -364,11 +363,7 @@ TEST_F(ChatPageTest, ALongMessageOpensPartByPartBehindMore) {
     text += QStringLiteral("END");
     chat.appendIncomingMessage(fromQString(text), *page, u"Ann", nullptr);
     chat.appendInfoLine(u"a later line", *page, 0x777777);
-    const auto shownText = [&] {
-        QString plain = page->document()->toPlainText();
-        plain.remove(QChar(0x2068)).remove(QChar(0x2069));
-        return plain;
-    };
+    const auto shownText = [&] { return testsupport::withoutIsolates(page->document()->toPlainText()); };
     EXPECT_FALSE(shownText().contains(QStringLiteral("END")));
     EXPECT_TRUE(shownText().contains(QStringLiteral("\u2026 more")));
     testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_more_link"));

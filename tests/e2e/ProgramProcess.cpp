@@ -3,6 +3,7 @@
 #include "DemoClientHome.h"
 #include "support/EventLoopSupport.h"
 #include "support/PointerInput.h"
+#include "support/ShownText.h"
 #include "support/X11Properties.h"
 
 #include <QClipboard>
@@ -175,7 +176,7 @@ QString ProgramProcess::pageText(const ShownWindow& chat) const {
             return !text.isEmpty();
         },
         10s);
-    return text;
+    return testsupport::withoutIsolates(text);
 }
 
 QImage ProgramProcess::picture(const ShownWindow& window) {

@@ -67,7 +67,8 @@ public:
     bool type(const ShownWindow& window, const std::string& text) const;
     bool keys(const ShownWindow& window, const std::vector<std::string>& keys) const;
     /// The text of a chat window's page: the window is activated and Ctrl+A, Ctrl+C copy its page (the input
-    /// being empty) to the clipboard, which the test reads. "" when nothing arrived.
+    /// being empty) to the clipboard, which the test reads, as a reader sees it (without isolate marks). ""
+    /// when nothing arrived.
     QString pageText(const ShownWindow& chat) const;
     /// The window's picture as the screen shows it now.
     static QImage picture(const ShownWindow& window);

@@ -1,7 +1,6 @@
 #include "e2e/WindowTwins.h"
 
 #include "app/MainLayout.h"
-#include "app/ToastStackView.h"
 #include "data/ImageTable.h"
 #include "platform/Image.h"
 #include "ui/toolkit/ButtonsPanel.h"

@@ -33,6 +33,8 @@ void setContactsOffline(ContactMap& contacts) {
         element->priority = 0;
         element->voice = false;
         element->video = false;
+        element->fullJidVoice = false;
+        element->fullJidVideo = false;
         element->resources.reset();
     }
 }

@@ -1,5 +1,7 @@
 #include "app/RosterElement.h"
 
+#include "xmpp/JidClassification.h"
+
 #include <algorithm>
 
 namespace quorvalen {
@@ -41,7 +43,9 @@ String callJid(const RosterElement* contact, bool StatusInfo::*flag, bool Roster
             return list[i].jid;
         }
     }
-    return String();
+    // The gateway takes a voice call at any of its users' resources; one that says so is taken first.
+    const bool gateway = contact->network == network::kTelephone || contact->network == network::kGateway;
+    return gateway && flag == &StatusInfo::voice ? list.back().jid : String();
 }
 
 }  // namespace

@@ -48,6 +48,10 @@ public:
     String statusText;
     bool voice = false;
     bool video = false;
+    /// What the resource in `fullJid` advertised of itself: its entry's flags once a second resource makes
+    /// the `resources` map (the contact's own flags sum up every resource and the call code's choices).
+    bool fullJidVoice = false;
+    bool fullJidVideo = false;
     int affiliation = 0;
     int role = 0;
     String realJid;
@@ -73,8 +77,9 @@ using RosterElementContainer = CountedRef<RosterElement>;
 /// without resources.
 Vector<StatusInfo> sortedResources(const RosterElement* contact);
 
-/// The full JID a voice call goes to: the best resource that advertised voice; without resources the
-/// element's `fullJid` when its `voice` flag is set; else empty.
+/// The full JID a voice call goes to: the best resource that advertised voice; at a gateway user none of whose
+/// resources did, the best resource; without resources the element's `fullJid` when its `voice` flag is set;
+/// else empty.
 String voiceJid(const RosterElement* contact);
 /// The same for a video call.
 String videoJid(const RosterElement* contact);

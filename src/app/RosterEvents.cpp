@@ -153,7 +153,9 @@ void RosterEvents::rpcOnXmppPresence(const PresenceInfo& presence) {
         auto& resources = *e.resources;
         const LocalTime stamp = now();
         if (resources.find(e.fullJid) == resources.end() && e.show != 0) {
-            resources[e.fullJid] = StatusInfo{e.fullJid, e.show, e.statusText, stamp, e.priority, e.voice, e.video};
+            // The resource's own caps: the contact's flags may come from another resource or a call.
+            resources[e.fullJid] =
+                StatusInfo{e.fullJid, e.show, e.statusText, stamp, e.priority, e.fullJidVoice, e.fullJidVideo};
         }
         if (show != 0) {
             resources[from] = StatusInfo{from, show, status, stamp, priority, voice, video};
@@ -174,6 +176,8 @@ void RosterEvents::rpcOnXmppPresence(const PresenceInfo& presence) {
     }
 
     e.fullJid = from;
+    e.fullJidVoice = voice;
+    e.fullJidVideo = video;
     e.show = show;
     e.statusText = status;
     e.priority = priority;
@@ -181,8 +185,10 @@ void RosterEvents::rpcOnXmppPresence(const PresenceInfo& presence) {
     if (alwaysVoice(e.network)) {
         e.voice = true;
     } else {
-        e.voice = voice || !voiceJid(&e).isEmpty();
-        e.video = video || !videoJid(&e).isEmpty();
+        // Only resources online count: a flag kept from one gone would offer a call to one without voice.
+        const bool others = e.resources != nullptr && !e.resources->empty();
+        e.voice = voice || (others && !voiceJid(&e).isEmpty());
+        e.video = video || (others && !videoJid(&e).isEmpty());
         e.cifSupport = presence.cif;
         e.aesSupport = presence.aes;
     }

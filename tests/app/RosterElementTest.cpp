@@ -2,6 +2,7 @@
 
 #include "app/Contacts.h"
 #include "app/RosterElement.h"
+#include "xmpp/JidClassification.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,13 @@ TEST(RosterElementTest, CallTargetsPickTheBestCapableResource) {
     RosterElementContainer dave = contactWith({resource(u"d@x/a", 0, 1)});
     dave->voice = true;
     EXPECT_TRUE(voiceJid(dave.get()).isEmpty());
+    // A gateway user's resources take voice calls without saying so: the best, unless one says so.
+    RosterElementContainer phone = contactWith({resource(u"+1555@gw/a", 0, 1), resource(u"+1555@gw/b", 5, 1)});
+    phone->network = network::kTelephone;
+    EXPECT_EQ(voiceJid(phone.get()), String(u"+1555@gw/b"));
+    EXPECT_TRUE(videoJid(phone.get()).isEmpty());
+    (*phone->resources)[u"+1555@gw/a"].voice = true;
+    EXPECT_EQ(voiceJid(phone.get()), String(u"+1555@gw/a"));
 }
 
 TEST(RosterElementTest, FindOrCreateContactKeysByLowerBareJid) {

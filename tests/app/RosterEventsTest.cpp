@@ -4,6 +4,7 @@
 #include "app/ConnectionControl.h"
 #include "app/ConnectionFakes.h"
 #include "app/ContactListView.h"
+#include "app/RosterElement.h"
 #include "app/RosterEvents.h"
 #include "app/RosterHost.h"
 #include "base/XmlDocument.h"
@@ -331,6 +332,69 @@ TEST_F(RosterEventsTest, CapabilitiesSetVoiceAndVideoAndGatewayContactsAlwaysTak
         const std::string xml = std::string("<presence from='") + jid + "/gw'/>";
         presence(xml.c_str());
         EXPECT_TRUE(contact(jid)->voice) << jid;
+    }
+}
+
+// A contact online from several resources is called at one that advertised voice (video for a video call),
+// whichever came first and whatever the contact's own flags say; once no resource offers voice, none is
+// called. Equal priorities leave the order to the JIDs, where "zz" (the resource without voice) wins.
+TEST_F(RosterEventsTest, CallsGoToAResourceThatAdvertisedThem) {
+    struct Step {
+        const char* resource;
+        const char* ext;  ///< caps ext; null for an unavailable presence
+        const char* priority = "0";
+    };
+    struct Case {
+        const char* what;
+        const char* bare;
+        bool calledBefore;  ///< the call code set the contact's voice flag before any presence
+        std::vector<Step> steps;
+        const char* voiceTo;  ///< resource, or "" for none
+        const char* videoTo;
+        bool voice;
+    };
+    const Case cases[] = {
+        {"the phone, then a client without voice", "c1@example.test", false,
+         {{"phone", "voice-v1"}, {"zz", ""}}, "phone", "", true},
+        {"a client without voice, then the phone", "c2@example.test", false,
+         {{"zz", ""}, {"phone", "voice-v1"}}, "phone", "", true},
+        {"called before, then a client without voice, then the phone", "c3@example.test", true,
+         {{"zz", ""}, {"phone", "voice-v1"}}, "phone", "", true},
+        {"a gateway user's client without voice, then its phone", "someone@quorvalen.example", false,
+         {{"zz", ""}, {"phone", "voice-v1"}}, "phone", "", true},
+        {"the phone leaves, the other stays", "c4@example.test", false,
+         {{"phone", "voice-v1"}, {"zz", ""}, {"phone", nullptr}}, "", "", false},
+        {"the phone comes back without voice", "c5@example.test", false,
+         {{"phone", "voice-v1"}, {"phone", nullptr}, {"phone", ""}}, "", "", false},
+        {"video at a camera that ranks below the phone", "c6@example.test", false,
+         {{"cam", "voice-v1 video-v1"}, {"phone", "voice-v1", "5"}, {"zz", "", "9"}}, "phone", "cam", true},
+    };
+    std::string items;
+    for (const Case& c : cases) {
+        items += std::string("<item jid='") + c.bare + "' subscription='both'/>";
+    }
+    roster(("<iq type='result'><query xmlns='jabber:iq:roster'>" + items + "</query></iq>").c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RosterElement* element = contact(c.bare);
+        ASSERT_NE(element, nullptr);
+        element->voice = c.calledBefore;
+        for (const Step& step : c.steps) {
+            const std::string from = std::string(c.bare) + "/" + step.resource;
+            const std::string xml =
+                step.ext == nullptr
+                    ? "<presence from='" + from + "' type='unavailable'/>"
+                    : "<presence from='" + from + "'><priority>" + step.priority +
+                          "</priority><c xmlns='http://jabber.org/protocol/caps' node='n' ver='1' ext='" +
+                          step.ext + "'/></presence>";
+            presence(xml.c_str());
+        }
+        const auto target = [&](const char* resource) {
+            return *resource == '\0' ? std::string() : std::string(c.bare) + "/" + resource;
+        };
+        EXPECT_EQ(voiceJid(element).toUtf8(), target(c.voiceTo));
+        EXPECT_EQ(videoJid(element).toUtf8(), target(c.videoTo));
+        EXPECT_EQ(element->voice, c.voice);
     }
 }
 

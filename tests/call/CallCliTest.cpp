@@ -30,6 +30,23 @@ namespace {
 using namespace std::chrono_literals;
 using callclitest::Phone;
 
+/// Waits until the phone has received the candidates that carry the peer's address and answered their IQ,
+/// so that a hang-up after it cannot overtake them.
+::testing::AssertionResult answeredCandidatesFrom(Phone& phone, const std::string& address) {
+    const std::string mark = "address='" + address + "'";
+    if (!phone.waitFor(mark)) {
+        return ::testing::AssertionFailure() << "no candidates from " << address << "\n" << phone.log();
+    }
+    const std::string log = phone.log();
+    const size_t line = log.rfind('\n', log.find(mark)) + 1;
+    const size_t idAt = log.find(" id='", line) + 5;
+    const std::string id = log.substr(idAt, log.find('\'', idAt) - idAt);
+    if (!phone.waitFor("DoIqSendResult " + id + " ")) {
+        return ::testing::AssertionFailure() << "candidates IQ " << id << " not answered\n" << phone.log();
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // A calls B (whose node is not ASCII) over Prosody: B sees the call with the JID intact and answers, A
 // hears the answer, candidates pass both ways, and A's hang-up releases both ends.
 TEST(CallCliTest, TwoClientsCallAnswerAndHangUp) {
@@ -56,9 +73,9 @@ TEST(CallCliTest, TwoClientsCallAnswerAndHangUp) {
     EXPECT_EQ(incoming, id + " " + aliceJid);
     EXPECT_TRUE(b.waitFor("auto-answer 1")) << b.log();
     EXPECT_TRUE(a.waitFor("OnOutgoingAccepted " + id + " " + bobJid)) << a.log();
-    EXPECT_TRUE(a.waitFor("type='candidates'")) << a.log();
-    EXPECT_TRUE(b.waitFor("type='candidates'")) << b.log();
-    EXPECT_TRUE(b.waitFor("DoIqSendResult ")) << b.log();
+    // Each side's own candidates line matches "type='candidates'" too: wait for the other side's address.
+    EXPECT_TRUE(answeredCandidatesFrom(a, "127.0.0.3"));
+    EXPECT_TRUE(answeredCandidatesFrom(b, "127.0.0.2"));
 
     ASSERT_TRUE(a.send("hangup"));
     EXPECT_TRUE(a.waitFor("OnReleasedCall " + id + " " + bobJid + " 0 0")) << a.log();

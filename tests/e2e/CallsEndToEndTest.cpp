@@ -38,6 +38,9 @@
 #ifndef RELAY_STANDIN
 #error "RELAY_STANDIN must name the relay stand-in"
 #endif
+#ifndef MEDIA_PLUGIN
+#error "MEDIA_PLUGIN must name the call's media plug-in"
+#endif
 
 namespace {
 
@@ -183,13 +186,26 @@ protected:
         ASSERT_TRUE(e2e::writeTone(bobTone, kBobTone, 30));
     }
 
-    /// The program as alice, with file devices and its media on 127.0.0.2, signed in.
-    void startAlice() {
+    /// The program as alice, with file devices and its media on 127.0.0.2, signed in. Its media engine is
+    /// the plug-in of this build (the test program does not lie beside it), or the file named.
+    void startAlice(const std::string& mediaPlugin = MEDIA_PLUGIN) {
+        plugin = std::make_unique<testsupport::ScopedEnv>("QUORVALEN_MEDIA_PLUGIN", mediaPlugin.c_str());
         capture = std::make_unique<testsupport::ScopedEnv>("QUORVALEN_CALL_CAPTURE", aliceTone.c_str());
         playback = std::make_unique<testsupport::ScopedEnv>("QUORVALEN_CALL_PLAYBACK", aliceHeard.c_str());
         bind = std::make_unique<testsupport::ScopedEnv>("QUORVALEN_CALL_BIND", "127.0.0.2");
         program = std::make_unique<e2e::RunningProgram>();
         ASSERT_TRUE(E2eSession::runUntil([&] { return program->ready(); }, 60s)) << "alice did not sign in";
+    }
+    /// bob's phone, with his tone, calls the program: returns once the program's toast rings.
+    void ringFromBob(Phone& bob, quorvalen::NotificationCall*& toast) {
+        ASSERT_TRUE(bob.start(session.server(), " --capture " + bobTone + " --playback " + bobHeard));
+        ASSERT_TRUE(bob.waitFor("\njid ")) << bob.log();
+        const std::string aliceJid = program->form().connection()->getFullJid().toUtf8();
+        ASSERT_TRUE(bob.send("call " + aliceJid + " PCMU"));
+        ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == 1; })) << bob.log();
+        toast = dynamic_cast<quorvalen::NotificationCall*>(E2eSession::findWidget("NotificationCall"));
+        ASSERT_NE(toast, nullptr);
+        ASSERT_TRUE(E2eSession::runUntil([&] { return toast->isVisible(); }));
     }
     quorvalen::RosterElement* bobContact() const { return program->form().chats().findContact(u"bob@localhost"); }
     quorvalen::ChatView* bobWindow() const {
@@ -219,7 +235,7 @@ protected:
     testsupport::TempDir dir;
     e2e::RelayStandIns relays;
     std::string aliceTone, bobTone, aliceHeard, bobHeard;
-    std::unique_ptr<testsupport::ScopedEnv> capture, playback, bind;
+    std::unique_ptr<testsupport::ScopedEnv> plugin, capture, playback, bind;
     std::unique_ptr<e2e::RunningProgram> program;
 };
 
@@ -229,15 +245,8 @@ protected:
 TEST_F(CallsEndToEndTest, ACallFromTheEnginesOwnPhoneIsAnsweredFromTheToast) {
     ASSERT_NO_FATAL_FAILURE(startAlice());
     Phone bob(dir);
-    ASSERT_TRUE(bob.start(session.server(), " --capture " + bobTone + " --playback " + bobHeard));
-    ASSERT_TRUE(bob.waitFor("\njid ")) << bob.log();
-    const std::string aliceJid = program->form().connection()->getFullJid().toUtf8();
-    ASSERT_TRUE(bob.send("call " + aliceJid + " PCMU"));
-
-    ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == 1; })) << bob.log();
-    auto* toast = dynamic_cast<quorvalen::NotificationCall*>(E2eSession::findWidget("NotificationCall"));
-    ASSERT_NE(toast, nullptr);
-    ASSERT_TRUE(E2eSession::runUntil([&] { return toast->isVisible(); }));
+    quorvalen::NotificationCall* toast = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ringFromBob(bob, toast));
     quorvalen::ButtonsPanel* row = toast->answerPanel();
     for (const int command : {quorvalen::kToastAnswer, quorvalen::kToastIgnore}) {
         const QPoint centre = centreOf(row, command);
@@ -271,6 +280,25 @@ TEST_F(CallsEndToEndTest, ACallFromTheEnginesOwnPhoneIsAnsweredFromTheToast) {
     EXPECT_FALSE(view->callRow()->isVisible());
     EXPECT_EQ(program->form().toasts()->shownCount(), 0) << "the toast went with the answer";
     expectTonesBothWays();
+}
+
+// Without its media engine (here a plug-in file that is not a shared object), a call the program answers
+// ends on both sides with a line saying its media could not start, and the program runs on.
+TEST_F(CallsEndToEndTest, WithoutItsMediaEngineAnAnsweredCallEndsWithALine) {
+    const std::string notAPlugin = dir.file("quorvalen-media.so");
+    ASSERT_TRUE(testsupport::writeFile(notAPlugin, "not a shared object"));
+    ASSERT_NO_FATAL_FAILURE(startAlice(notAPlugin));
+    Phone bob(dir);
+    quorvalen::NotificationCall* toast = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ringFromBob(bob, toast));
+    ASSERT_TRUE(click(toast->answerPanel(), quorvalen::kToastAnswer));
+
+    ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == -1; }, 30s)) << bob.log();
+    EXPECT_TRUE(pageText().contains(QStringLiteral("Call ended with bob@localhost at"))) << pageText().toStdString();
+    EXPECT_TRUE(pageText().contains(QStringLiteral("(EndedByCannotStartRTP)"))) << pageText().toStdString();
+    EXPECT_TRUE(bob.waitFor("OnReleasedCall")) << bob.log();
+    EXPECT_TRUE(program->ready()) << "the program runs on, still signed in";
+    testsupport::saveScreenshot(bobWindow(), QStringLiteral("calls_without_media_engine"));
 }
 
 // Whichever end calls and whatever codec it or the answer names, the two ends agree on one and each hears the
@@ -325,8 +353,8 @@ TEST_F(CallsEndToEndTest, TheTonesCrossInEveryCodecTheEndsAgreeOn) {
     }
 }
 
-// The program calls bob's phone at its full JID (as the dial pad does), bob's phone answers by itself,
-// alice mutes and then hangs up from the chat window's call row.
+// The program calls bob, who is online from the slixmpp peer as well: the call goes to the phone's resource,
+// which answers by itself; alice mutes and then hangs up from the chat window's call row.
 TEST_F(CallsEndToEndTest, TheProgramCallsThePhoneMutesAndHangsUp) {
     ASSERT_NO_FATAL_FAILURE(startAlice());
     Phone bob(dir);
@@ -335,7 +363,13 @@ TEST_F(CallsEndToEndTest, TheProgramCallsThePhoneMutesAndHangsUp) {
     const std::string phoneJid = bob.lineAfter("\njid ");
     ASSERT_TRUE(E2eSession::runUntil([&] { return bobContact() != nullptr; }));
     quorvalen::RosterElement* contact = bobContact();
-    program->form().startVoiceCallTo(String::fromUtf8(phoneJid));
+    // bob is online twice: the slixmpp peer without voice and the phone; the call goes to the phone.
+    ASSERT_TRUE(E2eSession::runUntil([&] { return contact->resources != nullptr && contact->resources->size() == 2; }))
+        << "bob's two resources";
+    ASSERT_EQ(quorvalen::voiceJid(contact).toUtf8(), phoneJid);
+    // As the chat window's Call button does.
+    program->form().chats().showChatView(contact, true);
+    program->form().onContactCommand(contact, quorvalen::kCommandCall);
     quorvalen::ChatView* view = bobWindow();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(E2eSession::runUntil([&] { return view->isVisible(); }));

@@ -1,6 +1,6 @@
 // call-cli: signs in with the XMPP engine, runs the call engine over that connection, prints every event of
 // both as one line on standard output, and places, answers and ends calls as standard input asks once the
-// connection is ready:
+// connection is ready (it then announces itself online, with the capabilities of a client that takes calls):
 //
 //   call <jid> [codec]                   an audio call to a full JID
 //   vcall <jid> [audio] [video]          a video call
@@ -270,6 +270,8 @@ int main(int argc, char** argv) {
     const bool quit = quorvalen::runCliInput(
         listener,
         [&] {
+            // Online with its capabilities, so contacts see a resource that takes calls.
+            engine.sendInitialPresence(String());
             // The full JID others call this client at.
             printCliLine("jid " + engine.getFullJid().toUtf8());
         },

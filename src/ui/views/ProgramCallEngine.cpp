@@ -4,11 +4,8 @@
 
 #include "app/EngineCallManager.h"
 #include "app/ServiceEndpoints.h"
-#include "media/PostingVideoFrameSink.h"
 #include "platform/devices/FileAudioDeviceFactory.h"
-#include "platform/devices/PatternVideoCapture.h"
 #include "platform/devices/PulseAudioDeviceFactory.h"
-#include "platform/devices/V4l2VideoCapture.h"
 
 #include <cstdlib>
 #include <string>
@@ -36,27 +33,22 @@ ProgramCallEngine::ProgramCallEngine(const ServiceEndpoints& endpoints, std::fun
     } else {
         audio_ = std::make_unique<PulseAudioDeviceFactory>();
     }
-    if (environment("QUORVALEN_CALL_CAMERA") == "pattern") {
-        cameras_ = std::make_unique<PatternVideoCaptureFactory>();
-    } else {
-        cameras_ = std::make_unique<V4l2VideoCaptureFactory>();
-    }
-    pictures_ = std::make_unique<PostingVideoFrameSink>(
-        &receiver_,
-        [this](const QImage& picture) {
-            if (ChatView* view = videoView_()) {
-                view->showLocalPicture(picture);
-            }
-        },
-        [this](const QImage& picture) {
-            if (ChatView* view = videoView_()) {
-                view->showPeerPicture(picture);
-            }
-        });
-    peerPictures_.SetSink(pictures_.get());
-    media_.SetVideoDevices({cameras_.get(), pictures_.get(), &peerPictures_});
+    CallMediaSetup setup;
+    setup.receiver = &receiver_;
+    setup.showLocal = [this](const QImage& picture) {
+        if (ChatView* view = videoView_()) {
+            view->showLocalPicture(picture);
+        }
+    };
+    setup.showPeer = [this](const QImage& picture) {
+        if (ChatView* view = videoView_()) {
+            view->showPeerPicture(picture);
+        }
+    };
+    setup.patternCamera = environment("QUORVALEN_CALL_CAMERA") == "pattern";
+    media_ = std::make_unique<CallMediaLoader>(CallMediaLoader::pluginPath(), std::move(setup));
     context_.SetDeviceFactory(audio_.get());
-    context_.SetMediaFactory(&media_);
+    context_.SetMediaFactory(media_.get());
     const std::string bind = environment("QUORVALEN_CALL_BIND");
     if (!bind.empty()) {
         context_.SetBindAddress(bind);
@@ -65,10 +57,8 @@ ProgramCallEngine::ProgramCallEngine(const ServiceEndpoints& endpoints, std::fun
     applyCallKeys(endpoints, context_);
 }
 
-ProgramCallEngine::~ProgramCallEngine() {
-    // A picture being handed over finishes first; later ones find no sink.
-    peerPictures_.ClearSink();
-}
+// The media engine, when loaded, goes before the receiver its pictures are posted to.
+ProgramCallEngine::~ProgramCallEngine() = default;
 
 std::unique_ptr<CallManagerPort> ProgramCallEngine::makeManager(CallEvents& events) {
     return std::make_unique<EngineCallManager>(context_, events);

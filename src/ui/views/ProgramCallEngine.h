@@ -3,8 +3,7 @@
 #include "app/CallManagerPort.h"
 #include "app/CallStates.h"
 #include "call/VandrelContext.h"
-#include "media/SessionMediaFactory.h"
-#include "media/VideoOutput.h"
+#include "ui/views/CallMediaLoader.h"
 
 #include <QObject>
 
@@ -12,8 +11,6 @@
 #include <memory>
 
 class AudioDeviceFactory;
-class PostingVideoFrameSink;
-class VideoCaptureFactory;
 
 namespace quorvalen {
 
@@ -24,7 +21,8 @@ struct ServiceEndpoints;
 /// files named by QUORVALEN_CALL_CAPTURE and QUORVALEN_CALL_PLAYBACK), the camera (the first V4L2 one, or the
 /// synthetic pattern with QUORVALEN_CALL_CAMERA=pattern), the media sockets' address (QUORVALEN_CALL_BIND,
 /// which is then also the only address announced), the service's media and relay keys, and the pictures of
-/// the one video call, posted to that call's chat window.
+/// the one video call, posted to that call's chat window. The media engine and the cameras are a plug-in
+/// loaded with the first call's session (`CallMediaLoader`).
 ///
 /// Ownership: made by `ProgramMainForm` before the controller and destroyed after it (so after the call
 /// manager it makes, whose sessions use the devices). Thread: UI thread; the pictures arrive posted.
@@ -43,10 +41,7 @@ private:
     QObject receiver_;
     std::function<ChatView*()> videoView_;
     std::unique_ptr<AudioDeviceFactory> audio_;
-    std::unique_ptr<VideoCaptureFactory> cameras_;
-    std::unique_ptr<PostingVideoFrameSink> pictures_;
-    ::VideoOutput peerPictures_;
-    SessionMediaFactory media_;
+    std::unique_ptr<CallMediaLoader> media_;
     VandrelContext context_{nullptr};
 };
 

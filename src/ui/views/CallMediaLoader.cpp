@@ -1,0 +1,90 @@
+#include "ui/views/CallMediaLoader.h"
+
+#include "base/ProgramInfo.h"
+#include "call/NullVandrelMedia.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace quorvalen {
+
+namespace {
+
+/// The media of a session made while the engine cannot be loaded: nothing starts, so the session ends the
+/// call once it is answered, as for media that could not start.
+class UnloadedMedia final : public NullVandrelMedia {
+public:
+    bool StartAudio(const VandrelPayload&) override { return false; }
+    bool StartVideo(const VandrelVideoPayload&) override { return false; }
+};
+
+}  // namespace
+
+CallMediaLoader::CallMediaLoader(std::string path, CallMediaSetup setup)
+    : path_(std::move(path)), setup_(std::move(setup)) {}
+
+CallMediaLoader::~CallMediaLoader() = default;
+
+std::unique_ptr<VandrelMedia> CallMediaLoader::CreateMedia(VandrelSession& session) {
+    if (VandrelMediaFactory* factory = engineFactory()) {
+        return factory->CreateMedia(session);
+    }
+    return std::make_unique<UnloadedMedia>();
+}
+
+VandrelMediaFactory* CallMediaLoader::engineFactory() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (engine_ != nullptr) {
+        return &engine_->Factory();
+    }
+    // A name without a folder would make dlopen search the library path (or, empty, return the program).
+    if (path_.find('/') == std::string::npos) {
+        failure_ = "its path \"" + path_ + "\" names no folder";
+        std::fprintf(stderr, "Quorvalen: cannot find the call's media engine: %s\n", failure_.c_str());
+        return nullptr;
+    }
+    // Loaded for good: the engine's threads and the objects it made may run code of the plug-in until the
+    // process ends.
+    void* plugin = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* entry = plugin != nullptr ? dlsym(plugin, kCallMediaEntryPoint) : nullptr;
+    if (entry == nullptr) {
+        const char* reason = dlerror();
+        failure_ = reason != nullptr ? reason : "the plug-in has no entry point";
+        if (plugin != nullptr) {
+            dlclose(plugin);
+        }
+        std::fprintf(stderr, "Quorvalen: cannot load the call's media engine %s, so the call has no media: %s\n",
+                     path_.c_str(), failure_.c_str());
+        return nullptr;
+    }
+    engine_.reset(reinterpret_cast<MakeCallMediaEngine*>(entry)(setup_));
+    failure_.clear();
+    return &engine_->Factory();
+}
+
+bool CallMediaLoader::load() {
+    return engineFactory() != nullptr;
+}
+
+bool CallMediaLoader::loaded() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return engine_ != nullptr;
+}
+
+std::string CallMediaLoader::failure() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
+}
+
+std::string CallMediaLoader::pluginPath() {
+    if (const char* chosen = std::getenv("QUORVALEN_MEDIA_PLUGIN"); chosen != nullptr && *chosen != '\0') {
+        return chosen;
+    }
+    const std::string program = moduleFilePath().toUtf8();
+    const size_t folderEnd = program.rfind('/');
+    return folderEnd == std::string::npos ? std::string() : program.substr(0, folderEnd + 1) + kCallMediaPluginFile;
+}
+
+}  // namespace quorvalen

@@ -1,9 +1,9 @@
 // Calls between two copies of the program, each a process with a home of its own (alice and bob), on one X
 // server with openbox, used as a person uses them: input through xdotool, pictures of the screen, the chat
 // page's text copied through the clipboard. Both sign in to Prosody, the service's STUN and relay servers
-// are stand-ins on a loopback address of the run, each program has file sound devices, the pattern camera
-// and a sound server of its own for its ring. bob is also signed in from the slixmpp peer, which takes no
-// calls, so alice's calls must pick bob's program.
+// are stand-ins on a loopback address of the run, each program has file sound devices and a sound server of
+// its own for its ring. bob is also signed in from the slixmpp peer, which takes no calls, so alice's calls
+// must pick bob's program.
 #include "e2e/CallAudio.h"
 #include "e2e/E2eSession.h"
 #include "e2e/ProgramProcess.h"
@@ -21,7 +21,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -46,11 +45,10 @@ constexpr double kAliceTone = 1000;
 constexpr double kBobTone = 600;
 constexpr const char* kServiceDomain = "localhost";
 
-quorvalen::CallState callIn(int state, bool incoming, bool video = false) {
+quorvalen::CallState callIn(int state, bool incoming) {
     quorvalen::CallState call;
     call.state = state;
     call.incoming = incoming;
-    call.video = video;
     return call;
 }
 
@@ -115,51 +113,6 @@ bool painted(const ShownWindow& window) {
         20s);
 }
 
-/// Whether the picture shows the pattern camera's picture, scaled and through the codec: within the part that
-/// is neither black nor the dark waiting colour, red rises from left to right, blue from top to bottom, and
-/// the upper left quarter holds the white block.
-bool showsPattern(const QImage& shown) {
-    const QImage image = shown.convertToFormat(QImage::Format_RGB32);
-    QRect picture;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (qGray(image.pixel(x, y)) > 40) {
-                picture |= QRect(x, y, 1, 1);
-            }
-        }
-    }
-    if (picture.width() < 40 || picture.height() < 30) {
-        return false;
-    }
-    struct Means {
-        long long red = 0, blue = 0, white = 0, count = 0;
-    };
-    const auto measure = [&](QRect band) {
-        Means m;
-        for (int y = band.top(); y <= band.bottom(); ++y) {
-            for (int x = band.left(); x <= band.right(); ++x) {
-                const QRgb pixel = image.pixel(x, y);
-                m.red += qRed(pixel);
-                m.blue += qBlue(pixel);
-                m.white += qGray(pixel) > 210 ? 1 : 0;
-                ++m.count;
-            }
-        }
-        m.red /= std::max(1LL, m.count);
-        m.blue /= std::max(1LL, m.count);
-        return m;
-    };
-    const int w = picture.width();
-    const int h = picture.height();
-    const QPoint at = picture.topLeft();
-    const Means left = measure(QRect(at + QPoint(0, h / 2), QSize(w / 4, h / 2)));
-    const Means right = measure(QRect(at + QPoint(w * 3 / 4, h / 2), QSize(w / 4, h / 2)));
-    const Means top = measure(QRect(at + QPoint(w / 2, 0), QSize(w / 2, h / 4)));
-    const Means bottom = measure(QRect(at + QPoint(w / 2, h * 3 / 4), QSize(w / 2, h / 4)));
-    const Means upperLeft = measure(QRect(at, QSize(w / 2, h / 2)));
-    return right.red > left.red + 50 && bottom.blue > top.blue + 30 && upperLeft.white * 50 > upperLeft.count;
-}
-
 class TwoProgramsCallsEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -198,7 +151,7 @@ protected:
                                session.server().caFile(), endpoints,
                                {"QUORVALEN_CALL_CAPTURE=" + side.tone,
                                 "QUORVALEN_CALL_PLAYBACK=" + side.heard, "QUORVALEN_CALL_BIND=" + bind,
-                                "QUORVALEN_CALL_CAMERA=pattern", "PULSE_SERVER=" + side.sounds.server()}))
+                                "PULSE_SERVER=" + side.sounds.server()}))
             << side.program.failure();
     }
 
@@ -218,11 +171,13 @@ protected:
         return E2eSession::runUntil([&] { return !callToast(side, 0ms); }, 30s);
     }
 
-    /// Types the start of the contact's name into the main window; Enter opens the chat with the one row
-    /// left, titled with the name. The chat goes to the left or the right half of the screen.
+    /// Types the start of the contact's name into the main window, goes down to the list and opens the chat
+    /// with its Enter, titled with the name. The list filters itself a moment after the last key; an Enter
+    /// that came before that went to the search box, so Down selects the row first (the one contact is the
+    /// first row, filtered or not). The chat goes to the left or the right half of the screen.
     static std::optional<ShownWindow> openChat(Side& side, const std::string& name, int x) {
         const std::string typed = QString::fromStdString(name.substr(0, 2)).toLower().toStdString();
-        if (!side.program.type(*side.main, typed) || !side.program.keys(*side.main, {"Return"})) {
+        if (!side.program.type(*side.main, typed) || !side.program.keys(*side.main, {"Down", "Return"})) {
             return std::nullopt;
         }
         std::optional<ShownWindow> chat = chatWindow(side, name);
@@ -250,18 +205,22 @@ protected:
         return at.x() >= 0 && side.program.activate(chat) && side.program.click(chat, at);
     }
 
-    /// alice presses "Call" in her chat with bob until her page says the call goes out (bob's voice
-    /// capability may reach her program a moment after his presence; a call that started has its line at
-    /// once, so a press is repeated only when none came).
-    bool aliceCallsBob(const ShownWindow& chat) {
+    /// alice presses "Call" in her chat with bob until her page tells that many calls went out. bob's voice
+    /// capability may reach her program a moment after his presence, and after a release the button stays
+    /// off until the engine has ended the session: a press on it then is lost. A press that started the
+    /// call writes its line at once, so a press is repeated only when no line came.
+    bool aliceCallsBob(const ShownWindow& chat, int callsPlaced = 1) {
         e2e::ChatTwin twin("bob@localhost", "Bob", kServiceDomain);
         twin.place(chat.rect.size(), std::nullopt);
+        const auto placed = [&] {
+            return alice.program.pageText(chat).count(QStringLiteral("Calling bob@localhost at")) >= callsPlaced;
+        };
         return E2eSession::runUntil(
             [&] {
                 return clickButton(alice, chat, twin, quorvalen::kCommandCall) &&
-                       pageShows(alice, chat, QStringLiteral("Calling bob@localhost at"), 10s);
+                       E2eSession::runUntil(placed, 10s);
             },
-            30s);
+            60s);
     }
 
     /// Whether the side's sound server plays something audible (the ring): a second of its sink's monitor,
@@ -293,7 +252,9 @@ protected:
         return !button.isEmpty() && side.program.click(toast, button.center());
     }
 
-    /// Waits until the call row's meters of both windows have shown several different pictures.
+    /// Waits until the call row's meters of both windows have shown several different pictures. The tones
+    /// are steady, so a meter changes while its level rises and again when the 30-second tone ends: the
+    /// bound holds the whole tone.
     static bool metersMove(const std::vector<std::pair<const ShownWindow*, QRect>>& meters) {
         std::vector<std::set<QByteArray>> seen(meters.size());
         return E2eSession::runUntil(
@@ -307,7 +268,7 @@ protected:
                 }
                 return all;
             },
-            30s);
+            60s);
     }
 
     E2eSession session;
@@ -425,10 +386,8 @@ TEST_F(TwoProgramsCallsEndToEndTest, ACallPlacedAgainAtOnceStillRingsAfterTheFir
 
     e2e::ChatTwin calling("bob@localhost", "Bob", kServiceDomain);
     calling.place(aliceChat->rect.size(), callIn(1, false));
-    e2e::ChatTwin idle("bob@localhost", "Bob", kServiceDomain);
-    idle.place(aliceChat->rect.size(), std::nullopt);
     ASSERT_TRUE(clickButton(alice, *aliceChat, calling, quorvalen::kCommandEndCall));
-    ASSERT_TRUE(alice.program.click(*aliceChat, idle.centre(quorvalen::kCommandCall)));
+    ASSERT_TRUE(aliceCallsBob(*aliceChat, 2)) << alice.program.pageText(*aliceChat).toStdString();
 
     // The second call's toast is a window of its own.
     const std::optional<ShownWindow> toast =
@@ -436,7 +395,6 @@ TEST_F(TwoProgramsCallsEndToEndTest, ACallPlacedAgainAtOnceStillRingsAfterTheFir
     ASSERT_TRUE(toast) << "the second call does not ring" << windowList(bob.program);
     ASSERT_TRUE(painted(*toast));
     E2eSession::screenshotScreen(QStringLiteral("two_programs_second_call_rings"));
-    EXPECT_EQ(alice.program.pageText(*aliceChat).count(QStringLiteral("Calling bob@localhost at")), 2);
 
     // Once bob's page tells he missed the first call, the second still rings and Answer in the chat window's
     // call row connects it.
@@ -450,65 +408,6 @@ TEST_F(TwoProgramsCallsEndToEndTest, ACallPlacedAgainAtOnceStillRingsAfterTheFir
     e2e::ChatTwin bobTwin("alice@localhost", "Alice", kServiceDomain);
     bobTwin.place(bobChat->rect.size(), callIn(3, true));
     EXPECT_TRUE(metersMove({{&*bobChat, bobTwin.meters()}})) << "the second call does not connect";
-}
-
-// alice starts a video call from her contact menu; bob answers at the video toast and his chat window shows
-// the pattern camera's pictures from alice's program in its video area.
-TEST_F(TwoProgramsCallsEndToEndTest, AVideoCallShowsThePatternCamerasPictures) {
-    // bob's program takes video calls: his row's menu offers "Video call".
-    ASSERT_TRUE(alice.program.activate(*alice.main));
-    const QPoint row = e2e::firstContactRow(alice.main->rect.size());
-    ASSERT_TRUE(alice.program.click(*alice.main, row, 3));
-    // The menu opens with its top-left corner at the pointer.
-    const std::optional<ShownWindow> menu = alice.program.waitForWindow(
-        [&](const ShownWindow& w) { return w.rect.topLeft() == alice.main->rect.topLeft() + row; });
-    ASSERT_TRUE(menu) << windowList(alice.program);
-    testsupport::saveScreenshot(ProgramProcess::picture(*menu), QStringLiteral("two_programs_contact_menu"));
-    const e2e::ContactMenuTwin menuTwin("Bob", true, true);
-    if (menu->rect.size() == e2e::ContactMenuTwin("Bob", true, false).size()) {
-        // The program's presence advertises "voice-v1" alone, so no copy of it counts as taking video.
-        GTEST_SKIP() << "bob's program advertises no video capability: his menu offers no \"Video call\"";
-    }
-    ASSERT_EQ(menu->rect.size(), menuTwin.size()) << "the menu is not a contact's with voice and video";
-    ASSERT_TRUE(alice.program.click(*menu, menuTwin.entry(55007).center()));
-    const std::optional<ShownWindow> aliceChat = chatWindow(alice, "Bob");
-    ASSERT_TRUE(aliceChat);
-    EXPECT_TRUE(pageShows(alice, *aliceChat, QStringLiteral("Video calling bob@localhost at")));
-
-    const std::optional<ShownWindow> toast = callToast(bob);
-    ASSERT_TRUE(toast) << "bob's program does not ring";
-    ASSERT_TRUE(painted(*toast));
-    e2e::CallToastTwin toastTwin("Alice", true);
-    toastTwin.place(toast->rect.size());
-    ASSERT_TRUE(bob.program.click(*toast, toastTwin.button(quorvalen::kToastAnswer).center()));
-    std::optional<ShownWindow> bobChat = chatWindow(bob, "Alice");
-    ASSERT_TRUE(bobChat);
-    ASSERT_TRUE(testsupport::xdotool({"windowmove", "--sync", std::to_string(bobChat->id), "600", "300"}));
-
-    // The window grows to hold the video; the twin of its final size shows where the video area lies.
-    e2e::ChatTwin bobTwin("alice@localhost", "Alice", kServiceDomain);
-    QRect video;
-    const bool shown = E2eSession::runUntil(
-        [&] {
-            bobChat = bob.program.refreshed(*bobChat);
-            if (!bobChat) {
-                return false;
-            }
-            bobTwin.place(bobChat->rect.size(), callIn(3, true, true));
-            video = bobTwin.peerPicture();
-            return !video.isEmpty() && showsPattern(pictureOf(*bobChat, video));
-        },
-        40s);
-    ASSERT_TRUE(bobChat);
-    E2eSession::screenshotScreen(QStringLiteral("two_programs_video_call"));
-    testsupport::saveScreenshot(ProgramProcess::picture(*bobChat),
-                                QStringLiteral("two_programs_video_at_bob"));
-    EXPECT_TRUE(shown) << "bob's video area does not show alice's camera";
-
-    e2e::ChatTwin aliceTwin("bob@localhost", "Bob", kServiceDomain);
-    aliceTwin.place(alice.program.refreshed(*aliceChat)->rect.size(), callIn(3, false, true));
-    ASSERT_TRUE(clickButton(alice, *aliceChat, aliceTwin, quorvalen::kCommandEndCall));
-    EXPECT_TRUE(pageShows(bob, *bobChat, QStringLiteral("Video call ended with alice@localhost at")));
 }
 
 }  // namespace

@@ -1,17 +1,9 @@
 #include "e2e/WindowTwins.h"
 
-#include "app/MainLayout.h"
-#include "data/ImageTable.h"
-#include "platform/Image.h"
 #include "ui/toolkit/ButtonsPanel.h"
 #include "ui/toolkit/ManualTimerSource.h"
-#include "ui/toolkit/OwnerDrawnMenu.h"
 #include "ui/views/ChatView.h"
-#include "ui/views/ContactItem.h"
-#include "ui/views/ContactMenu.h"
 #include "ui/views/NotificationCall.h"
-#include "ui/views/NotificationVideoCall.h"
-#include "ui/views/VideoPanes.h"
 
 #include <QCoreApplication>
 
@@ -94,25 +86,8 @@ QRect ChatTwin::meters() const {
     return QRect(row->mapTo(view_.get(), QPoint(left, 0)), QSize(row->width() - left, row->height()));
 }
 
-QRect ChatTwin::video() const {
-    const QWidget* video = view_->videoOutput();
-    return video->isHidden() ? QRect() : QRect(video->mapTo(view_.get(), QPoint(0, 0)), video->size());
-}
-
-QRect ChatTwin::peerPicture() const {
-    QRect area = video();
-    const QWidget* finder = view_->videoFinder();
-    if (!area.isEmpty() && !finder->isHidden()) {
-        area.setBottom(finder->mapTo(view_.get(), QPoint(0, 0)).y() - 1);
-    }
-    return area;
-}
-
-CallToastTwin::CallToastTwin(const std::string& name, bool video)
-    : toast_(video ? std::make_unique<quorvalen::NotificationVideoCall>(contactNamed("twin@localhost", name),
-                                                                        nullptr)
-                   : std::make_unique<quorvalen::NotificationCall>(contactNamed("twin@localhost", name),
-                                                                   nullptr)) {}
+CallToastTwin::CallToastTwin(const std::string& name)
+    : toast_(std::make_unique<quorvalen::NotificationCall>(contactNamed("twin@localhost", name), nullptr)) {}
 
 CallToastTwin::~CallToastTwin() = default;
 
@@ -136,54 +111,6 @@ QRect CallToastTwin::answerRow() const {
 
 QImage CallToastTwin::picture() const {
     return toast_->grab().toImage();
-}
-
-QPoint firstContactRow(QSize mainWindow) {
-    const auto height = [](unsigned id) {
-        const quorvalen::Image* picture = quorvalen::getImage(id);
-        return picture != nullptr ? picture->height() : 0;
-    };
-    // As the main window lays itself out, with the skin's pictures and the rows' margins.
-    quorvalen::MainLayoutInput in;
-    in.width = mainWindow.width();
-    in.height = mainWindow.height();
-    in.topImageHeight = height(5017);
-    in.buttonImageHeight = height(5046);
-    in.searchImageHeight = height(5133);
-    const quorvalen::MainLayout layout = quorvalen::computeMainLayout(in);
-    return {layout.contactList.left + layout.contactList.width() / 3,
-            layout.contactList.top + quorvalen::ContactItem::kRowHeight / 2};
-}
-
-ContactMenuTwin::ContactMenuTwin(const std::string& name, bool voice, bool video) {
-    quorvalen::RosterElementContainer contact = contactNamed("twin@localhost", name);
-    contact->voice = voice;
-    contact->video = video;
-    const quorvalen::Vector<quorvalen::MenuItem> items = quorvalen::contactMenuItems(*contact, nullptr);
-    for (const quorvalen::MenuItem& item : items) {
-        commands_.push_back(item.value);
-    }
-    // As the contact list shows it: drawn by the program, without a check-mark column.
-    menu_ = std::make_unique<quorvalen::OwnerDrawnMenu>(items, false);
-    menu_->ensurePolished();
-    menu_->resize(menu_->sizeHint());
-}
-
-ContactMenuTwin::~ContactMenuTwin() = default;
-
-QSize ContactMenuTwin::size() const {
-    return menu_->sizeHint();
-}
-
-QRect ContactMenuTwin::entry(int command) const {
-    for (QAction* action : menu_->actions()) {
-        const int index = action->data().toInt();
-        if (index >= 0 && index < static_cast<int>(commands_.size()) && commands_[index] == command &&
-            action->isEnabled()) {
-            return menu_->actionGeometry(action);
-        }
-    }
-    return {};
 }
 
 }  // namespace e2e

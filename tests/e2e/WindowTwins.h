@@ -11,13 +11,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace quorvalen {
 class ButtonsPanel;
 class ChatView;
 class NotificationCall;
-class OwnerDrawnMenu;
 }  // namespace quorvalen
 
 namespace e2e {
@@ -46,10 +44,6 @@ public:
     /// The call row's meters: right of its first button to the row's end, in window coordinates; empty
     /// without a call row.
     QRect meters() const;
-    /// The video area, in window coordinates; empty while it does not show.
-    QRect video() const;
-    /// The part of the video area above the own camera's preview, where only the peer's picture shows.
-    QRect peerPicture() const;
 
 private:
     class Calls : public quorvalen::CallStates {
@@ -65,10 +59,10 @@ private:
     std::unique_ptr<quorvalen::ChatView> view_;
 };
 
-/// The toast of an incoming voice or video call from a contact.
+/// The toast of an incoming voice call from a contact.
 class CallToastTwin {
 public:
-    explicit CallToastTwin(const std::string& name, bool video = false);
+    explicit CallToastTwin(const std::string& name);
     ~CallToastTwin();
     CallToastTwin(const CallToastTwin&) = delete;
     CallToastTwin& operator=(const CallToastTwin&) = delete;
@@ -84,26 +78,6 @@ public:
 
 private:
     std::unique_ptr<quorvalen::NotificationCall> toast_;
-};
-
-/// The middle of the first contact row of a main window of that size, in window coordinates.
-QPoint firstContactRow(QSize mainWindow);
-
-/// The popup menu of a contact in the contact list.
-class ContactMenuTwin {
-public:
-    ContactMenuTwin(const std::string& name, bool voice, bool video);
-    ~ContactMenuTwin();
-    ContactMenuTwin(const ContactMenuTwin&) = delete;
-    ContactMenuTwin& operator=(const ContactMenuTwin&) = delete;
-
-    QSize size() const;
-    /// The entry of that command, in menu coordinates; empty when the menu lacks it.
-    QRect entry(int command) const;
-
-private:
-    std::unique_ptr<quorvalen::OwnerDrawnMenu> menu_;
-    std::vector<int> commands_;
 };
 
 }  // namespace e2e

@@ -2,17 +2,15 @@
 // command-line phone (bob, a call-cli process) on Prosody, both on loopback addresses of their own. bob is
 // also signed in from the slixmpp peer, which takes no calls, so a call to bob must pick call-cli's
 // resource.
+#include "e2e/CallAudio.h"
+#include "e2e/RelayStandIns.h"
 #include "e2e/RunningProgram.h"
 
 #include "app/Calls.h"
 #include "app/RosterElement.h"
 #include "app/XmppConnectionPort.h"
 #include "base/String.h"
-#include "platform/devices/AudioFormat.h"
-#include "platform/devices/WavFile.h"
-#include "support/AudioSignals.h"
 #include "support/Screenshots.h"
-#include "support/SignalMeasures.h"
 #include "ui/toolkit/ButtonsPanel.h"
 #include "ui/views/ChatPage.h"
 #include "ui/views/ChatView.h"
@@ -48,41 +46,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using e2e::E2eSession;
+using e2e::fileSize;
+using e2e::loudest;
 using quorvalen::String;
 
 constexpr double kAliceTone = 1000;
 constexpr double kBobTone = 600;
-constexpr double kAmplitude = 8000;
-
-void writeTone(const std::string& path, double frequency, int seconds) {
-    const std::vector<int16_t> samples = testsupport::makeTone(frequency, kAmplitude, seconds * 8000);
-    WavFile file;
-    ASSERT_EQ(file.Create(path, kCallAudioFormat), 0);
-    file.Append(samples.data(), static_cast<int>(samples.size()));
-    ASSERT_EQ(file.Close(), 0);
-}
-
-/// The loudest amplitude of the frequency over 400 ms windows of the WAV file, recorded at 8 kHz (PCMU) or
-/// 16 kHz (the wide-band codec).
-double loudest(const std::string& path, double frequency) {
-    double most = 0;
-    for (const int rate : {8000, 16000}) {
-        std::vector<int16_t> played;
-        if (WavFile::Load(path, AudioFormat{rate, 1, rate / 25}, &played) != 0) {
-            continue;
-        }
-        const size_t window = static_cast<size_t>(rate) * 2 / 5;
-        for (size_t at = 0; at + window <= played.size(); at += window / 4) {
-            most = std::max(most, testsupport::goertzelAmplitude(played.data() + at, window, frequency, rate));
-        }
-    }
-    return most;
-}
-
-off_t fileSize(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? info.st_size : 0;
-}
+constexpr double kAmplitude = e2e::kToneAmplitude;
 
 /// bob's call-cli, its standard input a FIFO the test writes commands into.
 class Phone {
@@ -206,20 +176,14 @@ protected:
                    server.writeRoster("bob", {{"alice@localhost", "Alice"}});
         })) << session.failure();
         session.saveAliceAccount();
-        // The service's STUN and relay servers on their fixed ports, on a loopback address of this run.
-        relayAddress = "127.0.0." + std::to_string(100 + getpid() % 100);
-        for (auto [relay, port] : {std::pair{&stun, 19302}, std::pair{&turn, 19222}}) {
-            ASSERT_TRUE(relay->start({RELAY_STANDIN, "--listen", relayAddress, "--port", std::to_string(port)},
-                                     dir.file("relay-" + std::to_string(port) + ".log")));
-            ASSERT_TRUE(testsupport::waitForOutput(*relay, "listening on", 5s)) << relay->log();
-        }
-        E2eSession::writeEndpoints("stunHost=" + relayAddress + "\r\nturnHost=" + relayAddress + "\r\n");
+        ASSERT_TRUE(relays.start(RELAY_STANDIN, dir)) << relays.failure();
+        E2eSession::writeEndpoints("stunHost=" + relays.address() + "\r\nturnHost=" + relays.address() + "\r\n");
         aliceTone = dir.file("alice-tone.wav");
         bobTone = dir.file("bob-tone.wav");
         aliceHeard = dir.file("alice-heard.wav");
         bobHeard = dir.file("bob-heard.wav");
-        writeTone(aliceTone, kAliceTone, 30);
-        writeTone(bobTone, kBobTone, 30);
+        ASSERT_TRUE(e2e::writeTone(aliceTone, kAliceTone, 30));
+        ASSERT_TRUE(e2e::writeTone(bobTone, kBobTone, 30));
     }
 
     /// The program as alice, with file devices and its media on 127.0.0.2, signed in. Its media engine is
@@ -269,8 +233,7 @@ protected:
 
     E2eSession session;
     testsupport::TempDir dir;
-    std::string relayAddress;
-    testsupport::TestProcess stun, turn;
+    e2e::RelayStandIns relays;
     std::string aliceTone, bobTone, aliceHeard, bobHeard;
     std::unique_ptr<testsupport::ScopedEnv> plugin, capture, playback, bind;
     std::unique_ptr<e2e::RunningProgram> program;

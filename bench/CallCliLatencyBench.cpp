@@ -14,7 +14,7 @@
 // CALL_CLI_BENCH_CALLS calls per codec (20 by default); CALL_CLI_LAUNCH_A and _B a command each process is
 // started through (e.g. "taskset -c 2 chrt -f 20"); CALL_CLI_BENCH_TRACES a folder the trace files and the
 // logs are copied to after each call.
-#include "call/CallCliProcess.h"  // tests/call
+#include "CallCliBenchSupport.h"
 #include "servers/ProsodyServer.h"
 #include "support/AudioSignals.h"
 #include "support/TestSupport.h"
@@ -40,18 +40,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using callclitest::Phone;
-
-/// The one-minute load average now.
-double loadAverage() {
-    double load = -1;
-    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(file, "%lf", &load) != 1) {
-            load = -1;
-        }
-        std::fclose(file);
-    }
-    return load;
-}
+using callclibench::countLines;
+using callclibench::loadAverage;
+using callclibench::waitForMore;
 
 /// Block times of the latest device of a direction ("c" or "p") in a --device-times file: the lines after
 /// its last "open".
@@ -170,26 +161,6 @@ std::string describeCall(const std::string& aTimes, const std::string& bTimes, i
                   static_cast<long long>(probeTarget), static_cast<double>(probeJitter) / 1000.0,
                   static_cast<double>(jitterMax) / 1000.0, shedCount);
     return text + sheds.str();
-}
-
-size_t countLines(const std::string& text, const std::string& prefix) {
-    size_t count = 0;
-    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
-        count += at == 0 || text[at - 1] == '\n' ? 1 : 0;
-    }
-    return count;
-}
-
-/// Waits (bounded) until the phone has printed more lines starting with the prefix than before.
-bool waitForMore(Phone& phone, const std::string& prefix, size_t before, std::chrono::seconds bound) {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (countLines(phone.log(), prefix) <= before) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
 }
 
 /// The delay in ms of what B played from block `probeBlock` on (200 ms of it) behind A's capture of the

@@ -45,4 +45,26 @@ inline bool waitForMore(callclitest::Phone& phone, const std::string& prefix, si
     return true;
 }
 
+/// The phone queues a call; its manager refuses one while the last call to that peer is still being
+/// removed (a pass of its thread), so it is asked again a moment later. False when never queued.
+inline bool placeCall(callclitest::Phone& phone, const std::string& peer, const std::string& codec) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const size_t queued = countLines(phone.log(), "call queued");
+        const size_t refused = countLines(phone.log(), "call refused");
+        if (!phone.send("call " + peer + " " + codec)) {
+            return false;
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (countLines(phone.log(), "call queued") == queued && countLines(phone.log(), "call refused") == refused &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (countLines(phone.log(), "call queued") > queued) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return false;
+}
+
 }  // namespace callclibench

@@ -258,7 +258,7 @@ public:
         const size_t inBefore = countLines(b_.log(), "OnIncomingEstablished ");
         const size_t releasedBefore = countLines(b_.log(), "OnReleasedCall ");
         const size_t closedBefore = countLines(testsupport::readFile(dir_.file("b.times")), "close p");
-        if (!placeCall(codec) || !waitForMore(a_, "OnOutgoingEstablished ", outBefore, 20s) ||
+        if (!callclibench::placeCall(a_, bob_, codec) || !waitForMore(a_, "OnOutgoingEstablished ", outBefore, 20s) ||
             !waitForMore(b_, "OnIncomingEstablished ", inBefore, 20s)) {
             *error = "the call was not established";
             return {};
@@ -310,28 +310,6 @@ public:
             delays.push_back(ms);
         }
         return delays;
-    }
-
-    /// A queues the call; the manager refuses it while the last call to B is still being removed (a pass
-    /// of its thread), so it is asked again a moment later.
-    bool placeCall(const std::string& codec) {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            const size_t queued = countLines(a_.log(), "call queued");
-            const size_t refused = countLines(a_.log(), "call refused");
-            if (!a_.send("call " + bob_ + " " + codec)) {
-                return false;
-            }
-            const auto until = std::chrono::steady_clock::now() + 5s;
-            while (countLines(a_.log(), "call queued") == queued && countLines(a_.log(), "call refused") == refused &&
-                   std::chrono::steady_clock::now() < until) {
-                std::this_thread::sleep_for(10ms);
-            }
-            if (countLines(a_.log(), "call queued") > queued) {
-                return true;
-            }
-            std::this_thread::sleep_for(300ms);
-        }
-        return false;
     }
 
     void stop() {

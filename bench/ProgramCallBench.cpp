@@ -174,7 +174,7 @@ public:
     /// is established and until bob's is; false when the call did not get there.
     bool answer(double* programSeconds, double* phoneSeconds) {
         const size_t established = countLines(bob_.log(), "OnOutgoingEstablished ");
-        if (!bob_.send("call " + aliceJid_ + " PCMU") || !runUntil([&] { return callState() == 1; })) {
+        if (!callclibench::placeCall(bob_, aliceJid_, "PCMU") || !runUntil([&] { return callState() == 1; })) {
             failure_ = "the program did not ring: " + bob_.log();
             return false;
         }
@@ -300,7 +300,7 @@ void BM_CallCliAnswerToEstablished(benchmark::State& state) {
         const size_t outEstablished = countLines(a.log(), "OnOutgoingEstablished ");
         const size_t inEstablished = countLines(b.log(), "OnIncomingEstablished ");
         const size_t released = countLines(a.log(), "OnReleasedCall ");
-        if (!a.send("call " + bob + " PCMU") || !callclibench::waitForMore(b, "OnIncomingCall ", incoming, 20s)) {
+        if (!callclibench::placeCall(a, bob, "PCMU") || !callclibench::waitForMore(b, "OnIncomingCall ", incoming, 20s)) {
             state.SkipWithError(("B did not ring: " + a.log()).c_str());
             break;
         }
@@ -356,6 +356,7 @@ void BM_ProgramCallCpu(benchmark::State& state) {
         state.SkipWithError(ends.failure().c_str());
         return;
     }
+    std::vector<double> programMs, phoneMs, ratios, windows, heardKb, loads;
     for (auto _ : state) {
         double programSeconds = -1;
         double phoneSeconds = -1;
@@ -384,17 +385,27 @@ void BM_ProgramCallCpu(benchmark::State& state) {
         const double program = ownAfter - ownBefore;
         const double phone = phoneAfter - phoneBefore;
         state.SetIterationTime(program);
-        state.counters["program_cpu_ms"] = program * 1000;
-        state.counters["callcli_cpu_ms"] = phone * 1000;
-        state.counters["ratio"] = phone > 0 ? program / phone : -1;
-        state.counters["program_core_pct"] = 100 * program / window;
-        state.counters["callcli_core_pct"] = 100 * phone / window;
-        // Both recordings grow by 16 kB a second each while the tones cross.
-        state.counters["heard_kB"] = static_cast<double>(heard) / 1000;
-        state.counters["load_before"] = loadBefore;
-        state.counters["load_after"] = loadAverage();
+        programMs.push_back(program * 1000);
+        phoneMs.push_back(phone * 1000);
+        ratios.push_back(phone > 0 ? program / phone : -1);
+        windows.push_back(window);
+        heardKb.push_back(static_cast<double>(heard) / 1000);
+        loads.push_back(loadBefore);
+        loads.push_back(loadAverage());
         std::fprintf(stderr, "10 s of call: program %.0f ms, call-cli %.0f ms of CPU (%.2f x, load %.1f)\n",
-                     program * 1000, phone * 1000, phone > 0 ? program / phone : -1.0, loadAverage());
+                     program * 1000, phone * 1000, ratios.back(), loads.back());
+    }
+    if (!programMs.empty()) {
+        // Medians over the calls.
+        state.counters["program_cpu_ms"] = median(programMs);
+        state.counters["callcli_cpu_ms"] = median(phoneMs);
+        state.counters["ratio"] = median(ratios);
+        state.counters["program_core_pct"] = median(programMs) / 10 / median(windows);
+        state.counters["callcli_core_pct"] = median(phoneMs) / 10 / median(windows);
+        // Both recordings grow by 16 kB a second each while the tones cross.
+        state.counters["heard_kB"] = median(heardKb);
+        state.counters["load_min"] = *std::min_element(loads.begin(), loads.end());
+        state.counters["load_max"] = *std::max_element(loads.begin(), loads.end());
     }
     ends.stop();
 }
@@ -411,7 +422,7 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ProgramCallCpu", BM_ProgramCallCpu)
-        ->Iterations(3)
+        ->Iterations(5)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);

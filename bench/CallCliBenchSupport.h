@@ -4,10 +4,12 @@
 // bounded waits on a phone's output lines.
 #include "call/CallCliProcess.h"  // tests/call
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace callclibench {
 
@@ -21,6 +23,13 @@ inline double loadAverage() {
         std::fclose(file);
     }
     return load;
+}
+
+/// The median of the figures; -1 when there are none.
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? -1 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 /// How many lines of the text start with the prefix.

@@ -42,6 +42,7 @@ using namespace std::chrono_literals;
 using callclitest::Phone;
 using callclibench::countLines;
 using callclibench::loadAverage;
+using callclibench::median;
 using callclibench::waitForMore;
 
 /// Block times of the latest device of a direction ("c" or "p") in a --device-times file: the lines after
@@ -328,12 +329,6 @@ private:
     std::string bob_;
     int calls_ = 0;
 };
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? -1 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 /// The calls of the codec (0 PCMU, 1 Speex), each measured 3 s after its establishment.
 void BM_TwoProcessMouthToEar(benchmark::State& state) {

@@ -52,6 +52,7 @@ namespace {
 using namespace std::chrono_literals;
 using callclibench::countLines;
 using callclibench::loadAverage;
+using callclibench::median;
 using callclitest::Phone;
 using e2e::E2eSession;
 using Clock = std::chrono::steady_clock;
@@ -112,12 +113,6 @@ double processCpuSeconds(pid_t pid) {
         }
     }
     return utime < 0 || stime < 0 ? -1 : static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? -1 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 /// The program as alice and bob's call-cli, each with a tone to send and a file for what it hears, and the

@@ -14,7 +14,7 @@
 // CALL_CLI_BENCH_CALLS calls per codec (20 by default); CALL_CLI_LAUNCH_A and _B a command each process is
 // started through (e.g. "taskset -c 2 chrt -f 20"); CALL_CLI_BENCH_TRACES a folder the trace files and the
 // logs are copied to after each call.
-#include "call/CallCliProcess.h"  // tests/call
+#include "CallCliBenchSupport.h"
 #include "servers/ProsodyServer.h"
 #include "support/AudioSignals.h"
 #include "support/TestSupport.h"
@@ -40,18 +40,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using callclitest::Phone;
-
-/// The one-minute load average now.
-double loadAverage() {
-    double load = -1;
-    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(file, "%lf", &load) != 1) {
-            load = -1;
-        }
-        std::fclose(file);
-    }
-    return load;
-}
+using callclibench::countLines;
+using callclibench::loadAverage;
+using callclibench::median;
+using callclibench::waitForMore;
 
 /// Block times of the latest device of a direction ("c" or "p") in a --device-times file: the lines after
 /// its last "open".
@@ -172,26 +164,6 @@ std::string describeCall(const std::string& aTimes, const std::string& bTimes, i
     return text + sheds.str();
 }
 
-size_t countLines(const std::string& text, const std::string& prefix) {
-    size_t count = 0;
-    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
-        count += at == 0 || text[at - 1] == '\n' ? 1 : 0;
-    }
-    return count;
-}
-
-/// Waits (bounded) until the phone has printed more lines starting with the prefix than before.
-bool waitForMore(Phone& phone, const std::string& prefix, size_t before, std::chrono::seconds bound) {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (countLines(phone.log(), prefix) <= before) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 /// The delay in ms of what B played from block `probeBlock` on (200 ms of it) behind A's capture of the
 /// same sound; -1 when it is not found (a weak match, or outside the second before it was played).
 double delayAt(const std::vector<int16_t>& source, const std::vector<int64_t>& captureTimes,
@@ -287,7 +259,7 @@ public:
         const size_t inBefore = countLines(b_.log(), "OnIncomingEstablished ");
         const size_t releasedBefore = countLines(b_.log(), "OnReleasedCall ");
         const size_t closedBefore = countLines(testsupport::readFile(dir_.file("b.times")), "close p");
-        if (!placeCall(codec) || !waitForMore(a_, "OnOutgoingEstablished ", outBefore, 20s) ||
+        if (!callclibench::placeCall(a_, bob_, codec) || !waitForMore(a_, "OnOutgoingEstablished ", outBefore, 20s) ||
             !waitForMore(b_, "OnIncomingEstablished ", inBefore, 20s)) {
             *error = "the call was not established";
             return {};
@@ -341,28 +313,6 @@ public:
         return delays;
     }
 
-    /// A queues the call; the manager refuses it while the last call to B is still being removed (a pass
-    /// of its thread), so it is asked again a moment later.
-    bool placeCall(const std::string& codec) {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            const size_t queued = countLines(a_.log(), "call queued");
-            const size_t refused = countLines(a_.log(), "call refused");
-            if (!a_.send("call " + bob_ + " " + codec)) {
-                return false;
-            }
-            const auto until = std::chrono::steady_clock::now() + 5s;
-            while (countLines(a_.log(), "call queued") == queued && countLines(a_.log(), "call refused") == refused &&
-                   std::chrono::steady_clock::now() < until) {
-                std::this_thread::sleep_for(10ms);
-            }
-            if (countLines(a_.log(), "call queued") > queued) {
-                return true;
-            }
-            std::this_thread::sleep_for(300ms);
-        }
-        return false;
-    }
-
     void stop() {
         a_.send("quit");
         b_.send("quit");
@@ -379,12 +329,6 @@ private:
     std::string bob_;
     int calls_ = 0;
 };
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? -1 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 /// The calls of the codec (0 PCMU, 1 Speex), each measured 3 s after its establishment.
 void BM_TwoProcessMouthToEar(benchmark::State& state) {

@@ -63,6 +63,8 @@ public:
         return log.substr(start, log.find('\n', start) - start);
     }
     std::string log() const { return process_.log(); }
+    /// The program's process id (the shell execs it), for reading its CPU time.
+    pid_t pid() const { return process_.pid(); }
 
 private:
     bool run(const char* program, const char* passwordVariable, const testservers::ProsodyServer& server,

@@ -253,7 +253,8 @@ TEST_F(ChatPageTest, ClearFromThePageMenuGivesTheStartPageBack) {
         menu->close();
     });
     poll.start(10);
-    QTimer::singleShot(10000, [] {
+    // Bound to the poll, so that it dies with this test and never closes a later test's menu.
+    QTimer::singleShot(10000, &poll, [] {
         if (QWidget* popup = QApplication::activePopupWidget()) {
             popup->close();
         }

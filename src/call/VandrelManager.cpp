@@ -127,16 +127,20 @@ VandrelManager::VandrelManager(VandrelContext& context, VandrelCallback* callbac
     : ZThread(kPriorityNormal, "VandrelManager"), context_(context), callback_(callback) {}
 
 VandrelManager::~VandrelManager() {
+    StopThread();
+    std::lock_guard<ZMutex> lock(sessionsMutex_);
+    for (auto& session : sessions_) {
+        session.reset();
+    }
+}
+
+void VandrelManager::StopThread() {
     {
         std::lock_guard<std::mutex> lock(stopMutex_);
         stop_ = true;
     }
     stopWake_.notify_all();
     JoinThread();
-    std::lock_guard<ZMutex> lock(sessionsMutex_);
-    for (auto& session : sessions_) {
-        session.reset();
-    }
 }
 
 void VandrelManager::Main() {

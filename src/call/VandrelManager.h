@@ -83,6 +83,9 @@ protected:
     /// For a subclass: the manager thread stays suspended until the subclass is whole and resumes it.
     struct StartLater {};
     VandrelManager(VandrelContext& context, VandrelCallback* callback, StartLater);
+    /// Ends the manager thread and waits for it; again does nothing. A subclass calls it from its own
+    /// destructor, so that the thread never runs while the object is being taken apart.
+    void StopThread();
 
     void Main() override;
 

@@ -31,6 +31,10 @@ public:
             ResumeThread();
         }
     }
+    // ... and ends before the object stops being whole.
+    ~VandrelManagerWraper() override { StopThread(); }
+    VandrelManagerWraper(const VandrelManagerWraper&) = delete;
+    VandrelManagerWraper& operator=(const VandrelManagerWraper&) = delete;
 
     /// True when the call was queued.
     bool Call_S60(const String& peer, const String& codec);

@@ -1,11 +1,16 @@
 # quorvalen_add_test(<name> LABEL <unit|net|ui|e2e|tsan> SOURCES ... LIBS ... [TIMEOUT seconds] [PROCESSORS n]
 #                    [ENV k=v ...])
-# Builds one GoogleTest program and registers each of its tests with CTest, so `ctest -j` spreads them
-# over the cores. Tests are listed when CTest runs, not at build time.
+# Builds one GoogleTest program and registers it with CTest as one test that runs the whole program in one
+# process. Each program must pass whole and shuffled anyway (scripts/flake-hunt checks both), and a process
+# per test case spent most of the suite's time starting sanitized programs: a program of 58 cases runs whole
+# in under a second, one process each took over half a minute. `ctest -j` spreads the programs over the
+# cores; run one case with the program's own --gtest_filter.
+# TIMEOUT bounds the whole program (default 900 s: it only ends a program that hangs). COST orders a fresh run, which has no recorded times yet:
+# the programs that mostly wait on servers and windows start first, so they do not end the run alone.
 # Programs labelled "tsan" hold the thread-sensitive tests; scripts/test runs them a second time from a
 # ThreadSanitizer build, where only the target `tsan_tests` is built. PROCESSORS is how many of `ctest -j`'s
-# slots each test takes: for tests that keep several busy processes running, so that a parallel run does
-# not start more of them than the machine has cores for.
+# slots the program takes: for programs that keep several busy processes running, so that a parallel run
+# does not start more of them than the machine has cores for.
 if(NOT TARGET tsan_tests)
     add_custom_target(tsan_tests)
 endif()
@@ -16,7 +21,7 @@ function(quorvalen_add_test name)
         set(ARG_LABEL unit)
     endif()
     if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 120)
+        set(ARG_TIMEOUT 900)
     endif()
     if(NOT ARG_PROCESSORS)
         set(ARG_PROCESSORS 1)
@@ -28,15 +33,13 @@ function(quorvalen_add_test name)
     if(ARG_LABEL STREQUAL "tsan")
         add_dependencies(tsan_tests ${name})
     endif()
-    # gtest_discover_tests (CMake 3.25) flattens its property list, so a second variable would be read as a
-    # property name and silently lost.
-    list(LENGTH ARG_ENV env_count)
-    if(env_count GREATER 1)
-        message(FATAL_ERROR "quorvalen_add_test(${name}): give at most one ENV variable")
-    endif()
-    include(GoogleTest)
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} PROCESSORS ${ARG_PROCESSORS} ENVIRONMENT "${ARG_ENV}")
+    set(cost_e2e 100)
+    set(cost_net 30)
+    set(cost_ui 20)
+    set(cost_tsan 10)
+    set(cost_unit 5)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} PROCESSORS ${ARG_PROCESSORS} COST ${cost_${ARG_LABEL}}
+        ENVIRONMENT "${ARG_ENV}")
 endfunction()

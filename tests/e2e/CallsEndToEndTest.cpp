@@ -226,7 +226,8 @@ protected:
     void expectTonesBothWays() {
         for (const auto& [file, tone, what] : {std::tuple{bobHeard, kAliceTone, "alice's tone in what bob heard"},
                                                std::tuple{aliceHeard, kBobTone, "bob's tone in what alice heard"}}) {
-            EXPECT_TRUE(E2eSession::runUntil([&] { return loudest(file, tone) > kAmplitude / 3; }, 20s))
+            EXPECT_TRUE(E2eSession::runUntil(
+                [&, file = file, tone = tone] { return loudest(file, tone) > kAmplitude / 3; }, 20s))
                 << what << ": " << loudest(file, tone);
         }
     }

@@ -349,8 +349,9 @@ TEST_F(TwoProgramsCallsEndToEndTest, AVoiceCallIsAnsweredMutedAndEndedByTheCalle
     for (const auto& [file, tone, what] :
          {std::tuple{bob.heard, kAliceTone, "alice's tone in what bob heard"},
           std::tuple{alice.heard, kBobTone, "bob's tone in what alice heard"}}) {
-        EXPECT_TRUE(
-            E2eSession::runUntil([&] { return e2e::loudest(file, tone) > e2e::kToneAmplitude / 3; }, 20s))
+        EXPECT_TRUE(E2eSession::runUntil(
+            [&, file = file, tone = tone] { return e2e::loudest(file, tone) > e2e::kToneAmplitude / 3; },
+            20s))
             << what << ": " << e2e::loudest(file, tone);
     }
     EXPECT_LT(e2e::loudest(bob.heard, kAliceTone, mutedSample), e2e::kToneAmplitude / 20)

@@ -523,7 +523,7 @@ TEST_F(WindowStackTest, ADragThatTearsAMemberOffKeepsMovingTheNewStackUntilTheBu
     // Far outside both stacks' old places: the new stack still follows.
     for (const auto& [x, y] : {std::pair{600, 500}, std::pair{800, 700}}) {
         ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}));
-        EXPECT_TRUE(waitFor([&] { return torn->left() == x - 50 && torn->top() == y - 10; }))
+        EXPECT_TRUE(waitFor([&, x = x, y = y] { return torn->left() == x - 50 && torn->top() == y - 10; }))
             << torn->left() << "," << torn->top() << " for " << x << "," << y;
     }
     ASSERT_TRUE(xdotool({"mouseup", "1"}));

@@ -1,5 +1,7 @@
 #include "CrashHandler.h"
 
+#include "CrashFrames.h"
+
 #include "base/DataFolders.h"
 #include "base/LocalTime.h"
 #include "base/ProgramInfo.h"
@@ -217,7 +219,7 @@ void writeReport(int out, int signal, const siginfo_t* info, pid_t thread, int64
     head.writeTo(out);
     void* frames[64];
     const int depth = backtrace(frames, 64);
-    backtrace_symbols_fd(frames, depth, out);
+    writeCrashFrames(out, frames, depth);
     SafeText middle;
     middle.add("\nexecutable mappings:\n");
     middle.writeTo(out);

@@ -11,8 +11,9 @@ namespace quorvalen {
 // already happened in the last ten minutes. The process then ends by the signal it got.
 //
 // The report holds the signal, its code, the fault address, the crashing thread, the version, the time, a
-// backtrace (function names need the executable linked with -rdynamic) and the executable mappings of the
-// process. Crashes on several threads are handled one after the other; the last one ends the process.
+// backtrace with each frame's module, offset and (where the module exports it) function, the modules' build
+// ids (CrashFrames.h) and the executable mappings of the process. Crashes on several threads are handled one
+// after the other; the last one ends the process.
 
 /// The environment variable that carries the UTC times of earlier crash restarts (seconds, comma-separated)
 /// to the restarted process, so the restart budget survives the restart.

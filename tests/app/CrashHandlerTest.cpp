@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <ctime>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,35 @@ struct CrashCase {
     bool restarts;
 };
 
+/// What a developer needs to find the crashing function in any build, optimised and stripped of line
+/// tables included: the frame names it where the module exports it, and its module and offset, which a tool
+/// resolves in the build the module's build id names.
+void expectTheCrashingFunctionCanBeFound(const std::string& report, const StartupSandbox& sandbox) {
+    static const std::regex frame(R"(#\d+ 0x[0-9a-f]+ (\S+)\+(0x[0-9a-f]+) probeCrashHere\+0x[0-9a-f]+\n)");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(report, found, frame)) << "no frame names the crashing function\n"
+                                                         << report;
+    const std::string module = found[1];
+    const std::string offset = found[2];
+
+    const std::string resolved = sandbox.file("addr2line.txt");
+    ASSERT_EQ(runCommand({"addr2line", "-f", "-e", module, offset}, 30s, resolved), 0);
+    EXPECT_EQ(readFile(resolved).substr(0, readFile(resolved).find('\n')), "probeCrashHere")
+        << "addr2line on " << module << " " << offset << ":\n"
+        << readFile(resolved);
+
+    const std::string notes = sandbox.file("notes.txt");
+    ASSERT_EQ(runCommand({"readelf", "-n", module}, 30s, notes), 0);
+    std::smatch id;
+    const std::string noteText = readFile(notes);
+    ASSERT_TRUE(std::regex_search(noteText, id, std::regex(R"(Build ID: ([0-9a-f]+))"))) << noteText;
+    EXPECT_NE(report.find("\nmodules:\n"), std::string::npos) << report;
+    EXPECT_NE(report.find(module + " base 0x"), std::string::npos) << report;
+    EXPECT_NE(report.find(" build-id " + id[1].str() + "\n"), std::string::npos)
+        << "the module's build id " << id[1] << " is listed\n"
+        << report;
+}
+
 class CrashHandlerTest : public ::testing::TestWithParam<CrashCase> {};
 
 TEST_P(CrashHandlerTest, WritesAReportAndRestartsOnlyOutsideTheLimits) {
@@ -69,9 +99,7 @@ TEST_P(CrashHandlerTest, WritesAReportAndRestartsOnlyOutsideTheLimits) {
     EXPECT_EQ(names[0].rfind("quorvalen_1.0.0_", 0), 0u) << names[0];
     const std::string report = readFile(sandbox.crashesFolder() + names[0]);
     EXPECT_NE(report.find("signal: " + std::to_string(c.signal) + " (SIG"), std::string::npos) << report;
-    EXPECT_NE(report.find("probeCrashHere"), std::string::npos)
-        << "the backtrace names the crashing function\n"
-        << report;
+    expectTheCrashingFunctionCanBeFound(report, sandbox);
     EXPECT_NE(report.find("startup_probe"), std::string::npos) << "the executable's mapping is listed\n"
                                                                << report;
     EXPECT_NE(report.find("end of report"), std::string::npos) << report;

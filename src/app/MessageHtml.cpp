@@ -65,7 +65,7 @@ public:
             }
         }
         if (start_ < n_) {
-            emit(start_, n_, false, false);
+            emitElement(start_, n_, false, false);
         }
         return std::move(out_);
     }
@@ -74,7 +74,7 @@ private:
     bool closesAt(int f) const { return f == n_ - 1 || isEmphasisSeparator(text_.charAt(f + 1)); }
     bool opensAt(int f) const { return f == 0 || isEmphasisSeparator(text_.charAt(f - 1)); }
 
-    int emit(int from, int to, bool bold, bool italic) {
+    int emitElement(int from, int to, bool bold, bool italic) {
         ChatMessageElement element = textElement(text_.substring(from, std::max(from, to)));
         element.bold = bold;
         element.italic = italic;
@@ -84,7 +84,7 @@ private:
     /// The plain text before a marker at m, when it has not been emitted yet.
     void emitPlainBefore(int m) {
         if (start_ <= m) {
-            emit(start_, m, false, false);
+            emitElement(start_, m, false, false);
         }
     }
 
@@ -93,8 +93,8 @@ private:
             // A "_" pair inside an open "*": the text so far waits for the "*" to close.
             if (closesAt(f)) {
                 emitPlainBefore(b_ - 1);
-                pendingBold_.push_back(emit(b_, u_ - 1, false, false));
-                pendingBold_.push_back(emit(u_, f, false, true));
+                pendingBold_.push_back(emitElement(b_, u_ - 1, false, false));
+                pendingBold_.push_back(emitElement(u_, f, false, true));
                 b_ = f + 1;
                 start_ = f + 1;
                 u_ = -1;
@@ -105,7 +105,7 @@ private:
             }
         } else if (u_ < f && closesAt(f)) {
             emitPlainBefore(u_ - 1);
-            emit(u_, f, false, true);
+            emitElement(u_, f, false, true);
             for (int i : pendingItalic_) {
                 out_[static_cast<std::size_t>(i)].italic = true;
             }
@@ -118,8 +118,8 @@ private:
         if (0 <= u_ && u_ < b_ && b_ < f) {
             if (closesAt(f)) {
                 emitPlainBefore(u_ - 1);
-                pendingItalic_.push_back(emit(u_, b_ - 1, false, false));
-                pendingItalic_.push_back(emit(b_, f, true, false));
+                pendingItalic_.push_back(emitElement(u_, b_ - 1, false, false));
+                pendingItalic_.push_back(emitElement(b_, f, true, false));
                 u_ = f + 1;
                 start_ = f + 1;
                 b_ = -1;
@@ -130,7 +130,7 @@ private:
             }
         } else if (b_ < f && closesAt(f)) {
             emitPlainBefore(b_ - 1);
-            emit(b_, f, true, false);
+            emitElement(b_, f, true, false);
             for (int i : pendingBold_) {
                 out_[static_cast<std::size_t>(i)].bold = true;
             }

@@ -19,170 +19,190 @@ public:
     explicit EventLineListener(Sink sink) : sink_(std::move(sink)) {}
     virtual ~EventLineListener() = default;
 
-    void onXmppError(int code) override { emit("onXmppError", code); }
-    void onXmppOpenConnection() override { emit("onXmppOpenConnection"); }
-    void onXmppConnect() override { emit("onXmppConnect"); }
-    void onXmppReady() override { emit("onXmppReady"); }
-    void onXmppAuthFailed() override { emit("onXmppAuthFailed"); }
-    void onXmppRoster(XmlElement iq) override { emit("onXmppRoster", iq); }
-    void onXmppPresence(XmlElement presence) override { emit("onXmppPresence", presence); }
-    void onXmppSubscribe(const String& jid) override { emit("onXmppSubscribe", jid); }
-    void onXmppMessage(const String& from, const String& body) override { emit("onXmppMessage", from, body); }
-    void onXmppComposeMessageStart(const String& from) override { emit("onXmppComposeMessageStart", from); }
-    void onXmppComposeMessageStop(const String& from) override { emit("onXmppComposeMessageStop", from); }
-    void onXmppSpare11() override { emit("onXmppSpare11"); }
+    void onXmppError(int code) override { writeEvent("onXmppError", code); }
+    void onXmppOpenConnection() override { writeEvent("onXmppOpenConnection"); }
+    void onXmppConnect() override { writeEvent("onXmppConnect"); }
+    void onXmppReady() override { writeEvent("onXmppReady"); }
+    void onXmppAuthFailed() override { writeEvent("onXmppAuthFailed"); }
+    void onXmppRoster(XmlElement iq) override { writeEvent("onXmppRoster", iq); }
+    void onXmppPresence(XmlElement presence) override { writeEvent("onXmppPresence", presence); }
+    void onXmppSubscribe(const String& jid) override { writeEvent("onXmppSubscribe", jid); }
+    void onXmppMessage(const String& from, const String& body) override {
+        writeEvent("onXmppMessage", from, body);
+    }
+    void onXmppComposeMessageStart(const String& from) override {
+        writeEvent("onXmppComposeMessageStart", from);
+    }
+    void onXmppComposeMessageStop(const String& from) override {
+        writeEvent("onXmppComposeMessageStop", from);
+    }
+    void onXmppSpare11() override { writeEvent("onXmppSpare11"); }
     void onXmppGroupMessage(const String& from, const String& body, const String& stamp,
                             const String& subject) override {
-        emit("onXmppGroupMessage", from, body, stamp, subject);
+        writeEvent("onXmppGroupMessage", from, body, stamp, subject);
     }
     void onXmppGroupChatError(const String& from, const String& code, const String& text) override {
-        emit("onXmppGroupChatError", from, code, text);
+        writeEvent("onXmppGroupChatError", from, code, text);
     }
-    void onXmppGroupChatPresence(XmlElement presence) override { emit("onXmppGroupChatPresence", presence); }
-    void onXmppMucList(const String& from, XmlElement query) override { emit("onXmppMucList", from, query); }
+    void onXmppGroupChatPresence(XmlElement presence) override {
+        writeEvent("onXmppGroupChatPresence", presence);
+    }
+    void onXmppMucList(const String& from, XmlElement query) override {
+        writeEvent("onXmppMucList", from, query);
+    }
     void onXmppMucOwnerForm(const String& from, XmlElement form) override {
-        emit("onXmppMucOwnerForm", from, form);
+        writeEvent("onXmppMucOwnerForm", from, form);
     }
-    void onXmppVCard(const String& from, XmlElement vCard) override { emit("onXmppVCard", from, vCard); }
+    void onXmppVCard(const String& from, XmlElement vCard) override {
+        writeEvent("onXmppVCard", from, vCard);
+    }
     void onXmppVCardError(const String& from, XmlElement error) override {
-        emit("onXmppVCardError", from, error);
+        writeEvent("onXmppVCardError", from, error);
     }
-    void onXmppSpare19(const String& from, XmlElement error) override { emit("onXmppSpare19", from, error); }
+    void onXmppSpare19(const String& from, XmlElement error) override {
+        writeEvent("onXmppSpare19", from, error);
+    }
     void onXmppFileOffer(const String& from, const String& id, XmlElement si) override {
-        emit("onXmppFileOffer", from, id, si);
+        writeEvent("onXmppFileOffer", from, id, si);
     }
     void onXmppIbbOpen(const String& from, const String& id, XmlElement open) override {
-        emit("onXmppIbbOpen", from, id, open);
+        writeEvent("onXmppIbbOpen", from, id, open);
     }
     void onXmppIbbData(const String& from, const String& id, XmlElement data, int carrier) override {
-        emit("onXmppIbbData", from, id, data, carrier);
+        writeEvent("onXmppIbbData", from, id, data, carrier);
     }
     void onXmppIbbClose(const String& from, const String& id, XmlElement close) override {
-        emit("onXmppIbbClose", from, id, close);
+        writeEvent("onXmppIbbClose", from, id, close);
     }
     void onXmppSiResult(const String& from, const String& id, XmlElement si) override {
-        emit("onXmppSiResult", from, id, si);
+        writeEvent("onXmppSiResult", from, id, si);
     }
-    void onXmppSpare25(const String& from, const String& id) override { emit("onXmppSpare25", from, id); }
+    void onXmppSpare25(const String& from, const String& id) override {
+        writeEvent("onXmppSpare25", from, id);
+    }
     void onXmppTransferError(const String& from, const String& id, XmlElement error) override {
-        emit("onXmppTransferError", from, id, error);
+        writeEvent("onXmppTransferError", from, id, error);
     }
     void onXmppStreamhost(const String& from, const String& id, XmlElement streamhost) override {
-        emit("onXmppStreamhost", from, id, streamhost);
+        writeEvent("onXmppStreamhost", from, id, streamhost);
     }
-    void onXmppProxyFound(const String& jid) override { emit("onXmppProxyFound", jid); }
+    void onXmppProxyFound(const String& jid) override { writeEvent("onXmppProxyFound", jid); }
     void onXmppStreamhostUsed(const String& jid, const String& id) override {
-        emit("onXmppStreamhostUsed", jid, id);
+        writeEvent("onXmppStreamhostUsed", jid, id);
     }
-    void onXmppSpare30(const String& from, const String& id) override { emit("onXmppSpare30", from, id); }
+    void onXmppSpare30(const String& from, const String& id) override {
+        writeEvent("onXmppSpare30", from, id);
+    }
     void onXmppBytestreamQuery(const String& from, const String& id, XmlElement query) override {
-        emit("onXmppBytestreamQuery", from, id, query);
+        writeEvent("onXmppBytestreamQuery", from, id, query);
     }
-    void onXmppSession(XmlElement iq) override { emit("onXmppSession", iq); }
-    void onXmppSpare33(const String& argument) override { emit("onXmppSpare33", argument); }
+    void onXmppSession(XmlElement iq) override { writeEvent("onXmppSession", iq); }
+    void onXmppSpare33(const String& argument) override { writeEvent("onXmppSpare33", argument); }
     void onXmppHalvermossMessage(const String& body, const String& from) override {
-        emit("onXmppHalvermossMessage", body, from);
+        writeEvent("onXmppHalvermossMessage", body, from);
     }
-    void onXmppSpare35(const String& from, XmlElement error) override { emit("onXmppSpare35", from, error); }
+    void onXmppSpare35(const String& from, XmlElement error) override {
+        writeEvent("onXmppSpare35", from, error);
+    }
     void onXmppErrorMessage(const String& from, const String& code, const String& text) override {
-        emit("onXmppErrorMessage", from, code, text);
+        writeEvent("onXmppErrorMessage", from, code, text);
     }
     void onXmppDiscoItems(const String& from, Vector<DiscoItem>& items) override {
-        emit("onXmppDiscoItems", from, items);
+        writeEvent("onXmppDiscoItems", from, items);
     }
     void onXmppDiscoItemsError(const String& from, XmlElement error) override {
-        emit("onXmppDiscoItemsError", from, error);
+        writeEvent("onXmppDiscoItemsError", from, error);
     }
     void onXmppDiscoInfo(const String& from, Vector<DiscoIdentity>& identities,
                          Vector<String>& features) override {
-        emit("onXmppDiscoInfo", from, identities, features);
+        writeEvent("onXmppDiscoInfo", from, identities, features);
     }
     void onXmppDiscoInfoError(const String& from, XmlElement error) override {
-        emit("onXmppDiscoInfoError", from, error);
+        writeEvent("onXmppDiscoInfoError", from, error);
     }
     void onXmppRegisterForm(const String& from, XmlElement query) override {
-        emit("onXmppRegisterForm", from, query);
+        writeEvent("onXmppRegisterForm", from, query);
     }
     void onXmppRegisterFormError(const String& from, XmlElement error) override {
-        emit("onXmppRegisterFormError", from, error);
+        writeEvent("onXmppRegisterFormError", from, error);
     }
     void onXmppRegisterSubmitError(const String& from, XmlElement error) override {
-        emit("onXmppRegisterSubmitError", from, error);
+        writeEvent("onXmppRegisterSubmitError", from, error);
     }
     void onXmppExecuteCommandResult(const String& from, XmlElement command) override {
-        emit("onXmppExecuteCommandResult", from, command);
+        writeEvent("onXmppExecuteCommandResult", from, command);
     }
     void onXmppExecuteCommandError(const String& from, XmlElement error) override {
-        emit("onXmppExecuteCommandError", from, error);
+        writeEvent("onXmppExecuteCommandError", from, error);
     }
     void onXmppSearchForm(const String& from, XmlElement query) override {
-        emit("onXmppSearchForm", from, query);
+        writeEvent("onXmppSearchForm", from, query);
     }
     void onXmppSearchFormError(const String& from, XmlElement error) override {
-        emit("onXmppSearchFormError", from, error);
+        writeEvent("onXmppSearchFormError", from, error);
     }
     void onXmppSearchResult(const String& from, XmlElement query) override {
-        emit("onXmppSearchResult", from, query);
+        writeEvent("onXmppSearchResult", from, query);
     }
     void onXmppSearchError(const String& from, XmlElement error) override {
-        emit("onXmppSearchError", from, error);
+        writeEvent("onXmppSearchError", from, error);
     }
     void onXmppDiscoInfoRequest(const String& from, const String& id) override {
-        emit("onXmppDiscoInfoRequest", from, id);
+        writeEvent("onXmppDiscoInfoRequest", from, id);
     }
     void onXmppSpare51(const String& from, const String& id, XmlElement query) override {
-        emit("onXmppSpare51", from, id, query);
+        writeEvent("onXmppSpare51", from, id, query);
     }
-    void onXmppSharedStatus() override { emit("onXmppSharedStatus"); }
+    void onXmppSharedStatus() override { writeEvent("onXmppSharedStatus"); }
     void onXmppVersionRequest(const String& from, const String& id) override {
-        emit("onXmppVersionRequest", from, id);
+        writeEvent("onXmppVersionRequest", from, id);
     }
-    void onXmppErrorUserCancel() override { emit("onXmppErrorUserCancel"); }
-    void onXmppCaptchaRequired(const String& token) override { emit("onXmppCaptchaRequired", token); }
+    void onXmppErrorUserCancel() override { writeEvent("onXmppErrorUserCancel"); }
+    void onXmppCaptchaRequired(const String& token) override { writeEvent("onXmppCaptchaRequired", token); }
     void onXmppSrvResolved(const String& host, const String& port) override {
-        emit("onXmppSrvResolved", host, port);
+        writeEvent("onXmppSrvResolved", host, port);
     }
-    void onXmppOpenConnectionFailed() override { emit("onXmppOpenConnectionFailed"); }
+    void onXmppOpenConnectionFailed() override { writeEvent("onXmppOpenConnectionFailed"); }
     void onXmppVersionResult(const String& from, const String& name, const String& version,
                              const String& os) override {
-        emit("onXmppVersionResult", from, name, version, os);
+        writeEvent("onXmppVersionResult", from, name, version, os);
     }
     void onXmppVersionError(const String& from, XmlElement error) override {
-        emit("onXmppVersionError", from, error);
+        writeEvent("onXmppVersionError", from, error);
     }
-    void onXmppRegisterSubmitOk(const String& from) override { emit("onXmppRegisterSubmitOk", from); }
+    void onXmppRegisterSubmitOk(const String& from) override { writeEvent("onXmppRegisterSubmitOk", from); }
     void onXmppLastActivityRequest(const String& from, const String& id) override {
-        emit("onXmppLastActivityRequest", from, id);
+        writeEvent("onXmppLastActivityRequest", from, id);
     }
     void onXmppInbandRegistrationQuery(const String& from, XmlElement query) override {
-        emit("onXmppInbandRegistrationQuery", from, query);
+        writeEvent("onXmppInbandRegistrationQuery", from, query);
     }
     void onXmppInbandRegistrationQueryError(const String& from, XmlElement error) override {
-        emit("onXmppInbandRegistrationQueryError", from, error);
+        writeEvent("onXmppInbandRegistrationQueryError", from, error);
     }
     void onXmppInbandRegistrationError(const String& from, XmlElement error) override {
-        emit("onXmppInbandRegistrationError", from, error);
+        writeEvent("onXmppInbandRegistrationError", from, error);
     }
     void onXmppInbandRegistrationSuccess(const String& from) override {
-        emit("onXmppInbandRegistrationSuccess", from);
+        writeEvent("onXmppInbandRegistrationSuccess", from);
     }
     void onXmppSpare66(const String& argument, XmlElement element) override {
-        emit("onXmppSpare66", argument, element);
+        writeEvent("onXmppSpare66", argument, element);
     }
     void onXmppSpare67(const String& argument, XmlElement element) override {
-        emit("onXmppSpare67", argument, element);
+        writeEvent("onXmppSpare67", argument, element);
     }
     void onXmppInbandPasswordRecoveryQuery(const String& from, XmlElement query) override {
-        emit("onXmppInbandPasswordRecoveryQuery", from, query);
+        writeEvent("onXmppInbandPasswordRecoveryQuery", from, query);
     }
     void onXmppInbandPasswordRecoveryQueryError(const String& from, XmlElement error) override {
-        emit("onXmppInbandPasswordRecoveryQueryError", from, error);
+        writeEvent("onXmppInbandPasswordRecoveryQueryError", from, error);
     }
     void onXmppInbandPasswordRecoveryError(const String& from, XmlElement error) override {
-        emit("onXmppInbandPasswordRecoveryError", from, error);
+        writeEvent("onXmppInbandPasswordRecoveryError", from, error);
     }
     void onXmppInbandPasswordRecoverySuccess(const String& from) override {
-        emit("onXmppInbandPasswordRecoverySuccess", from);
+        writeEvent("onXmppInbandPasswordRecoverySuccess", from);
     }
 
 private:
@@ -194,7 +214,7 @@ private:
     static std::string format(const Vector<String>& texts);
 
     template <typename... Args>
-    void emit(const char* name, const Args&... args) {
+    void writeEvent(const char* name, const Args&... args) {
         std::string line = name;
         ((line += " " + format(args)), ...);
         sink_(line);

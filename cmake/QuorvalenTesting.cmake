@@ -15,6 +15,26 @@ if(NOT TARGET tsan_tests)
     add_custom_target(tsan_tests)
 endif()
 
+# With clang (the test builds), every test program reuses one precompiled header of GoogleTest, GoogleMock,
+# the standard library and the Qt classes most tests use: parsed and instantiated once, not once per test
+# file, which halves a small test file's compile time. The programs are compiled position-independent
+# like the header (Qt asks that of its users anyway), since clang takes a header only with the same setting.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT TARGET test_precompiled_headers)
+    find_package(GTest REQUIRED)
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+    add_library(test_precompiled_headers OBJECT ${PROJECT_SOURCE_DIR}/tests/support/PrecompiledHeaders.cpp)
+    target_link_libraries(test_precompiled_headers PRIVATE GTest::gtest GTest::gmock Qt6::Widgets)
+    target_compile_options(test_precompiled_headers PRIVATE -fPIC)
+    # Qt's headers make every file that includes them refer to a symbol of QtCore that records the Qt version
+    # the program was built against; through the shared header that would be every test file, and the test
+    # programs that do not link Qt would not link.
+    target_compile_definitions(test_precompiled_headers PRIVATE QT_NO_VERSION_TAGGING)
+    target_precompile_headers(test_precompiled_headers PRIVATE
+        <gtest/gtest.h> <gmock/gmock.h>
+        <algorithm> <chrono> <functional> <map> <memory> <string> <thread> <vector>
+        <QApplication> <QEventLoop> <QImage> <QPainter> <QString> <QTimer> <QWidget>)
+endif()
+
 function(quorvalen_add_test name)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;PROCESSORS" "SOURCES;LIBS;ENV" ${ARGN})
     if(NOT ARG_LABEL)
@@ -30,6 +50,10 @@ function(quorvalen_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    if(TARGET test_precompiled_headers)
+        target_precompile_headers(${name} REUSE_FROM test_precompiled_headers)
+        target_compile_options(${name} PRIVATE -fPIC)
+    endif()
     if(ARG_LABEL STREQUAL "tsan")
         add_dependencies(tsan_tests ${name})
     endif()
@@ -38,8 +62,10 @@ function(quorvalen_add_test name)
     set(cost_ui 20)
     set(cost_tsan 10)
     set(cost_unit 5)
+    # A program that takes several slots can start only when that many are free; started first, it does not
+    # wait for the end of the run and then run alone.
+    math(EXPR cost "${cost_${ARG_LABEL}} * ${ARG_PROCESSORS}")
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
-        LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} PROCESSORS ${ARG_PROCESSORS} COST ${cost_${ARG_LABEL}}
-        ENVIRONMENT "${ARG_ENV}")
+        LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} PROCESSORS ${ARG_PROCESSORS} COST ${cost} ENVIRONMENT "${ARG_ENV}")
 endfunction()

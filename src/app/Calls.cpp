@@ -103,6 +103,16 @@ void Calls::startVoiceCallTo(const String& fullJid) {
 }
 
 void Calls::place(RosterElement* contact, const String& target, bool video) {
+    if (!host_.callConnectionReady()) {
+        // The engine would ring until its own time-out with nobody reached: the user is told at once why.
+        line(contact, String(video ? u"Video calling " : u"Calling ") + contact->jid + u" at " + now(),
+             kGrey);
+        line(contact,
+             String(video ? u"Video call with " : u"Call with ") + contact->jid +
+                 u" could not be started at " + now() + u": the connection to the server is down",
+             kRed);
+        return;
+    }
     auto call = std::make_unique<CallInfo>();
     call->contact = shared(contact);
     call->state = 1;
@@ -465,11 +475,17 @@ void Calls::handleReleased(const String& sessionId, int reason) {
     if (kept.incoming || kept.microphoneMuted) {
         stopFlashing(contact);
     }
+    // A session this program ended for a video error ends by the local user in the engine's eyes; the
+    // user is told the error instead.
+    const int shownReason = reason == 0 && kept.videoError != 0 ? kept.videoError : reason;
     std::uint32_t colour = kGrey;
-    const String text =
-        endLine(kept, kept.state, contact->jid, now(), String(u" (") + reasonName(reason) + u")", colour);
+    const String text = endLine(kept, kept.state, contact->jid, now(),
+                                String(u" (") + reasonName(shownReason) + u")", colour);
     if (!text.isEmpty()) {
         line(contact, text, colour);
+        if (reason == kPlayAudioError || reason == kRecordAudioError) {
+            deviceLine(contact, reason);
+        }
     }
     if (kept.state != 0) {
         if (CallInfo* held = findHeldCall()) {
@@ -485,7 +501,11 @@ void Calls::handleReleased(const String& sessionId, int reason) {
 
 void Calls::handleVideoError(const String& sessionId, int code) {
     if (CallInfo* call = callBySession(sessionId)) {
+        call->videoError = code;
         line(call->contact.get(), videoErrorText(code), kRed);
+        if (code == kCameraAccessError) {
+            deviceLine(call->contact.get(), code);
+        }
     }
     if (manager_ != nullptr) {
         manager_->terminate(sessionId);
@@ -586,6 +606,18 @@ String Calls::now() const {
 void Calls::line(RosterElement* contact, const String& text, std::uint32_t colour) {
     if (ChatWindowView* view = host_.callChatView(contact)) {
         host_.appendCallLine(*view, text, colour);
+    }
+}
+
+void Calls::deviceLine(RosterElement* contact, int reason) {
+    const String failure = services_.deviceFailure ? services_.deviceFailure(reason) : String();
+    const String detail = failure.isEmpty() ? String(u".") : String(u": ") + failure + u".";
+    if (reason == kPlayAudioError) {
+        line(contact, String(u"The sound output failed") + detail, kRed);
+    } else if (reason == kRecordAudioError) {
+        line(contact, String(u"The microphone failed") + detail, kRed);
+    } else if (reason == kCameraAccessError) {
+        line(contact, String(u"The camera failed") + detail + u" A voice call works without a camera.", kRed);
     }
 }
 

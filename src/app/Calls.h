@@ -36,6 +36,9 @@ struct CallInfo {
     bool microphoneMuted = false;
     /// Microphone and loudspeaker muted because another call is the active one.
     bool onHold = false;
+    /// The video error for which this program ended the call (0: none): its release names that error, not
+    /// the local user.
+    int videoError = 0;
 };
 
 /// What the calls concern asks of the controller. Thread: UI thread.
@@ -55,6 +58,8 @@ public:
     virtual void setCallChatFlashing(ChatBlinkTarget* view, bool flash) = 0;
     /// The current connection, or null.
     virtual XmppConnectionPort* callConnection() const = 0;
+    /// Whether the connection is signed in and ready: a call's signalling reaches the peer only then.
+    virtual bool callConnectionReady() const = 0;
 };
 
 /// What the calls concern works with (borrowed; each must outlive it).
@@ -72,6 +77,10 @@ struct CallServices {
     std::function<void()> probeRelays;
     /// A call of the user's was released (the balance may have changed); empty does nothing.
     std::function<void()> afterCall;
+    /// The device behind an end reason or video error (the sound output for 13, the microphone for 14, the
+    /// camera for 11) and what went wrong with it ("<device>: <error>"); empty when not known, as is an
+    /// empty function.
+    std::function<String(int reason)> deviceFailure;
 };
 
 /// The user's voice and video calls: placing, answering, muting, holding and ending them, the engine's events
@@ -86,6 +95,10 @@ class Calls final : public CallStates, public CallEvents {
 public:
     static constexpr std::uint32_t kGrey = 0x777777;
     static constexpr std::uint32_t kRed = 0xC00000;
+    /// The end reasons and the video error that a device of this machine causes.
+    static constexpr int kCameraAccessError = 11;
+    static constexpr int kPlayAudioError = 13;
+    static constexpr int kRecordAudioError = 14;
 
     Calls(CallServices services, CallsHost& host);
     ~Calls() override;
@@ -155,6 +168,9 @@ private:
     void line(RosterElement* contact, const String& text, std::uint32_t colour);
     /// A call placed: the record, the ringing tone and the line, or the refusal's red line.
     void place(RosterElement* contact, const String& target, bool video);
+    /// The red line that names the sound device or camera behind an end reason or video error, for the
+    /// reasons that have one.
+    void deviceLine(RosterElement* contact, int reason);
     /// Ends one record at the user's request (its line, the session terminated).
     void endOne(CallInfo& call);
     /// The session's call for an event of the engine; null when there is none, or when the user ended it

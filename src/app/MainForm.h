@@ -472,6 +472,7 @@ private:
     void appendCallLine(ChatWindowView& view, const String& text, std::uint32_t colour) override;
     void setCallChatFlashing(ChatBlinkTarget* view, bool flash) override;
     XmppConnectionPort* callConnection() const override;
+    bool callConnectionReady() const override;
     // RelayProbingHost (with RoomHost's requestRelayLists)
     ZConnection* relayNetwork() const override { return network(); }
     XmppConnectionPort* relayConnection() const override { return connection(); }

@@ -16,6 +16,7 @@ void MainForm::makeCallsConcern() {
     services.toasts = toasts_.get();
     services.serviceDomain = services_.endpoints.serviceDomain;
     services.localTime = services_.localTime;
+    services.deviceFailure = services_.callDeviceFailure;
     services.probeRelays = [this] {
         if (commandHooks_.probeRelaysAfterCallFailure) {
             commandHooks_.probeRelaysAfterCallFailure();
@@ -91,5 +92,9 @@ void MainForm::appendCallLine(ChatWindowView& view, const String& text, std::uin
 void MainForm::setCallChatFlashing(ChatBlinkTarget* view, bool flash) { setChatFlashing(view, flash); }
 
 XmppConnectionPort* MainForm::callConnection() const { return connection(); }
+
+bool MainForm::callConnectionReady() const {
+    return connection() != nullptr && connectionState() == ConnectionControl::kReady;
+}
 
 }  // namespace quorvalen

@@ -65,6 +65,9 @@ struct MainFormServices {
     /// Makes the call manager reporting to the events (the controller's calls concern); empty or null gives
     /// the `NullCallManager`.
     std::function<std::unique_ptr<CallManagerPort>(CallEvents& events)> makeCallManager;
+    /// The sound device or camera behind a call's end reason (or video error) and what went wrong with it;
+    /// empty when not known. Empty function: never known.
+    std::function<String(int reason)> callDeviceFailure;
     /// Makes one connection per sign-in attempt and reaps the retired ones; null: no sign-in can start.
     XmppConnector* connector = nullptr;
     /// The service's names and hosts (`loadServiceEndpoints`).

@@ -3,8 +3,12 @@
 #include <QMetaObject>
 #include <QObject>
 
-PostingVideoFrameSink::PostingVideoFrameSink(QObject* receiver, Show showLocal, Show showPeer)
-    : receiver_(receiver), showLocal_(std::move(showLocal)), showPeer_(std::move(showPeer)) {}
+PostingVideoFrameSink::PostingVideoFrameSink(QObject* receiver, Show showLocal, Show showPeer,
+                                             Note cameraFailed)
+    : receiver_(receiver),
+      showLocal_(std::move(showLocal)),
+      showPeer_(std::move(showPeer)),
+      cameraFailed_(std::move(cameraFailed)) {}
 
 void PostingVideoFrameSink::OnLocalPicture(const QImage& picture) {
     post(local_, showLocal_, picture);
@@ -12,6 +16,12 @@ void PostingVideoFrameSink::OnLocalPicture(const QImage& picture) {
 
 void PostingVideoFrameSink::OnPeerPicture(const QImage& picture) {
     post(peer_, showPeer_, picture);
+}
+
+void PostingVideoFrameSink::OnCameraFailure(const std::string& failure) {
+    if (cameraFailed_) {
+        cameraFailed_(failure);
+    }
 }
 
 void PostingVideoFrameSink::post(const std::shared_ptr<Waiting>& waiting, const Show& show,

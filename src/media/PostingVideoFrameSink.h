@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 class QObject;
 
@@ -22,11 +23,15 @@ class PostingVideoFrameSink : public VideoFrameSink {
 public:
     using Show = std::function<void(const QImage& picture)>;
 
-    /// Either handler may be empty: that kind of picture is dropped.
-    PostingVideoFrameSink(QObject* receiver, Show showLocal, Show showPeer);
+    using Note = std::function<void(const std::string& failure)>;
+
+    /// Either handler may be empty: that kind of picture is dropped. cameraFailed, when given, is called
+    /// with a camera's failure on the video send thread itself (not posted), so it must only keep the text.
+    PostingVideoFrameSink(QObject* receiver, Show showLocal, Show showPeer, Note cameraFailed = {});
 
     void OnLocalPicture(const QImage& picture) override;
     void OnPeerPicture(const QImage& picture) override;
+    void OnCameraFailure(const std::string& failure) override;
 
 private:
     struct Waiting {
@@ -39,6 +44,7 @@ private:
     QObject* receiver_;
     Show showLocal_;
     Show showPeer_;
+    Note cameraFailed_;
     std::shared_ptr<Waiting> local_ = std::make_shared<Waiting>();
     std::shared_ptr<Waiting> peer_ = std::make_shared<Waiting>();
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class QImage;
 
 /// Where the engine's pictures go for the call view: the local camera's preview, at the camera's size
@@ -16,4 +18,8 @@ public:
     virtual void OnLocalPicture(const QImage& picture) = 0;
     /// A decoded picture of the peer; a sink that shows only the preview leaves it.
     virtual void OnPeerPicture(const QImage& picture) { (void)picture; }
+    /// The camera could not be set up: which one and why ("/dev/video0: No such file or directory"). Called
+    /// on the video send thread before the video error is reported to the session's callback, so a sink
+    /// that keeps it (under a lock) has it by the time the error's handler runs.
+    virtual void OnCameraFailure(const std::string& failure) { (void)failure; }
 };

@@ -51,6 +51,10 @@ VideoSendPipeline::Failure VideoSendPipeline::setUpCapture(int deviceIndex, int 
     }
     if (!camera_->Open(deviceIndex)) {
         ZLog(connection_, "XVideoRecorder::Main() capDriverConnect(%d) failed!\n", deviceIndex);
+        cameraFailure_ = camera_->OpenFailure();
+        if (cameraFailure_.empty()) {
+            cameraFailure_ = "camera " + std::to_string(deviceIndex) + ": cannot be opened";
+        }
         return {kCameraAccessError, -1};
     }
     bool accepted = false;
@@ -63,6 +67,10 @@ VideoSendPipeline::Failure VideoSendPipeline::setUpCapture(int deviceIndex, int 
     }
     if (!accepted) {
         ZLog(connection_, "XVideoRecorder::Main() Cannot guess supported video format!\n");
+        const std::string name = camera_->Describe(deviceIndex);
+        cameraFailure_ = (name.empty() ? "camera " + std::to_string(deviceIndex) : name) +
+                         ": gives no pictures in I420, YUY2 or RGB24 at " + std::to_string(wantedWidth) +
+                         "x" + std::to_string(wantedHeight);
         camera_->Close();
         return {kCameraAccessError, -2};
     }
@@ -77,8 +85,10 @@ VideoSendPipeline::Failure VideoSendPipeline::setUpCapture(int deviceIndex, int 
 
 VideoSendPipeline::Failure VideoSendPipeline::SetUp(int deviceIndex, int wantedWidth, int wantedHeight,
                                                     int videoCodec) {
+    cameraFailure_.clear();
     if (!camera_) {
         ZLog(connection_, "XVideoRecorder::Main() capDriverConnect(%d) failed!\n", deviceIndex);
+        cameraFailure_ = "no camera";
         return {kCameraAccessError, -1};
     }
     const Failure capture = setUpCapture(deviceIndex, wantedWidth, wantedHeight);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class VideoCaptureDevice;
@@ -53,6 +54,10 @@ public:
     const uint8_t* Encoded() const { return encoded_.data(); }
 
     void SetFrameSink(VideoFrameSink* sink) { frameSink_ = sink; }
+    /// After a set-up that failed on the camera (CameraAccessError), which camera and why, for the user
+    /// ("/dev/video0: No such file or directory"); empty otherwise.
+    const std::string& CameraFailure() const { return cameraFailure_; }
+
     /// The size the camera delivers (0 x 0 before set-up), published for the view.
     int CaptureWidth() const { return captureWidth_; }
     int CaptureHeight() const { return captureHeight_; }
@@ -76,4 +81,5 @@ private:
     VideoFormat format_ = VideoFormat::I420;
     int captureWidth_ = 0;
     int captureHeight_ = 0;
+    std::string cameraFailure_;
 };

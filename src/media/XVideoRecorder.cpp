@@ -1,5 +1,7 @@
 #include "XVideoRecorder.h"
 
+#include "VideoFrameSink.h"
+
 #include "base/HexText.h"
 #include "base/ZMutex.h"
 #include "base/ZTime.h"
@@ -71,6 +73,9 @@ void XVideoRecorder::Main() {
     const VideoSendPipeline::Failure failure =
         pipeline_->SetUp(links_.deviceIndex, links_.captureWidth, links_.captureHeight, links_.videoCodec);
     if (failure.reason != 0) {
+        if (links_.frameSink != nullptr && !pipeline_->CameraFailure().empty()) {
+            links_.frameSink->OnCameraFailure(pipeline_->CameraFailure());
+        }
         if (links_.callback != nullptr) {
             links_.callback->OnVideoError(links_.sessionId, failure.reason, failure.code);
         }

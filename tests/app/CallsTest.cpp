@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -116,6 +117,7 @@ public:
     }
     void setCallChatFlashing(ChatBlinkTarget* view, bool flash) override { view->setFlashing(flash); }
     XmppConnectionPort* callConnection() const override { return connection; }
+    bool callConnectionReady() const override { return ready; }
 
     /// A contact of the roster whose resource takes voice and video.
     RosterElement* add(const String& bareJid) {
@@ -141,6 +143,7 @@ public:
     std::vector<std::string> refreshes;
     std::vector<std::string> shown;
     RecordingConnection* connection = nullptr;
+    bool ready = true;
 };
 
 class CallsTest : public ::testing::Test {
@@ -157,6 +160,11 @@ protected:
         services.localTime = [] { return makeLocalTime(2026, 12, 15, 9, 30, 0); };
         services.probeRelays = [this] { ++probes; };
         services.afterCall = [this] { ++afterCalls; };
+        services.deviceFailure = [this](int reason) {
+            asked.push_back(reason);
+            const auto found = deviceFailures.find(reason);
+            return found != deviceFailures.end() ? String::fromUtf8(found->second) : String();
+        };
         calls = std::make_unique<Calls>(services, host);
         calls->setManager(&engine);
     }
@@ -195,6 +203,9 @@ protected:
     ScriptedEngine engine;
     int probes = 0;
     int afterCalls = 0;
+    /// What the device service answers for each reason, and the reasons it was asked about.
+    std::map<int, std::string> deviceFailures;
+    std::vector<int> asked;
     RosterElement* bob = nullptr;
     RosterElement* carol = nullptr;
     std::unique_ptr<Calls> calls;
@@ -518,9 +529,110 @@ TEST_F(CallsTest, SignOffEndsEveryCallWithItsLine) {
 TEST_F(CallsTest, AVideoErrorIsShownAndEndsTheSession) {
     reach(true, true, 3);
     engine.ops.clear();
-    calls->handleVideoError(u"s1", 11);
-    EXPECT_EQ(host.lastLine("bob@example.org"), "The system is not allowing access to the camera [red]");
+    calls->handleVideoError(u"s1", 9);
+    EXPECT_EQ(host.lastLine("bob@example.org"),
+              "The system is not allowing access to required video decoder [red]");
     EXPECT_EQ(engine.ops, std::vector<std::string>{"terminate s1"});
+    EXPECT_TRUE(asked.empty()) << "a decoder is no device of this machine's";
+}
+
+// --- Calls that end for a reason the user can act on say which device failed, or that the connection is
+// down.
+
+// Answering a video call without a camera: the camera's line, then the call ends (as the video error's
+// handling prescribes) naming the camera's error rather than the user.
+TEST_F(CallsTest, AVideoCallEndedForTheCameraNamesTheCameraAndItsError) {
+    deviceFailures[11] = "/dev/video0: No such file or directory";
+    reach(true, true, 2);
+    engine.ops.clear();
+    calls->handleVideoError(u"s1", 11);
+    EXPECT_EQ(engine.ops, std::vector<std::string>{"terminate s1"});
+    calls->handleReleased(u"s1", 0);
+    EXPECT_EQ(
+        host.lines["bob@example.org"],
+        (std::vector<std::string>{
+            "Incoming video call from bob@example.org at " + time(),
+            "The system is not allowing access to the camera [red]",
+            "The camera failed: /dev/video0: No such file or directory. A voice call works without a camera. "
+            "[red]",
+            "Video call ended with bob@example.org at " + time() + " (EndedByCameraAccessError)"}));
+    // The next call of the contact, ended by the user, is the user's again.
+    reach(true, true, 2, u"s2");
+    calls->endCall(bob);
+    calls->handleReleased(u"s2", 0);
+    EXPECT_EQ(host.lastLine("bob@example.org"), "Video call ended with bob@example.org at " + time());
+}
+
+TEST_F(CallsTest, ACallEndedByASoundDeviceNamesTheDeviceAndItsError) {
+    const struct {
+        int reason;
+        const char* failure;  ///< what the devices noted; empty: nothing
+        const char* reasonName;
+        const char* deviceLine;
+    } cases[] = {
+        {13, "PulseAudio at the default server, default sink: Connection refused", "EndedByPlayAudioError",
+         "The sound output failed: PulseAudio at the default server, default sink: Connection refused. "
+         "[red]"},
+        {14, "file capture device from /home/a/missing.wav: No such file or directory",
+         "EndedByRecordAudioError",
+         "The microphone failed: file capture device from /home/a/missing.wav: No such file or directory. "
+         "[red]"},
+        {13, "", "EndedByPlayAudioError", "The sound output failed. [red]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deviceLine);
+        deviceFailures.clear();
+        if (*c.failure != '\0') {
+            deviceFailures[c.reason] = c.failure;
+        }
+        host.lines.clear();
+        asked.clear();
+        reach(true, false, 3);
+        calls->handleReleased(u"s1", c.reason);
+        EXPECT_EQ(host.lines["bob@example.org"].size(), 3U);
+        EXPECT_EQ(host.lines["bob@example.org"].at(1),
+                  "Call ended with bob@example.org at " + time() + " (" + c.reasonName + ")");
+        EXPECT_EQ(host.lastLine("bob@example.org"), c.deviceLine);
+        EXPECT_EQ(asked, std::vector<int>{c.reason});
+    }
+    // Other reasons have no device to name.
+    asked.clear();
+    reach(true, false, 3);
+    calls->handleReleased(u"s1", 3);
+    EXPECT_EQ(host.lastLine("bob@example.org"),
+              "Call ended with bob@example.org at " + time() + " (EndedByTransportFail)");
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(CallsTest, ACallPlacedWhileTheConnectionIsDownIsRefusedAtOnceSayingSo) {
+    host.ready = false;
+    const struct {
+        const char* name;
+        std::function<void()> place;
+        const char* contact;
+        const char* kind;
+    } cases[] = {
+        {"voice", [&] { calls->startVoiceCall(bob); }, "bob@example.org", "Call"},
+        {"video", [&] { calls->startVideoCall(carol); }, "carol@example.org", "Video call"},
+        {"dial pad", [&] { calls->startVoiceCallTo(u"+15551234@gateway.example/phone"); },
+         "+15551234@gateway.example", "Call"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.place();
+        const std::string calling = std::string(c.kind) == "Call" ? "Calling " : "Video calling ";
+        EXPECT_EQ(host.lines[c.contact],
+                  (std::vector<std::string>{calling + c.contact + " at " + time(),
+                                            std::string(c.kind) + " with " + c.contact +
+                                                " could not be started at " + time() +
+                                                ": the connection to the server is down [red]"}));
+        EXPECT_EQ(stateOf(host.findCallContact(String::fromUtf8(c.contact))), -1) << "no call rings";
+    }
+    EXPECT_TRUE(engine.ops.empty());
+    EXPECT_EQ(sounds.stops, 0) << "no ring started or stopped";
+    host.ready = true;
+    calls->startVoiceCall(bob);
+    EXPECT_EQ(stateOf(bob), 1) << "once signed in, the contact is called";
 }
 
 // --- The engine's threads: posted events and the IQs it writes.

@@ -233,12 +233,21 @@ TEST_F(MainFormTest, ConstructionPlacesTheHiddenWindowSetsTheOfflineTrayIconAndS
 }
 
 TEST_F(MainFormTest, SessionIqsGoToTheCallEngineAndTheCallCommandPlacesACall) {
+    FakeConnection connection(log);  // the connector's, outliving the form
+    connector.next = &connection;
     auto form = make();
     form->onXmppSession(XmlDocument(String(u"<iq type='set' id='q7'><session xmlns='x'/></iq>")));
     EXPECT_EQ(log.back(), "session q7");
     RosterElement* bob = form->findOrCreateContact(u"bob@example.org");
     bob->fullJid = u"bob@example.org/desk";
     bob->voice = true;
+    // Not signed in: the call is refused before it reaches the engine.
+    form->onContactCommand(bob, 55002);
+    EXPECT_EQ(form->callStates().callOf(bob), std::nullopt);
+    form->onSignInRequested();
+    connection.listener->onXmppReady();
+    queue.drain();
+    ASSERT_EQ(form->connectionState(), ConnectionControl::kReady);
     form->onContactCommand(bob, 55002);
     EXPECT_EQ(log.back(), "call bob@example.org/desk PCMY");
     ASSERT_TRUE(form->callStates().callOf(bob).has_value());

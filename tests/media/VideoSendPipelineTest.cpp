@@ -1,10 +1,10 @@
 #include "H263TestDecoder.h"
+#include "support/TestSupport.h"
 
 #include "media/VideoFrameSink.h"
 #include "media/VideoSendPipeline.h"
 #include "platform/devices/PatternVideoCapture.h"
 #include "platform/devices/V4l2VideoCapture.h"
-#include "support/TestSupport.h"
 #include "platform/devices/VideoColour.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -188,6 +189,40 @@ TEST(VideoSendPipeline, SetUpFailuresCarryTheirReasonAndCode) {
     EXPECT_EQ(v4l2.SetUp(0, 176, 144, 0), (VideoSendPipeline::Failure{11, -1}));
     VideoSendPipeline withoutCamera(nullptr, nullptr);
     EXPECT_EQ(withoutCamera.SetUp(0, 176, 144, 0), (VideoSendPipeline::Failure{11, -1}));
+}
+
+// What the user is told of a camera that fails: which one, and why.
+TEST(VideoSendPipeline, ACameraThatFailsIsNamedWithTheReason) {
+    testsupport::TempDir folder;
+    ASSERT_TRUE(testsupport::writeFile(folder.file("video1"), "plain file"));
+    Options noFormat;
+    noFormat.formats = {};
+    struct {
+        const char* name;
+        std::unique_ptr<VideoCaptureDevice> camera;
+        int index;
+        std::string failure;  ///< empty: only its start is known, the path
+    } cases[] = {
+        {"no such device", std::make_unique<V4l2VideoCapture>(folder.path()), 0,
+         folder.file("video0") + ": No such file or directory"},
+        {"a node that is no camera", std::make_unique<V4l2VideoCapture>(folder.path()), 1, ""},
+        {"no format taken", std::make_unique<PatternVideoCapture>(noFormat), 0,
+         "Test pattern: gives no pictures in I420, YUY2 or RGB24 at 176x144"},
+        {"no camera at all", nullptr, 0, "no camera"},
+        {"a camera that works", std::make_unique<PatternVideoCapture>(Options{}), 0, ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool works = std::string(c.name) == "a camera that works";
+        VideoSendPipeline pipeline(nullptr, std::move(c.camera));
+        EXPECT_EQ(pipeline.SetUp(c.index, 176, 144, 0).reason, works ? 0 : 11);
+        if (!c.failure.empty() || works) {
+            EXPECT_EQ(pipeline.CameraFailure(), c.failure);
+        } else {
+            EXPECT_EQ(pipeline.CameraFailure().rfind(folder.file("video1") + ": ", 0), 0U)
+                << pipeline.CameraFailure();
+        }
+    }
 }
 
 TEST(VideoSendPipeline, EncoderRefusesASizeH263DoesNotHave) {

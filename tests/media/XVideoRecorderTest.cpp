@@ -1,4 +1,5 @@
 #include "H263TestDecoder.h"
+#include "support/TestSupport.h"
 
 #include "base/ZMutex.h"
 #include "base/ZTime.h"
@@ -15,6 +16,7 @@
 #include "net/UDPSTUNSocket.h"
 #include "net/ZConnection.h"
 #include "platform/devices/PatternVideoCapture.h"
+#include "platform/devices/V4l2VideoCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -72,14 +75,23 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         sizes_.push_back(picture.size());
     }
+    void OnCameraFailure(const std::string& failure) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        cameraFailure_ = failure;
+    }
     std::vector<QSize> sizes() {
         std::lock_guard<std::mutex> lock(mutex_);
         return sizes_;
+    }
+    std::string cameraFailure() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return cameraFailure_;
     }
 
 private:
     std::mutex mutex_;
     std::vector<QSize> sizes_;
+    std::string cameraFailure_;
 };
 
 // The peer's video socket on 127.0.0.1: what the recorder sends, sorted by kind.
@@ -327,6 +339,55 @@ TEST(XVideoRecorder, SetUpFailuresAreReportedAndEndTheThread) {
         EXPECT_TRUE(peer.video.empty());
         EXPECT_TRUE(peer.checks.empty());
         EXPECT_TRUE(call.sink.sizes().empty());
+    }
+}
+
+// A camera that cannot be opened is named to the frame sink before the error reaches the session's callback,
+// so the error's handler finds the name; an encoder that fails names no camera.
+TEST(XVideoRecorder, ACameraThatFailsIsNamedToTheSinkBeforeTheErrorIsReported) {
+    class ReadingCallback : public RecordingCallback {
+    public:
+        explicit ReadingCallback(RecordingFrameSink& sink) : sink_(sink) {}
+        void OnVideoError(const ZString& sessionId, int reason, int detail) override {
+            std::lock_guard<std::mutex> lock(mutex_);
+            seen_ = sink_.cameraFailure();
+            RecordingCallback::OnVideoError(sessionId, reason, detail);
+        }
+        std::string seen() {
+            std::lock_guard<std::mutex> lock(mutex_);
+            return seen_;
+        }
+
+    private:
+        RecordingFrameSink& sink_;
+        std::mutex mutex_;
+        std::string seen_;
+    };
+    testsupport::TempDir noCameras;
+    V4l2VideoCaptureFactory v4l2(noCameras.path());
+    const struct {
+        const char* name;
+        VideoCaptureFactory* cameras;  ///< null: the pattern camera
+        int videoCodec;
+        std::string failure;
+    } cases[] = {
+        {"no camera in the folder", &v4l2, 0, noCameras.path() + "/video0: No such file or directory"},
+        {"an encoder the engine lacks", nullptr, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CallVideo call;
+        ReadingCallback callback(call.sink);
+        XVideoRecorder::Links links = call.links(c.videoCodec);
+        links.callback = &callback;
+        if (c.cameras != nullptr) {
+            links.cameras = c.cameras;
+        }
+        XVideoRecorder recorder(links);
+        ASSERT_TRUE(waitFor([&] { return recorder.State() == 0; }));
+        ASSERT_EQ(callback.errors().size(), 1U);
+        EXPECT_EQ(callback.seen(), c.failure);
+        EXPECT_EQ(call.sink.cameraFailure(), c.failure);
     }
 }
 

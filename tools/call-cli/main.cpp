@@ -14,7 +14,8 @@
 // that receives what the calls play), calls carry sound through the engine's audio threads; without either
 // only the signalling and the candidates' checks run. With --video pattern (the synthetic camera) or
 // --video v4l2 (the first camera), video calls carry pictures both ways and the pictures received are
-// counted ("pictures <n> <width>x<height>").
+// counted ("pictures <n> <width>x<height>"); the client then also announces video ("video-v1") in its
+// presence, so that contacts offer it video calls.
 // --stun HOST:PORT and --turn HOST:PORT name the servers the calls learn their public and relayed addresses
 // from (spoken to scrambled, as the service's relays are, or as classic STUN with --plain-servers); their
 // candidates are announced 1 s and 4 s after the accept. --announce ADDRESS announces another local address
@@ -42,6 +43,7 @@
 #include "platform/devices/PatternVideoCapture.h"
 #include "platform/devices/V4l2VideoCapture.h"
 #include "xmpp/FastXmpp.h"
+#include "xmpp/PresenceText.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -96,6 +98,17 @@ bool serverAddress(const std::string& text, std::string* host, std::string* port
     char* end = nullptr;
     const long number = std::strtol(port->c_str(), &end, 10);
     return !port->empty() && *end == '\0' && number >= 1 && number <= 65535;
+}
+
+/// The presence of a client with a camera: the engine's own capabilities with the video extension added.
+String videoPresence() {
+    String caps = quorvalen::capsElement();
+    const String voice(u"voice-v1");
+    const int at = caps.indexOf(voice);
+    if (at >= 0) {
+        caps.replace(at, at + voice.length(), String(u"voice-v1 video-v1"));
+    }
+    return "<presence><priority>100</priority>" + caps + "</presence>";
 }
 
 std::vector<std::string> words(const std::string& line) {
@@ -272,6 +285,9 @@ int main(int argc, char** argv) {
         [&] {
             // Online with its capabilities, so contacts see a resource that takes calls.
             engine.sendInitialPresence(String());
+            if (cameras != nullptr) {
+                engine.sendRaw(videoPresence());
+            }
             // The full JID others call this client at.
             printCliLine("jid " + engine.getFullJid().toUtf8());
         },

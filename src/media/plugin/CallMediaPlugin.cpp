@@ -13,18 +13,19 @@
 
 namespace {
 
-std::unique_ptr<VideoCaptureFactory> makeCameras(bool pattern) {
-    if (pattern) {
+std::unique_ptr<VideoCaptureFactory> makeCameras(const CallMediaSetup& setup) {
+    if (setup.patternCamera) {
         return std::make_unique<PatternVideoCaptureFactory>();
     }
-    return std::make_unique<V4l2VideoCaptureFactory>();
+    return setup.cameraFolder.empty() ? std::make_unique<V4l2VideoCaptureFactory>()
+                                      : std::make_unique<V4l2VideoCaptureFactory>(setup.cameraFolder);
 }
 
 class PluginMediaEngine final : public CallMediaEngine {
 public:
     explicit PluginMediaEngine(const CallMediaSetup& setup)
-        : cameras_(makeCameras(setup.patternCamera)),
-          pictures_(setup.receiver, setup.showLocal, setup.showPeer) {
+        : cameras_(makeCameras(setup)),
+          pictures_(setup.receiver, setup.showLocal, setup.showPeer, setup.cameraFailed) {
         peerPictures_.SetSink(&pictures_);
         media_.SetVideoDevices({cameras_.get(), &pictures_, &peerPictures_});
     }
@@ -44,10 +45,10 @@ private:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) CallMediaEngine* quorvalen_make_call_media_1(
+extern "C" __attribute__((visibility("default"))) CallMediaEngine* quorvalen_make_call_media_2(
     const CallMediaSetup& setup) {
     return new PluginMediaEngine(setup);
 }
 
 // The entry point must have the type the program looks it up as.
-static_assert(std::is_same_v<decltype(quorvalen_make_call_media_1), MakeCallMediaEngine>);
+static_assert(std::is_same_v<decltype(quorvalen_make_call_media_2), MakeCallMediaEngine>);

@@ -40,6 +40,11 @@ public:
     /// every later call returns it at once.
     virtual void Abort() = 0;
 
-    /// What the log names after a successful Open: the server and the device in use.
+    /// What the log names after a successful Open: the server and the device in use. After a failed Open,
+    /// the device that was tried, as far as it is known, so that a user can be told which one failed.
     virtual std::string Description() const = 0;
+
+    /// The words for a negative result of this device ("No such file or directory"); system error codes
+    /// unless the device says otherwise.
+    virtual std::string ErrorText(int error) const;
 };

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -91,6 +92,7 @@ int PulseAudioDevice::Open(const AudioFormat& format) {
     }
     const PulseAudioLibrary* pa = pulseAudioLibrary();
     if (pa == nullptr) {
+        description_ = "PulseAudio (its client library cannot be loaded)";
         return -PA_ERR_NOTSUPPORTED;
     }
     format_ = format;
@@ -110,14 +112,35 @@ int PulseAudioDevice::Open(const AudioFormat& format) {
     stream_ = pa->simpleNew(server_.empty() ? nullptr : server_.c_str(), kApplicationName,
                             playback ? PA_STREAM_PLAYBACK : PA_STREAM_RECORD, nullptr,
                             playback ? "Call playback" : "Call capture", &spec, nullptr, &attributes, &error);
+    description_ = describeServer(server_, direction_);
     if (stream_ == nullptr) {
+        // Which server was tried, for the user to be told: a server that does not answer cannot say more.
+        if (description_.empty()) {
+            const char* fromEnvironment = std::getenv("PULSE_SERVER");
+            const std::string server = !server_.empty() ? server_
+                                       : fromEnvironment != nullptr && *fromEnvironment != '\0'
+                                           ? std::string(fromEnvironment)
+                                           : std::string("the default server");
+            description_ = "PulseAudio at " + server + (playback ? ", default sink" : ", default source");
+        }
         return -(error != 0 ? error : PA_ERR_UNKNOWN);
     }
-    description_ = describeServer(server_, direction_);
     if (description_.empty()) {
         description_ = std::string("PulseAudio, default ") + (playback ? "sink" : "source");
     }
     return 0;
+}
+
+std::string PulseAudioDevice::ErrorText(int error) const {
+    const PulseAudioLibrary* pa = pulseAudioLibrary();
+    if (pa == nullptr) {
+        return error == kAborted ? AudioDevice::ErrorText(error) : std::string("not supported");
+    }
+    if (error == kAborted) {
+        return AudioDevice::ErrorText(error);
+    }
+    const char* text = pa->strError(-error);
+    return text != nullptr ? std::string(text) : AudioDevice::ErrorText(error);
 }
 
 int PulseAudioDevice::Write(const void* block, int bytes) {

@@ -30,8 +30,12 @@ public:
     int Read(void* block, int bytes) override;
     void Close() override;
     void Abort() override { aborted_ = true; }
-    /// "PulseAudio <version> at <server>, sink <name>" (source for capture), from the server's answer.
+    /// "PulseAudio <version> at <server>, sink <name>" (source for capture), from the server's answer. After
+    /// a failed Open the same when the server answers, else "PulseAudio at <server>, default sink" with the
+    /// server named as given (or by PULSE_SERVER), or "the default server".
     std::string Description() const override { return description_; }
+    /// PulseAudio's words for its error codes ("Connection refused").
+    std::string ErrorText(int error) const override;
 
 private:
     AudioDirection direction_;

@@ -29,10 +29,13 @@ PulseAudioLibrary* load() {
     static PulseAudioLibrary library;
     PulseAudioLibrary& l = library;
     const bool found =
-        resolve(pulse, "pa_mainloop_new", l.mainloopNew) && resolve(pulse, "pa_mainloop_get_api", l.mainloopGetApi) &&
-        resolve(pulse, "pa_mainloop_prepare", l.mainloopPrepare) && resolve(pulse, "pa_mainloop_poll", l.mainloopPoll) &&
+        resolve(pulse, "pa_mainloop_new", l.mainloopNew) &&
+        resolve(pulse, "pa_mainloop_get_api", l.mainloopGetApi) &&
+        resolve(pulse, "pa_mainloop_prepare", l.mainloopPrepare) &&
+        resolve(pulse, "pa_mainloop_poll", l.mainloopPoll) &&
         resolve(pulse, "pa_mainloop_dispatch", l.mainloopDispatch) &&
-        resolve(pulse, "pa_mainloop_free", l.mainloopFree) && resolve(pulse, "pa_context_new", l.contextNew) &&
+        resolve(pulse, "pa_mainloop_free", l.mainloopFree) &&
+        resolve(pulse, "pa_context_new", l.contextNew) &&
         resolve(pulse, "pa_context_connect", l.contextConnect) &&
         resolve(pulse, "pa_context_get_state", l.contextGetState) &&
         resolve(pulse, "pa_context_get_server_info", l.contextGetServerInfo) &&
@@ -40,9 +43,11 @@ PulseAudioLibrary* load() {
         resolve(pulse, "pa_context_disconnect", l.contextDisconnect) &&
         resolve(pulse, "pa_context_unref", l.contextUnref) &&
         resolve(pulse, "pa_operation_cancel", l.operationCancel) &&
-        resolve(pulse, "pa_operation_unref", l.operationUnref) && resolve(simple, "pa_simple_new", l.simpleNew) &&
-        resolve(simple, "pa_simple_write", l.simpleWrite) && resolve(simple, "pa_simple_read", l.simpleRead) &&
-        resolve(simple, "pa_simple_flush", l.simpleFlush) && resolve(simple, "pa_simple_free", l.simpleFree);
+        resolve(pulse, "pa_operation_unref", l.operationUnref) &&
+        resolve(simple, "pa_simple_new", l.simpleNew) && resolve(simple, "pa_simple_write", l.simpleWrite) &&
+        resolve(simple, "pa_simple_read", l.simpleRead) &&
+        resolve(simple, "pa_simple_flush", l.simpleFlush) &&
+        resolve(simple, "pa_simple_free", l.simpleFree) && resolve(pulse, "pa_strerror", l.strError);
     return found ? &library : nullptr;
 }
 

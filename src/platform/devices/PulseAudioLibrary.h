@@ -1,6 +1,7 @@
 #pragma once
 
 #include <pulse/context.h>
+#include <pulse/error.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/simple.h>
@@ -29,6 +30,7 @@ struct PulseAudioLibrary {
     decltype(&pa_simple_read) simpleRead = nullptr;
     decltype(&pa_simple_flush) simpleFlush = nullptr;
     decltype(&pa_simple_free) simpleFree = nullptr;
+    decltype(&pa_strerror) strError = nullptr;
 };
 
 /// The libraries, loaded on the first call; null when they cannot be loaded (the reason is written to

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -68,21 +69,30 @@ std::string V4l2VideoCapture::Describe(int index) {
 
 bool V4l2VideoCapture::Open(int index) {
     Close();
+    openFailure_.clear();
     if (index < 0) {
+        openFailure_ = "camera " + std::to_string(index) + ": no such camera";
         return false;
     }
-    fd_ = v4l2_open(pathOf(index).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    const std::string path = pathOf(index);
+    fd_ = v4l2_open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
+        openFailure_ = path + ": " + std::error_code(errno, std::generic_category()).message();
         return false;
     }
     v4l2_capability capability{};
     const uint32_t needed = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
     uint32_t capabilities = 0;
+    std::string card;
     if (xioctl(fd_, VIDIOC_QUERYCAP, &capability) == 0) {
         capabilities = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? capability.device_caps
                                                                              : capability.capabilities;
+        card.assign(reinterpret_cast<const char*>(capability.card),
+                    strnlen(reinterpret_cast<const char*>(capability.card), sizeof capability.card));
     }
     if ((capabilities & needed) != needed) {
+        openFailure_ =
+            path + (card.empty() ? std::string() : " (" + card + ")") + ": not a camera that streams";
         Close();
         return false;
     }
@@ -246,5 +256,5 @@ void V4l2VideoCapture::Close() {
 }
 
 std::unique_ptr<VideoCaptureDevice> V4l2VideoCaptureFactory::CreateCapture() {
-    return std::make_unique<V4l2VideoCapture>();
+    return std::make_unique<V4l2VideoCapture>(deviceFolder_);
 }

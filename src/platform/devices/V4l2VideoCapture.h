@@ -21,6 +21,8 @@ public:
 
     std::string Describe(int index) override;
     bool Open(int index) override;
+    /// The device's path with the system's words, or with its card's name when it takes no pictures.
+    std::string OpenFailure() const override { return openFailure_; }
     bool SetFormat(VideoFormat format, int width, int height) override;
     int Width() const override { return width_; }
     int Height() const override { return height_; }
@@ -41,6 +43,7 @@ private:
     int copyFrame(const uint8_t* frame, int bytesUsed, uint8_t* buffer, int capacity) const;
 
     std::string deviceFolder_;
+    std::string openFailure_;
     int fd_ = -1;
     bool streaming_ = false;
     std::vector<Mapping> buffers_;
@@ -53,5 +56,11 @@ private:
 /// Makes V4L2 cameras.
 class V4l2VideoCaptureFactory : public VideoCaptureFactory {
 public:
+    /// The device folder is "/dev" except in tests.
+    explicit V4l2VideoCaptureFactory(std::string deviceFolder = "/dev")
+        : deviceFolder_(std::move(deviceFolder)) {}
     std::unique_ptr<VideoCaptureDevice> CreateCapture() override;
+
+private:
+    std::string deviceFolder_;
 };

@@ -21,6 +21,9 @@ public:
     virtual std::string Describe(int index) = 0;
     /// Opens device index: false when there is none or it cannot be opened.
     virtual bool Open(int index) = 0;
+    /// Why the last `Open` failed, naming the device ("/dev/video0: No such file or directory"), for the
+    /// user; empty when it did not fail or the device cannot say.
+    virtual std::string OpenFailure() const { return {}; }
     /// Asks for frames of format at about width x height: true when the device delivers exactly that
     /// format (its size then in Width and Height), false when it refuses (or nothing is open).
     virtual bool SetFormat(VideoFormat format, int width, int height) = 0;

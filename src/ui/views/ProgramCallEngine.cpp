@@ -1,11 +1,12 @@
 #include "ui/views/ProgramCallEngine.h"
 
-#include "ui/views/ChatView.h"
-
 #include "app/EngineCallManager.h"
 #include "app/ServiceEndpoints.h"
+#include "call/VandrelReleaseReason.h"
+#include "platform/devices/AudioFailureWatch.h"
 #include "platform/devices/FileAudioDeviceFactory.h"
 #include "platform/devices/PulseAudioDeviceFactory.h"
+#include "ui/views/ChatView.h"
 
 #include <cstdlib>
 #include <string>
@@ -33,8 +34,13 @@ ProgramCallEngine::ProgramCallEngine(const ServiceEndpoints& endpoints, std::fun
     } else {
         audio_ = std::make_unique<PulseAudioDeviceFactory>();
     }
+    audioWatch_ = std::make_unique<AudioFailureWatch>(*audio_);
     CallMediaSetup setup;
     setup.receiver = &receiver_;
+    setup.cameraFailed = [this](const std::string& failure) {
+        std::lock_guard<std::mutex> lock(cameraMutex_);
+        cameraFailure_ = failure;
+    };
     setup.showLocal = [this](const QImage& picture) {
         if (ChatView* view = videoView_()) {
             view->showLocalPicture(picture);
@@ -45,9 +51,13 @@ ProgramCallEngine::ProgramCallEngine(const ServiceEndpoints& endpoints, std::fun
             view->showPeerPicture(picture);
         }
     };
-    setup.patternCamera = environment("QUORVALEN_CALL_CAMERA") == "pattern";
+    const std::string camera = environment("QUORVALEN_CALL_CAMERA");
+    setup.patternCamera = camera == "pattern";
+    if (!camera.empty() && camera.front() == '/') {
+        setup.cameraFolder = camera;
+    }
     media_ = std::make_unique<CallMediaLoader>(CallMediaLoader::pluginPath(), std::move(setup));
-    context_.SetDeviceFactory(audio_.get());
+    context_.SetDeviceFactory(audioWatch_.get());
     context_.SetMediaFactory(media_.get());
     const std::string bind = environment("QUORVALEN_CALL_BIND");
     if (!bind.empty()) {
@@ -62,6 +72,21 @@ ProgramCallEngine::~ProgramCallEngine() = default;
 
 std::unique_ptr<CallManagerPort> ProgramCallEngine::makeManager(CallEvents& events) {
     return std::make_unique<EngineCallManager>(context_, events);
+}
+
+String ProgramCallEngine::deviceFailure(int reason) const {
+    switch (reason) {
+        case EndedByPlayAudioError:
+            return String::fromUtf8(audioWatch_->LastFailure(AudioDirection::Playback));
+        case EndedByRecordAudioError:
+            return String::fromUtf8(audioWatch_->LastFailure(AudioDirection::Capture));
+        case EndedByCameraAccessError: {
+            std::lock_guard<std::mutex> lock(cameraMutex_);
+            return String::fromUtf8(cameraFailure_);
+        }
+        default:
+            return String();
+    }
 }
 
 }  // namespace quorvalen

@@ -92,6 +92,7 @@ ProgramMainForm::ProgramMainForm(const std::function<void(MainFormServices&)>& a
     views.setCallStates(&calls_);
     callEngine_ = std::make_unique<ProgramCallEngine>(services.endpoints, [this] { return videoCallView(); });
     services.makeCallManager = [this](CallEvents& events) { return callEngine_->makeManager(events); };
+    services.callDeviceFailure = [this](int reason) { return callEngine_->deviceFailure(reason); };
     services.makeChatWindow = [&views](const RosterElementContainer& contact, ChatViewListener& listener) {
         return views.createChatWindow(contact, listener);
     };

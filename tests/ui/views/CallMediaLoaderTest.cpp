@@ -48,7 +48,7 @@ TEST(CallMediaLoaderTest, WhatIsNotTheEngineIsRefusedWithItsReason) {
     } cases[] = {
         {dir.file("missing.so"), "No such file"},
         {text, "text.so"},
-        {NO_ENTRY_PLUGIN, "quorvalen_make_call_media_1"},
+        {NO_ENTRY_PLUGIN, kCallMediaEntryPoint},
         // A bare name would be searched for on the library path; an empty one would be the program itself.
         {"quorvalen-media.so", "no folder"},
         {"", "no folder"},

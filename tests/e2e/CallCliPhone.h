@@ -1,0 +1,91 @@
+#pragma once
+
+#include "e2e/E2eSession.h"
+#include "servers/ProsodyServer.h"
+#include "support/TestSupport.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace e2e {
+
+/// bob's engine-only phone (a call-cli process on 127.0.0.3, signed in to the session's server), its standard
+/// input a FIFO the test writes commands into; its output is read from its log while the program's events
+/// run.
+class CallCliPhone {
+public:
+    /// program: the call-cli program's path; dir: where its FIFO and log go.
+    CallCliPhone(std::string program, testsupport::TempDir& dir)
+        : program_(std::move(program)), fifo_(dir.file("bob.in")), log_(dir.file("bob.log")) {}
+    ~CallCliPhone() {
+        if (input_ >= 0) {
+            close(input_);
+        }
+    }
+    CallCliPhone(const CallCliPhone&) = delete;
+    CallCliPhone& operator=(const CallCliPhone&) = delete;
+
+    /// Starts the phone with the extra switches (" --video pattern") and waits until it is signed in.
+    bool start(const testservers::ProsodyServer& server, const std::string& extra) {
+        if (mkfifo(fifo_.c_str(), 0600) != 0) {
+            return false;
+        }
+        const std::string command = "exec " + program_ + " --jid bob@localhost --host 127.0.0.1 --port " +
+                                    std::to_string(server.starttlsPort()) + " --encryption tls_always --ca " +
+                                    server.caFile() + " --bind 127.0.0.3" + extra + " < " + fifo_;
+        if (!process_.start({"sh", "-c", command}, log_, {"CALL_CLI_PASSWORD=bob-secret"})) {
+            return false;
+        }
+        input_ = open(fifo_.c_str(), O_WRONLY);
+        return input_ >= 0 && waitFor("\njid ");
+    }
+    bool send(const std::string& line) {
+        const std::string text = line + "\n";
+        return write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+    /// Runs the program's events until the phone printed the text.
+    bool waitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
+        return E2eSession::runUntil([&] { return log().find(text) != std::string::npos; }, limit);
+    }
+    /// The rest of the line after the first occurrence of the prefix; empty when there is none.
+    std::string lineAfter(const std::string& prefix) const {
+        const std::string all = log();
+        const size_t at = all.find(prefix);
+        if (at == std::string::npos) {
+            return {};
+        }
+        const size_t start = at + prefix.size();
+        return all.substr(start, all.find('\n', start) - start);
+    }
+    /// The full JID it is signed in with.
+    std::string jid() const { return lineAfter("\njid "); }
+    /// The latest count of the peer's pictures it printed ("pictures <n> <w>x<h>"), with their size; 0 and
+    /// an empty size before the first.
+    int pictures(std::string* size = nullptr) const {
+        const std::string all = log();
+        const size_t at = all.rfind("\npictures ");
+        if (at == std::string::npos) {
+            return 0;
+        }
+        const size_t number = at + 10;
+        const size_t blank = all.find(' ', number);
+        if (size != nullptr) {
+            *size = all.substr(blank + 1, all.find('\n', blank) - blank - 1);
+        }
+        return std::atoi(all.substr(number, blank - number).c_str());
+    }
+    std::string log() const { return process_.log(); }
+
+private:
+    std::string program_;
+    std::string fifo_;
+    std::string log_;
+    testsupport::TestProcess process_;
+    int input_ = -1;
+};
+
+}  // namespace e2e

@@ -5,17 +5,32 @@
 //   one decoding, scaled while it decodes;
 // - the anchor, BM_StorePhotoPerSquare: what the connection's thread did before, the photo written and
 //   each square scaled from its own full-size decoding (`scaleImageFile` three times).
+// A contact's vCard through the controller (`MainForm` without windows), as the program handles it: the
+// connection's thread hands it over (`onXmppVCard`), the photo worker stores or refuses the photo, and the
+// UI thread runs the event that follows. BM_VCardUiThread/0 times the UI thread's part for a photo of
+// 16384 x 16384 pixels (a 780 KB PNG), which is refused; BM_VCardUiThread/1, the anchor, for a 96 x 96
+// photo, which is stored. Counters: the connection thread's part (connection_ms), the worker's until the
+// event is posted (worker_ms), and how far the process's resident memory peaked above where it stood
+// (peak_growth_kb).
 #include "app/AvatarPhotoWorker.h"
+#include "app/CallQueue.h"
+#include "app/MainForm.h"
+#include "app/MainFormServices.h"
 #include "base/Base64.h"
 #include "base/DataFolders.h"
 #include "base/ReplacementFile.h"
 #include "base/Sha1.h"
 #include "base/XmlDocument.h"
 #include "data/AvatarFiles.h"
+#include "data/AvatarStore.h"
+#include "data/Settings.h"
 #include "platform/Image.h"
 #include "platform/QtText.h"
+#include "ui/toolkit/CommonTimerRegistry.h"
+#include "ui/toolkit/QtTimerSource.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -26,6 +41,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +151,131 @@ void BM_StorePhotoPerSquare(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StorePhotoPerSquare)->Unit(benchmark::kMillisecond);
+
+/// A 16384 x 16384 PNG of one colour, 24-bit: a few hundred KB that declare 268 million pixels.
+std::string hugePng() {
+    constexpr std::uint32_t kSide = 16384;
+    const auto big = [](std::uint32_t value) {
+        return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 8), static_cast<char>(value)};
+    };
+    const auto chunk = [&](const std::string& type, const std::string& data) {
+        const std::string typed = type + data;
+        const auto crc =
+            crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
+        return big(static_cast<std::uint32_t>(data.size())) + typed + big(static_cast<std::uint32_t>(crc));
+    };
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    const std::string row(1 + 3 * kSide, '\0');
+    std::string compressed;
+    std::vector<unsigned char> out(1 << 16);
+    for (std::uint32_t y = 0; y <= kSide; ++y) {
+        const bool last = y == kSide;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+        stream.avail_in = last ? 0 : static_cast<uInt>(row.size());
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    const std::string header = big(kSide) + big(kSide) + std::string{8, 2, 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) +
+           chunk("IEND", std::string());
+}
+
+/// A 96 x 96 PNG of one colour.
+std::string smallPng() {
+    QImage picture(96, 96, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 80, 20));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return buffer.data().toStdString();
+}
+
+/// A vCard carrying the bytes as its photo.
+XmlDocument vCardWith(const std::string& bytes) {
+    return XmlDocument(
+        String(u"<vCard xmlns='vcard-temp'><FN>Bob Stone</FN><PHOTO><TYPE>image/png</TYPE><BINVAL>") +
+        base64EncodeString(String::fromBytes(bytes)) + String(u"</BINVAL></PHOTO></vCard>"));
+}
+
+/// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long statusKb(const char* name) {
+    std::ifstream status("/proc/self/status");
+    const std::string wanted = std::string(name) + ":";
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(wanted, 0) == 0) {
+            return std::atol(line.c_str() + wanted.size());
+        }
+    }
+    return -1;
+}
+
+/// The controller as the program makes it, without windows or a connection.
+struct Controller {
+    Controller() {
+        MainFormServices services;
+        services.queue = &queue;
+        services.timers = &timers;
+        services.settings = &settings;
+        form = std::make_unique<MainForm>(services);
+    }
+    CallQueue queue;
+    CommonTimerRegistry timers{std::make_unique<QtTimerSource>()};
+    Settings settings;
+    std::unique_ptr<MainForm> form;
+};
+
+void BM_VCardUiThread(benchmark::State& state) {
+    const bool accepted = state.range(0) == 1;
+    const XmlDocument vCard = vCardWith(accepted ? smallPng() : hugePng());
+    const String bob(u"bob@example.test");
+    Controller controller;
+    MainForm& form = *controller.form;
+    controller.queue.runPending();  // whatever the controller posted as it was made
+    double connection = 0;
+    double worker = 0;
+    long peakGrowth = 0;
+    for (auto _ : state) {
+        // As the avatar check leaves it once it asked for bob's vCard.
+        form.vcardHashes_[bob] = String(u"0123456789abcdef0123456789abcdef01234567");
+        AvatarStore::instance().forgetVCardPhoto(bob);
+        AvatarStore::instance().removeAvatarHash(bob);
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+        const long before = statusKb("VmRSS");
+        const auto handed = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point returned;
+        std::thread([&] {
+            form.onXmppVCard(bob + String(u"/phone"), vCard);
+            returned = std::chrono::steady_clock::now();
+        }).join();
+        while (form.savingPhotos() || controller.queue.size() == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        const auto posted = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
+        controller.queue.runPending();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        connection += std::chrono::duration<double, std::milli>(returned - handed).count();
+        worker += std::chrono::duration<double, std::milli>(posted - returned).count();
+        peakGrowth = std::max(peakGrowth, statusKb("VmHWM") - before);
+    }
+    if (accepted != (AvatarStore::instance().getAvatarHash(bob) != String())) {
+        state.SkipWithError(accepted ? "the photo was not stored" : "the photo was stored");
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["connection_ms"] = connection / iterations;
+    state.counters["worker_ms"] = worker / iterations;
+    state.counters["peak_growth_kb"] = static_cast<double>(peakGrowth);
+}
+// A fixed count: each iteration also waits (untimed) for the worker.
+BENCHMARK(BM_VCardUiThread)->Arg(0)->Arg(1)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,6 +8,8 @@ namespace {
 
 const String kMarker = u"addresses:";
 const String kDefaultPort = u"443";
+/// An address page is a short list, in text or a little HTML; a larger answer is not one.
+constexpr std::int64_t kMaxAddressPageSize = 64 * 1024;
 
 /// Plain decimal 1 to 65535: digits only, no leading zero (the number read back must give the same text).
 bool isPortText(const String& port) {
@@ -86,7 +88,11 @@ int fetchAddressList(const String& url, Vector<QuorvalenIp>& out) {
         return -1;
     }
     HttpRequest request;
-    if (request.setUrl(url) != 0 || request.perform(String(), String(), "GET") != 0) {
+    if (request.setUrl(url) != 0) {
+        return -1;
+    }
+    request.maxBodySize = kMaxAddressPageSize;
+    if (request.perform(String(), String(), "GET") != 0) {
         return -1;
     }
     parseAddressList(request.responseBody(), out);

@@ -19,8 +19,9 @@ namespace quorvalen {
 void parseAddressList(const String& reply, Vector<QuorvalenIp>& out);
 
 /// Empties out, fetches the URL (GET; HTTPS only, verified, as the stored list of URLs demands) and parses
-/// the reply. 0 when a reply was read, also when it named no address; -1 when the URL is not HTTPS or the
-/// request failed. Blocks up to the request's time-outs: worker threads only.
+/// the reply. 0 when a reply was read, also when it named no address; -1 when the URL is not HTTPS, the
+/// request failed or the reply was longer than 64 KiB (cut off as it arrived). Blocks up to the request's
+/// time-outs: worker threads only.
 int fetchAddressList(const String& url, Vector<QuorvalenIp>& out);
 
 }  // namespace quorvalen

@@ -11,7 +11,12 @@ namespace {
 
 bool upload(const String& path, const String& url) {
     HttpRequest request;
-    if (request.setUrl(url) != 0 || request.perform(path, String(), "POST") != 0) {
+    if (request.setUrl(url) != 0) {
+        return false;
+    }
+    // Only the status is read: the answer's body may be a short page at most.
+    request.maxBodySize = 4 * 1024;
+    if (request.perform(path, String(), "POST") != 0) {
         return false;
     }
     return request.status == 200;

@@ -283,9 +283,11 @@ public:
 
     // vCard avatars (MainFormAvatars.cpp). The slots run on the connection's thread, which hands the photo
     // to the photo worker; once it is saved, the rest is posted.
-    /// A vCard error changes nothing: the JID stays in `vcardHashes_` (the null listener's slot).
+    /// A vCard error changes nothing: the JID stays in `vcardHashes_` (the null listener's slot), as it does
+    /// for a vCard without a photo. A photo that was refused (or could not be stored) ends its request, with
+    /// the advertised hash counted as fetched, so that the contact's next photo is asked for.
     void onXmppVCard(const String& from, XmlElement vCard) override;
-    void rpcOnXmppVCard(const String& from, const XmlDocument& vCard, const String& hash);
+    void rpcOnXmppVCard(const String& from, const XmlDocument& vCard, const String& hash, bool photoRefused);
     /// True while vCards wait for their photos to be saved, before their events are posted (tests wait on it).
     bool savingPhotos() const { return photoWorker_.busy(); }
     /// JID to the photo hash advertised when its vCard was asked for; an entry exists while the request is

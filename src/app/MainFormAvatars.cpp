@@ -35,16 +35,20 @@ void MainForm::onXmppVCard(const String& from, XmlElement vCard) {
     // scaling a large photo here would hold up every stanza behind it. Every vCard goes through the worker,
     // so the events keep the vCards' order.
     CallQueue* queue = services_.queue;
-    photoWorker_.save(
-        vCard.child("PHOTO").child("BINVAL").text(),
-        [this, queue, owner = owner_.token(), from, copy = XmlDocument(vCard)](const String& hash) {
-            queue->post(owner, "MainForm::rpcOnXmppVCard",
-                        [this, from, copy, hash] { rpcOnXmppVCard(from, copy, hash); });
+    String photo = vCard.child("PHOTO").child("BINVAL").text();
+    const bool carriesPhoto = !photo.isEmpty();
+    photoWorker_.save(std::move(photo), [this, queue, owner = owner_.token(), from, carriesPhoto,
+                                         copy = XmlDocument(vCard)](const String& hash) {
+        queue->post(owner, "MainForm::rpcOnXmppVCard", [this, from, copy, hash, carriesPhoto] {
+            rpcOnXmppVCard(from, copy, hash, carriesPhoto && hash.isEmpty());
         });
+    });
 }
 
-void MainForm::rpcOnXmppVCard(const String& from, const XmlDocument& vCard, const String& hash) {
+void MainForm::rpcOnXmppVCard(const String& from, const XmlDocument& vCard, const String& hash,
+                              bool photoRefused) {
     const String bare = bareJid(from);
+    const bool joinedRoom = commandHooks_.isJoinedRoom && commandHooks_.isJoinedRoom(bare);
     if (!hash.isEmpty() && !from.isEmpty()) {
         RosterElement* element = nullptr;
         if (commandHooks_.findContact) {
@@ -56,7 +60,7 @@ void MainForm::rpcOnXmppVCard(const String& from, const XmlDocument& vCard, cons
             commandHooks_.refreshContact(element);
         }
         // Rooms and their occupants get no stored hash (their entries stay, so they are not asked again).
-        if (!(commandHooks_.isJoinedRoom && commandHooks_.isJoinedRoom(bare))) {
+        if (!joinedRoom) {
             AvatarStore& store = AvatarStore::instance();
             store.dropEmptyAvatarImage(hash);
             // A new photo replaces the one recorded for the JID.
@@ -73,6 +77,13 @@ void MainForm::rpcOnXmppVCard(const String& from, const XmlDocument& vCard, cons
                 }
                 vcardHashes_.erase(asked);
             }
+        }
+    } else if (photoRefused && !from.isEmpty() && !joinedRoom) {
+        // A refused picture ends only its own request: the hash it was asked for counts as fetched, so the
+        // same advertisement asks no more, while the contact's next photo is asked for and stored.
+        if (const auto asked = vcardHashes_.find(bare); asked != vcardHashes_.end()) {
+            AvatarStore::instance().fetchedVCardPhotos()[bare] = asked->second;
+            vcardHashes_.erase(asked);
         }
     }
     XmppConnectionPort* xmpp = connection();

@@ -15,7 +15,7 @@ void useServiceSite(MainFormServices& services) {
         return fetchAddressList(url, out);
     };
     services.fetchUpdateInfo = [endpoints] { return fetchUpdateInfo(endpoints, programVersion()); };
-    services.installUpdate = [endpoints] { return installUpdate(endpoints); };
+    services.installUpdate = [endpoints] { return installUpdate(endpoints, programVersion()); };
     services.uploadCrashReports = [endpoints] {
         uploadCrashReports(crashesFolder(), siteUrl(endpoints, u"/tools/crash_upload.cgi"));
     };

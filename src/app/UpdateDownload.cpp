@@ -1,5 +1,7 @@
 #include "app/UpdateDownload.h"
 
+#include "app/UpdateManifest.h"
+#include "base/FileDigest.h"
 #include "base/FileSystem.h"
 #include "base/HttpRequest.h"
 #include "base/SignatureCheck.h"
@@ -15,10 +17,15 @@ namespace quorvalen {
 namespace {
 
 const String kInstallerPath = u"/tools/get/win32/";
-const String kSignaturePath = u"/tools/get/win32.sig";
+const String kManifestPath = u"/tools/get/win32.manifest";
+const String kManifestSignaturePath = u"/tools/get/win32.manifest.sig";
 const String kInstallerName = u"quorvalen_setup";
-const String kSignatureName = u"quorvalen_setup.sig";
-/// A detached signature is a few hundred bytes; anything much larger is not one.
+const String kManifestName = u"quorvalen_setup.manifest";
+const String kSignatureName = u"quorvalen_setup.manifest.sig";
+/// The update check's answer is one word and perhaps a version; a manifest is four short lines; a detached
+/// signature is a few hundred bytes.
+constexpr std::int64_t kMaxUpdateInfoSize = 4 * 1024;
+constexpr std::int64_t kMaxManifestSize = 4 * 1024;
 constexpr std::int64_t kMaxSignatureSize = 16 * 1024;
 
 /// A fresh folder only this user can enter, in the temporary folder; "" when none could be made.
@@ -35,18 +42,20 @@ String makePrivateFolder() {
     return String::fromUtf8(pattern) + u"/";
 }
 
-/// Fetches the URL into the file; true only when the request succeeded with status 200.
-bool download(const String& url, const String& path, const char* method) {
+/// Fetches the URL into the file, taking at most limit bytes (a longer answer is cut off as it arrives);
+/// true only when the request succeeded with status 200.
+bool download(const String& url, const String& path, const char* method, std::int64_t limit) {
     HttpRequest request;
     if (url.isEmpty() || request.setUrl(url) != 0) {
         return false;
     }
+    request.maxBodySize = limit;
     return request.perform(String(), path, method) == 0 && request.status == 200 && fileSize(path) > 0;
 }
 
-std::string readSmallFile(const String& path) {
+std::string readSmallFile(const String& path, std::int64_t limit) {
     const std::int64_t size = fileSize(path);
-    if (size <= 0 || size > kMaxSignatureSize) {
+    if (size <= 0 || size > limit) {
         return std::string();
     }
     std::string bytes;
@@ -61,15 +70,37 @@ std::string readSmallFile(const String& path) {
     return bytes;
 }
 
-/// Runs the checked installer from the folder; true when it ended and its status could be read.
-bool runInstaller(const String& folder, const ServiceEndpoints& endpoints) {
-    const String installer = folder + kInstallerName;
+/// The signed manifest of the installer on offer, when its signature checks against the update key and it
+/// offers a version newer than the running one; nothing otherwise.
+std::optional<UpdateManifest> signedNewerManifest(const String& folder, const ServiceEndpoints& endpoints,
+                                                  const String& runningVersion) {
+    const String manifest = folder + kManifestName;
     const String signature = folder + kSignatureName;
-    if (!download(siteUrl(endpoints, kInstallerPath), installer, "POST") ||
-        !download(siteUrl(endpoints, kSignaturePath), signature, "GET")) {
+    if (!download(siteUrl(endpoints, kManifestPath), manifest, "GET", kMaxManifestSize) ||
+        !download(siteUrl(endpoints, kManifestSignaturePath), signature, "GET", kMaxSignatureSize) ||
+        !verifyFileSignature(manifest, readSmallFile(signature, kMaxSignatureSize), endpoints.updateKey)) {
+        return std::nullopt;
+    }
+    std::optional<UpdateManifest> offer =
+        parseUpdateManifest(readSmallFile(manifest, kMaxManifestSize), kMaxInstallerSize);
+    // Only forward: an installer ever signed, served again, names its own older version.
+    if (!offer || !isNewerVersion(offer->version, runningVersion)) {
+        return std::nullopt;
+    }
+    return offer;
+}
+
+/// Runs the installer the signed manifest describes from the folder; true when it ended and its status could
+/// be read.
+bool runInstaller(const String& folder, const ServiceEndpoints& endpoints, const String& runningVersion) {
+    const std::optional<UpdateManifest> offer = signedNewerManifest(folder, endpoints, runningVersion);
+    if (!offer) {
         return false;
     }
-    if (!verifyFileSignature(installer, readSmallFile(signature), endpoints.updateKey)) {
+    // The manifest's size bounds the download as it arrives, so nothing larger is ever written to disk.
+    const String installer = folder + kInstallerName;
+    if (!download(siteUrl(endpoints, kInstallerPath), installer, "POST", offer->size) ||
+        fileSize(installer) != offer->size || fileSha256(installer) != offer->sha256) {
         return false;
     }
     if (chmod(installer.toUtf8().c_str(), 0700) != 0) {
@@ -89,8 +120,11 @@ String updateCheckUrl(const ServiceEndpoints& endpoints, const String& version) 
 std::optional<String> fetchUpdateInfo(const ServiceEndpoints& endpoints, const String& version) {
     const String url = updateCheckUrl(endpoints, version);
     HttpRequest request;
-    if (url.isEmpty() || request.setUrl(url) != 0 || request.perform(String(), String(), "GET") != 0 ||
-        request.status != 200) {
+    if (url.isEmpty() || request.setUrl(url) != 0) {
+        return std::nullopt;
+    }
+    request.maxBodySize = kMaxUpdateInfoSize;
+    if (request.perform(String(), String(), "GET") != 0 || request.status != 200) {
         return std::nullopt;
     }
     return request.responseBody();
@@ -100,7 +134,7 @@ Vector<String> installerArguments() {
     return {u"/SP-", u"/verysilent", u"/noicons", u"/suppressmsgboxes"};
 }
 
-bool installUpdate(const ServiceEndpoints& endpoints) {
+bool installUpdate(const ServiceEndpoints& endpoints, const String& runningVersion) {
     // No key, no update: without one nothing could be checked, so nothing is even fetched.
     if (endpoints.updateKey.trim().isEmpty() || siteUrl(endpoints, kInstallerPath).isEmpty()) {
         return false;
@@ -109,9 +143,10 @@ bool installUpdate(const ServiceEndpoints& endpoints) {
     if (folder.isEmpty()) {
         return false;
     }
-    const bool ran = runInstaller(folder, endpoints);
-    deleteFile(folder + kInstallerName);
-    deleteFile(folder + kSignatureName);
+    const bool ran = runInstaller(folder, endpoints, runningVersion);
+    for (const String& name : {kInstallerName, kManifestName, kSignatureName}) {
+        deleteFile(folder + name);
+    }
     rmdir(folder.toUtf8().c_str());
     return ran;
 }

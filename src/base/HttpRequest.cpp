@@ -7,6 +7,7 @@
 #include "TextUtils.h"
 #include "UrlEncode.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -94,6 +95,10 @@ struct Sink {
     ReplacementFile file;
     bool opened = false;
     bool failed = false;
+    /// The bound on the body, what arrived of it so far, and whether it went past the bound.
+    std::int64_t limit = 0;
+    std::int64_t received = 0;
+    bool tooLarge = false;
 
     bool openFile() {
         if (!opened && file.open(filePath, 0666) != 0) {
@@ -119,6 +124,12 @@ int seekBody(void* context, curl_off_t offset, int origin) {
 size_t writeBody(char* data, size_t size, size_t count, void* context) {
     auto* sink = static_cast<Sink*>(context);
     size_t n = size * count;
+    // Cut off as it arrives: a body past its bound is never held whole, in memory or on disk.
+    if (static_cast<std::int64_t>(n) > sink->limit - sink->received) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    sink->received += static_cast<std::int64_t>(n);
     if (sink->memory != nullptr) {
         *sink->memory += String(data, static_cast<int>(n));
         return n;
@@ -280,7 +291,11 @@ int HttpRequest::perform(const String& uploadPath, const String& responsePath, c
     }
     lib->easySetopt(curl, CURLOPT_HTTPHEADER, headers);
 
+    bodyTooLarge_ = false;
     Sink sink;
+    sink.limit = std::max<std::int64_t>(0, maxBodySize);
+    // An answer that announces a larger body is refused before any of it is read.
+    lib->easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.limit));
     if (responsePath.isEmpty()) {
         sink.memory = &responseBody_;
     } else {
@@ -297,7 +312,11 @@ int HttpRequest::perform(const String& uploadPath, const String& responsePath, c
     lib->slistFreeAll(headers);
     lib->easyCleanup(curl);
 
-    bool ok = result == CURLE_OK && !body.failed && !sink.failed;
+    bodyTooLarge_ = sink.tooLarge || result == CURLE_FILESIZE_EXCEEDED;
+    bool ok = result == CURLE_OK && !body.failed && !sink.failed && !bodyTooLarge_;
+    if (bodyTooLarge_) {
+        responseBody_ = String();
+    }
     if (ok && sink.memory == nullptr) {
         // An empty body still leaves its (empty) file behind.
         ok = sink.openFile() && sink.file.commit() == 0;

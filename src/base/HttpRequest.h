@@ -2,6 +2,7 @@
 
 #include "String.h"
 
+#include <cstdint>
 #include <map>
 
 namespace quorvalen {
@@ -14,9 +15,14 @@ namespace quorvalen {
 /// phase: connecting, and a transfer that stalls (less than one byte a second for the time-out); a long
 /// but moving transfer is not cut.
 ///
-/// Usage: `setUrl`, fill `formFields` (and `requestHeaders` if wished), `perform`, read `status` and
-/// `responseBody`. Errors are results: `setUrl` and `perform` give 0 or -1; HTTP error statuses are not
-/// failures. One thread per object; objects on different threads are independent.
+/// Every answer's body is bounded (`maxBodySize`): one that announces more is refused before its body is
+/// read, and one that grows past the bound is cut off as it arrives, so neither memory nor a file ever holds
+/// more than the bound.
+///
+/// Usage: `setUrl`, fill `formFields` (and `requestHeaders` if wished), set `maxBodySize` to what the answer
+/// may hold, `perform`, read `status` and `responseBody`. Errors are results: `setUrl` and `perform` give 0
+/// or -1; HTTP error statuses are not failures. One thread per object; objects on different threads are
+/// independent.
 class HttpRequest {
 public:
     HttpRequest();
@@ -32,10 +38,13 @@ public:
     /// file (at least one byte) as a multipart upload with the form fields; otherwise form fields go as a
     /// URL-encoded form. An empty response path appends the body to `responseBody`; otherwise the body is
     /// written chunk by chunk to a temporary file beside that path, which replaces the file only when the
-    /// whole body arrived (a failed download leaves no partial file and an older file as it was). 0 when
-    /// every step succeeded, -1 otherwise.
+    /// whole body arrived (a failed download leaves no partial file and an older file as it was). A body
+    /// larger than `maxBodySize` fails the request and keeps nothing of it (`bodyTooLarge` then tells). 0
+    /// when every step succeeded, -1 otherwise.
     int perform(const String& uploadPath, const String& responsePath, const String& method);
     String responseBody() const { return responseBody_; }
+    /// True when the last `perform` failed because the answer's body was larger than `maxBodySize`.
+    bool bodyTooLarge() const { return bodyTooLarge_; }
 
     const String& scheme() const { return scheme_; }
     const String& host() const { return host_; }
@@ -50,6 +59,9 @@ public:
     int status = 0;
     /// Milliseconds allowed to connect, and for a transfer to stand still.
     int timeout = 10000;
+    /// The most bytes an answer's body may have; the default suits a short answer of a few lines.
+    static constexpr std::int64_t kDefaultMaxBodySize = 64 * 1024;
+    std::int64_t maxBodySize = kDefaultMaxBodySize;
 
 private:
     String scheme_;
@@ -57,6 +69,7 @@ private:
     String path_;
     int port_ = 0;
     String responseBody_;
+    bool bodyTooLarge_ = false;
 };
 
 }  // namespace quorvalen

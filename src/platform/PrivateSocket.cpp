@@ -25,27 +25,61 @@ bool fillAddress(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
+/// A folder of this user's that no one else may write to (its group and others may not), so no one else can
+/// put or replace a socket in it.
+bool isOwnUnwritableFolder(const struct stat& info) {
+    return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+/// A folder this program made for this user: the user's alone (mode 0700 or less), not a link.
+bool isOwnPrivateFolder(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+/// A folder "<prefix>XXXXXX" that an earlier start made with `mkdtemp` and that is still private, the first
+/// by name; "" when there is none. Every start of this user finds the same one, so they meet at its sockets.
+std::string earlierFreshFolder(const std::filesystem::path& temporary, const std::string& prefix) {
+    std::error_code error;
+    std::string found;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+            (found.empty() || entry.path().string() < found) && isOwnPrivateFolder(entry.path().string())) {
+            found = entry.path().string();
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 std::string privateRuntimeFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat info {};
-    if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode) &&
-        info.st_uid == getuid()) {
+    if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &info) == 0 && isOwnUnwritableFolder(info)) {
         return runtime;
     }
     std::error_code error;
-    const std::string folder =
-        (std::filesystem::temp_directory_path(error) / ("quorvalen-" + std::to_string(getuid()))).string();
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
     if (error) {
         return std::string();
     }
+    const std::string name = "quorvalen-" + std::to_string(getuid());
+    const std::string folder = (temporary / name).string();
     mkdir(folder.c_str(), 0700);
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
-        (info.st_mode & 077) != 0) {
-        return std::string();
+    if (isOwnPrivateFolder(folder)) {
+        return folder;
     }
-    return folder;
+    // The usual name is taken (another user may have made it first, or it is open to others): a fresh
+    // folder of this user's own, which no one else can have made, instead of no folder at all.
+    const std::string prefix = name + "-";
+    if (std::string earlier = earlierFreshFolder(temporary, prefix); !earlier.empty()) {
+        return earlier;
+    }
+    std::string fresh = (temporary / (prefix + "XXXXXX")).string();
+    return mkdtemp(fresh.data()) != nullptr && isOwnPrivateFolder(fresh) ? fresh : std::string();
 }
 
 namespace {

@@ -140,6 +140,45 @@ TEST_F(MainFormAvatarsTest, VCardWithoutPhotoOrAnErrorLeavesTheRequestStanding) 
     EXPECT_EQ(AvatarStore::instance().getAvatarHash(u"bob@example.test"), String());
 }
 
+// A photo that is refused ends only its own request: the same advertisement asks no more, and the contact's
+// next photo is asked for and stored.
+TEST_F(MainFormAvatarsTest, ARefusedPhotoStopsOnlyThatPicture) {
+    const String jid(u"bob@example.test");
+    // A whole PNG of 68 bytes whose header declares 16384 x 16384 pixels: refused before it is decoded.
+    Photo huge(qRgb(0, 0, 0));
+    huge.bytes = std::string(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x40\x00\x00\x00\x40\x00\x08"
+        "\x02\x00\x00\x00\x26\xaa\x87\xd3\x00"
+        "\x00\x00\x0b\x49\x44\x41\x54\x78\x9c\x63\x60\x80\x01\x00\x00\x0a\x00\x01\x7f\x80\x74\x5e\x00\x00\x00"
+        "\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+        68);
+    huge.hash = String::fromUtf8(
+        QCryptographicHash::hash(QByteArray::fromStdString(huge.bytes), QCryptographicHash::Sha1)
+            .toHex()
+            .toStdString());
+    RosterElementContainer bob = element(u"bob@example.test", u"Bob");
+    const auto advertise = [&](const String& hash) {
+        bob->photoHash = hash;
+        form->requestVCardIfNeeded(bob.get());
+    };
+
+    advertise(huge.hash);
+    ASSERT_EQ(form->vcardHashes_.at(jid), huge.hash);
+    deliver(u"bob@example.test/phone", vCardWith("Bob", &huge));
+    EXPECT_EQ(AvatarStore::instance().getAvatarHash(jid), String());
+    EXPECT_FALSE(form->vcardHashes_.count(jid));
+    EXPECT_TRUE(AvatarStore::instance().isVCardPhotoFetched(jid, huge.hash));
+    advertise(huge.hash);
+    EXPECT_FALSE(form->vcardHashes_.count(jid)) << "the refused picture is asked for again";
+
+    advertise(red.hash);
+    ASSERT_EQ(form->vcardHashes_.count(jid), 1u) << "the next photo is not asked for";
+    deliver(u"bob@example.test/phone", vCardWith("Bob", &red));
+    EXPECT_EQ(AvatarStore::instance().getAvatarHash(jid), red.hash);
+    EXPECT_TRUE(folder.exists("image_cache/" + red.hash.toUtf8() + ".40x40.scale"));
+    EXPECT_FALSE(form->vcardHashes_.count(jid));
+}
+
 TEST_F(MainFormAvatarsTest, RoomsAndTheirOccupantsAreRefreshedButStoreNoHash) {
     joinedRoom = u"lounge@rooms.example.test";
     form->commandHooks().findContact = [this](const String& jid) -> RosterElement* {

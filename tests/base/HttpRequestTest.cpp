@@ -204,6 +204,7 @@ TEST(HttpRequest, LargeDownloadGoesToTheFileWithBoundedMemory) {
     const long size = 50L * 1024 * 1024;
     HttpRequest request;
     ASSERT_EQ(request.setUrl(peers->httpUrl("/bytes/" + std::to_string(size)).c_str()), 0);
+    request.maxBodySize = size;
     long before = peakResidentKb();
     ASSERT_EQ(request.perform("", String::fromUtf8(dir.file("download.bin")), "GET"), 0);
     long growth = peakResidentKb() - before;
@@ -239,7 +240,9 @@ TEST(HttpRequest, BrokenDownloadLeavesNoPartialFile) {
     for (const std::string& target : {kept, fresh}) {
         HttpRequest request;
         ASSERT_EQ(request.setUrl(peers->httpUrl("/cut/100000").c_str()), 0);
+        request.maxBodySize = 1024 * 1024;  // the break, not the bound, ends it
         EXPECT_EQ(request.perform("", String::fromUtf8(target), "GET"), -1) << target;
+        EXPECT_FALSE(request.bodyTooLarge());
     }
     std::ifstream in(kept, std::ios::binary);
     std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -260,6 +263,59 @@ TEST(HttpRequest, BrokenDownloadLeavesNoPartialFile) {
     ASSERT_EQ(whole.perform("", String::fromUtf8(kept), "GET"), 0);
     EXPECT_EQ(std::filesystem::file_size(kept), 1000u);
     EXPECT_EQ(names(), std::vector<std::string>{"kept.bin"});
+}
+
+// A body past its bound fails the request and leaves nothing of it, in memory or on disk, whether its length
+// was announced (refused before it is read) or not (cut off as it arrives); one of exactly the bound is
+// whole.
+TEST(HttpRequest, BodiesPastTheirBoundAreRefusedAsTheyArrive) {
+    testsupport::TempDir dir;
+    const struct {
+        const char* path;
+        bool fits;
+    } cases[] = {
+        {"/bytes/1000", true},
+        {"/bytes/1001", false},
+        {"/stream/1000", true},
+        {"/stream/1001", false},
+    };
+    for (const auto& c : cases) {
+        for (const bool toFile : {false, true}) {
+            SCOPED_TRACE(std::string(c.path) + (toFile ? " to a file" : " to memory"));
+            const std::string file = dir.file("body.bin");
+            HttpRequest request;
+            ASSERT_EQ(request.setUrl(peers->httpUrl(c.path).c_str()), 0);
+            request.maxBodySize = 1000;
+            EXPECT_EQ(request.perform("", toFile ? String::fromUtf8(file) : String(), "GET"),
+                      c.fits ? 0 : -1);
+            EXPECT_EQ(request.bodyTooLarge(), !c.fits);
+            const std::size_t kept =
+                toFile ? (std::filesystem::exists(file) ? std::filesystem::file_size(file) : 0)
+                       : body(request).size();
+            EXPECT_EQ(kept, c.fits ? 1000u : 0u);
+            std::filesystem::remove(file);
+            EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a temporary file was left";
+        }
+    }
+
+    // 1 GiB with no length announced, against the default bound: cut off within the first few megabytes that
+    // the sockets hold, and the memory never grows by more than that.
+    static int run = 0;  // each run's report is its own when the test is repeated
+    const std::string huge = "/stream/" + std::to_string(1L << 30) + "?run=" + std::to_string(++run);
+    HttpRequest request;
+    ASSERT_EQ(request.setUrl(peers->httpUrl(huge).c_str()), 0);
+    const long before = peakResidentKb();
+    EXPECT_EQ(request.perform("", "", "GET"), -1);
+    const long growth = peakResidentKb() - before;
+    EXPECT_TRUE(request.bodyTooLarge());
+    EXPECT_TRUE(request.responseBody().isEmpty());
+    EXPECT_LT(growth, 16 * 1024) << "peak memory grew by " << growth << " KiB";
+    const std::string report = "streamed " + huge + " ";
+    ASSERT_TRUE(testsupport::waitForOutput(peers->http, report, std::chrono::seconds(60)))
+        << peers->http.log();
+    const std::string log = peers->http.log();
+    const long long sent = std::atoll(log.c_str() + log.find(report) + report.size());
+    EXPECT_LT(sent, 64LL * 1024 * 1024) << "the server sent " << sent << " bytes before the client left";
 }
 
 TEST(HttpRequest, UnwritableResponseFileFails) {

@@ -115,13 +115,43 @@ protected:
 
     /// A square PNG of one colour in the test's folder; its path.
     std::string writePhoto(const char* name, QRgb colour, int side = 128) {
-        QImage image(side, side, QImage::Format_RGB32);
+        return writePhoto(name, colour, side, side);
+    }
+    /// A width x height PNG of one colour in the test's folder; its path.
+    std::string writePhoto(const char* name, QRgb colour, int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
         image.fill(colour);
         const std::string path = photos_.file(name);
         EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
         return path;
     }
 
+    /// A PNG of 16384 x 16384 one-bit pixels (some 32 KB), more pixels than a photo may have; its path.
+    std::string writeHugePhoto(const char* name) {
+        QImage image(16384, 16384, QImage::Format_Mono);
+        image.fill(0);
+        const std::string path = photos_.file(name);
+        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        return path;
+    }
+    /// How many of the lines begin so.
+    static std::size_t countOf(const std::vector<std::string>& lines, const std::string& start) {
+        std::size_t count = 0;
+        for (const std::string& line : lines) {
+            count += line.rfind(start, 0) == 0 ? 1 : 0;
+        }
+        return count;
+    }
+    /// The hash the peer printed after its latest publishing.
+    static std::string lastHash(const testservers::SlixmppPeer& peer) {
+        std::string hash;
+        for (const std::string& line : peer.lines()) {
+            if (line.rfind("vcard_published ", 0) == 0) {
+                hash = line.substr(16);
+            }
+        }
+        return hash;
+    }
     /// The hash the peer printed after publishing ("vcard_published <hash>").
     static std::string publishedHash(const testservers::SlixmppPeer& peer) {
         for (const std::string& line : peer.lines()) {
@@ -265,6 +295,65 @@ TEST_F(FriendsEndToEndTest, PhotoBobAdvertisesShowsInHisRowAndHisNextChatLine) {
     const QString html = chat->page()->document()->toHtml();
     EXPECT_TRUE(html.contains(QString::fromStdString(hash))) << html.toStdString();
     picture(chat->window(), QStringLiteral("e2e_peer_photo_in_chat_line"));
+}
+
+// bob publishes a photo, then one of 16384 x 16384 pixels, which is refused, then two more: the refusal
+// stops only that picture, and each later photo is stored and shown in his row.
+TEST_F(FriendsEndToEndTest, AfterARefusedPhotoBobsLaterPhotosAreStoredAndShown) {
+    removeAvatarHash(u"bob@localhost");
+    saveListOptions(false, true, true);
+    session_.saveAliceAccount();
+    RunningProgram rig;
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready(); })) << session_.server().log();
+    ContactList* list = contactList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitForRows(*list, {"Bob|" + onlineText()})) << ::testing::PrintToString(rowsOf(*list));
+    RosterElement* bob = rig.form().contacts().at(u"bob@localhost").get();
+
+    const auto publish = [&](const std::string& path) {
+        const std::size_t published = countOf(session_.bob().lines(), "vcard_published ");
+        EXPECT_TRUE(session_.bob().command("vcard " + path + " Bob Stone"));
+        EXPECT_TRUE(e2e::E2eSession::runUntil([&] {
+            return countOf(session_.bob().lines(), "vcard_published ") > published;
+        })) << session_.bob().output();
+        const std::string hash = lastHash(session_.bob());
+        EXPECT_TRUE(session_.bob().command("photo " + hash));
+        return hash;
+    };
+    const auto rowShows = [&](const QColor& colour) {
+        const ContactItem* row = list->itemOf(bob);
+        return row != nullptr && row->avatar() != nullptr &&
+               row->avatar()->bitmap().pixelColor(20, 18) == colour;
+    };
+    struct Step {
+        const char* name;
+        QColor colour;
+        int width;
+        int height;
+    };
+    const QColor first(200, 80, 20);
+    const std::string firstHash = publish(writePhoto("first.png", first.rgb(), 96));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rowShows(first); }));
+
+    // Refused whole: nothing of it is stored, and its advertisement counts as answered.
+    const std::string hugeHash = publish(writeHugePhoto("huge.png"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil(
+        [&] { return isVCardPhotoFetched(u"bob@localhost", String::fromUtf8(hugeHash)); }));
+    EXPECT_FALSE(fileExists(getAvatarPath(String::fromUtf8(hugeHash), kAvatarOrigin)));
+    EXPECT_EQ(getAvatarHash(u"bob@localhost").toUtf8(), firstHash);
+
+    const Step laterPhotos[] = {{"later.png", QColor(30, 140, 60), 98, 96},
+                                {"large.png", QColor(40, 90, 210), 4096, 4095}};
+    for (const Step& later : laterPhotos) {
+        SCOPED_TRACE(later.name);
+        const std::string hash =
+            publish(writePhoto(later.name, later.colour.rgb(), later.width, later.height));
+        EXPECT_TRUE(e2e::E2eSession::runUntil([&] { return rowShows(later.colour); }))
+            << bob->photoHash.toUtf8() << " stored " << getAvatarHash(u"bob@localhost").toUtf8();
+        EXPECT_EQ(getAvatarHash(u"bob@localhost").toUtf8(), hash);
+        EXPECT_TRUE(fileExists(getAvatarPath(String::fromUtf8(hash), kAvatarSmall)));
+    }
+    picture(list->window(), QStringLiteral("e2e_peer_photo_after_a_refused_one"));
 }
 
 TEST_F(ToastsAndAvatarsEndToEndTest, ToastAtTheWorkAreaCornerOpensTheChatWhenClicked) {

@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QByteArray>
+#include <QCryptographicHash>
 #include <QWidget>
 
 #include <atomic>
@@ -42,7 +44,21 @@ namespace {
 
 const std::string kCheck = "GET /tools/get/needupdate_win32.cgi";
 const std::string kInstaller = "POST /tools/get/win32/";
-const std::string kSignature = "GET /tools/get/win32.sig";
+const std::string kManifest = "GET /tools/get/win32.manifest";
+const std::string kManifestSignature = "GET /tools/get/win32.manifest.sig";
+
+/// Writes the update manifest of the installer offering that version to the path, and signs it.
+bool writeSignedManifest(const testsupport::SigningKey& key, const std::string& path,
+                         const std::string& version, const std::string& installer) {
+    const std::string bytes = testsupport::readFile(installer);
+    const std::string digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)
+            .toHex()
+            .toStdString();
+    return testsupport::writeFile(path, "quorvalen-update 1\nversion " + version + "\nsize " +
+                                            std::to_string(bytes.size()) + "\nsha256 " + digest + "\n") &&
+           key.sign(path, path + ".sig");
+}
 
 class WorkersEndToEndTest : public ::testing::Test {
 protected:
@@ -112,7 +128,13 @@ TEST_F(WorkersEndToEndTest, OnlyASignedInstallerRunsAndTheRestartWaitsForTheChat
     const std::string marker = payloads.file("installed");
     const std::string setup = payloads.file("setup");
     ASSERT_TRUE(testsupport::writeFile(setup, "#!/bin/sh\necho \"$@\" > '" + marker + "'\n"));
-    ASSERT_TRUE(key.sign(setup, payloads.file("setup.sig")));
+    // The manifests of the next major version and of the running one, each signed.
+    const std::string running = programVersion().toUtf8();
+    const std::string next = std::to_string(std::stoi(running) + 1) + ".0.0";
+    const std::string newer = payloads.file("newer.manifest");
+    const std::string same = payloads.file("same.manifest");
+    ASSERT_TRUE(writeSignedManifest(key, newer, next, setup));
+    ASSERT_TRUE(writeSignedManifest(key, same, running, setup));
     ASSERT_TRUE(testsupport::writeFile(payloads.file("other.sig"), std::string(71, 's')));
     session_.saveAliceAccount();
     int restarts = 0;
@@ -135,9 +157,14 @@ TEST_F(WorkersEndToEndTest, OnlyASignedInstallerRunsAndTheRestartWaitsForTheChat
     };
     const std::string check =
         "GET /tools/get/needupdate_win32.cgi?version=" + programVersion().toUtf8() + " 200";
-    site_.setRoutes({{kCheck, {200, "need_update"}},
-                     {kInstaller, Reply::fromFile(200, setup)},
-                     {kSignature, Reply::fromFile(200, payloads.file("setup.sig"))}});
+    const auto offer = [&](const Reply& installer, const std::string& manifest,
+                           const std::string& signature) {
+        site_.setRoutes({{kCheck, {200, "need_update"}},
+                         {kInstaller, installer},
+                         {kManifest, Reply::fromFile(200, manifest)},
+                         {kManifestSignature, Reply::fromFile(200, signature)}});
+    };
+    offer(Reply::fromFile(200, setup), newer, newer + ".sig");
 
     // Without an update key nothing is even downloaded.
     writeEndpoints();
@@ -154,26 +181,36 @@ TEST_F(WorkersEndToEndTest, OnlyASignedInstallerRunsAndTheRestartWaitsForTheChat
     e2e::RunningProgram rig(adjust);
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready(); })) << session_.server().log();
     MainForm& form = rig.form();
+    const std::string manifestAsked = kManifest + " 200";
+    const std::string signatureAsked = kManifestSignature + " 200";
     struct Case {
         const char* name;
         Reply installer;
-        Reply signature;
+        std::string manifest;
+        std::string signature;
         std::vector<std::string> requests;
     };
     const std::vector<Case> refused = {
         {"installer missing",
          {404, "no such page"},
-         Reply::fromFile(200, payloads.file("setup.sig")),
-         {check, "POST /tools/get/win32/ 404"}},
+         newer,
+         newer + ".sig",
+         {check, manifestAsked, signatureAsked, "POST /tools/get/win32/ 404"}},
         {"bad signature",
          Reply::fromFile(200, setup),
-         Reply::fromFile(200, payloads.file("other.sig")),
-         {check, "POST /tools/get/win32/ 200", "GET /tools/get/win32.sig 200"}},
+         newer,
+         payloads.file("other.sig"),
+         {check, manifestAsked, signatureAsked}},
+        // An installer signed for the version that runs, served again: not even downloaded.
+        {"not newer",
+         Reply::fromFile(200, setup),
+         same,
+         same + ".sig",
+         {check, manifestAsked, signatureAsked}},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
-        site_.setRoutes(
-            {{kCheck, {200, "need_update"}}, {kInstaller, c.installer}, {kSignature, c.signature}});
+        offer(c.installer, c.manifest, c.signature);
         const std::size_t before = site_.requests().size();
         ASSERT_TRUE(checkNow(form));
         const std::vector<std::string> all = site_.requests();
@@ -183,9 +220,7 @@ TEST_F(WorkersEndToEndTest, OnlyASignedInstallerRunsAndTheRestartWaitsForTheChat
         EXPECT_FALSE(form.updates().updateInstalled());
     }
 
-    site_.setRoutes({{kCheck, {200, "need_update"}},
-                     {kInstaller, Reply::fromFile(200, setup)},
-                     {kSignature, Reply::fromFile(200, payloads.file("setup.sig"))}});
+    offer(Reply::fromFile(200, setup), newer, newer + ".sig");
     ASSERT_TRUE(checkNow(form));
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return form.updates().updateInstalled(); }));
     EXPECT_EQ(testsupport::readFile(marker), "/SP- /verysilent /noicons /suppressmsgboxes\n");

@@ -54,7 +54,9 @@ void HttpsStandIn::setRoutes(const std::map<std::string, Reply>& routes) {
     const char* separator = "";
     for (const auto& [key, reply] : routes) {
         json << separator << jsonString(key) << ": {\"status\": " << reply.status;
-        if (!reply.file.empty()) {
+        if (reply.streamBytes >= 0) {
+            json << ", \"stream\": " << reply.streamBytes;
+        } else if (!reply.file.empty()) {
             json << ", \"file\": " << jsonString(reply.file);
         } else {
             json << ", \"body\": " << jsonString(reply.body);

@@ -26,6 +26,14 @@ public:
             reply.file = std::move(path);
             return reply;
         }
+        /// The status with that many bytes of a fixed pattern as the body, sent without announcing its length
+        /// (the end of the connection ends it); the stand-in then prints "streamed /path?query SENT", SENT
+        /// being what went out before the client left.
+        static Reply streamed(int code, long long bytes) {
+            Reply reply(code);
+            reply.streamBytes = bytes;
+            return reply;
+        }
         /// A copy that answers uploads whose file name ends so with that status.
         Reply withStatusFor(const std::string& ending, int code) const {
             Reply reply = *this;
@@ -36,6 +44,7 @@ public:
         int status;
         std::string body;
         std::string file;
+        long long streamBytes = -1;
         std::map<std::string, int> statusByName;
     };
 
@@ -54,6 +63,10 @@ public:
     /// Where the uploaded files are kept, by their names (with "/" at the end).
     std::string uploadsFolder() const { return folder_.file("uploads") + "/"; }
     std::string log() const { return process_.log(); }
+    /// Waits until the stand-in has printed the text.
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout) {
+        return testsupport::waitForOutput(process_, text, timeout);
+    }
 
 private:
     TempDir folder_;

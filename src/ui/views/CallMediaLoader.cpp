@@ -2,11 +2,11 @@
 
 #include "base/ProgramInfo.h"
 #include "call/NullVandrelMedia.h"
-
-#include <dlfcn.h>
+#include "ui/views/PluginFileCheck.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 
 namespace quorvalen {
 
@@ -39,10 +39,13 @@ VandrelMediaFactory* CallMediaLoader::engineFactory() {
     if (engine_ != nullptr) {
         return &engine_->Factory();
     }
-    // A name without a folder would make dlopen search the library path (or, empty, return the program).
-    if (path_.find('/') == std::string::npos) {
-        failure_ = "its path \"" + path_ + "\" names no folder";
-        std::fprintf(stderr, "Quorvalen: cannot find the call's media engine: %s\n", failure_.c_str());
+    // Loading the file runs its code, its constructors before any entry point can be looked up: whatever can
+    // be told without loading it (an absolute path, a file and folder no one else may change, a shared object
+    // for this machine defining the entry point) is checked first.
+    if (const std::string refusal = pluginFileRefusal(path_, kCallMediaEntryPoint); !refusal.empty()) {
+        failure_ = refusal;
+        std::fprintf(stderr, "Quorvalen: cannot load the call's media engine, so the call has no media: %s\n",
+                     failure_.c_str());
         return nullptr;
     }
     // Loaded for good: the engine's threads and the objects it made may run code of the plug-in until the

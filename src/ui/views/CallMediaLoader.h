@@ -16,6 +16,10 @@ namespace quorvalen {
 /// in the call's chat window) and the reason goes to the standard error; the next session tries again, so a
 /// plug-in put back in place works without a restart. The plug-in stays loaded until the process ends.
 ///
+/// The plug-in's code runs as soon as it is loaded (its constructors run inside `dlopen`), so the file is
+/// checked first (`pluginFileRefusal`): a relative path, a file or folder others may change, or a file that
+/// is not a shared object defining the entry point is refused without loading it.
+///
 /// Ownership: made by `ProgramCallEngine`; outlives every session made with it.
 /// Threads: `CreateMedia` from whichever thread makes a session (a lock orders the load); the rest on the
 /// thread that owns it.
@@ -36,7 +40,8 @@ public:
     std::string failure() const;
 
     /// The plug-in beside the running program, or the file QUORVALEN_MEDIA_PLUGIN names (tests, whose
-    /// programs live elsewhere in the build tree).
+    /// programs live elsewhere in the build tree). Loading the plug-in runs its code with the program's
+    /// rights, so `load` takes only an absolute path, and only a file that `pluginFileRefusal` passes.
     static std::string pluginPath();
 
 private:

@@ -1,19 +1,24 @@
 // The program's loader of the call's media engine plug-in: where it looks, what it refuses with which
 // reason, and that it tries again until a plug-in is in place.
-#include "ui/views/CallMediaLoader.h"
-
 #include "support/TestSupport.h"
+
+#include "ui/views/CallMediaLoader.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef MEDIA_PLUGIN
 #error "MEDIA_PLUGIN must name the call's media plug-in"
 #endif
 #ifndef NO_ENTRY_PLUGIN
 #error "NO_ENTRY_PLUGIN must name a shared object without the entry point"
+#endif
+#ifndef CONSTRUCTOR_PLUGIN
+#error "CONSTRUCTOR_PLUGIN must name a shared object whose constructor leaves a mark"
 #endif
 
 namespace {
@@ -59,6 +64,50 @@ TEST(CallMediaLoaderTest, WhatIsNotTheEngineIsRefusedWithItsReason) {
         EXPECT_FALSE(loader.loaded()) << path;
         EXPECT_NE(loader.failure().find(reason), std::string::npos) << path << ": " << loader.failure();
     }
+}
+
+// A file that is not the engine, or that others could have changed, is refused before any of its code runs.
+TEST(CallMediaLoaderTest, NothingOfARefusedFileRunsAndOnlyAnAbsolutePathIsTaken) {
+    testsupport::TempDir dir;
+    const std::string mark = dir.file("constructor-ran");
+    testsupport::ScopedEnv markPath("CONSTRUCTOR_PLUGIN_MARK", mark.c_str());
+    // The real engine, copied where others may write: to the file itself, or to its folder.
+    const std::string open = dir.file("open.so");
+    std::filesystem::copy_file(MEDIA_PLUGIN, open);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    std::filesystem::create_directory(dir.file("shared"));
+    ASSERT_EQ(chmod(dir.file("shared").c_str(), 0777), 0);
+    std::filesystem::copy_file(MEDIA_PLUGIN, dir.file("shared/quorvalen-media.so"));
+    // The engine cut short: its header points past the end.
+    const std::string cut = dir.file("cut.so");
+    ASSERT_TRUE(testsupport::writeFile(cut, testsupport::readFile(MEDIA_PLUGIN).substr(0, 4096)));
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {CONSTRUCTOR_PLUGIN, "does not define quorvalen_make_call_media_1"},
+        {open, "may be changed by other users"},
+        {dir.file("shared/quorvalen-media.so"), "folder of"},
+        {dir.path(), "not a regular file"},
+        {cut, "damaged"},
+    };
+    for (const auto& [path, reason] : cases) {
+        CallMediaLoader loader(path, patternSetup());
+        EXPECT_FALSE(loader.load()) << path;
+        EXPECT_NE(loader.failure().find(reason), std::string::npos) << path << ": " << loader.failure();
+    }
+    EXPECT_FALSE(std::filesystem::exists(mark)) << "the constructor ran";
+
+    // A relative path from the environment is not looked for in the current folder, even where the engine is.
+    std::filesystem::copy_file(MEDIA_PLUGIN, dir.file("quorvalen-media.so"));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    testsupport::ScopedEnv relative("QUORVALEN_MEDIA_PLUGIN", "./quorvalen-media.so");
+    CallMediaLoader loader(CallMediaLoader::pluginPath(), patternSetup());
+    const bool loaded = loader.load();
+    std::filesystem::current_path(before);
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(loader.failure().find("only an absolute path"), std::string::npos) << loader.failure();
 }
 
 // A plug-in put in place after a failed attempt is loaded by the next one, and then stays loaded.

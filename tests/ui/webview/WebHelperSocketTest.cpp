@@ -96,6 +96,32 @@ TEST(WebHelperSocketTest, OnlyTheProcessTheProgramStartedMayConnect) {
         << testsupport::readFile(out.file("path.messages"));
 }
 
+// Without a runtime folder, and with the usual fallback folder made first by another user, the socket goes
+// into a fresh private folder and the window's program still connects.
+TEST(WebHelperSocketTest, AFallbackFolderTakenByAnotherUserStillLetsTheWindowOpen) {
+    ASSERT_EQ(geteuid(), 0u) << "the other user's folder needs root to make";
+    testsupport::TempDir temporary;
+    testsupport::ScopedEnv tmp("TMPDIR", temporary.path().c_str());
+    testsupport::ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
+    const std::string taken = temporary.file("quorvalen-" + std::to_string(getuid()));
+    ASSERT_EQ(mkdir(taken.c_str(), 0700), 0);
+    ASSERT_EQ(chown(taken.c_str(), kNobody, kNobody), 0);
+    testsupport::TempDir out;
+    WebHelperClient::Options options;
+    options.helperPath = QStringLiteral(WAITING_HELPER);
+    options.environment = {QStringLiteral("WAITING_HELPER_OUT=") + QString::fromStdString(out.file("path"))};
+    WebHelperClient client(options);
+
+    ASSERT_TRUE(client.show(u"http://127.0.0.1/page", u"Title", Rect{}));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !testsupport::readFile(out.file("path")).empty(); }, 30s));
+    std::string path = testsupport::readFile(out.file("path"));
+    path.pop_back();
+    EXPECT_EQ(path.rfind(taken + "-", 0), 0u) << path;
+    EXPECT_EQ(modeOf(path.substr(0, path.rfind('/'))), 0700u);
+    ASSERT_EQ(kill(static_cast<pid_t>(client.helperPid()), SIGUSR1), 0);
+    EXPECT_TRUE(testsupport::waitFor([&] { return client.isConnected(); }, 30s));
+}
+
 TEST(WebHelperSocketTest, AWindowProgramThatDoesNotStartOrConnectEndsTheWaitWithFailed) {
     testsupport::TempDir out;
     const struct {

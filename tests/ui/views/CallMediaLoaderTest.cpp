@@ -85,7 +85,7 @@ TEST(CallMediaLoaderTest, NothingOfARefusedFileRunsAndOnlyAnAbsolutePathIsTaken)
         std::string path;
         std::string reason;
     } cases[] = {
-        {CONSTRUCTOR_PLUGIN, "does not define quorvalen_make_call_media_1"},
+        {CONSTRUCTOR_PLUGIN, std::string("does not define ") + kCallMediaEntryPoint},
         {open, "may be changed by other users"},
         {dir.file("shared/quorvalen-media.so"), "folder of"},
         {dir.path(), "not a regular file"},

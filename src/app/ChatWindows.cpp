@@ -16,6 +16,7 @@
 #include "data/Settings.h"
 #include "platform/WindowHelpers.h"
 #include "xmpp/FastXmpp.h"
+#include "xmpp/JidClassification.h"
 
 #include <utility>
 
@@ -147,6 +148,12 @@ void ChatWindows::appendFirstLine(ChatWindowView& view, const RosterElement& ele
     uint32_t color = kGrey;
     switch (element.show) {
     case kShowOffline:
+        // A telephone number at the gateway never comes online: the line would promise messages it never
+        // gets and stand over every call to the number.
+        if (element.network == network::kTelephone ||
+            jidNetwork(element.jid, services_.jidNames) == network::kTelephone) {
+            return;
+        }
         text = u"%s is offline. You can still send this person messages and they will receive them the next "
                u"time they are online.";
         break;

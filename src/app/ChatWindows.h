@@ -5,6 +5,7 @@
 #include "app/RosterElement.h"
 #include "base/String.h"
 #include "ui/toolkit/Rect.h"
+#include "xmpp/XmppConnectionSettings.h"
 
 #include <functional>
 #include <map>
@@ -56,6 +57,8 @@ struct ChatServices {
     Settings* settings = nullptr;           ///< the saved chat-window rectangle
     /// The service bot's bare JID.
     String botJid;
+    /// The names JIDs are classified by: a telephone number at the gateway has no presence to tell of.
+    XmppConnectionSettings jidNames;
     /// The renderers' tables; their language table gives the texts here too.
     ChatLineServices lines;
     /// Opens an http, https or mailto address with the desktop's handler; empty: such links open nothing.

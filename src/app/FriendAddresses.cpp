@@ -29,9 +29,12 @@ String exampleFriendAddress(bool googleTalk, const ServiceEndpoints& endpoints) 
     return String(u"user@") + (googleTalk ? endpoints.googleMailDomain : endpoints.serviceDomain);
 }
 
-String friendAddressesEntry(const Vector<String>& addresses, bool googleTalk, const ServiceEndpoints& endpoints) {
+String friendAddressesEntry(const String& text, const Vector<String>& addresses, bool googleTalk,
+                            const ServiceEndpoints& endpoints) {
     if (addresses.empty()) {
-        return exampleFriendAddress(googleTalk, endpoints);
+        // A name typed into the search box is what the user meant to add: an example in its place loses it.
+        const String typed = text.trim();
+        return typed.isEmpty() ? exampleFriendAddress(googleTalk, endpoints) : typed;
     }
     // Several addresses stay what they are: an example in their place would be what Next invites.
     String entry;

@@ -18,9 +18,11 @@ Vector<String> parseFriendAddresses(const String& text, bool googleTalk, const S
 /// else at the own service's domain.
 String exampleFriendAddress(bool googleTalk, const ServiceEndpoints& endpoints);
 
-/// What the entry page's edit shows for the addresses taken from the caller's text: one address as it is;
-/// several joined by ", "; none, the example address.
-String friendAddressesEntry(const Vector<String>& addresses, bool googleTalk, const ServiceEndpoints& endpoints);
+/// What the entry page's edit shows for the caller's text and the addresses taken from it: one address as it
+/// is; several joined by ", "; none, the text itself (less its surrounding spaces) for the user to complete,
+/// and the example address only when the text is blank.
+String friendAddressesEntry(const String& text, const Vector<String>& addresses, bool googleTalk,
+                            const ServiceEndpoints& endpoints);
 
 /// The entry page's hint: the form of a phone contact at the service's phone gateway, then how to enter
 /// several addresses.

@@ -4,6 +4,7 @@
 #include "app/CallQueue.h"
 #include "app/ChatWindowView.h"
 #include "app/ContactListView.h"
+#include "app/JidNames.h"
 #include "base/Random.h"
 
 namespace quorvalen {
@@ -25,6 +26,7 @@ void MainForm::makeChats() {
     chat.hooks = &chatHooks_;
     chat.settings = services_.settings;
     chat.botJid = services_.endpoints.botJid;
+    chat.jidNames = jidNamesOf(services_.endpoints);
     chat.openWebOrMailUrl = services_.openWebOrMailUrl;
     chat.lines = services_.chatLines.skin != nullptr ? services_.chatLines : ChatLineServices::program();
     chats_ = std::make_unique<ChatWindows>(std::move(chat), *this, contacts_, *this);

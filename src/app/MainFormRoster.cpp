@@ -5,6 +5,7 @@
 #include "app/ChatWindowView.h"
 #include "app/ContactListView.h"
 #include "app/RosterEvents.h"
+#include "app/XmppConnectionPort.h"
 #include "data/Settings.h"
 
 namespace quorvalen {
@@ -102,7 +103,12 @@ void MainForm::appendChatInfoLine(RosterElement* contact, const String& text, ui
 
 void MainForm::refreshOccupant(RosterElement* contact) { rooms_->refreshOccupant(contact); }
 
-// Seams: the service bot takes its part of these once its concern is built.
-void MainForm::addServiceBot() {}
+// The roster concern asks for this only on own-service accounts: the bot's JID names the own service, and
+// a roster kept on another server never gets it.
+void MainForm::addServiceBot() {
+    if (XmppConnectionPort* xmpp = connection()) {
+        xmpp->addContactNamed(services_.endpoints.botJid, String());
+    }
+}
 
 }  // namespace quorvalen

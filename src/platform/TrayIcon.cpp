@@ -47,9 +47,9 @@ void setTrayIcon(QWidget* window, const String& tooltip, const QIcon& picture) {
     icon->setIcon(picture);
     icon->setToolTip(tip);
     present = QSystemTrayIcon::isSystemTrayAvailable();
-    if (present) {
-        icon->show();
-    }
+    // Shown also without a notification area: Qt docks a shown icon once an area appears (a panel that
+    // starts after the program), which an icon never shown would miss until the next change of status.
+    icon->show();
 }
 
 QSystemTrayIcon* trayIcon() {
@@ -57,7 +57,9 @@ QSystemTrayIcon* trayIcon() {
 }
 
 bool isTrayIconPresent() {
-    return present && !icon.isNull();
+    // Asked afresh: a notification area may have come or gone since the icon was set.
+    present = !icon.isNull() && QSystemTrayIcon::isSystemTrayAvailable();
+    return present;
 }
 
 }  // namespace quorvalen

@@ -25,12 +25,13 @@ private:
 /// Shows, updates or removes the program's one notification-area icon, which reports to window. With a
 /// non-null icon: when the icon is known to be present it is modified; otherwise it is added, and whether
 /// adding succeeded (a notification area exists) is remembered, so the next call tries again after a
-/// failure. With a null icon: the icon is removed. The tooltip is cut to its first 127 units. Pass the same
-/// window every time. UI thread only.
+/// failure; an icon added while there is no notification area docks by itself once one appears. With a null
+/// icon: the icon is removed. The tooltip is cut to its first 127 units. Pass the same window every time. UI
+/// thread only.
 void setTrayIcon(QWidget* window, const String& tooltip, const QIcon& icon);
 
-/// The icon object while one is set (null after removal or when its window is gone), and whether it is
-/// known to be present in the notification area.
+/// The icon object while one is set (null after removal or when its window is gone), and whether it is in
+/// a notification area now.
 QSystemTrayIcon* trayIcon();
 bool isTrayIconPresent();
 

@@ -42,6 +42,7 @@ protected:
         services.hooks = &hooks;
         services.settings = &settings;
         services.botJid = u"service@example.test";
+        services.jidNames.gatewayDomain = u"gw.example.test";
         services.lines.skin = &skin;
         services.lines.smileys = &smileys;
         services.lines.avatars = &avatars;
@@ -141,9 +142,16 @@ TEST_F(ChatWindowsTest, ANewWindowStartsWithALineOfTheContactsPresence) {
         const char16_t* status;
         const char* text;  ///< empty: no line
         const char* color;
+        int network = 0;
     };
     const Case cases[] = {
         {u"a@x.test", 0, u"", "Ann is offline. You can still send this person messages", "#777777"},
+        // A telephone number at the gateway has no presence to tell of: no line claims it is offline, whether
+        // a presence classified it already or the dial pad just made it.
+        {u"+442079460000@x.test", 0, u"", "", "", 8},
+        {u"+442079460002@gw.example.test", 0, u"", "", "", -1},
+        {u"+442079460001@x.test", 1, u"", "Ann is online", "#777777", 8},
+        {u"support@gw.example.test", 0, u"", "Ann is offline. You can still send", "#777777", -1},
         {u"b@x.test", 2, u"", "Ann is busy", "#c00000"},
         {u"c@x.test", 2, u"In a <meeting> & more", "Ann: In a &lt;meeting&gt; &amp; more", "#777777"},
         {u"d@x.test", 3, u"", "Ann is idle", "#777777"},
@@ -154,7 +162,9 @@ TEST_F(ChatWindowsTest, ANewWindowStartsWithALineOfTheContactsPresence) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(String(c.jid).toUtf8());
-        FakeChatWindow& view = window(addContact(c.jid, u"Ann Smith", c.show, c.status));
+        RosterElement* contact = addContact(c.jid, u"Ann Smith", c.show, c.status);
+        contact->network = c.network;
+        FakeChatWindow& view = window(contact);
         if (*c.text == 0) {
             EXPECT_TRUE(view.lines.empty());
             continue;
@@ -165,8 +175,8 @@ TEST_F(ChatWindowsTest, ANewWindowStartsWithALineOfTheContactsPresence) {
         EXPECT_FALSE(view.shown);
     }
     // Asked again, the same window comes back without a second line.
-    EXPECT_EQ(&window(contacts[u"b@x.test"].get()), made[1]);
-    EXPECT_EQ(made[1]->lines.size(), 1u);
+    EXPECT_EQ(&window(contacts[u"b@x.test"].get()), made[5]);
+    EXPECT_EQ(made[5]->lines.size(), 1u);
 }
 
 TEST_F(ChatWindowsTest, TheFirstWindowIsPlacedAtTheFirstFreePlace) {

@@ -54,14 +54,24 @@ TEST(FriendAddressesTest, AddressesAreReadPieceByPieceAndOneBadPieceEmptiesTheLi
 }
 
 TEST(FriendAddressesTest, TheEntryShowsTheAddressesOrAnExample) {
-    EXPECT_EQ(friendAddressesEntry({}, false, endpoints()), String(u"user@service.example"));
-    EXPECT_EQ(friendAddressesEntry({}, true, endpoints()), String(u"user@mail.example"));
-    EXPECT_EQ(friendAddressesEntry(Vector<String>(std::vector<String>{u"bob@example.org"}), true, endpoints()),
-              String(u"bob@example.org"));
+    EXPECT_EQ(friendAddressesEntry(u"", {}, false, endpoints()), String(u"user@service.example"));
+    EXPECT_EQ(friendAddressesEntry(u"  ", {}, true, endpoints()), String(u"user@mail.example"));
+    EXPECT_EQ(
+        friendAddressesEntry(u"bob@example.org", Vector<String>(std::vector<String>{u"bob@example.org"}),
+                             true, endpoints()),
+        String(u"bob@example.org"));
     // Several stay as they are: in their place an example would be what Next invites.
     const Vector<String> two(std::vector<String>{u"bob@example.org", u"carol@example.org"});
-    EXPECT_EQ(friendAddressesEntry(two, false, endpoints()), String(u"bob@example.org, carol@example.org"));
-    EXPECT_EQ(parseFriendAddresses(friendAddressesEntry(two, false, endpoints()), false, endpoints()), two);
+    EXPECT_EQ(friendAddressesEntry(u"bob@example.org,carol@example.org", two, false, endpoints()),
+              String(u"bob@example.org, carol@example.org"));
+    EXPECT_EQ(parseFriendAddresses(
+                  friendAddressesEntry(u"bob@example.org,carol@example.org", two, false, endpoints()), false,
+                  endpoints()),
+              two);
+    // A text that holds no valid address stays for the user to complete, never replaced by the example.
+    EXPECT_EQ(friendAddressesEntry(u" bob ", {}, false, endpoints()), String(u"bob"));
+    EXPECT_EQ(friendAddressesEntry(u"bob@example.org, jo hn", {}, false, endpoints()),
+              String(u"bob@example.org, jo hn"));
     EXPECT_TRUE(addFriendsHint(endpoints()).startsWith(u"Or enter your phone contact in format "
                                                        u"+91XXXXXXXXXX@service.example, where"));
 }

@@ -2,11 +2,12 @@
 // chat windows and button rows on the UI thread; lines typed into its chat are answered there.
 #include "ChatFakes.h"
 #include "OwnStatusFixture.h"
-#include "data/TempConfigFolder.h"
 #include "support/StringPrinter.h"
 
 #include "app/ChatWindows.h"
+#include "base/XmlDocument.h"
 #include "data/RelayLists.h"
+#include "data/TempConfigFolder.h"
 #include "net/ZConnection.h"
 
 #include <QCoreApplication>
@@ -14,8 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-
-#include <algorithm>
 
 using namespace quorvalen;
 
@@ -70,6 +69,57 @@ protected:
     FakeStacks stacks;
     std::vector<FakeChatWindow*> windows;
 };
+
+TEST_F(MainFormBotTest, AnOwnServiceRosterWithoutTheBotAddsItUnnamedAndOtherAccountsNeverGetIt) {
+    const auto roster = [&](const char16_t* xml) {
+        form->onXmppRoster(XmlDocument(String(xml)));
+        while (queue.runPending() > 0) {
+        }
+    };
+    const auto botAdds = [&] {
+        return std::count(connection.sent.begin(), connection.sent.end(),
+                          std::string("add service@quorvalen.example ''"));
+    };
+    const char16_t* const withoutBot =
+        u"<iq type='result'><query xmlns='jabber:iq:roster'>"
+        u"<item jid='bob@example.test' subscription='both'/></query></iq>";
+    struct Case {
+        const char16_t* account;
+        long adds;
+    };
+    for (const Case& c : {Case{u"Quorvalen", 1}, Case{u"Register new Quorvalen account", 1},
+                          Case{u"Jabber", 0}, Case{u"Google Talk", 0}}) {
+        SCOPED_TRACE(String(c.account).toUtf8());
+        settings.account = u"Jabber";
+        make();
+        signIn();
+        // Signed in, the account is taken as the one of the case.
+        settings.account = c.account;
+        roster(withoutBot);
+        EXPECT_EQ(botAdds(), c.adds);
+        // A push changes the roster but is not the roster: it asks for nothing.
+        roster(
+            u"<iq type='set'><query xmlns='jabber:iq:roster'><item jid='carol@example.test' "
+            u"subscription='none'/></query></iq>");
+        EXPECT_EQ(botAdds(), c.adds);
+    }
+
+    // Once the server's push has brought the bot, the next roster (another sign-in) has it: no second add.
+    settings.account = u"Jabber";
+    make();
+    signIn();
+    settings.account = u"Quorvalen";
+    roster(withoutBot);
+    ASSERT_EQ(botAdds(), 1);
+    roster(
+        u"<iq type='set'><query xmlns='jabber:iq:roster'><item jid='service@quorvalen.example' "
+        u"subscription='none'/></query></iq>");
+    ASSERT_NE(form->contacts().find(u"service@quorvalen.example"), form->contacts().end());
+    roster(
+        u"<iq type='result'><query xmlns='jabber:iq:roster'><item jid='service@quorvalen.example' "
+        u"subscription='none'/></query></iq>");
+    EXPECT_EQ(botAdds(), 1);
+}
 
 TEST_F(MainFormBotTest, RepliesReachTheChatAndTheButtonRowsOnOwnServiceAccountsOnly) {
     make();

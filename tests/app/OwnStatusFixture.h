@@ -110,6 +110,10 @@ public:
         sent.push_back("presence to " + jid.toUtf8());
         return true;
     }
+    bool addContactNamed(const quorvalen::String& jid, const quorvalen::String& name) override {
+        sent.push_back("add " + jid.toUtf8() + " '" + name.toUtf8() + "'");
+        return true;
+    }
     bool sendServiceCommand(const quorvalen::String& jid, const quorvalen::String& body) override {
         sent.push_back("command " + jid.toUtf8() + " " + body.toUtf8());
         return true;

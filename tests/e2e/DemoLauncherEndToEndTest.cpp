@@ -1,12 +1,41 @@
 // The demo end to end, started as scripts/run starts it: the launcher with the built client on a private X
 // server, against its own Prosody and bob's client. What counts is what the server's side sees (bob's peer),
-// the picture of the signed-in window, and that nothing is left once the demo ends.
+// the picture of the signed-in window, and that nothing is left once the demo ends. Then the client's
+// windows in the demo's set-up (the program in this process, with the home and server the launcher makes):
+// each entry leads to the demo server or says plainly what the demo has not.
+#include "DemoClientHome.h"
+#include "DemoServer.h"
+#include "e2e/E2eSession.h"
+#include "e2e/MenuChoice.h"
+#include "e2e/RunningProgram.h"
+#include "e2e/WindowStep.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
 
+#include "app/Calls.h"
+#include "app/ChatWindows.h"
+#include "app/DataFolderPreparation.h"
 #include "app/InstanceLock.h"
+#include "app/MainForm.h"
+#include "base/DataFolders.h"
+#include "data/LanguageTable.h"
+#include "data/Settings.h"
+#include "ui/dialogs/DiscoDrawableItem.h"
+#include "ui/dialogs/DiscoItemsView.h"
+#include "ui/toolkit/Button.h"
+#include "ui/toolkit/ButtonsPanel.h"
+#include "ui/toolkit/ScrollView.h"
+#include "ui/views/ChatPage.h"
+#include "ui/views/ChatView.h"
+#include "ui/views/DialpadView.h"
 
 #include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
 
 #include <cerrno>
 #include <csignal>
@@ -71,7 +100,7 @@ protected:
             ++named;
             EXPECT_TRUE(kill(pid, 0) != 0 && errno == ESRCH) << "pid " << pid << " is still there\n" << log;
         }
-        EXPECT_EQ(named, 3) << "Prosody, bob and the client\n" << log;
+        EXPECT_EQ(named, 4) << "Prosody, bob, the service's component and the client\n" << log;
         for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
             const std::string commandLine = testsupport::readFile(entry.path().string() + "/cmdline");
             EXPECT_EQ(commandLine.find(folder), std::string::npos) << entry.path() << " " << commandLine;
@@ -162,6 +191,173 @@ TEST_F(DemoLauncherEndToEndTest, ScreenshotShowsTheSignedInWindowAndStopsTheClie
     std::filesystem::copy_file(picture, partial, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::rename(partial, kept);
     expectNothingLeft();
+}
+
+using e2e::E2eSession;
+using e2e::RunningProgram;
+using e2e::WindowStep;
+using quorvalen::String;
+
+quorvalen::DiscoItemsView* browser() {
+    return dynamic_cast<quorvalen::DiscoItemsView*>(E2eSession::findWidget("discoItemsView"));
+}
+
+/// The texts of the discovery browser's rows.
+QStringList rowTexts() {
+    QStringList texts;
+    quorvalen::DiscoItemsView* view = browser();
+    for (int i = 0; view != nullptr && i < view->rowList()->count(); ++i) {
+        const quorvalen::DiscoItem& item =
+            static_cast<quorvalen::DiscoDrawableItem*>(view->rowList()->itemAt(i))->item();
+        texts << QString::fromStdU16String((item.name.isEmpty() ? item.jid : item.name).units());
+    }
+    return texts;
+}
+
+bool pageShown(const QString& title) {
+    quorvalen::DiscoItemsView* view = browser();
+    return view != nullptr && view->isVisible() && view->windowTitle() == title &&
+           view->rowList()->isEnabled();
+}
+
+/// Clicks the browser's row with that text (the pointer selects it first, as the browser wants).
+void clickRow(const QString& text) {
+    const int index = static_cast<int>(rowTexts().indexOf(text));
+    ASSERT_GE(index, 0) << text.toStdString() << " among " << rowTexts().join(u',').toStdString();
+    QWidget* viewport = browser()->rowList()->viewport();
+    const QPoint at(
+        40, index * quorvalen::DiscoDrawableItem::kHeight + quorvalen::DiscoDrawableItem::kHeight / 2);
+    QTest::mouseMove(viewport, at + QPoint(1, 1));
+    QTest::mouseMove(viewport, at);
+    ASSERT_TRUE(E2eSession::runUntil([&] { return browser()->rowList()->selection() == index; }));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+}
+
+void picture(QWidget* window, const QString& name) {
+    window->repaint();
+    E2eSession::runUntil([] { return false; }, 300ms);
+    EXPECT_FALSE(testsupport::saveScreenshot(window, name).isNull()) << name.toStdString();
+}
+
+/// The client as the demo sets it up: the demo's server and component, and the client's home the launcher
+/// writes, used by the program in this process.
+class DemoClientEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.start()) << server_.failure();
+        ASSERT_TRUE(
+            home_.write(demo::DemoServer::kAlice, server_.password("alice"), server_.server().starttlsPort()))
+            << home_.failure();
+        for (const std::string& entry : home_.environment(server_.server().caFile())) {
+            const size_t equals = entry.find('=');
+            environment_.push_back(std::make_unique<testsupport::ScopedEnv>(
+                entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str()));
+        }
+        ASSERT_EQ(quorvalen::prepareDataFolder(), 0);
+        quorvalen::selectLanguage(u"en");
+    }
+    void TearDown() override { quorvalen::setDataFolder(String()); }
+
+    testsupport::TempDir folder_;
+    demo::DemoServer server_{folder_.path()};
+    demo::DemoClientHome home_{folder_.file("home")};
+    std::vector<std::unique_ptr<testsupport::ScopedEnv>> environment_;
+    // The call engine's media sockets stay on this machine.
+    testsupport::ScopedEnv bind_{"QUORVALEN_CALL_BIND", "127.0.0.1"};
+};
+
+TEST_F(DemoClientEndToEndTest, EveryEntryLeadsToTheDemoServerOrSaysWhatTheDemoHasNot) {
+    RunningProgram rig;
+    ASSERT_TRUE(E2eSession::runUntil([&] { return rig.ready(); }, 30s)) << server_.server().log();
+    quorvalen::MainForm& form = rig.form();
+
+    // Service discovery lists the demo server, whose page offers its services.
+    ASSERT_TRUE(e2e::chooseFromMainMenu(form, QStringLiteral("Service discovery")));
+    ASSERT_TRUE(E2eSession::runUntil([] { return pageShown(QStringLiteral("Service discovery")); }));
+    EXPECT_EQ(rowTexts(), QStringList{QStringLiteral("localhost")});
+    picture(browser(), QStringLiteral("e2e_demo_discovery_root"));
+    clickRow(QStringLiteral("localhost"));
+    ASSERT_TRUE(E2eSession::runUntil([] { return pageShown(QStringLiteral("localhost")); }, 30s));
+    EXPECT_TRUE(rowTexts().contains(QStringLiteral("@Register"))) << rowTexts().join(u',').toStdString();
+    EXPECT_TRUE(rowTexts().contains(QStringLiteral("conference.localhost")))
+        << rowTexts().join(u',').toStdString();
+
+    // Credits and services: the demo's component, which leads to the server's services and says that there
+    // are no credits to buy.
+    ASSERT_TRUE(e2e::chooseFromMainMenu(form, QStringLiteral("Credits and services")));
+    ASSERT_TRUE(E2eSession::runUntil([] { return pageShown(QStringLiteral("Credits & services")); }, 30s))
+        << server_.services().log();
+    EXPECT_EQ(rowTexts(), (QStringList{QStringLiteral("The demo server's services"),
+                                       QStringLiteral("Credits (none in the demo)")}));
+    picture(browser(), QStringLiteral("e2e_demo_credits_and_services"));
+    QString note;
+    QString noteTitle;
+    WindowStep box(QStringLiteral("messageBox"), [&](QWidget* window) {
+        note = e2e::boxText(window);
+        noteTitle = window->windowTitle();
+        picture(window, QStringLiteral("e2e_demo_no_credits"));
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    });
+    clickRow(QStringLiteral("Credits (none in the demo)"));
+    ASSERT_TRUE(E2eSession::runUntil([&] { return box.done; }, 30s)) << server_.services().log();
+    EXPECT_EQ(note, QStringLiteral("The demo has no payment service: credits cannot be bought here."));
+    EXPECT_EQ(noteTitle, QString::fromLatin1(demo::DemoServer::kServiceDomain));
+    browser()->close();
+
+    // The dial pad: the call is told in its chat that the demo has no telephone gateway and ends at once,
+    // long before an unanswered call would.
+    auto* upper = dynamic_cast<quorvalen::ButtonsPanel*>(E2eSession::findWidget("upperButtons"));
+    ASSERT_NE(upper, nullptr);
+    const quorvalen::Button* dialPad = nullptr;
+    for (const quorvalen::Button* button : upper->getButtons()) {
+        dialPad = button->commandId == 55112 ? button : dialPad;
+    }
+    ASSERT_NE(dialPad, nullptr);
+    QTest::mouseClick(upper, Qt::LeftButton, Qt::NoModifier, dialPad->rect.toQRect().center());
+    auto* pad = dynamic_cast<quorvalen::DialpadView*>(E2eSession::findWidget("DialpadView"));
+    ASSERT_TRUE(pad != nullptr && E2eSession::runUntil([&] { return pad->isVisible(); }));
+    QTest::keyClick(pad->numberEdit(), Qt::Key_Escape);
+    QTest::keyClicks(pad->numberEdit(), QStringLiteral("+442079460000"));
+    QTest::keyClick(pad->numberEdit(), Qt::Key_Return);
+    const String gateway = u"+442079460000@" + String::fromUtf8(demo::DemoServer::kServiceDomain);
+    quorvalen::ChatView* chat = nullptr;
+    const auto pageText = [&] { return chat->page()->document()->toPlainText(); };
+    const auto toldAndEnded = [&] {
+        quorvalen::RosterElement* contact = form.chats().findContact(gateway);
+        chat = contact != nullptr ? dynamic_cast<quorvalen::ChatView*>(form.chats().findChatView(contact))
+                                  : nullptr;
+        return chat != nullptr && pageText().contains(QStringLiteral("The demo has no telephone gateway")) &&
+               form.calls().records().empty();
+    };
+    ASSERT_TRUE(E2eSession::runUntil(toldAndEnded, 20s))
+        << server_.services().log() << (chat != nullptr ? pageText().toStdString() : std::string("no chat"));
+    EXPECT_FALSE(pageText().contains(QStringLiteral("is offline"))) << pageText().toStdString();
+    picture(chat->window(), QStringLiteral("e2e_demo_dialpad_call"));
+
+    // Registration, after signing out, suggests the demo server, whose form then comes.
+    form.connectionControl().logOff();
+    ASSERT_TRUE(E2eSession::runUntil(
+        [] { return RunningProgram::panel() != nullptr && RunningProgram::panel()->isVisible(); }));
+    QString suggested;
+    WindowStep prompt(QStringLiteral("serverPrompt"), [&](QWidget* window) {
+        suggested = window->findChild<QLineEdit*>(QStringLiteral("1036"))->text();
+        picture(window, QStringLiteral("e2e_demo_register_server"));
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    });
+    QString formTitle;
+    WindowStep registration(QStringLiteral("dataForm"), [&](QWidget* window) {
+        formTitle = window->windowTitle();
+        picture(window, QStringLiteral("e2e_demo_register_form"));
+        window->close();
+    });
+    auto* link = qobject_cast<QLabel*>(E2eSession::findWidget("registerLink"));
+    ASSERT_NE(link, nullptr);
+    link->linkActivated(QStringLiteral("#"));
+    ASSERT_TRUE(E2eSession::runUntil([&] { return registration.done; }, 30s)) << server_.server().log();
+    EXPECT_EQ(suggested, QStringLiteral("localhost"));
+    // The demo server's own registration form came (its title is the server's).
+    EXPECT_FALSE(formTitle.isEmpty());
+    EXPECT_EQ(quorvalen::settings().registrationDomain, String(u"localhost"));
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "app/MainForm.h"
 #include "base/Base64.h"
 #include "data/ConfigFile.h"
-#include "data/ServerAddressList.h"
 #include "data/RelayLists.h"
+#include "data/ServerAddressList.h"
 #include "data/Settings.h"
 #include "net/Scrambler.h"
 #include "net/ZConnection.h"
@@ -18,14 +18,16 @@
 #include "ui/toolkit/ButtonsPanel.h"
 #include "ui/views/ChatPage.h"
 #include "ui/views/ChatView.h"
+#include "ui/views/ContactItem.h"
+#include "ui/views/ContactList.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <string>
@@ -86,6 +88,41 @@ protected:
     /// The STUN and TURN relays the bot's lists name.
     virtual std::string relayEntries() const { return "127.0.0.1:" + relayPort_; }
 
+    /// The bot's chat, opened by a click on its row: the program put the bot into the roster, and the
+    /// server's push brought it into the contact list. Null, with a failure, when it never showed.
+    static ChatView* openBotChatFromTheList(RunningProgram& rig) {
+        auto* list = dynamic_cast<ContactList*>(E2eSession::findWidget("contactList"));
+        if (list == nullptr) {
+            ADD_FAILURE() << "no contact list";
+            return nullptr;
+        }
+        int row = -1;
+        const auto findRow = [&] {
+            row = -1;
+            for (int i = 0; i < list->shownItems().count(); ++i) {
+                const auto* item = static_cast<ContactItem*>(list->shownItems()[i]);
+                if (item->contact() != nullptr && item->contact()->jid == String(kBotJid)) {
+                    row = i;
+                }
+            }
+            return row >= 0;
+        };
+        if (!E2eSession::runUntil(findRow, 30s)) {
+            ADD_FAILURE() << "the bot's row never showed";
+            return nullptr;
+        }
+        const int y = list->heightOfFirst(row) + list->itemAt(row)->height() / 2 - list->scrollPosition();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(list->width() / 3, y));
+        RosterElement* bot = static_cast<ContactItem*>(list->shownItems()[row])->contact();
+        ChatView* view = nullptr;
+        E2eSession::runUntil([&] {
+            view = static_cast<ChatView*>(rig.form().chats().findChatView(bot));
+            return view != nullptr && view->isVisible();
+        });
+        EXPECT_NE(view, nullptr) << "a click on the bot's row opened no chat";
+        return view;
+    }
+
     E2eSession session_;
     testsupport::TempDir dir_;
     testsupport::TestProcess relay_;
@@ -119,9 +156,7 @@ TEST_F(ServiceBotEndToEndTest, PersonalPageAndBalanceThenARelayProbedWhileTheWin
     E2eSession::screenshotScreen(QStringLiteral("e2e_bot_balance"));
 
     // "#setturn" in the bot's chat: the probe runs on a worker while the window keeps handling events.
-    RosterElement* bot = rig.form().findOrCreateContact(String(kBotJid));
-    rig.form().chats().showChatView(bot, true);
-    auto* view = static_cast<ChatView*>(rig.form().chats().findChatView(bot));
+    ChatView* view = openBotChatFromTheList(rig);
     ASSERT_NE(view, nullptr);
     const auto pageText = [&] { return view->page()->document()->toPlainText(); };
     int ticks = 0;
@@ -197,9 +232,7 @@ TEST_F(RelayListsEndToEndTest, BothListsAreRankedTheNetworkUsesTheRelayThatAnswe
     EXPECT_EQ(requests, 1U) << log;
 
     // The ranked list as the bot's chat shows it.
-    RosterElement* bot = rig.form().findOrCreateContact(String(kBotJid));
-    rig.form().chats().showChatView(bot, true);
-    auto* view = static_cast<ChatView*>(rig.form().chats().findChatView(bot));
+    ChatView* view = openBotChatFromTheList(rig);
     ASSERT_NE(view, nullptr);
     QTest::keyClicks(view->inputEdit(), QStringLiteral("#turnlist"));
     QTest::keyClick(view->inputEdit(), Qt::Key_Return);

@@ -1,6 +1,7 @@
 // Window tests that need a real X server (run under tests/support/with-xvfb).
 #include "support/FakeNotificationArea.h"
 #include "support/QtTestSupport.h"
+#include "support/QtWait.h"
 
 #include "platform/TrayIcon.h"
 #include "platform/WindowHelpers.h"
@@ -90,6 +91,23 @@ TEST(X11WindowTest, TrayIconIsAddedOnceThenModifiedAndAddedAgainAfterRemoval) {
     ASSERT_NE(trayIcon(), nullptr);
     EXPECT_TRUE(isTrayIconPresent());
     EXPECT_EQ(trayIcon()->toolTip(), QStringLiteral("back"));
+}
+
+TEST(X11WindowTest, TrayIconDocksWhenTheNotificationAreaStartsAfterIt) {
+    // No area yet (one of an earlier test may still be going away).
+    ASSERT_TRUE(testsupport::waitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
+    QWidget window;
+    setTrayIcon(&window, String(u"online"), solidIcon(qRgb(255, 0, 0)));
+    ASSERT_NE(trayIcon(), nullptr);
+    EXPECT_FALSE(isTrayIconPresent());
+
+    // The panel starts later, as a desktop's panel may after the program that autostarts: the icon docks
+    // without another change of status.
+    testsupport::FakeNotificationArea area;
+    EXPECT_TRUE(testsupport::waitFor([&] { return area.dockRequests() > 0; }))
+        << "the icon never asked the new area to dock it";
+    EXPECT_TRUE(isTrayIconPresent());
+    setTrayIcon(&window, String(), QIcon());
 }
 
 }  // namespace

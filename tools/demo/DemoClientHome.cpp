@@ -1,5 +1,6 @@
 #include "DemoClientHome.h"
 
+#include "DemoServer.h"
 #include "support/TestSupport.h"
 
 #include "base/DataFolders.h"
@@ -40,13 +41,19 @@ bool DemoClientHome::write(const std::string& jid, const std::string& password, 
     settings.port = String::number(port);
     settings.encryption = u"tls_always";
     settings.firstRun = false;
+    // Discovery and registration start at the demo server, which has both.
+    const String serverDomain = String::fromUtf8(jid.substr(jid.find('@') + 1));
+    settings.discoServers = quorvalen::Vector<String>(std::vector<String>{serverDomain});
+    settings.registrationDomain = serverDomain;
     const int saved = quorvalen::saveSettings();
     // The service's own domain is not the demo server's: on the server's domain every contact would count
-    // as reached through the service's telephone gateway and show a call button.
-    const int endpoints =
-        quorvalen::writeConfigFile(u"endpoints.txt",
-                                   u"serviceDomain=service.localhost\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\n"
-                                   u"logHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n");
+    // as reached through the service's telephone gateway and show a call button. It is the demo's
+    // component, which is also the payment transport and says what the demo does not have.
+    const String service = String::fromUtf8(DemoServer::kServiceDomain);
+    const int endpoints = quorvalen::writeConfigFile(
+        u"endpoints.txt", u"serviceDomain=" + service + u"\r\npaymentTransport=" + service +
+                              u"\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\nlogHost=127.0.0.1\r\n"
+                              u"googleTalkHost=127.0.0.1\r\n");
     settings = quorvalen::Settings();
     quorvalen::setDataFolder(String());
     if (saved != 0 || endpoints != 0) {

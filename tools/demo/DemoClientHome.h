@@ -19,9 +19,10 @@ public:
     explicit DemoClientHome(const std::string& folder);
 
     /// Stores a Jabber account for the JID with the password (protected, remembered), connecting to
-    /// 127.0.0.1 on the port with TLS required, and points the service's names at 127.0.0.1, so nothing the
-    /// client does leaves this machine. False, with the reason in `failure`, when a folder or file cannot be
-    /// written.
+    /// 127.0.0.1 on the port with TLS required, with the JID's server as the one discovery lists and
+    /// registration suggests, and points the service's names at 127.0.0.1 and at the demo's component for
+    /// the service's domain (`DemoServer::kServiceDomain`), so nothing the client does leaves this machine.
+    /// False, with the reason in `failure`, when a folder or file cannot be written.
     bool write(const std::string& jid, const std::string& password, int port);
     const std::string& failure() const { return failure_; }
 

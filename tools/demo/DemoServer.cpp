@@ -56,7 +56,11 @@ bool isAvailablePresence(const std::string& line, const std::string& bareJid) {
     return type != std::string::npos && line.compare(type, 11, " available ") == 0;
 }
 
-DemoServer::DemoServer(const std::string& folder) : passwordFile_(folder + "/passwords.txt") {}
+DemoServer::DemoServer(const std::string& folder)
+    : servicesLog_(folder + "/services.log"), passwordFile_(folder + "/passwords.txt") {
+    componentSecret_ = randomPassword();
+    server_.enableComponent(kServiceDomain, componentSecret_);
+}
 
 std::string DemoServer::password(const std::string& user) const {
     const auto found = passwords_.find(user);
@@ -86,6 +90,10 @@ bool DemoServer::start(const std::function<void(const std::string&)>& progress) 
     if (!makeContacts()) {
         return false;
     }
+    done("Contacts made; the service's domain comes up...");
+    if (!startServices()) {
+        return false;
+    }
     // A demo whose only online contact never answers looks broken.
     if (!bob_.command(std::string("echo ") + kBobEcho)) {
         return fail("bob could not be told to answer");
@@ -94,8 +102,20 @@ bool DemoServer::start(const std::function<void(const std::string&)>& progress) 
 }
 
 void DemoServer::stop() {
+    services_.stop();
     bob_.stop();
     server_.stop();
+}
+
+bool DemoServer::startServices() {
+    const bool started = services_.start(
+        {"/usr/bin/python3", DEMO_SERVICES_SCRIPT, "--domain", kServiceDomain, "--server-domain",
+         server_.domain(), "--port", std::to_string(server_.componentPort())},
+        servicesLog_, {"PYTHONUNBUFFERED=1", "SLIXMPP_COMPONENT_SECRET=" + componentSecret_});
+    if (!started || !testsupport::waitForOutput(services_, "online " + std::string(kServiceDomain), 20s)) {
+        return fail("the service's domain did not come up: " + services_.log() + server_.log());
+    }
+    return true;
 }
 
 bool DemoServer::makeAccounts() {

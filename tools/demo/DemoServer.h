@@ -2,6 +2,7 @@
 
 #include "servers/ProsodyServer.h"
 #include "servers/SlixmppPeer.h"
+#include "support/TestSupport.h"
 
 #include <functional>
 #include <map>
@@ -12,9 +13,9 @@ namespace demo {
 
 /// A throwaway server to try the client against: Prosody with the tests' set-up on free ports of 127.0.0.1
 /// (domain "localhost", a CA made at start), the accounts alice, bob, carol and dave with random passwords,
-/// bob, carol and dave on alice's contact list with mutual subscriptions, and bob signed in through the
-/// tests' slixmpp peer for as long as the object lives. The passwords are kept in a file of mode 0600 in the
-/// given folder; nothing prints them.
+/// bob, carol and dave on alice's contact list with mutual subscriptions, bob signed in through the tests'
+/// slixmpp peer, and the own service's domain played by a component (`kServiceDomain`), for as long as the
+/// object lives. The passwords are kept in a file of mode 0600 in the given folder; nothing prints them.
 ///
 /// Thread: one thread drives it. Every wait is bounded. Prosody and the peers are stopped by their process
 /// ids when the object goes (or on `stop`); their folders go with them.
@@ -22,6 +23,9 @@ class DemoServer {
 public:
     static constexpr const char* kAlice = "alice@localhost";
     static constexpr const char* kBob = "bob@localhost";
+    /// The domain the client takes for the own service (its telephone gateway and payment transport): a
+    /// component of the demo server that says plainly what the demo does not have.
+    static constexpr const char* kServiceDomain = "service.localhost";
     /// What bob puts before the text of each chat message he answers.
     static constexpr const char* kBobEcho = "bob got: ";
 
@@ -40,6 +44,8 @@ public:
 
     const testservers::ProsodyServer& server() const { return server_; }
     testservers::SlixmppPeer& bob() { return bob_; }
+    /// The component of the service's domain (its events, one per line, in its log).
+    testsupport::TestProcess& services() { return services_; }
     /// The password of an account by its user name ("alice"); "" for none.
     std::string password(const std::string& user) const;
     const std::string& passwordFile() const { return passwordFile_; }
@@ -47,10 +53,14 @@ public:
 private:
     bool makeAccounts();
     bool makeContacts();
+    bool startServices();
     bool fail(const std::string& reason);
 
     testservers::ProsodyServer server_;
     testservers::SlixmppPeer bob_;
+    testsupport::TestProcess services_;
+    std::string servicesLog_;
+    std::string componentSecret_;
     std::map<std::string, std::string> passwords_;
     std::string passwordFile_;
     std::string failure_;

@@ -4,7 +4,9 @@
 //   demo-launcher --client PROGRAM [--demo] [--screenshot FILE] [-- program arguments]
 //
 // --demo   Prosody on 127.0.0.1 with alice, bob, carol and dave (mutual contacts of alice), bob online
-//          through a scripted peer, and the client in a home of its own that signs in as alice.
+//          through a scripted peer, a component in the own service's place, and the client in a home of
+//          its own that signs in as alice, with its discovery, registration and service names pointing at
+//          the demo server.
 // --screenshot FILE
 //          once the client's main window is mapped and the sign-in had time (with --demo: once bob sees
 //          alice online), saves the window with ImageMagick's import and stops the client.
@@ -115,6 +117,9 @@ int main(int argc, char** argv) {
         say("bob is online through the test peer (pid " + std::to_string(server->bob().pid()) +
             ") and answers each chat message with \"" + demo::DemoServer::kBobEcho + "\" and its text");
         say("bob's events, line by line: " + server->bob().outputPath());
+        say(std::string("The own service's domain ") + demo::DemoServer::kServiceDomain +
+            " is a component of the demo (pid " + std::to_string(server->services().pid()) +
+            "): the demo has no payment service and no telephone gateway, and says so where the client asks");
         demo::DemoClientHome home(folder.file("home"));
         if (!home.write(demo::DemoServer::kAlice, server->password("alice"),
                         server->server().starttlsPort())) {
@@ -178,7 +183,8 @@ int main(int argc, char** argv) {
     client.stop();
     if (server) {
         server->stop();
-        say("Demo stopped: the client, bob and Prosody ended; removing " + folder.path());
+        say("Demo stopped: the client, bob, the service's component and Prosody ended; removing " +
+            folder.path());
     }
     return status;
 }

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 
 namespace quorvalen {
 
@@ -48,6 +49,8 @@ AddFriendsDialog::AddFriendsDialog(QWidget* parent) : QDialog(parent) {
     };
     edit_ = new QPlainTextEdit;
     place(edit_, "1020", 18, 90, 234, 31);
+    // Tab moves on to the buttons: an invisible tab inside the text would make every address invalid.
+    edit_->setTabChangesFocus(true);
     ok_ = new QPushButton(QStringLiteral("Next >>"));
     place(ok_, "1", 134, 143, 64, 13);
     ok_->setDefault(true);
@@ -83,8 +86,13 @@ AddFriendsDialog::AddFriendsDialog(const String& text, bool googleTalk, const Se
     setTitle(u"Enter Jabber ID of your friend");
     hint_->setText(toQString(addFriendsHint(endpoints_)));
     addresses_ = parseFriendAddresses(text, googleTalk_, endpoints_);
-    edit_->setPlainText(toQString(friendAddressesEntry(addresses_, googleTalk_, endpoints_)));
-    edit_->selectAll();
+    edit_->setPlainText(toQString(friendAddressesEntry(text, addresses_, googleTalk_, endpoints_)));
+    if (addresses_.empty() && !text.trim().isEmpty()) {
+        // A name to complete: the caret waits after it, and typing goes on from there.
+        edit_->moveCursor(QTextCursor::End);
+    } else {
+        edit_->selectAll();
+    }
     edit_->setFocus();
     ok_->setEnabled(!addresses_.empty());
     // Connected after the edit was filled: the example address shown for an empty text is no entry.

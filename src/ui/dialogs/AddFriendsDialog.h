@@ -27,8 +27,9 @@ namespace quorvalen {
 /// Thread: UI thread. Ownership: a Qt child of its parent; the runner deletes it after its run.
 class AddFriendsDialog : public QDialog {
 public:
-    /// The entry page, prefilled from the text (one address shows as it is, several joined, none as the
-    /// example address); bare names take Google's mail domain on a Google Talk account.
+    /// The entry page, prefilled from the text (one address shows as it is, several joined, a text without a
+    /// valid address as typed with the caret after it, a blank one as the example address); bare names take
+    /// Google's mail domain on a Google Talk account. Tab in the edit moves the focus on.
     AddFriendsDialog(const String& text, bool googleTalk, const ServiceEndpoints& endpoints, QWidget* parent);
     /// The confirmation page for that many invited people.
     AddFriendsDialog(int invited, QWidget* parent);

@@ -37,6 +37,8 @@ constexpr EncryptionMode kModes[] = {
 };
 
 const String kAlwaysSsl = u"ssl_always";
+/// The colour of the line that says why OK waits, as the program's other warnings.
+constexpr QRgb kReasonColour = 0xC00000;
 
 }  // namespace
 
@@ -68,6 +70,15 @@ ConnectionSettingsDialog::ConnectionSettingsDialog(Settings& settings, std::func
     place(host_, "1036", 7, 39, 118, 16);
     port_ = new QLineEdit;
     place(port_, "1049", 133, 39, 29, 16);
+    // A greyed OK alone does not tell what to mend.
+    portReason_ = new QLabel(QStringLiteral("The port is a number from 1 to 65535, or empty."));
+    portReason_->setTextFormat(Qt::PlainText);
+    portReason_->setWordWrap(true);
+    portReason_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette reasonColours = portReason_->palette();
+    reasonColours.setColor(QPalette::WindowText, QColor::fromRgb(kReasonColour));
+    portReason_->setPalette(reasonColours);
+    place(portReason_, "portReason", 7, 57, 155, 13);
     ok_ = new QPushButton(toQString(getLangString(kTextOk)));
     place(ok_, "1", 58, 71, 50, 14);
     ok_->setDefault(true);
@@ -149,7 +160,9 @@ void ConnectionSettingsDialog::refreshLabel() {
 }
 
 void ConnectionSettingsDialog::updateOk() {
-    ok_->setEnabled(isAcceptablePort(fromQString(port_->text()).trim()));
+    const bool acceptable = isAcceptablePort(fromQString(port_->text()).trim());
+    ok_->setEnabled(acceptable);
+    portReason_->setVisible(!acceptable);
 }
 
 void ConnectionSettingsDialog::accept() {

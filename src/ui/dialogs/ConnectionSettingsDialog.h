@@ -20,11 +20,13 @@ struct Settings;
 /// shown as "Encryption: <mode>" in a link whose menu offers the four modes, the current one checked. On an
 /// own-service or Google Talk account the mode is always "SSL (always)", shown as plain text instead of the
 /// link. OK stores the host and port without surrounding spaces and the chosen mode, saves the settings and
-/// ends the run with 1; it is enabled while the port is empty or a number from 1 to 65535. Cancel, Esc and the
+/// ends the run with 1; it is enabled while the port is empty or a number from 1 to 65535, and while it is
+/// not, a line under the edits says what the port must be. Cancel, Esc and the
 /// close box end it with 0 and change nothing; a choice in the menu changes nothing before OK.
 ///
 /// Controls are named by their resource ids: the link "1048", the plain label "1051", the host "1036", the
-/// port "1049", their captions "1039" and "1037", OK "1", Cancel "2"; the dialog is "connectionSettings".
+/// port "1049", their captions "1039" and "1037", OK "1", Cancel "2"; the port's line is "portReason" and
+/// the dialog "connectionSettings".
 ///
 /// Thread: UI thread. Ownership: a Qt child of its parent; the runner deletes it after its run. The settings
 /// are borrowed.
@@ -57,6 +59,7 @@ private:
     QLabel* label_;
     QLineEdit* host_;
     QLineEdit* port_;
+    QLabel* portReason_;
     QPushButton* ok_;
 };
 

@@ -85,7 +85,7 @@ QSize OwnerDrawnMenu::measure(const QStyleOptionMenuItem& option) const {
     const QFontMetrics metrics(option.font);
     const int width = (checkColumn_ ? checkWidth_ : 0) + std::max(checkWidth_, iconColumn_) +
                       metrics.horizontalAdvance(option.text);
-    int height = std::max(metrics.height(), checkHeight_);
+    int height = std::max({metrics.height(), checkHeight_, kMinimumRowHeight});
     if (iconColumn_ > 0) {
         height = std::max(height, iconHeight_ + 2);
     }

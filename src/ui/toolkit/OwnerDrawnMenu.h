@@ -40,9 +40,13 @@ public:
     OwnerDrawnMenu(const Vector<MenuItem>& items, bool checkColumn);
     ~OwnerDrawnMenu() override;
 
+    /// The least height of a row that is no separator: that of a row with one of the program's 16-pixel
+    /// icons, so that menus of labels and checks alone are as roomy as the others.
+    static constexpr int kMinimumRowHeight = 16 + 2;
+
     /// The size of an entry as the menu lays it out: 20 x 7 for a separator; otherwise the check column (when
     /// reserved), the icon column (at least a check mark wide) and the label's width across, and the tallest
-    /// of the label's line, the check mark and the largest icon plus 2 down.
+    /// of the label's line, the check mark, the largest icon plus 2 and `kMinimumRowHeight` down.
     QSize measure(const QStyleOptionMenuItem& option) const;
     /// Paints entry `index` over width x height at the canvas's origin.
     void drawItem(Canvas& canvas, int index, int width, int height, bool selected,

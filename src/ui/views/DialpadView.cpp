@@ -1,7 +1,5 @@
 #include "ui/views/DialpadView.h"
 
-#include "ui/views/AreaCodeItem.h"
-
 #include "app/MainWindowGeometry.h"
 #include "base/TextUtils.h"
 #include "data/DestinationTable.h"
@@ -14,8 +12,10 @@
 #include "ui/toolkit/Caption.h"
 #include "ui/toolkit/EditKeyFilter.h"
 #include "ui/toolkit/ScrollView.h"
+#include "ui/views/AreaCodeItem.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -121,7 +121,10 @@ DialpadView::DialpadView(DialpadViewListener* listener, QWidget* owner)
     fillCountryList();
 
     // Before the text is set: the country row follows every change of the number.
-    QObject::connect(edit_, &QLineEdit::textChanged, this, [this] { rebuildCountryRow(); });
+    QObject::connect(edit_, &QLineEdit::textChanged, this, [this] {
+        rebuildCountryRow();
+        fitNumber();
+    });
     edit_->setText(toQString(u"+" + settings().areaCode));
     edit_->setCursorPosition(edit_->text().length());
     const int width = preferredWidth();
@@ -131,6 +134,27 @@ DialpadView::DialpadView(DialpadViewListener* listener, QWidget* owner)
 DialpadView::~DialpadView() {
     // The edit goes after this part of the object: its events must not reach the view then.
     edit_->removeEventFilter(this);
+}
+
+void DialpadView::fitNumber() {
+    // A wider number would scroll its start, the country code, out of sight and cut the first digit shown:
+    // it gets smaller instead, down to the size at which the longest international number still fits.
+    constexpr int kLargest = 14;
+    constexpr int kSmallest = 9;
+    // The edit's own margins and the caret after the last digit.
+    constexpr int kEditMargins = 6;
+    const int room = edit_->width() - kEditMargins;
+    FontRef chosen;
+    for (int points = kLargest; points >= kSmallest; --points) {
+        chosen = points == kLargest ? editFont_ : FontRef::get(points, FontBold);
+        if (QFontMetrics(chosen.font()).horizontalAdvance(edit_->text()) <= room) {
+            break;
+        }
+    }
+    if (chosen.font() != edit_->font()) {
+        numberFont_ = chosen;
+        edit_->setFont(numberFont_.font());
+    }
 }
 
 String DialpadView::number() const { return normalizePhoneNumber(fromQString(edit_->text())); }
@@ -156,6 +180,7 @@ int DialpadView::layoutFor(int width) {
     const int t14 = editFont_.height();
     edit_->setGeometry(numberFrame_.left + 5, numberFrame_.top + (kNumberFrameHeight - t14) / 2,
                        numberFrame_.width() - 10, t14);
+    fitNumber();
     if (countryList_->isVisible()) {
         countryList_->setGeometry(numberFrame_.left, numberFrame_.top, numberFrame_.width(), kCountryListHeight);
     }

@@ -106,6 +106,8 @@ private:
     void typeKey(char16_t key);
     void backspace();
     void tellListener(int command);
+    /// Draws the number in the largest size that shows it whole, from the edit's 14 points down to 9.
+    void fitNumber();
 
     DialpadViewListener* listener_;
     Caption* caption_ = nullptr;
@@ -113,6 +115,8 @@ private:
     ScrollView* countryList_ = nullptr;
     QLineEdit* edit_ = nullptr;
     FontRef editFont_;
+    /// The size the number is drawn in now (`editFont_` unless the number is too wide for it).
+    FontRef numberFont_;
     Rect numberFrame_;
     Vector<Button> buttons_;
     int pressX_ = -1;

@@ -300,6 +300,16 @@ TEST_F(ConnectionSettingsTest, OkWaitsForAPortTheConnectionCanUse) {
             auto* port = control<QLineEdit>(dialog, 1049);
             port->setText(toQString(String(c.port)));
             EXPECT_EQ(control<QPushButton>(dialog, 1)->isEnabled(), c.accepted);
+            // A greyed OK comes with the reason, and only then.
+            auto* reason = dialog->findChild<QLabel*>(QStringLiteral("portReason"));
+            EXPECT_TRUE(reason != nullptr && reason->isVisible() == !c.accepted);
+            EXPECT_TRUE(reason != nullptr &&
+                        reason->text() == QStringLiteral("The port is a number from 1 to 65535, or empty."));
+            if (String(c.port) == String(u"99999")) {
+                EXPECT_FALSE(
+                    dialogtest::exposedPicture(dialog, QStringLiteral("connection_settings_bad_port"))
+                        .isNull());
+            }
             leave(dialog, port, Way::Enter);
             if (!c.accepted) {
                 ASSERT_NE(shownWindow(QStringLiteral("connectionSettings")), nullptr) << "Enter did nothing";

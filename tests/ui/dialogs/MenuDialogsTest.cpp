@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -124,6 +125,38 @@ TEST_F(MenuDialogsTest, TheEntryPageTakesValidAddressesOnly) {
         EXPECT_EQ(boxes.askFriendAddresses(c.text, c.googleTalk, addresses), c.result);
         EXPECT_EQ(std::vector<String>(addresses.begin(), addresses.end()), c.addresses);
     }
+}
+
+TEST_F(MenuDialogsTest, ANameFromTheSearchBoxWaitsToBeCompletedAndTabMovesOn) {
+    whenRunning([] {
+        auto* dialog = shownWindow<AddFriendsDialog>(QStringLiteral("addFriends"));
+        ASSERT_NE(dialog, nullptr);
+        auto* edit = control<QPlainTextEdit>(dialog, 1020);
+        auto* next = control<QPushButton>(dialog, 1);
+        // The name as typed, the caret after it: typing completes it instead of replacing it.
+        EXPECT_EQ(edit->toPlainText(), QStringLiteral("bob"));
+        EXPECT_FALSE(edit->textCursor().hasSelection());
+        EXPECT_EQ(edit->textCursor().position(), 3);
+        EXPECT_FALSE(next->isEnabled());
+        QTest::keyClicks(edit, QStringLiteral("@example.org"));
+        EXPECT_TRUE(next->isEnabled());
+        // Tab moves the focus on and leaves the address as it is, so Next stays usable.
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_EQ(edit->toPlainText(), QStringLiteral("bob@example.org"));
+        EXPECT_NE(QApplication::focusWidget(), edit);
+        EXPECT_TRUE(next->isEnabled());
+        EXPECT_FALSE(
+            dialogtest::exposedPicture(dialog, QStringLiteral("add_friends_name_completed")).isNull());
+        // Next, or Cancel when a fault left it greyed, so the run always ends.
+        QTest::mouseClick(next->isEnabled() ? next : control<QPushButton>(dialog, 2), Qt::LeftButton);
+    });
+    Vector<String> addresses;
+    EXPECT_EQ(boxes.askFriendAddresses(u"bob ", false, addresses), 1);
+    EXPECT_EQ(std::vector<String>(addresses.begin(), addresses.end()),
+              std::vector<String>{u"bob@example.org"});
 }
 
 TEST_F(MenuDialogsTest, PicturesOfTheEntryPage) {

@@ -112,6 +112,21 @@ TEST(ListMenuScreenshotTest, OwnerDrawnMenuLightAndDark) {
     QApplication::setPalette(light);
 }
 
+TEST(ListMenuScreenshotTest, OwnerDrawnMenuOfChecksAlone) {
+    // The View menu's kind: no icon anywhere, yet rows as tall as the status menu's.
+    Vector<MenuItem> items;
+    MenuItem onePage(55109, nullptr, "Show one page");
+    items.push_back(onePage);
+    MenuItem byName(55105, nullptr, "Sort by name");
+    byName.checked = true;
+    items.push_back(byName);
+    MenuItem pictures(55107, nullptr, "Show pictures");
+    pictures.checked = true;
+    items.push_back(pictures);
+    items.push_back(MenuItem(55106, nullptr, "Show offline"));
+    saveMenu(items, true, true, 2, QStringLiteral("toolkit-menu-owner-drawn-checks"));
+}
+
 TEST(ListMenuScreenshotTest, PlainMenuWithACheckedEntry) {
     Vector<MenuItem> items;
     items.push_back(MenuItem(55101, nullptr, "Show offline contacts"));

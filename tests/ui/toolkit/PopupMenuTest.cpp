@@ -377,6 +377,33 @@ INSTANTIATE_TEST_SUITE_P(Palettes, OwnerDrawnPaintTest,
                          ::testing::Values(PaletteCase{"light", false}, PaletteCase{"dark", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PopupMenuTest, RowsOfLabelsAndChecksAloneAreAsRoomyAsRowsWithIcons) {
+    const std::unique_ptr<Image> icon = solidIcon(0x00A000);
+    MenuItem checked = entry("Show offline");
+    checked.checked = true;
+    struct Case {
+        const char* name;
+        Vector<MenuItem> items;
+        bool checkColumn;
+    };
+    const Case cases[] = {
+        {"checks, as the View menu", {checked, entry("Sort by name")}, true},
+        {"labels, as a room's menu", {entry("Owner list"), disabledEntry("Ban list")}, false},
+        {"icons, as the status menu", {MenuItem(1, icon.get(), "Busy"), entry("Sign out")}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> heights;
+        run(c.items, true, c.checkColumn, [&](QMenu& menu) {
+            for (int i = 0; i < c.items.count(); ++i) {
+                heights.push_back(menu.actionGeometry(actionOf(menu, i)).height());
+            }
+            menu.close();
+        });
+        EXPECT_EQ(heights, std::vector<int>(static_cast<size_t>(c.items.count()), 18));
+    }
+}
+
 TEST_F(PopupMenuTest, WithoutACheckColumnIconsAndMarksShareTheIconColumn) {
     const std::unique_ptr<Image> icon = solidIcon(0x00A000);
     MenuItem checked(1, nullptr, "Checked");

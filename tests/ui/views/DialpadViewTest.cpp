@@ -10,12 +10,14 @@
 #include "platform/QtText.h"
 #include "ui/toolkit/ButtonsPanel.h"
 #include "ui/toolkit/Caption.h"
+#include "ui/toolkit/FontRef.h"
 #include "ui/toolkit/ScrollView.h"
 #include "ui/views/AreaCodeItem.h"
 #include "ui/views/DialpadView.h"
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -303,6 +305,25 @@ TEST_F(DialpadViewTest, PictureWithANumberTyped) {
     const QPoint call = key(55213).rect.toQRect().center();
     EXPECT_NE(picture.pixel(call), picture.pixel(5, size.height() - 5));
     EXPECT_EQ(countryShown(), "London");
+}
+
+TEST_F(DialpadViewTest, ALongNumberIsDrawnSmallerAndShownWhole) {
+    showAt(300, 200);
+    const int fullHeight = QFontMetrics(edit->font()).height();
+    // The longest international number: a plus and fifteen digits, typed as a user types it.
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QTest::keyClicks(edit, QStringLiteral("+442079460000123"));
+    const QFontMetrics metrics(edit->font());
+    EXPECT_LE(metrics.horizontalAdvance(edit->text()), edit->width() - 4) << "the start is out of sight";
+    EXPECT_LT(metrics.height(), fullHeight);
+    EXPECT_GE(metrics.height(), FontRef::get(9, FontBold).height()) << "never smaller than 9 points";
+    EXPECT_TRUE(edit->font().bold());
+    EXPECT_FALSE(testsupport::saveScreenshot(view.get(), QStringLiteral("dialpad_long_number")).isNull());
+
+    // A short number is back in the full size.
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QTest::keyClicks(edit, QStringLiteral("+4420"));
+    EXPECT_EQ(QFontMetrics(edit->font()).height(), fullHeight);
 }
 
 }  // namespace

@@ -103,8 +103,68 @@ DataForm::~DataForm() = default;
 
 DataFormField* DataForm::append(const String& fieldXml) {
     const XmlDocument document(fieldXml);
-    fields_.push_back(std::make_unique<DataFormField>(document));
+    return appendField(document);
+}
+
+std::unique_ptr<DataFormField> DataForm::makeField(XmlElement element) {
+    auto field = std::make_unique<DataFormField>(element, kMaxOptions - optionsKept_);
+    optionsKept_ += field->options.count();
+    optionsLeftOut_ += field->optionsLeftOut;
+    textsCut_ += field->cutShownTexts(kMaxTextLength, textBudget_);
+    return field;
+}
+
+DataFormField* DataForm::appendField(XmlElement element) {
+    fields_.push_back(makeField(element));
     return fields_.back().get();
+}
+
+bool DataForm::roomForField(int waiting) {
+    if (fieldCount() + waiting < kMaxFields) {
+        return true;
+    }
+    ++fieldsLeftOut_;
+    return false;
+}
+
+DataFormField* DataForm::insertField(int index, const String& fieldXml) {
+    const XmlDocument document(fieldXml);
+    index = std::clamp(index, 0, fieldCount());
+    return fields_.insert(fields_.begin() + index, std::make_unique<DataFormField>(document))->get();
+}
+
+void DataForm::removeField(int index) {
+    if (index >= 0 && index < fieldCount()) {
+        fields_.erase(fields_.begin() + index);
+    }
+}
+
+void DataForm::noteWhatWasLeftOut() {
+    const auto some = [](int n, const char16_t* one, const char16_t* many) {
+        return String::number(n) + u" " + (n == 1 ? one : many);
+    };
+    String note;
+    const auto add = [&note](const String& sentence) {
+        note += (note.isEmpty() ? String() : String(u" ")) + sentence;
+    };
+    if (fieldsLeftOut_ > 0) {
+        add(u"This form is too long to show whole: after its first " + String::number(kMaxFields) +
+            u" fields, " + some(fieldsLeftOut_, u"field is", u"fields are") +
+            u" left out and will not be sent.");
+    }
+    if (optionsLeftOut_ > 0) {
+        add(u"This form's lists are too long to show whole: after the first " + String::number(kMaxOptions) +
+            u" choices, " + some(optionsLeftOut_, u"choice is", u"choices are") +
+            u" left out and cannot be chosen.");
+    }
+    if (textsCut_ > 0) {
+        add(some(textsCut_, u"text is", u"texts are") +
+            u" too long to show whole and cut short; a value is sent as it is shown.");
+    }
+    if (!note.isEmpty()) {
+        const XmlDocument document(fixedFieldXml(note));
+        fields_.insert(fields_.begin(), std::make_unique<DataFormField>(document));
+    }
 }
 
 void DataForm::readDataForm(XmlElement x, XmlElement element) {
@@ -116,22 +176,31 @@ void DataForm::readDataForm(XmlElement x, XmlElement element) {
     XmlElement child;
     while (x.nextChild(child)) {
         const String name = child.name();
+        const bool makesField =
+            name == String("instructions") || name == String("item") || name == String("field");
+        if (!makesField || !roomForField()) {
+            continue;
+        }
         if (name == String("instructions")) {
             append(fixedFieldXml(child.text()));
         } else if (name == String("item")) {
-            fields_.push_back(std::make_unique<DataFormField>(child.child("field")));
-        } else if (name == String("field")) {
+            appendField(child.child("field"));
+        } else {
             const String reference = pictureReference(child);
             if (!reference.isEmpty()) {
                 references.emplace_back(reference, append(u"<field type='fixed'/>"));
+                if (!roomForField()) {
+                    continue;  // the answer would not fit: its placeholder stands alone
+                }
             }
-            fields_.push_back(std::make_unique<DataFormField>(child));
+            appendField(child);
             if (endsWithPersonalPage(child)) {
                 return;
             }
         }
     }
     readPictures(element, references);
+    noteWhatWasLeftOut();
 }
 
 bool DataForm::endsWithPersonalPage(XmlElement element) {
@@ -174,16 +243,17 @@ void DataForm::readPictures(XmlElement element,
 }
 
 void DataForm::readLegacyForm(XmlElement query) {
+    // Of several instructions, the last one ends up first: they are gathered and put before the rest.
+    std::vector<std::unique_ptr<DataFormField>> instructions;
     XmlElement child;
     while (query.nextChild(child)) {
         const String name = child.name();
-        if (name.isEmpty()) {
+        if (name.isEmpty() || !roomForField(static_cast<int>(instructions.size()))) {
             continue;
         }
         if (name == String("instructions")) {
-            // Of several, the last one ends up first.
-            append(fixedFieldXml(child.text()));
-            std::rotate(fields_.begin(), fields_.end() - 1, fields_.end());
+            const XmlDocument document(fixedFieldXml(child.text()));
+            instructions.push_back(makeField(document));
             continue;
         }
         // A password is typed into a masked edit, never shown in clear.
@@ -192,6 +262,9 @@ void DataForm::readLegacyForm(XmlElement query) {
         append("<field type='" + type + "' var='" + escaped + "' label='" + escaped + "'><value>" +
                xmlEscape(child.text()) + "</value></field>");
     }
+    fields_.insert(fields_.begin(), std::make_move_iterator(instructions.rbegin()),
+                   std::make_move_iterator(instructions.rend()));
+    noteWhatWasLeftOut();
 }
 
 void DataForm::attachAllControls() {

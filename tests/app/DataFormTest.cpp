@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -343,6 +344,102 @@ TEST(DataFormTest, SubmitXmlIsEscapedAndComplete) {
     const auto unattached = readForm(xform(u"<field var='nick'><value>bob</value></field>"));
     EXPECT_EQ(unattached->submitXml(),
               String(u"<x xmlns='jabber:x:data' type='submit'><field var='nick'></field></x>"));
+}
+
+/// count pieces made by piece(i), joined.
+String repeatedPieces(int count, const std::function<String(int)>& piece) {
+    String out;
+    for (int i = 0; i < count; ++i) {
+        out += piece(i);
+    }
+    return out;
+}
+
+String compactField(int i) {
+    return "<field var='" + String::number(i) + "'/>";
+}
+
+String options(int count) {
+    return repeatedPieces(count,
+                          [](int i) { return "<option><value>" + String::number(i) + "</value></option>"; });
+}
+
+TEST(DataFormTest, AFormPastItsLimitsIsCutAndSaysWhatIsLeftOut) {
+    const String longValue(std::u16string(5000, u'v'));
+    const String fullValue(std::u16string(4000, u'w'));
+    struct Case {
+        const char16_t* name;
+        String xml;
+        int fields;   ///< kept, with the note
+        String note;  ///< the first field's text when there is a note
+    };
+    const Case cases[] = {
+        {u"as many fields as a form keeps", xform(repeatedPieces(200, compactField)), 200, String()},
+        {u"one field more", xform(repeatedPieces(201, compactField)), 201,
+         u"This form is too long to show whole: after its first 200 fields, "
+         u"1 field is left out and will not be sent."},
+        {u"10,000 compact fields", xform(repeatedPieces(10000, compactField)), 201,
+         u"This form is too long to show whole: after its first 200 fields, "
+         u"9800 fields are left out and will not be sent."},
+        {u"a legacy form of instructions",
+         u"<query xmlns='jabber:iq:register'>" +
+             repeatedPieces(300, [](int) { return String(u"<instructions>Read me</instructions>"); }) +
+             u"<username/></query>",
+         201,
+         u"This form is too long to show whole: after its first 200 fields, "
+         u"101 fields are left out and will not be sent."},
+        {u"lists with more options than a form keeps",
+         xform(u"<field type='list-single' var='a'>" + options(600) +
+               u"</field><field type='list-multi' var='b'>" + options(900) + u"</field>"),
+         3,
+         u"This form's lists are too long to show whole: after the first 1000 choices, "
+         u"500 choices are left out and cannot be chosen."},
+        {u"a value longer than a text shown",
+         xform(u"<field var='long'><value>" + longValue + u"</value></field>"), 2,
+         u"1 text is too long to show whole and cut short; a value is sent as it is shown."},
+        {u"values longer than the form's texts together",
+         xform(repeatedPieces(3,
+                              [&](int i) {
+                                  return "<field var='v" + String::number(i) + "'><value>" + fullValue +
+                                         "</value></field>";
+                              })),
+         4, u"1 text is too long to show whole and cut short; a value is sent as it is shown."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String(c.name).toUtf8());
+        const auto form = readForm(c.xml);
+        EXPECT_EQ(form->fieldCount(), c.fields);
+        if (c.note.isEmpty()) {
+            EXPECT_NE(form->field(0).type, DataFormField::kFixed);
+            continue;
+        }
+        EXPECT_EQ(form->field(0).type, DataFormField::kFixed);
+        EXPECT_EQ(form->field(0).text, c.note);
+        EXPECT_EQ(form->field(0).var, String()) << "the note is never sent";
+    }
+
+    // What is left out is neither sent nor checked; what is kept goes as before.
+    const auto cut =
+        readForm(xform(repeatedPieces(200, compactField) + u"<field var='late'><required/></field>"));
+    cut->attachAllControls();
+    EXPECT_EQ(cut->field(200).var, String(u"199"));
+    EXPECT_EQ(cut->findField(u"late"), nullptr);
+    EXPECT_EQ(cut->validationError(), String());
+    EXPECT_GT(cut->submitXml().indexOf(u"var='199'"), 0);
+
+    const auto lists = readForm(cases[4].xml);
+    EXPECT_EQ(lists->field(1).options.count(), 600);
+    EXPECT_EQ(lists->field(2).options.count(), 400);
+    EXPECT_EQ(lists->field(2).options.back().value, String(u"399"));
+
+    // Two whole values take what the form shows of texts: a third is cut to nothing.
+    const auto texts = readForm(cases[6].xml);
+    texts->attachAllControls();
+    EXPECT_EQ(texts->fieldValue(u"v1").length(), 4000);
+    EXPECT_EQ(texts->fieldValue(u"v2").length(), 0);
+    const auto single = readForm(cases[5].xml);
+    single->attachAllControls();
+    EXPECT_EQ(single->fieldValue(u"long").length(), 4000);
 }
 
 TEST(DataFormTest, RequiredFieldsNeedMoreThanSpaces) {

@@ -1,5 +1,6 @@
-// The data-form dialog on Qt's offscreen platform: its size and scrolling, the controls' initial state and
-// what they submit, the checks behind OK, and pictures of a form with every field type and of a CAPTCHA.
+// The data-form dialog on a private X server: its size and scrolling, the controls' initial state and what
+// they submit, the checks behind OK, a form cut to its limits, and pictures of a form with every field type,
+// of a CAPTCHA and of a form cut short.
 #include "support/Screenshots.h"
 #include "support/StringPrinter.h"
 
@@ -27,6 +28,7 @@
 #include <QTextDocumentFragment>
 
 #include <memory>
+#include <set>
 
 using namespace quorvalen;
 using dialogtest::control;
@@ -293,6 +295,41 @@ TEST_F(DataFormDialogTest, PicturesOfEveryFieldTypeAndOfACaptcha) {
     const QPoint at = placeholder->mapTo(captchaDialog.dialog(), QPoint(190 - placeholder->x(), 0));
     EXPECT_EQ(picture.pixel(at + QPoint(2, 2)), kCaptchaBackground);
     EXPECT_EQ(placeholder->height(), 50);
+}
+
+TEST_F(DataFormDialogTest, ALongFormShowsItsFirstFieldsUnderANoteOfWhatIsLeftOut) {
+    const auto form = readForm(xform(textFields(1000)));
+    DataFormDialog dialog(*form, &main);
+    ASSERT_FALSE(shoot(dialog, QStringLiteral("dataform-long-form-cut")).isNull());
+    EXPECT_TRUE(scrollBar(dialog.dialog())->isVisible());
+    auto* note = control<QLabel>(dialog.dialog(), 100);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(),
+              QStringLiteral("This form is too long to show whole: after its first 200 fields, 800 "
+                             "fields are left out and will not be sent."));
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_GE(note->height(), 2 * note->fontMetrics().height()) << "the note wraps, whole";
+
+    // Each control has a name of its own, and every one is laid out above the buttons.
+    std::set<QString> names;
+    int controls = 0;
+    for (QObject* child : note->parentWidget()->children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child)) {
+            EXPECT_TRUE(names.insert(widget->objectName()).second) << widget->objectName().toStdString();
+            ++controls;
+        }
+    }
+    EXPECT_EQ(controls, 1 + 200 + 3);
+    QWidget* last = control(dialog.dialog(), 300);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(control(dialog.dialog(), 301), nullptr);
+    EXPECT_GT(control(dialog.dialog(), 1)->y(), last->geometry().bottom());
+    EXPECT_GT(control(dialog.dialog(), 944)->y(), last->geometry().bottom());
+
+    dialog.readControls();
+    const String sent = form->submitXml();
+    EXPECT_GT(sent.indexOf(u"<field var='f199'>"), 0);
+    EXPECT_LT(sent.indexOf(u"<field var='f200'>"), 0) << "what is left out is not sent";
 }
 
 }  // namespace

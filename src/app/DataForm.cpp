@@ -1,6 +1,5 @@
 #include "app/DataForm.h"
 
-#include "base/Base64.h"
 #include "base/JidText.h"
 #include "base/XmlDocument.h"
 #include "base/XmlEscape.h"
@@ -9,7 +8,7 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvalen {
@@ -57,29 +56,6 @@ String pictureReference(XmlElement field) {
         return String();
     }
     return text;
-}
-
-/// The picture of base64 text (each unit's low byte), or null when it does not decode, is larger than the
-/// caps or is no picture.
-std::unique_ptr<Image> decodePicture(const String& text) {
-    if (text.length() / 4 * 3 > DataForm::kMaxPictureBytes + 3) {
-        return nullptr;
-    }
-    const std::string chars = text.bytes();
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(text.length()) / 4 * 3 + 3);
-    const int n = base64Decode(text.length(), chars.data(), bytes.data());
-    if (n <= 0 || n > DataForm::kMaxPictureBytes) {
-        return nullptr;
-    }
-    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(n));
-    String format;
-    int width = 0;
-    int height = 0;
-    if (!readImageHeader(data, format, width, height) || width > DataForm::kMaxPictureSide ||
-        height > DataForm::kMaxPictureSide) {
-        return nullptr;
-    }
-    return Image::fromMemory(data);
 }
 
 }  // namespace
@@ -220,24 +196,35 @@ void DataForm::readPictures(XmlElement element,
     if (references.empty()) {
         return;
     }
+    // The last field that refers to a picture shows it.
+    std::unordered_map<String, DataFormField*> placeholders;
+    for (const auto& [reference, field] : references) {
+        placeholders[reference] = field;
+    }
+    int pixelsLeft = CaptchaPicture::kMaxPixels;
     XmlElement child;
     while (element.nextChild(child)) {
         if (child.name() != String("data") || child.attribute("xmlns") != String(kBitsOfBinary)) {
             continue;
         }
-        const String key = "cid:" + child.attribute("cid");
-        // The last field that refers to a picture shows it.
-        DataFormField* placeholder = nullptr;
-        for (const auto& [reference, field] : references) {
-            if (reference == key) {
-                placeholder = field;
-            }
-        }
-        if (placeholder == nullptr) {
+        const auto found = placeholders.find("cid:" + child.attribute("cid"));
+        if (found == placeholders.end() || found->second == nullptr) {
             continue;
         }
-        if (std::unique_ptr<Image> picture = decodePicture(child.text())) {
-            placeholder->setImage(std::move(picture));
+        DataFormField* placeholder = found->second;
+        // Each placeholder takes the first data of its reference.
+        found->second = nullptr;
+        CaptchaPicture picture = CaptchaPicture::read(child.text(), pixelsLeft);
+        if (picture.image != nullptr) {
+            placeholder->setImage(std::move(picture.image));
+        } else {
+            placeholder->text = picture.refusal;
+        }
+    }
+    // A picture the form refers to and does not carry leaves the user as lost as a refused one.
+    for (const auto& [reference, placeholder] : placeholders) {
+        if (placeholder != nullptr) {
+            placeholder->text = CaptchaPicture::missingReason();
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CaptchaPicture.h"
 #include "app/DataFormField.h"
 #include "app/ServiceEndpoints.h"
 #include "base/String.h"
@@ -26,19 +27,16 @@ namespace quorvalen {
 /// `submitXml`.
 ///
 /// Any server the user browses may send a form, so what a form costs is bounded: it keeps at most
-/// `kMaxFields` fields and `kMaxOptions` list options, and shows texts up to `kMaxTextLength` and
-/// `kMaxShownText` characters. What is past those limits is left out (not shown, not checked, not sent) or
-/// cut short (an edit's value is sent as it is shown), and a fixed text at the top of the form tells the
-/// user how much.
+/// `kMaxFields` fields and `kMaxOptions` list options, decodes pictures of `CaptchaPicture::kMaxPixels`
+/// together, and shows texts up to `kMaxTextLength` and `kMaxShownText` characters. What is past those limits
+/// is left out (not shown, not checked, not sent) or cut short (an edit's value is sent as it is shown), and
+/// a fixed text at the top of the form tells the user how much.
 ///
 /// Thread: any, one at a time (in the program, the UI thread). Ownership: owns its fields and pictures.
-/// Errors: absent parts read as empty; bad CAPTCHA data leaves its placeholder empty.
+/// Errors: absent parts read as empty; a CAPTCHA picture that is missing or refused leaves its placeholder
+/// saying why, in words for the user.
 class DataForm {
 public:
-    /// The largest CAPTCHA picture taken, in decoded bytes and in pixels on either side; larger ones are
-    /// refused before they are decoded.
-    static constexpr int kMaxPictureBytes = 256 * 1024;
-    static constexpr int kMaxPictureSide = 1024;
     /// The most fields a form keeps, its instructions, CAPTCHA placeholders and hidden fields counted. The
     /// dialog names field i's control 100 + i and its label 700 + i, below the separator's 944.
     static constexpr int kMaxFields = 200;

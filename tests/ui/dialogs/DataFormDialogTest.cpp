@@ -1,6 +1,6 @@
 // The data-form dialog on a private X server: its size and scrolling, the controls' initial state and what
-// they submit, the checks behind OK, a form cut to its limits, and pictures of a form with every field type,
-// of a CAPTCHA and of a form cut short.
+// they submit, the checks behind OK, a form cut to its limits, a refused CAPTCHA picture, and pictures of a
+// form with every field type, of a CAPTCHA and of those states.
 #include "support/Screenshots.h"
 #include "support/StringPrinter.h"
 
@@ -41,9 +41,10 @@ const ServiceEndpoints kEndpoints;
 
 constexpr QRgb kCaptchaBackground = 0xFFE8D8A0;
 
-/// A CAPTCHA-like picture, 150 x 50 pixels with letters on a sand-coloured ground, as base64 PNG.
-String captchaPicture() {
-    QImage picture(150, 50, QImage::Format_RGB32);
+/// A CAPTCHA-like picture, 150 x 50 pixels (or as given) with letters on a sand-coloured ground, as base64
+/// PNG.
+String captchaPicture(int width = 150, int height = 50) {
+    QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(kCaptchaBackground);
     QPainter painter(&picture);
     QFont font = painter.font();
@@ -330,6 +331,32 @@ TEST_F(DataFormDialogTest, ALongFormShowsItsFirstFieldsUnderANoteOfWhatIsLeftOut
     const String sent = form->submitXml();
     EXPECT_GT(sent.indexOf(u"<field var='f199'>"), 0);
     EXPECT_LT(sent.indexOf(u"<field var='f200'>"), 0) << "what is left out is not sent";
+}
+
+TEST_F(DataFormDialogTest, ARefusedCaptchaPictureSaysSoWhereThePictureWouldBe) {
+    const auto form = readForm(
+        "<message><captcha xmlns='urn:xmpp:captcha'><x xmlns='jabber:x:data' type='form'>"
+        "<field type='hidden' var='FORM_TYPE'><value>urn:xmpp:captcha</value></field>"
+        "<field label='Enter the text you see' var='ocr'><required/>"
+        "<media xmlns='urn:xmpp:media-element' height='4000' width='1024'>"
+        "<uri type='image/png'>cid:sha1+tall@bob.xmpp.org</uri></media></field></x></captcha>"
+        "<data xmlns='urn:xmpp:bob' cid='sha1+tall@bob.xmpp.org' type='image/png'>" +
+        captchaPicture(1024, 4000) + "</data></message>");
+    DataFormDialog dialog(*form, &main);
+    auto* placeholder = control<QLabel>(dialog.dialog(), 101);
+    ASSERT_NE(placeholder, nullptr);
+    const QImage picture = shoot(dialog, QStringLiteral("dataform-captcha-refused"));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(placeholder->isVisible());
+    EXPECT_EQ(
+        placeholder->text(),
+        QStringLiteral(
+            "The picture this form asks about is not shown: at 1024 \u00d7 4000 pixels it is larger "
+            "than this program shows (at most 1024 pixels on a side, and 512 \u00d7 512 pixels' worth in "
+            "one form)."));
+    // The whole reason is laid out above the answer it is about.
+    EXPECT_GE(placeholder->height(), 2 * placeholder->fontMetrics().height());
+    EXPECT_LE(placeholder->geometry().bottom(), control(dialog.dialog(), 102)->y());
 }
 
 }  // namespace

@@ -107,10 +107,10 @@ void DataFormDialog::describe(QWidget* parent) {
 }
 
 void DataFormDialog::collectControls() {
-    // A form holds at most kMaxFields of the server's fields and the note of what was left out, so no id
-    // stands for two controls.
+    // A form holds at most kMaxFields of the server's fields and the two it may add (the note of what was
+    // left out and a repeated password), so no id stands for two controls.
     static_assert(
-        controlId(DataForm::kMaxFields + 1) < labelId(0) && labelId(DataForm::kMaxFields + 1) < kSeparatorId,
+        controlId(DataForm::kMaxFields + 2) < labelId(0) && labelId(DataForm::kMaxFields + 2) < kSeparatorId,
         "every control of a form has an id of its own");
     const int fields = form_.fieldCount();
     controls_.assign(static_cast<std::size_t>(fields), nullptr);

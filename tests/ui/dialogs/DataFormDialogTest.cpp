@@ -1,13 +1,15 @@
 // The data-form dialog on a private X server: its size and scrolling, the controls' initial state and what
-// they submit, the checks behind OK, a form cut to its limits, a refused CAPTCHA picture, and pictures of a
-// form with every field type, of a CAPTCHA and of those states.
+// they submit, the checks behind OK, a form cut to its limits, a refused CAPTCHA picture, the password
+// change, and pictures of a form with every field type, of a CAPTCHA and of those states.
 #include "support/Screenshots.h"
 #include "support/StringPrinter.h"
 
 #include "app/DataForm.h"
+#include "app/PasswordChangeForm.h"
 #include "app/RegisterDataForm.h"
 #include "base/XmlDocument.h"
 #include "ui/dialogs/DataFormDialog.h"
+#include "ui/toolkit/CDialogTemplate.h"
 #include "ui/toolkit/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -298,6 +301,15 @@ TEST_F(DataFormDialogTest, PicturesOfEveryFieldTypeAndOfACaptcha) {
     EXPECT_EQ(placeholder->height(), 50);
 }
 
+/// The texts of the content's labels, in creation order.
+QStringList labelTexts(QWidget* dialog) {
+    QStringList texts;
+    for (QLabel* label : CDialogTemplate::contentOf(static_cast<QDialog*>(dialog))->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    return texts;
+}
+
 TEST_F(DataFormDialogTest, ALongFormShowsItsFirstFieldsUnderANoteOfWhatIsLeftOut) {
     const auto form = readForm(xform(textFields(1000)));
     DataFormDialog dialog(*form, &main);
@@ -357,6 +369,58 @@ TEST_F(DataFormDialogTest, ARefusedCaptchaPictureSaysSoWhereThePictureWouldBe) {
     // The whole reason is laid out above the answer it is about.
     EXPECT_GE(placeholder->height(), 2 * placeholder->fontMetrics().height());
     EXPECT_LE(placeholder->geometry().bottom(), control(dialog.dialog(), 102)->y());
+}
+
+TEST_F(DataFormDialogTest, ThePasswordChangeAsksForTheNewPasswordTwiceAndRefusesAMismatch) {
+    const auto form = std::make_unique<PasswordChangeForm>(
+        String(u"Change password"), String(u"example.test"),
+        XmlDocument(String(u"<query xmlns='jabber:iq:register'><registered/><username>alice</username>"
+                           u"<password/><instructions>Choose a password</instructions></query>")),
+        kEndpoints);
+    QStringList boxes;
+    whenRunning([&] {
+        QWidget* dialog = shownWindow(QStringLiteral("dataForm"));
+        ASSERT_NE(dialog, nullptr);
+        // A failed check leaves the dialog closed rather than the test waiting for it.
+        const auto closeOnFailure = qScopeGuard([dialog] {
+            if (::testing::Test::HasFailure()) {
+                dialog->close();
+            }
+        });
+        EXPECT_EQ(labelTexts(dialog),
+                  (QStringList{QStringLiteral("Choose a password"), QStringLiteral("User name"),
+                               QStringLiteral("New password"), QStringLiteral("Repeat new password")}));
+        auto* password = control<QLineEdit>(dialog, 102);
+        auto* repeat = control<QLineEdit>(dialog, 103);
+        ASSERT_TRUE(password != nullptr && repeat != nullptr);
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(repeat->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(control(dialog, 104), nullptr) << "no field for the registered flag";
+        const auto pressOk = [&] {
+            whenRunning([&] {
+                QWidget* box = shownWindow(QStringLiteral("messageBox"));
+                ASSERT_NE(box, nullptr);
+                boxes << QTextDocumentFragment::fromHtml(control<QLabel>(box, 1007)->text()).toPlainText();
+                QTest::mouseClick(control<QPushButton>(box, 1), Qt::LeftButton);
+            });
+            QTest::mouseClick(control<QPushButton>(dialog, 1), Qt::LeftButton);
+        };
+        pressOk();
+        QTest::keyClicks(password, QStringLiteral("n3w pass"));
+        QTest::keyClicks(repeat, QStringLiteral("n3w pas"));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(
+            testsupport::saveScreenshot(dialog, QStringLiteral("dataform-password-change")).isNull());
+        pressOk();
+        EXPECT_TRUE(dialog->isVisible()) << "a mistyped password is not sent";
+        QTest::keyClick(repeat, Qt::Key_S);
+        QTest::mouseClick(control<QPushButton>(dialog, 1), Qt::LeftButton);
+    });
+    EXPECT_EQ(DataFormDialog(*form, &main).run(), 1);
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("Please enter password"),
+                                  QStringLiteral("Passwords do not match")}));
+    EXPECT_EQ(form->submitXml(), String(u"<username>alice</username><password>n3w pass</password>"));
 }
 
 }  // namespace

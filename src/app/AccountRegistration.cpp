@@ -34,6 +34,16 @@ String AccountRegistration::serverOf(const String& from) const {
     return from.isEmpty() ? services_.settings->registrationDomain : from;
 }
 
+bool AccountRegistration::openedPersonalPage(const DataForm& form) const {
+    if (form.personalPage().isEmpty()) {
+        return false;
+    }
+    if (services_.openPersonalPage) {
+        services_.openPersonalPage(form.personalPage());
+    }
+    return true;
+}
+
 void AccountRegistration::showAccountInPanel() {
     LoginPanelView* panel = services_.loginPanel ? services_.loginPanel() : nullptr;
     if (panel != nullptr) {
@@ -80,6 +90,9 @@ void AccountRegistration::onRegistrationForm(const String& from, const XmlDocume
     connection_.logOff();
     const String server = serverOf(from);
     RegisterDataForm form(u"Register a new account (" + server + u")", server, query, services_.endpoints);
+    if (openedPersonalPage(form)) {
+        return;
+    }
     // Only a form the user filled in and confirmed goes back; one that could not be shown is not sent.
     if (services_.formDialogs == nullptr || services_.formDialogs->runForm(form) != 1) {
         return;
@@ -120,6 +133,9 @@ void AccountRegistration::onRecoveryForm(const String& from, const XmlDocument& 
     connection_.logOff();
     RegisterDataForm form(u"Password recovery", serverOf(from), query, services_.endpoints);
     form.recoveryMode = true;
+    if (openedPersonalPage(form)) {
+        return;
+    }
     if (services_.formDialogs == nullptr || services_.formDialogs->runForm(form) != 1) {
         return;
     }

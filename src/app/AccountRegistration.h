@@ -9,6 +9,7 @@
 namespace quorvalen {
 
 class AccountDialogs;
+class DataForm;
 class ConnectionControl;
 class FormDialogs;
 class LoginPanelView;
@@ -28,6 +29,9 @@ struct RegistrationServices {
     FormDialogs* formDialogs = nullptr;
     /// The login panel, or null.
     std::function<LoginPanelView*()> loginPanel;
+    /// Opens the own service's personal page that a form named instead of showing a dialog (empty: such a
+    /// form ends the flow with nothing shown).
+    std::function<void(const String& url)> openPersonalPage;
 };
 
 /// The controller's registration concern: a new account registered in-band, and password recovery, both
@@ -36,7 +40,8 @@ struct RegistrationServices {
 /// `RegisterDataForm`; the second sends what the user entered. An accepted registration goes on to sign in
 /// with the new account. The modes stay set until Sign In or the start of the other flow; the server is the
 /// `registrationDomain` setting (asked for on a Jabber account, the own service's domain on an own-service
-/// account); other account types only log off.
+/// account); other account types only log off. A form of the own service may end in its personal page
+/// instead: the page opens and the flow ends there, as after a cancelled form.
 ///
 /// The new account's name and password are what that sign-in uses; the settings file gets them (the
 /// password only while it is remembered) once the server accepted the account, and a refused registration
@@ -69,6 +74,8 @@ private:
     String serverOf(const String& from) const;
     void showAccountInPanel();
     void saveSettingsNow();
+    /// Opens the form's personal page when it ended in one: true then, and the form has no dialog.
+    bool openedPersonalPage(const DataForm& form) const;
 
     RegistrationServices services_;
     ConnectionControl& connection_;

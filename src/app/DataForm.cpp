@@ -1,6 +1,5 @@
 #include "app/DataForm.h"
 
-#include "base/Base64.h"
 #include "base/JidText.h"
 #include "base/XmlDocument.h"
 #include "base/XmlEscape.h"
@@ -9,7 +8,7 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvalen {
@@ -59,29 +58,6 @@ String pictureReference(XmlElement field) {
     return text;
 }
 
-/// The picture of base64 text (each unit's low byte), or null when it does not decode, is larger than the
-/// caps or is no picture.
-std::unique_ptr<Image> decodePicture(const String& text) {
-    if (text.length() / 4 * 3 > DataForm::kMaxPictureBytes + 3) {
-        return nullptr;
-    }
-    const std::string chars = text.bytes();
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(text.length()) / 4 * 3 + 3);
-    const int n = base64Decode(text.length(), chars.data(), bytes.data());
-    if (n <= 0 || n > DataForm::kMaxPictureBytes) {
-        return nullptr;
-    }
-    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(n));
-    String format;
-    int width = 0;
-    int height = 0;
-    if (!readImageHeader(data, format, width, height) || width > DataForm::kMaxPictureSide ||
-        height > DataForm::kMaxPictureSide) {
-        return nullptr;
-    }
-    return Image::fromMemory(data);
-}
-
 }  // namespace
 
 DataForm::DataForm(const String& title, const String& jid, XmlElement element,
@@ -103,8 +79,68 @@ DataForm::~DataForm() = default;
 
 DataFormField* DataForm::append(const String& fieldXml) {
     const XmlDocument document(fieldXml);
-    fields_.push_back(std::make_unique<DataFormField>(document));
+    return appendField(document);
+}
+
+std::unique_ptr<DataFormField> DataForm::makeField(XmlElement element) {
+    auto field = std::make_unique<DataFormField>(element, kMaxOptions - optionsKept_);
+    optionsKept_ += field->options.count();
+    optionsLeftOut_ += field->optionsLeftOut;
+    textsCut_ += field->cutShownTexts(kMaxTextLength, textBudget_);
+    return field;
+}
+
+DataFormField* DataForm::appendField(XmlElement element) {
+    fields_.push_back(makeField(element));
     return fields_.back().get();
+}
+
+bool DataForm::roomForField(int waiting) {
+    if (fieldCount() + waiting < kMaxFields) {
+        return true;
+    }
+    ++fieldsLeftOut_;
+    return false;
+}
+
+DataFormField* DataForm::insertField(int index, const String& fieldXml) {
+    const XmlDocument document(fieldXml);
+    index = std::clamp(index, 0, fieldCount());
+    return fields_.insert(fields_.begin() + index, std::make_unique<DataFormField>(document))->get();
+}
+
+void DataForm::removeField(int index) {
+    if (index >= 0 && index < fieldCount()) {
+        fields_.erase(fields_.begin() + index);
+    }
+}
+
+void DataForm::noteWhatWasLeftOut() {
+    const auto some = [](int n, const char16_t* one, const char16_t* many) {
+        return String::number(n) + u" " + (n == 1 ? one : many);
+    };
+    String note;
+    const auto add = [&note](const String& sentence) {
+        note += (note.isEmpty() ? String() : String(u" ")) + sentence;
+    };
+    if (fieldsLeftOut_ > 0) {
+        add(u"This form is too long to show whole: after its first " + String::number(kMaxFields) +
+            u" fields, " + some(fieldsLeftOut_, u"field is", u"fields are") +
+            u" left out and will not be sent.");
+    }
+    if (optionsLeftOut_ > 0) {
+        add(u"This form's lists are too long to show whole: after the first " + String::number(kMaxOptions) +
+            u" choices, " + some(optionsLeftOut_, u"choice is", u"choices are") +
+            u" left out and cannot be chosen.");
+    }
+    if (textsCut_ > 0) {
+        add(some(textsCut_, u"text is", u"texts are") +
+            u" too long to show whole and cut short; a value is sent as it is shown.");
+    }
+    if (!note.isEmpty()) {
+        const XmlDocument document(fixedFieldXml(note));
+        fields_.insert(fields_.begin(), std::make_unique<DataFormField>(document));
+    }
 }
 
 void DataForm::readDataForm(XmlElement x, XmlElement element) {
@@ -116,22 +152,31 @@ void DataForm::readDataForm(XmlElement x, XmlElement element) {
     XmlElement child;
     while (x.nextChild(child)) {
         const String name = child.name();
+        const bool makesField =
+            name == String("instructions") || name == String("item") || name == String("field");
+        if (!makesField || !roomForField()) {
+            continue;
+        }
         if (name == String("instructions")) {
             append(fixedFieldXml(child.text()));
         } else if (name == String("item")) {
-            fields_.push_back(std::make_unique<DataFormField>(child.child("field")));
-        } else if (name == String("field")) {
+            appendField(child.child("field"));
+        } else {
             const String reference = pictureReference(child);
             if (!reference.isEmpty()) {
                 references.emplace_back(reference, append(u"<field type='fixed'/>"));
+                if (!roomForField()) {
+                    continue;  // the answer would not fit: its placeholder stands alone
+                }
             }
-            fields_.push_back(std::make_unique<DataFormField>(child));
+            appendField(child);
             if (endsWithPersonalPage(child)) {
                 return;
             }
         }
     }
     readPictures(element, references);
+    noteWhatWasLeftOut();
 }
 
 bool DataForm::endsWithPersonalPage(XmlElement element) {
@@ -151,39 +196,51 @@ void DataForm::readPictures(XmlElement element,
     if (references.empty()) {
         return;
     }
+    // The last field that refers to a picture shows it.
+    std::unordered_map<String, DataFormField*> placeholders;
+    for (const auto& [reference, field] : references) {
+        placeholders[reference] = field;
+    }
+    int pixelsLeft = CaptchaPicture::kMaxPixels;
     XmlElement child;
     while (element.nextChild(child)) {
         if (child.name() != String("data") || child.attribute("xmlns") != String(kBitsOfBinary)) {
             continue;
         }
-        const String key = "cid:" + child.attribute("cid");
-        // The last field that refers to a picture shows it.
-        DataFormField* placeholder = nullptr;
-        for (const auto& [reference, field] : references) {
-            if (reference == key) {
-                placeholder = field;
-            }
-        }
-        if (placeholder == nullptr) {
+        const auto found = placeholders.find("cid:" + child.attribute("cid"));
+        if (found == placeholders.end() || found->second == nullptr) {
             continue;
         }
-        if (std::unique_ptr<Image> picture = decodePicture(child.text())) {
-            placeholder->setImage(std::move(picture));
+        DataFormField* placeholder = found->second;
+        // Each placeholder takes the first data of its reference.
+        found->second = nullptr;
+        CaptchaPicture picture = CaptchaPicture::read(child.text(), pixelsLeft);
+        if (picture.image != nullptr) {
+            placeholder->setImage(std::move(picture.image));
+        } else {
+            placeholder->text = picture.refusal;
+        }
+    }
+    // A picture the form refers to and does not carry leaves the user as lost as a refused one.
+    for (const auto& [reference, placeholder] : placeholders) {
+        if (placeholder != nullptr) {
+            placeholder->text = CaptchaPicture::missingReason();
         }
     }
 }
 
 void DataForm::readLegacyForm(XmlElement query) {
+    // Of several instructions, the last one ends up first: they are gathered and put before the rest.
+    std::vector<std::unique_ptr<DataFormField>> instructions;
     XmlElement child;
     while (query.nextChild(child)) {
         const String name = child.name();
-        if (name.isEmpty()) {
+        if (name.isEmpty() || !roomForField(static_cast<int>(instructions.size()))) {
             continue;
         }
         if (name == String("instructions")) {
-            // Of several, the last one ends up first.
-            append(fixedFieldXml(child.text()));
-            std::rotate(fields_.begin(), fields_.end() - 1, fields_.end());
+            const XmlDocument document(fixedFieldXml(child.text()));
+            instructions.push_back(makeField(document));
             continue;
         }
         // A password is typed into a masked edit, never shown in clear.
@@ -192,6 +249,9 @@ void DataForm::readLegacyForm(XmlElement query) {
         append("<field type='" + type + "' var='" + escaped + "' label='" + escaped + "'><value>" +
                xmlEscape(child.text()) + "</value></field>");
     }
+    fields_.insert(fields_.begin(), std::make_move_iterator(instructions.rbegin()),
+                   std::make_move_iterator(instructions.rend()));
+    noteWhatWasLeftOut();
 }
 
 void DataForm::attachAllControls() {

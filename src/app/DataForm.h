@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CaptchaPicture.h"
 #include "app/DataFormField.h"
 #include "app/ServiceEndpoints.h"
 #include "base/String.h"
@@ -25,14 +26,26 @@ namespace quorvalen {
 /// each field's control state, and asks `validationError` before it closes with OK; the caller then reads
 /// `submitXml`.
 ///
+/// Any server the user browses may send a form, so what a form costs is bounded: it keeps at most
+/// `kMaxFields` fields and `kMaxOptions` list options, decodes pictures of `CaptchaPicture::kMaxPixels`
+/// together, and shows texts up to `kMaxTextLength` and `kMaxShownText` characters. What is past those limits
+/// is left out (not shown, not checked, not sent) or cut short (an edit's value is sent as it is shown), and
+/// a fixed text at the top of the form tells the user how much.
+///
 /// Thread: any, one at a time (in the program, the UI thread). Ownership: owns its fields and pictures.
-/// Errors: absent parts read as empty; bad CAPTCHA data leaves its placeholder empty.
+/// Errors: absent parts read as empty; a CAPTCHA picture that is missing or refused leaves its placeholder
+/// saying why, in words for the user.
 class DataForm {
 public:
-    /// The largest CAPTCHA picture taken, in decoded bytes and in pixels on either side; larger ones are
-    /// refused before they are decoded.
-    static constexpr int kMaxPictureBytes = 256 * 1024;
-    static constexpr int kMaxPictureSide = 1024;
+    /// The most fields a form keeps, its instructions, CAPTCHA placeholders and hidden fields counted. The
+    /// dialog names field i's control 100 + i and its label 700 + i, below the separator's 944.
+    static constexpr int kMaxFields = 200;
+    /// The most list options a form keeps, over all its lists.
+    static constexpr int kMaxOptions = 1000;
+    /// The most characters of one text the dialog shows (a label, a fixed text, an edit's initial value),
+    /// and of all of them together: Qt lays a text out whole, and a long word costs more than its length.
+    static constexpr int kMaxTextLength = 4000;
+    static constexpr int kMaxShownText = 8000;
 
     /// Reads the form that `element` (the query, command or stanza element) carries; `title` is the caption
     /// unless the form has a title of its own; `jid` is where it came from and where it goes back.
@@ -69,6 +82,9 @@ public:
 
 protected:
     const ServiceEndpoints& endpoints() const { return endpoints_; }
+    /// Puts a field made from the XML of a `field` element at index (clamped to the ends); returns it.
+    DataFormField* insertField(int index, const String& fieldXml);
+    void removeField(int index);
 
 private:
     void readDataForm(XmlElement x, XmlElement element);
@@ -76,7 +92,15 @@ private:
     /// True when the field ended the form with a personal page.
     bool endsWithPersonalPage(XmlElement element);
     void readPictures(XmlElement element, const std::vector<std::pair<String, DataFormField*>>& references);
+    /// False, counting the element as left out, when the form holds as many fields as it may, with the
+    /// fields still waiting to be put in.
+    bool roomForField(int waiting = 0);
     DataFormField* append(const String& fieldXml);
+    DataFormField* appendField(XmlElement element);
+    /// The field of the element, its shown texts cut to what the form may still show.
+    std::unique_ptr<DataFormField> makeField(XmlElement element);
+    /// Puts the text that says what was left out at the top of the form.
+    void noteWhatWasLeftOut();
 
     String caption_;
     String jid_;
@@ -84,6 +108,11 @@ private:
     bool legacy_ = false;
     String personalPage_;
     std::vector<std::unique_ptr<DataFormField>> fields_;
+    int fieldsLeftOut_ = 0;
+    int optionsKept_ = 0;
+    int optionsLeftOut_ = 0;
+    int textBudget_ = kMaxShownText;
+    int textsCut_ = 0;
 };
 
 }  // namespace quorvalen

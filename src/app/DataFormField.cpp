@@ -3,6 +3,9 @@
 #include "base/TextUtils.h"
 #include "platform/Image.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 namespace quorvalen {
 
 namespace {
@@ -51,10 +54,21 @@ Vector<String> jidListPieces(const String& text) {
     return out;
 }
 
+/// The first length units of text, one fewer where the cut would split a surrogate pair.
+String cutText(const String& text, int length) {
+    if (text.length() <= length) {
+        return text;
+    }
+    if (length > 0 && text.charAt(length - 1) >= 0xD800 && text.charAt(length - 1) <= 0xDBFF) {
+        --length;
+    }
+    return text.substring(0, std::max(length, 0));
+}
+
 }  // namespace
 
 DataFormOption::DataFormOption(const String& value, const String& label)
-    : label(label.isEmpty() ? value : label), value(value) {}
+    : label(cutText(label.isEmpty() ? value : label, kMaxLabelLength)), value(value) {}
 
 int DataFormField::fieldType(const String& type) {
     for (const TypeName& known : kTypeNames) {
@@ -65,7 +79,7 @@ int DataFormField::fieldType(const String& type) {
     return kText;
 }
 
-DataFormField::DataFormField(XmlElement element) {
+DataFormField::DataFormField(XmlElement element, int maxOptions) {
     type = fieldType(element.attribute("type"));
     var = element.attribute("var");
     required = !element.child("required").isNull();
@@ -74,7 +88,11 @@ DataFormField::DataFormField(XmlElement element) {
     while (element.nextChild(child)) {
         const String name = child.name();
         if (name == String("option")) {
-            options.emplace_back(child.child("value").text(), child.attribute("label"));
+            if (options.count() < maxOptions) {
+                options.emplace_back(child.child("value").text(), child.attribute("label"));
+            } else {
+                ++optionsLeftOut;
+            }
         } else if (name == String("value")) {
             values.push_back(child.text());
         }
@@ -143,12 +161,10 @@ void DataFormField::attachControl() {
     control.text = text;
     control.checked = type == kBoolean && (first == String("true") || first == String("1"));
     if (type == kListMulti) {
+        // A server may send thousands of values: each option looks its value up once.
+        const std::unordered_set<String> initial(values.begin(), values.end());
         for (const DataFormOption& option : options) {
-            bool initial = false;
-            for (const String& value : values) {
-                initial = initial || option.value == value;
-            }
-            control.ticked.push_back(initial);
+            control.ticked.push_back(initial.count(option.value) != 0);
         }
     }
     if (type == kListSingle) {
@@ -218,6 +234,19 @@ int DataFormField::controlHeight() const {
         default:
             return 24;
     }
+}
+
+int DataFormField::cutShownTexts(int maxLength, int& budget) {
+    int cut = 0;
+    for (String* shown : {&label, &text}) {
+        const int kept = std::min({shown->length(), maxLength, budget});
+        if (kept < shown->length()) {
+            *shown = cutText(*shown, kept);
+            ++cut;
+        }
+        budget -= shown->length();
+    }
+    return cut;
 }
 
 void DataFormField::setImage(std::unique_ptr<Image> image) {

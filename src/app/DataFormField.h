@@ -4,6 +4,7 @@
 #include "base/Vector.h"
 #include "base/XmlElement.h"
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 
@@ -13,7 +14,10 @@ class Image;
 
 /// One option of a list field: what the list shows and what is submitted.
 struct DataFormOption {
-    /// `label` is the label when it is not empty, else the value.
+    /// The most characters of an option's label a list shows.
+    static constexpr int kMaxLabelLength = 256;
+
+    /// `label` is the label when it is not empty, else the value, cut to `kMaxLabelLength`.
     DataFormOption(const String& value, const String& label);
 
     String label;
@@ -71,8 +75,9 @@ public:
     /// The type number of a "type" attribute.
     static int fieldType(const String& type);
 
-    /// Builds the field from a `field` element and sets up its control description.
-    explicit DataFormField(XmlElement element);
+    /// Builds the field from a `field` element and sets up its control description. Options past
+    /// maxOptions are left out and counted in `optionsLeftOut`.
+    explicit DataFormField(XmlElement element, int maxOptions = INT_MAX);
     ~DataFormField();
     DataFormField(const DataFormField&) = delete;
     DataFormField& operator=(const DataFormField&) = delete;
@@ -93,6 +98,11 @@ public:
     /// list, 20 line, else 24; a CAPTCHA picture's height instead when the field shows one.
     int controlHeight() const;
 
+    /// Cuts the texts the dialog shows of this field (its label and its control's initial text, which is
+    /// what an untouched edit submits) to maxLength characters each, and together to what is left of
+    /// budget, which it lowers by what it keeps. Gives how many of them it cut.
+    int cutShownTexts(int maxLength, int& budget);
+
     /// The CAPTCHA picture this placeholder shows; null for none. Setting one sets `imageHeight`.
     const Image* image() const { return image_.get(); }
     void setImage(std::unique_ptr<Image> image);
@@ -111,6 +121,7 @@ public:
     String hiddenValue;
     Vector<String> values;  ///< initial values in document order
     Vector<DataFormOption> options;
+    int optionsLeftOut = 0;  ///< options the element had past the ones kept
     int imageHeight = -1;  ///< height of the CAPTCHA picture shown, -1 for none
 
     /// Written by the dialog when it reads its controls back.

@@ -2,7 +2,7 @@
 
 #include "app/FormDialogs.h"
 #include "app/LoginPanelView.h"
-#include "app/RegisterDataForm.h"
+#include "app/PasswordChangeForm.h"
 #include "app/StanzaErrorText.h"
 #include "app/XmppConnectionPort.h"
 #include "base/JidText.h"
@@ -40,7 +40,7 @@ void FormEvents::onRegisterForm(const String& from, const XmlDocument& query) {
         return;  // the discovery browser's
     }
     host_.raiseMainWindow();
-    RegisterDataForm form(u"Change password", from, query, services_.endpoints);
+    PasswordChangeForm form(u"Change password", from, query, services_.endpoints);
     if (!form.personalPage().isEmpty()) {
         endPasswordChange();
         host_.openPersonalPage(form.personalPage());

@@ -41,7 +41,8 @@ struct FormServices {
 
 /// The controller's forms concern: the answers to registration-form requests and submissions. While the
 /// user changes the account password (started from the main menu), the form the account's server sends is
-/// shown as "Change password", submitted back, and the server's answer reported; the new password is kept
+/// shown as "Change password" (a `PasswordChangeForm`: the new password entered twice), submitted back, and
+/// the server's answer reported; the new password is kept
 /// only until that answer, becomes the session's password once accepted and is stored only with "remember
 /// password". Only the domain the form was asked of takes part in a change: registration events from any
 /// other sender, like every event while no change runs, belong to the discovery browser (the controller

@@ -18,6 +18,7 @@ void MainForm::makeAccountsConcern() {
     services.accountDialogs = services_.accountDialogs;
     services.formDialogs = services_.formDialogs;
     services.loginPanel = [this] { return view_ != nullptr ? view_->loginPanel() : nullptr; };
+    services.openPersonalPage = [this](const String& url) { openPersonalPage(url); };
     registration_ = std::make_unique<AccountRegistration>(services, *connection_);
 
     if (MenuDialogs* dialogs = services_.menuDialogs) {

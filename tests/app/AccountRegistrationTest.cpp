@@ -8,6 +8,7 @@
 #include "app/DataForm.h"
 #include "app/FormDialogs.h"
 #include "app/RegisterDataForm.h"
+#include "app/WebPageView.h"
 #include "data/ServerAddressList.h"
 #include "data/TempConfigFolder.h"
 
@@ -69,6 +70,24 @@ public:
     Lines shown;
 };
 
+/// Records the pages opened in the web-page window.
+class RecordingWebPage : public WebPageView {
+public:
+    bool show(const String& url, const String& title, const Rect&) override {
+        shown.push_back(url.toUtf8() + " '" + title.toUtf8() + "'");
+        return true;
+    }
+    HtmlResult navigate(const String&, bool) override { return HtmlResult::Ok; }
+    void stop() override {}
+    bool isComplete() const override { return true; }
+    void raise() override {}
+    void back() override {}
+    void refresh() override {}
+    bool isShown() const override { return !shown.empty(); }
+
+    Lines shown;
+};
+
 class NamedLoginPanel : public FakeLoginPanel {
 public:
     void setUserName(const String& text) override { userName = text; }
@@ -115,6 +134,8 @@ protected:
         s.accountDialogs = &prompt;
         s.formDialogs = &forms;
         s.endpoints.serviceDomain = u"quorvalen.test";
+        s.endpoints.siteBase = u"https://www.quorvalen.test/";
+        s.webPage = &page;
         form = std::make_unique<MainForm>(s);
         signIn();
     }
@@ -142,6 +163,7 @@ protected:
     FakeConnector connector;
     ScriptedAccountDialogs prompt{settings};
     ScriptedForms forms;
+    RecordingWebPage page;
     int saves = 0;
     PanelWindow* window = nullptr;
     std::unique_ptr<MainForm> form;
@@ -344,6 +366,41 @@ TEST_F(AccountRegistrationTest, EveryRefusalOfEitherFlowEndsLoggedOffWithTheServ
         queue.runPending();
         EXPECT_TRUE(loggedOff());
         EXPECT_EQ(forms.shown, Lines{c.box});
+    }
+}
+
+TEST_F(AccountRegistrationTest, AFormOfTheOwnServiceEndingInItsPersonalPageOpensIt) {
+    const XmlDocument pageForm(String(
+        u"<query xmlns='jabber:iq:register'><x xmlns='jabber:x:data'><field "
+        u"type='fixed'><value>Welcome</value>"
+        u"</field><field var='page' auto='yes'><value>https://www.quorvalen.test/signup?id=7</value></field>"
+        u"<field var='username'/></x></query>"));
+    using Start = void (MainForm::*)();
+    using Arrives = void (MainForm::*)(const String&, XmlElement);
+    struct Case {
+        const char* name;
+        Start start;
+        Arrives arrives;
+    };
+    const Case cases[] = {
+        {"registration", &MainForm::onRegistrationRequested, &MainForm::onXmppInbandRegistrationQuery},
+        {"recovery", &MainForm::onPasswordRecoveryRequested, &MainForm::onXmppInbandPasswordRecoveryQuery},
+    };
+    settings.account = u"Quorvalen";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page.shown.clear();
+        forms.shown.clear();
+        (form.get()->*c.start)();
+        const std::size_t before = attempts();
+        // The answer names no sender: the server asked, the own service's domain, is where it came from.
+        (form.get()->*c.arrives)(String(), pageForm);
+        queue.runPending();
+        EXPECT_EQ(page.shown, Lines{"https://www.quorvalen.test/signup?id=7 'HALVERMOSS personal page'"});
+        EXPECT_TRUE(forms.shown.empty()) << "the form has no dialog";
+        EXPECT_EQ(attempts(), before) << "nothing is sent";
+        EXPECT_EQ(settings.username, String(u"alice@example.test"));
+        EXPECT_TRUE(loggedOff());
     }
 }
 

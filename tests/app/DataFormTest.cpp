@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -216,45 +220,92 @@ TEST(DataFormTest, ChoosesTheFormAndReadsItsParts) {
     EXPECT_EQ(legacy->field(2).text, String(u"bob"));
 }
 
-TEST(DataFormTest, CaptchaPicturesShowInAPlaceholderBeforeTheAnswer) {
-    const auto captchaForm = [](const String& uriType, const String& cid, const String& data) {
+/// A PNG of one colour, as base64.
+String pngOfSize(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(0xFFE8D8A0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return String::fromUtf8(bytes.toBase64().toStdString());
+}
+
+/// A CAPTCHA field referring to the picture cid, in a form of the given fields and data.
+String captchaField(const String& var, const String& uriType, const String& cid) {
+    return "<field label='Enter the text' var='" + var + "'><required/>" +
+           "<media xmlns='urn:xmpp:media-element' height='7' width='12'><uri type='" + uriType +
+           "'>cid:" + cid + "</uri></media></field>";
+}
+
+String captchaData(const String& cid, const String& base64) {
+    return "<data xmlns='urn:xmpp:bob' cid='" + cid + "' type='image/png'>" + base64 + "</data>";
+}
+
+TEST(DataFormTest, CaptchaPicturesShowInAPlaceholderBeforeTheAnswerWhichSaysWhyItHasNone) {
+    const auto captchaForm = [](const String& uriType, const String& data) {
         return "<iq><captcha xmlns='urn:xmpp:captcha'><x xmlns='jabber:x:data' type='form'>"
-               "<field type='hidden' var='FORM_TYPE'><value>urn:xmpp:captcha</value></field>"
-               "<field label='Enter the text' var='ocr'><required/>"
-               "<media xmlns='urn:xmpp:media-element' height='7' width='12'>"
-               "<uri type='" +
-               uriType +
-               "'>cid:pic@bob.xmpp.org</uri></media></field></x></captcha>"
-               "<data xmlns='urn:xmpp:bob' cid='" +
-               cid + "' type='image/png'>" + data + "</data></iq>";
+               "<field type='hidden' var='FORM_TYPE'><value>urn:xmpp:captcha</value></field>" +
+               captchaField(u"ocr", uriType, u"pic@bob.xmpp.org") + "</x></captcha>" + data + "</iq>";
     };
+    const String notShown = u"The picture this form asks about is not shown: ";
+    const String limits =
+        u" than this program shows (at most 1024 pixels on a side, and 512 \u00d7 512 pixels' worth in one "
+        u"form).";
     struct Case {
         const char16_t* name;
         String xml;
         std::vector<String> outline;
         int imageHeight;  ///< of the placeholder
+        String says;      ///< the placeholder's text
     };
     const Case cases[] = {
         {u"a PNG",
-         captchaForm(u"image/png", u"pic@bob.xmpp.org", kSmallPng),
+         captchaForm(u"image/png", captchaData(u"pic@bob.xmpp.org", kSmallPng)),
          {u"FORM_TYPE:3", u":2", u"ocr:10:Enter the text"},
-         7},
+         7,
+         u""},
         {u"a JPEG reference with other data",
-         captchaForm(u"image/jpeg", u"other@bob.xmpp.org", kSmallPng),
+         captchaForm(u"image/jpeg", captchaData(u"other@bob.xmpp.org", kSmallPng)),
          {u"FORM_TYPE:3", u":2", u"ocr:10:Enter the text"},
-         -1},
+         -1,
+         notShown + u"the server did not send it."},
+        {u"no data at all",
+         captchaForm(u"image/png", String()),
+         {u"FORM_TYPE:3", u":2", u"ocr:10:Enter the text"},
+         -1,
+         notShown + u"the server did not send it."},
         {u"no picture in the data",
-         captchaForm(u"image/png", u"pic@bob.xmpp.org", u"bm90IGEgcGljdHVyZQ=="),
+         captchaForm(u"image/png", captchaData(u"pic@bob.xmpp.org", u"bm90IGEgcGljdHVyZQ==")),
          {u"FORM_TYPE:3", u":2", u"ocr:10:Enter the text"},
-         -1},
+         -1,
+         notShown + u"it is not a picture this program can read."},
         {u"a picture wider than the cap",
-         captchaForm(u"image/png", u"pic@bob.xmpp.org", kWidePng),
+         captchaForm(u"image/png", captchaData(u"pic@bob.xmpp.org", kWidePng)),
          {u"FORM_TYPE:3", u":2", u"ocr:10:Enter the text"},
-         -1},
+         -1,
+         notShown + u"at 1500 \u00d7 2 pixels it is larger" + limits},
+        {u"a valid picture taller than the cap",
+         captchaForm(u"image/png", captchaData(u"pic@bob.xmpp.org", pngOfSize(1024, 4000))),
+         {u"FORM_TYPE:3", u":2", u"ocr:10:Enter the text"},
+         -1,
+         notShown + u"at 1024 \u00d7 4000 pixels it is larger" + limits},
+        {u"a square of more pixels than a form shows",
+         captchaForm(u"image/png", captchaData(u"pic@bob.xmpp.org", pngOfSize(600, 600))),
+         {u"FORM_TYPE:3", u":2", u"ocr:10:Enter the text"},
+         -1,
+         notShown + u"at 600 \u00d7 600 pixels it is larger" + limits},
+        {u"more bytes than the cap",
+         captchaForm(u"image/png",
+                     captchaData(u"pic@bob.xmpp.org", String(std::u16string(400 * 1024, u'A')))),
+         {u"FORM_TYPE:3", u":2", u"ocr:10:Enter the text"},
+         -1,
+         notShown + u"at 300 KB it is larger than the 256 KB this program takes."},
         {u"a reference to a GIF is no CAPTCHA",
-         captchaForm(u"image/gif", u"pic@bob.xmpp.org", kSmallPng),
+         captchaForm(u"image/gif", captchaData(u"pic@bob.xmpp.org", kSmallPng)),
          {u"FORM_TYPE:3", u"ocr:10:Enter the text"},
-         -2},
+         -2,
+         u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(String(c.name).toUtf8());
@@ -264,7 +315,7 @@ TEST(DataFormTest, CaptchaPicturesShowInAPlaceholderBeforeTheAnswer) {
             continue;
         }
         const DataFormField& placeholder = form->field(1);
-        EXPECT_EQ(placeholder.text, String());
+        EXPECT_EQ(placeholder.text, c.says);
         EXPECT_EQ(placeholder.imageHeight, c.imageHeight);
         EXPECT_EQ(placeholder.image() != nullptr, c.imageHeight > 0);
         EXPECT_EQ(placeholder.controlHeight(), c.imageHeight > 0 ? c.imageHeight : 24);
@@ -272,6 +323,21 @@ TEST(DataFormTest, CaptchaPicturesShowInAPlaceholderBeforeTheAnswer) {
             EXPECT_EQ(placeholder.image()->width(), 12);
         }
     }
+
+    // The pictures of one form take at most a 512-pixel square's worth together; a picture past them is
+    // refused with its reason, and one within what is left still shows.
+    const auto three =
+        readForm("<iq><x xmlns='jabber:x:data'>" + captchaField(u"a", u"image/png", u"a@bob") +
+                     captchaField(u"b", u"image/png", u"b@bob") + captchaField(u"c", u"image/png", u"c@bob") +
+                     "</x>" + captchaData(u"a@bob", pngOfSize(1000, 250)) +
+                     captchaData(u"b@bob", pngOfSize(200, 100)) + captchaData(u"c@bob", kSmallPng) + "</iq>",
+                 u"captcha.quorvalen.example");
+    ASSERT_EQ(three->fieldCount(), 6);
+    EXPECT_EQ(three->field(0).imageHeight, 250);
+    EXPECT_EQ(three->field(2).image(), nullptr);
+    EXPECT_EQ(three->field(2).text,
+              notShown + u"together with the form's other pictures it is larger" + limits);
+    EXPECT_EQ(three->field(4).imageHeight, 7);
 }
 
 TEST(DataFormTest, OnlyTheOwnServiceOpensAPersonalPageFromAnAutoField) {
@@ -343,6 +409,102 @@ TEST(DataFormTest, SubmitXmlIsEscapedAndComplete) {
     const auto unattached = readForm(xform(u"<field var='nick'><value>bob</value></field>"));
     EXPECT_EQ(unattached->submitXml(),
               String(u"<x xmlns='jabber:x:data' type='submit'><field var='nick'></field></x>"));
+}
+
+/// count pieces made by piece(i), joined.
+String repeatedPieces(int count, const std::function<String(int)>& piece) {
+    String out;
+    for (int i = 0; i < count; ++i) {
+        out += piece(i);
+    }
+    return out;
+}
+
+String compactField(int i) {
+    return "<field var='" + String::number(i) + "'/>";
+}
+
+String options(int count) {
+    return repeatedPieces(count,
+                          [](int i) { return "<option><value>" + String::number(i) + "</value></option>"; });
+}
+
+TEST(DataFormTest, AFormPastItsLimitsIsCutAndSaysWhatIsLeftOut) {
+    const String longValue(std::u16string(5000, u'v'));
+    const String fullValue(std::u16string(4000, u'w'));
+    struct Case {
+        const char16_t* name;
+        String xml;
+        int fields;   ///< kept, with the note
+        String note;  ///< the first field's text when there is a note
+    };
+    const Case cases[] = {
+        {u"as many fields as a form keeps", xform(repeatedPieces(200, compactField)), 200, String()},
+        {u"one field more", xform(repeatedPieces(201, compactField)), 201,
+         u"This form is too long to show whole: after its first 200 fields, "
+         u"1 field is left out and will not be sent."},
+        {u"10,000 compact fields", xform(repeatedPieces(10000, compactField)), 201,
+         u"This form is too long to show whole: after its first 200 fields, "
+         u"9800 fields are left out and will not be sent."},
+        {u"a legacy form of instructions",
+         u"<query xmlns='jabber:iq:register'>" +
+             repeatedPieces(300, [](int) { return String(u"<instructions>Read me</instructions>"); }) +
+             u"<username/></query>",
+         201,
+         u"This form is too long to show whole: after its first 200 fields, "
+         u"101 fields are left out and will not be sent."},
+        {u"lists with more options than a form keeps",
+         xform(u"<field type='list-single' var='a'>" + options(600) +
+               u"</field><field type='list-multi' var='b'>" + options(900) + u"</field>"),
+         3,
+         u"This form's lists are too long to show whole: after the first 1000 choices, "
+         u"500 choices are left out and cannot be chosen."},
+        {u"a value longer than a text shown",
+         xform(u"<field var='long'><value>" + longValue + u"</value></field>"), 2,
+         u"1 text is too long to show whole and cut short; a value is sent as it is shown."},
+        {u"values longer than the form's texts together",
+         xform(repeatedPieces(3,
+                              [&](int i) {
+                                  return "<field var='v" + String::number(i) + "'><value>" + fullValue +
+                                         "</value></field>";
+                              })),
+         4, u"1 text is too long to show whole and cut short; a value is sent as it is shown."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String(c.name).toUtf8());
+        const auto form = readForm(c.xml);
+        EXPECT_EQ(form->fieldCount(), c.fields);
+        if (c.note.isEmpty()) {
+            EXPECT_NE(form->field(0).type, DataFormField::kFixed);
+            continue;
+        }
+        EXPECT_EQ(form->field(0).type, DataFormField::kFixed);
+        EXPECT_EQ(form->field(0).text, c.note);
+        EXPECT_EQ(form->field(0).var, String()) << "the note is never sent";
+    }
+
+    // What is left out is neither sent nor checked; what is kept goes as before.
+    const auto cut =
+        readForm(xform(repeatedPieces(200, compactField) + u"<field var='late'><required/></field>"));
+    cut->attachAllControls();
+    EXPECT_EQ(cut->field(200).var, String(u"199"));
+    EXPECT_EQ(cut->findField(u"late"), nullptr);
+    EXPECT_EQ(cut->validationError(), String());
+    EXPECT_GT(cut->submitXml().indexOf(u"var='199'"), 0);
+
+    const auto lists = readForm(cases[4].xml);
+    EXPECT_EQ(lists->field(1).options.count(), 600);
+    EXPECT_EQ(lists->field(2).options.count(), 400);
+    EXPECT_EQ(lists->field(2).options.back().value, String(u"399"));
+
+    // Two whole values take what the form shows of texts: a third is cut to nothing.
+    const auto texts = readForm(cases[6].xml);
+    texts->attachAllControls();
+    EXPECT_EQ(texts->fieldValue(u"v1").length(), 4000);
+    EXPECT_EQ(texts->fieldValue(u"v2").length(), 0);
+    const auto single = readForm(cases[5].xml);
+    single->attachAllControls();
+    EXPECT_EQ(single->fieldValue(u"long").length(), 4000);
 }
 
 TEST(DataFormTest, RequiredFieldsNeedMoreThanSpaces) {

@@ -40,6 +40,11 @@ public:
     int runForm(DataForm& form) override {
         ++forms;
         caption = form.caption();
+        repeatAsked = false;
+        for (int i = 0; i < form.fieldCount(); ++i) {
+            repeatAsked = repeatAsked || (form.field(i).type == DataFormField::kTextPrivate &&
+                                          form.field(i).label == String(u"Repeat new password"));
+        }
         form.attachAllControls();
         return fill ? fill(form) : 2;
     }
@@ -49,6 +54,7 @@ public:
     std::function<int(DataForm&)> fill;
     int forms = 0;
     String caption;
+    bool repeatAsked = false;
     std::vector<String> errors;
     std::vector<String> infos;
 };
@@ -120,8 +126,10 @@ TEST_F(FormEventsTest, AnAcceptedChangeBecomesThePasswordAndIsRememberedWhenAske
     EXPECT_EQ(dialogs.caption, String(u"Change password"));
     ASSERT_EQ(connection.submitted.size(), 1u);
     EXPECT_EQ(connection.submitted[0].jid, String(u"example.test"));
+    // The registered flag is no field: only the user name and the new password go back.
     EXPECT_EQ(connection.submitted[0].payload,
-              String(u"<registered></registered><username>alice</username><password>n3w pass</password>"));
+              String(u"<username>alice</username><password>n3w pass</password>"));
+    EXPECT_TRUE(dialogs.repeatAsked) << "the new password is entered twice";
     EXPECT_TRUE(events->holdsNewPassword());
     EXPECT_EQ(settings.password, String(u"old"));  // nothing changes before the server agrees
 

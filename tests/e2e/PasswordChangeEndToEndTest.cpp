@@ -88,9 +88,11 @@ TEST_F(PasswordChangeEndToEndTest, TheNewPasswordIsTheOnlyOneThatSignsInAgain) {
     // The change: the server's form, the new password, the confirmation.
     QString confirmation;
     WindowStep fill(QStringLiteral("dataForm"), [](QWidget* form) {
-        QLineEdit* password = editLabelled(form, QStringLiteral("password"));
-        ASSERT_NE(password, nullptr);
+        QLineEdit* password = editLabelled(form, QStringLiteral("New password"));
+        QLineEdit* repeat = editLabelled(form, QStringLiteral("Repeat new password"));
+        ASSERT_TRUE(password != nullptr && repeat != nullptr);
         QTest::keyClicks(password, QString::fromLatin1(kNewPassword));
+        QTest::keyClicks(repeat, QString::fromLatin1(kNewPassword));
         form->repaint();
         QApplication::processEvents();
         testsupport::saveScreenshot(form, QStringLiteral("e2e_password_form_filled"));
@@ -161,9 +163,11 @@ TEST_F(RefusedPasswordChangeTest, TheServersReasonIsShownAndThePasswordStays) {
     ASSERT_TRUE(E2eSession::runUntil([&] { return rig.ready(); }, 30s)) << server_.log();
     WindowStep fill(QStringLiteral("dataForm"), [](QWidget* form) {
         testsupport::saveScreenshot(form, QStringLiteral("e2e_password_form_ejabberd"));
-        QLineEdit* password = editLabelled(form, QStringLiteral("password"));
-        ASSERT_NE(password, nullptr);
+        QLineEdit* password = editLabelled(form, QStringLiteral("New password"));
+        QLineEdit* repeat = editLabelled(form, QStringLiteral("Repeat new password"));
+        ASSERT_TRUE(password != nullptr && repeat != nullptr);
         password->setText(QStringLiteral("abc"));
+        repeat->setText(QStringLiteral("abc"));
         QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
     });
     QString reason;

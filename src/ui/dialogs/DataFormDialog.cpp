@@ -33,13 +33,12 @@ constexpr int kLabelIdBase = 700;
 constexpr int kControlIdBase = 100;
 constexpr uint32_t kDefaultButtonStyle = 0x50000001;
 constexpr uint32_t kButtonStyle = 0x50000000;
-constexpr int kListRowTextLimit = 256;
 
-int controlId(int index) {
+constexpr int controlId(int index) {
     return kControlIdBase + index;
 }
 
-int labelId(int index) {
+constexpr int labelId(int index) {
     return kLabelIdBase + index;
 }
 
@@ -59,6 +58,7 @@ DataFormDialog::DataFormDialog(DataForm& form, QWidget* parent) : form_(form) {
         scroll_->verticalScrollBar()->setSingleStep(10);  // a line up or down moves 10 pixels
     }
     dialog_->setObjectName(QStringLiteral("dataForm"));
+    collectControls();
     attachControls();
 
     contentHeight_ = layout(kClientWidth);
@@ -106,16 +106,40 @@ void DataFormDialog::describe(QWidget* parent) {
     dialog_ = description.createDialog(parent);
 }
 
-QWidget* DataFormDialog::control(int id) const {
-    return content_ != nullptr
-               ? content_->findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly)
-               : nullptr;
+void DataFormDialog::collectControls() {
+    // A form holds at most kMaxFields of the server's fields and the two it may add (the note of what was
+    // left out and a repeated password), so no id stands for two controls.
+    static_assert(
+        controlId(DataForm::kMaxFields + 2) < labelId(0) && labelId(DataForm::kMaxFields + 2) < kSeparatorId,
+        "every control of a form has an id of its own");
+    const int fields = form_.fieldCount();
+    controls_.assign(static_cast<std::size_t>(fields), nullptr);
+    labels_.assign(static_cast<std::size_t>(fields), nullptr);
+    for (QObject* child : content_->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        bool isNumber = false;
+        const int id = widget != nullptr ? widget->objectName().toInt(&isNumber) : 0;
+        if (!isNumber) {
+            continue;
+        }
+        if (id >= controlId(0) && id < controlId(fields)) {
+            controls_[static_cast<std::size_t>(id - controlId(0))] = widget;
+        } else if (id >= labelId(0) && id < labelId(fields)) {
+            labels_[static_cast<std::size_t>(id - labelId(0))] = widget;
+        } else if (id == kSeparatorId) {
+            separator_ = widget;
+        } else if (id == kOkId) {
+            ok_ = widget;
+        } else if (id == kCancelId) {
+            cancel_ = widget;
+        }
+    }
 }
 
 void DataFormDialog::attachControls() {
     for (int i = 0; i < form_.fieldCount(); ++i) {
         DataFormField& field = form_.field(i);
-        QWidget* widget = control(controlId(i));
+        QWidget* widget = controls_[static_cast<std::size_t>(i)];
         if (widget == nullptr || field.className.isEmpty()) {
             continue;
         }
@@ -124,9 +148,11 @@ void DataFormDialog::attachControls() {
         if (auto* box = qobject_cast<QCheckBox*>(widget)) {
             box->setChecked(state.checked);
         } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
+            // Every row is one line of text beside a check box: the list measures one row, not each of them.
+            list->setUniformItemSizes(true);
             for (int row = 0; row < field.options.count(); ++row) {
                 const String& label = field.options[static_cast<std::size_t>(row)].label;
-                auto* item = new QListWidgetItem(toQString(label.substring(0, kListRowTextLimit)), list);
+                auto* item = new QListWidgetItem(toQString(label), list);
                 item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
                 item->setCheckState(state.ticked[static_cast<std::size_t>(row)] ? Qt::Checked
                                                                                 : Qt::Unchecked);
@@ -143,8 +169,8 @@ void DataFormDialog::attachControls() {
             widget->hide();  // the picture is painted in its place
         }
     }
-    connect(qobject_cast<QPushButton*>(control(kOkId)), &QPushButton::clicked, this, [this] { onOk(); });
-    connect(qobject_cast<QPushButton*>(control(kCancelId)), &QPushButton::clicked, this,
+    connect(qobject_cast<QPushButton*>(ok_), &QPushButton::clicked, this, [this] { onOk(); });
+    connect(qobject_cast<QPushButton*>(cancel_), &QPushButton::clicked, this,
             [this] { endModal(dialog_, kCancelId); });
     // Esc and the close box reject the dialog: the same as Cancel.
     connect(dialog_, &QDialog::rejected, this, [this] { endModal(dialog_, kCancelId); });
@@ -155,7 +181,7 @@ int DataFormDialog::layout(int width) {
     int y = 10;
     for (int i = 0; i < form_.fieldCount(); ++i) {
         const DataFormField& field = form_.field(i);
-        QWidget* widget = control(controlId(i));
+        QWidget* widget = controls_[static_cast<std::size_t>(i)];
         if (widget == nullptr || field.type == DataFormField::kHidden) {
             continue;
         }
@@ -170,7 +196,7 @@ int DataFormDialog::layout(int width) {
                     .height();
         }
         int x = 10;
-        if (QWidget* label = control(labelId(i))) {
+        if (QWidget* label = labels_[static_cast<std::size_t>(i)]) {
             label->setGeometry(20, y, 150, h);
             x = 190;
         } else if (field.type == DataFormField::kBoolean) {
@@ -179,14 +205,14 @@ int DataFormDialog::layout(int width) {
         widget->setGeometry(x, y, width - x - 20, h);
         y += h + 2;
     }
-    if (QWidget* separator = control(kSeparatorId)) {
-        separator->setGeometry(10, y + 20, width - 20, 2);
+    if (separator_ != nullptr) {
+        separator_->setGeometry(10, y + 20, width - 20, 2);
     }
-    if (QWidget* ok = control(kOkId)) {
-        ok->setGeometry(width - 100, y + 30, 80, 25);
+    if (ok_ != nullptr) {
+        ok_->setGeometry(width - 100, y + 30, 80, 25);
     }
-    if (QWidget* cancel = control(kCancelId)) {
-        cancel->setGeometry(width - 190, y + 30, 80, 25);
+    if (cancel_ != nullptr) {
+        cancel_->setGeometry(width - 190, y + 30, 80, 25);
     }
     return y + 65;
 }
@@ -224,7 +250,7 @@ void DataFormDialog::paintContent() {
     const int width = content_->width();
     for (int i = 0; i < form_.fieldCount(); ++i) {
         const DataFormField& field = form_.field(i);
-        const QWidget* widget = control(controlId(i));
+        const QWidget* widget = controls_[static_cast<std::size_t>(i)];
         if (widget == nullptr) {
             continue;
         }
@@ -241,7 +267,7 @@ void DataFormDialog::paintContent() {
 void DataFormDialog::readControls() {
     for (int i = 0; i < form_.fieldCount(); ++i) {
         DataFormField& field = form_.field(i);
-        QWidget* widget = control(controlId(i));
+        QWidget* widget = controls_[static_cast<std::size_t>(i)];
         if (widget == nullptr || !field.control.attached) {
             continue;
         }

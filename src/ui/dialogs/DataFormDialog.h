@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <vector>
+
 class QDialog;
 class QScrollArea;
 class QWidget;
@@ -15,7 +17,9 @@ class DataForm;
 /// in a content area that scrolls vertically once the form is taller than the dialog's 480 pixels. It is
 /// described to `CDialogTemplate` (field i has its control at id 100 + i and its label at id 700 + i, the
 /// line is 944, OK 1 and Cancel 2; the ids are the widgets' object names), laid out by hand on a 420-pixel
-/// client width, and paints a "*" beside each required field and the CAPTCHA pictures.
+/// client width, and paints a "*" beside each required field and the CAPTCHA pictures. The controls are
+/// found by their ids once, when the dialog is made, so its work grows with the fields it shows; the form's
+/// own limits bound how many those are.
 ///
 /// OK reads the controls into the form's fields and asks the form's `validationError`: a message keeps the
 /// dialog open behind an error box, else the run ends with 1. Cancel, Esc and the close box end it with 2.
@@ -58,11 +62,18 @@ private:
     void relayout();
     void paintContent();
     void onOk();
-    QWidget* control(int id) const;
+    /// Finds every control the dialog made, by its id, in one pass over the content.
+    void collectControls();
 
     DataForm& form_;
     QPointer<QDialog> dialog_;
     QWidget* content_ = nullptr;
+    /// Per field index: its control and its label, null when it has none.
+    std::vector<QWidget*> controls_;
+    std::vector<QWidget*> labels_;
+    QWidget* separator_ = nullptr;
+    QWidget* ok_ = nullptr;
+    QWidget* cancel_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     int contentHeight_ = 0;
     int minWidth_ = 0;

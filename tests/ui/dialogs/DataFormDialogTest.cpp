@@ -1,12 +1,15 @@
-// The data-form dialog on Qt's offscreen platform: its size and scrolling, the controls' initial state and
-// what they submit, the checks behind OK, and pictures of a form with every field type and of a CAPTCHA.
+// The data-form dialog on a private X server: its size and scrolling, the controls' initial state and what
+// they submit, the checks behind OK, a form cut to its limits, a refused CAPTCHA picture, the password
+// change, and pictures of a form with every field type, of a CAPTCHA and of those states.
 #include "support/Screenshots.h"
 #include "support/StringPrinter.h"
 
 #include "app/DataForm.h"
+#include "app/PasswordChangeForm.h"
 #include "app/RegisterDataForm.h"
 #include "base/XmlDocument.h"
 #include "ui/dialogs/DataFormDialog.h"
+#include "ui/toolkit/CDialogTemplate.h"
 #include "ui/toolkit/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +24,14 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextDocumentFragment>
 
 #include <memory>
+#include <set>
 
 using namespace quorvalen;
 using dialogtest::control;
@@ -39,9 +44,10 @@ const ServiceEndpoints kEndpoints;
 
 constexpr QRgb kCaptchaBackground = 0xFFE8D8A0;
 
-/// A CAPTCHA-like picture, 150 x 50 pixels with letters on a sand-coloured ground, as base64 PNG.
-String captchaPicture() {
-    QImage picture(150, 50, QImage::Format_RGB32);
+/// A CAPTCHA-like picture, 150 x 50 pixels (or as given) with letters on a sand-coloured ground, as base64
+/// PNG.
+String captchaPicture(int width = 150, int height = 50) {
+    QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(kCaptchaBackground);
     QPainter painter(&picture);
     QFont font = painter.font();
@@ -293,6 +299,128 @@ TEST_F(DataFormDialogTest, PicturesOfEveryFieldTypeAndOfACaptcha) {
     const QPoint at = placeholder->mapTo(captchaDialog.dialog(), QPoint(190 - placeholder->x(), 0));
     EXPECT_EQ(picture.pixel(at + QPoint(2, 2)), kCaptchaBackground);
     EXPECT_EQ(placeholder->height(), 50);
+}
+
+/// The texts of the content's labels, in creation order.
+QStringList labelTexts(QWidget* dialog) {
+    QStringList texts;
+    for (QLabel* label : CDialogTemplate::contentOf(static_cast<QDialog*>(dialog))->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    return texts;
+}
+
+TEST_F(DataFormDialogTest, ALongFormShowsItsFirstFieldsUnderANoteOfWhatIsLeftOut) {
+    const auto form = readForm(xform(textFields(1000)));
+    DataFormDialog dialog(*form, &main);
+    ASSERT_FALSE(shoot(dialog, QStringLiteral("dataform-long-form-cut")).isNull());
+    EXPECT_TRUE(scrollBar(dialog.dialog())->isVisible());
+    auto* note = control<QLabel>(dialog.dialog(), 100);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(),
+              QStringLiteral("This form is too long to show whole: after its first 200 fields, 800 "
+                             "fields are left out and will not be sent."));
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_GE(note->height(), 2 * note->fontMetrics().height()) << "the note wraps, whole";
+
+    // Each control has a name of its own, and every one is laid out above the buttons.
+    std::set<QString> names;
+    int controls = 0;
+    for (QObject* child : note->parentWidget()->children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child)) {
+            EXPECT_TRUE(names.insert(widget->objectName()).second) << widget->objectName().toStdString();
+            ++controls;
+        }
+    }
+    EXPECT_EQ(controls, 1 + 200 + 3);
+    QWidget* last = control(dialog.dialog(), 300);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(control(dialog.dialog(), 301), nullptr);
+    EXPECT_GT(control(dialog.dialog(), 1)->y(), last->geometry().bottom());
+    EXPECT_GT(control(dialog.dialog(), 944)->y(), last->geometry().bottom());
+
+    dialog.readControls();
+    const String sent = form->submitXml();
+    EXPECT_GT(sent.indexOf(u"<field var='f199'>"), 0);
+    EXPECT_LT(sent.indexOf(u"<field var='f200'>"), 0) << "what is left out is not sent";
+}
+
+TEST_F(DataFormDialogTest, ARefusedCaptchaPictureSaysSoWhereThePictureWouldBe) {
+    const auto form = readForm(
+        "<message><captcha xmlns='urn:xmpp:captcha'><x xmlns='jabber:x:data' type='form'>"
+        "<field type='hidden' var='FORM_TYPE'><value>urn:xmpp:captcha</value></field>"
+        "<field label='Enter the text you see' var='ocr'><required/>"
+        "<media xmlns='urn:xmpp:media-element' height='4000' width='1024'>"
+        "<uri type='image/png'>cid:sha1+tall@bob.xmpp.org</uri></media></field></x></captcha>"
+        "<data xmlns='urn:xmpp:bob' cid='sha1+tall@bob.xmpp.org' type='image/png'>" +
+        captchaPicture(1024, 4000) + "</data></message>");
+    DataFormDialog dialog(*form, &main);
+    auto* placeholder = control<QLabel>(dialog.dialog(), 101);
+    ASSERT_NE(placeholder, nullptr);
+    const QImage picture = shoot(dialog, QStringLiteral("dataform-captcha-refused"));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(placeholder->isVisible());
+    EXPECT_EQ(
+        placeholder->text(),
+        QStringLiteral(
+            "The picture this form asks about is not shown: at 1024 \u00d7 4000 pixels it is larger "
+            "than this program shows (at most 1024 pixels on a side, and 512 \u00d7 512 pixels' worth in "
+            "one form)."));
+    // The whole reason is laid out above the answer it is about.
+    EXPECT_GE(placeholder->height(), 2 * placeholder->fontMetrics().height());
+    EXPECT_LE(placeholder->geometry().bottom(), control(dialog.dialog(), 102)->y());
+}
+
+TEST_F(DataFormDialogTest, ThePasswordChangeAsksForTheNewPasswordTwiceAndRefusesAMismatch) {
+    const auto form = std::make_unique<PasswordChangeForm>(
+        String(u"Change password"), String(u"example.test"),
+        XmlDocument(String(u"<query xmlns='jabber:iq:register'><registered/><username>alice</username>"
+                           u"<password/><instructions>Choose a password</instructions></query>")),
+        kEndpoints);
+    QStringList boxes;
+    whenRunning([&] {
+        QWidget* dialog = shownWindow(QStringLiteral("dataForm"));
+        ASSERT_NE(dialog, nullptr);
+        // A failed check leaves the dialog closed rather than the test waiting for it.
+        const auto closeOnFailure = qScopeGuard([dialog] {
+            if (::testing::Test::HasFailure()) {
+                dialog->close();
+            }
+        });
+        EXPECT_EQ(labelTexts(dialog),
+                  (QStringList{QStringLiteral("Choose a password"), QStringLiteral("User name"),
+                               QStringLiteral("New password"), QStringLiteral("Repeat new password")}));
+        auto* password = control<QLineEdit>(dialog, 102);
+        auto* repeat = control<QLineEdit>(dialog, 103);
+        ASSERT_TRUE(password != nullptr && repeat != nullptr);
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(repeat->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(control(dialog, 104), nullptr) << "no field for the registered flag";
+        const auto pressOk = [&] {
+            whenRunning([&] {
+                QWidget* box = shownWindow(QStringLiteral("messageBox"));
+                ASSERT_NE(box, nullptr);
+                boxes << QTextDocumentFragment::fromHtml(control<QLabel>(box, 1007)->text()).toPlainText();
+                QTest::mouseClick(control<QPushButton>(box, 1), Qt::LeftButton);
+            });
+            QTest::mouseClick(control<QPushButton>(dialog, 1), Qt::LeftButton);
+        };
+        pressOk();
+        QTest::keyClicks(password, QStringLiteral("n3w pass"));
+        QTest::keyClicks(repeat, QStringLiteral("n3w pas"));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(
+            testsupport::saveScreenshot(dialog, QStringLiteral("dataform-password-change")).isNull());
+        pressOk();
+        EXPECT_TRUE(dialog->isVisible()) << "a mistyped password is not sent";
+        QTest::keyClick(repeat, Qt::Key_S);
+        QTest::mouseClick(control<QPushButton>(dialog, 1), Qt::LeftButton);
+    });
+    EXPECT_EQ(DataFormDialog(*form, &main).run(), 1);
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("Please enter password"),
+                                  QStringLiteral("Passwords do not match")}));
+    EXPECT_EQ(form->submitXml(), String(u"<username>alice</username><password>n3w pass</password>"));
 }
 
 }  // namespace

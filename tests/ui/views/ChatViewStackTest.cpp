@@ -10,6 +10,7 @@
 #include "ui/toolkit/CommonTimerRegistry.h"
 #include "ui/toolkit/QtTimerSource.h"
 #include "ui/toolkit/WindowStack.h"
+#include "ui/views/ChatPage.h"
 #include "ui/views/ChatView.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,49 @@ TEST_F(ChatViewStackTest, ActivatingAMemberMakesItTheStacksActiveOneAndGivesItsI
     EXPECT_FALSE(second.isActive());
     EXPECT_EQ(stack->activeWindow(), &first);
     EXPECT_EQ(log.calls.back(), "activated Alice");
+}
+
+// The window manager sizes a chat window's stack as one window (xdotool as a user would, then a maximise):
+// the chat window inside takes the whole of it, its parts placed for the new size with the same edges.
+TEST_F(ChatViewStackTest, AResizeByTheWindowManagerReachesTheChatWindowInTheStack) {
+    ChatView& chat = make("Alice", QRect(200, 120, 400, 280));
+    chat.startStack();
+    chat.stackChanged();
+    chat.showNoActivate();
+    WindowStack* stack = WindowStack::find(&chat);
+    QWidget* window = stack->window();
+    ASSERT_TRUE(waitFor([&] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+    ASSERT_EQ(chat.size(), QSize(400, 280));
+    const auto edges = [&] {
+        const QRect page = chat.page()->geometry();
+        const QRect input = chat.inputEdit()->geometry();
+        return std::vector<int>{chat.width() - page.right(), chat.height() - input.bottom(), page.left()};
+    };
+    const std::vector<int> before = edges();
+
+    ASSERT_TRUE(testsupport::xdotool({"windowsize", std::to_string(window->winId()), "560", "420"}));
+    ASSERT_TRUE(waitFor([&] { return window->size() == QSize(560, 420); }));
+    EXPECT_EQ(chat.geometry(), QRect(0, 0, 560, 420));
+    EXPECT_EQ(edges(), before);
+    EXPECT_EQ(stack->bottom() - stack->top(), 420);
+    QImage resized;
+    EXPECT_TRUE(waitFor([&] {
+        resized = testsupport::saveScreenshot(
+            window, QStringLiteral("chat_view_stack_resized_by_the_window_manager"));
+        // The bottom-right corner is the chat window's frame and grip, not what lies behind the window.
+        return resized.size() == QSize(560, 420) &&
+               resized.pixelColor(555, 300) != resized.pixelColor(0, 0) &&
+               qRed(resized.pixel(559, 419)) == 0x96;
+    }));
+
+    window->showMaximized();
+    const QRect work = window->screen()->availableGeometry();
+    ASSERT_TRUE(waitFor([&] { return window->isMaximized() && window->size() == work.size(); }));
+    EXPECT_EQ(chat.size(), work.size());
+    EXPECT_EQ(edges(), before);
+    window->showNormal();
+    ASSERT_TRUE(waitFor([&] { return !window->isMaximized() && window->size() == QSize(560, 420); }));
+    EXPECT_EQ(chat.size(), QSize(560, 420));
 }
 
 }  // namespace

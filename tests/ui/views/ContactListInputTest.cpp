@@ -6,10 +6,12 @@
 #include "support/TestSupport.h"
 
 #include "app/ContactListListener.h"
+#include "app/DataFolderPreparation.h"
 #include "app/JoinedRooms.h"
 #include "app/RosterElement.h"
 #include "base/DataFolders.h"
 #include "data/LanguageTable.h"
+#include "data/TempDataFolder.h"
 #include "platform/QtText.h"
 #include "ui/toolkit/Button.h"
 #include "ui/toolkit/ButtonsPanel.h"
@@ -27,6 +29,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextBlock>
+#include <QUrl>
 
 #include <map>
 #include <memory>
@@ -58,11 +62,26 @@ RosterElementContainer makeContact(const char* name, int show) {
     return c;
 }
 
+/// The address of the first picture of the card's page drawn at that width.
+QString imageSource(const HoverCard& card, int width) {
+    for (QTextBlock block = card.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat() && static_cast<int>(format.toImageFormat().width()) == width) {
+                return format.toImageFormat().name();
+            }
+        }
+    }
+    return QString();
+}
+
 class ContactListInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         selectLanguage(u"en");
+        // The avatars and presence pictures the rows and the card show.
+        ASSERT_EQ(writeDefaultImages(), 0);
         ContactListServices services;
         services.timers = &timers;
         services.joinedRooms = &rooms;
@@ -121,6 +140,7 @@ protected:
         QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, rowPoint(index));
     }
 
+    TempDataFolder folder{{"images"}};
     /// The hover card's timers tick only when the test moves this clock.
     ManualTimerSource* source = new ManualTimerSource;
     CommonTimerRegistry timers{std::unique_ptr<TimerSource>(source)};
@@ -427,7 +447,10 @@ TEST_F(ContactListInputTest, CardShowsAfterTheRestAndFollowsTheNextRowQuickly) {
     HoverCard* card = list->hoverCard();
     EXPECT_EQ(card->contact(), bob);
     EXPECT_EQ(card->x(), list->mapToGlobal(QPoint(0, 0)).x() + list->width());
-    testsupport::saveScreenshot(card, QStringLiteral("contact_input_hover_card"));
+    // The card shows the contact's own avatar and presence picture, not a placeholder for a missing file.
+    EXPECT_TRUE(QFileInfo(QUrl(imageSource(*card, 96)).toLocalFile()).isFile()) << card->pageHtml().toUtf8();
+    EXPECT_TRUE(QFileInfo(QUrl(imageSource(*card, 16)).toLocalFile()).isFile()) << card->pageHtml().toUtf8();
+    EXPECT_FALSE(testsupport::saveScreenshot(card, QStringLiteral("contact_input_hover_card")).isNull());
 
     list->setSelection(rowOf(carol));
     source->advance(14);

@@ -464,5 +464,55 @@ TEST_F(ContactListInputTest, CardShowsAfterTheRestAndFollowsTheNextRowQuickly) {
     EXPECT_EQ(recorder.commands, (Strings{"Carol 55006"}));
 }
 
+// Remove... takes the contact out of the list (the selection cleared first, as the controller does): her
+// card goes with her and nothing on it brings her back; a refresh, which takes a row out and puts it back in
+// one go, keeps the card; a removal queued while the pointer rests on the row hides the card at once and
+// the row shows no card again.
+TEST_F(ContactListInputTest, ACardGoesWithItsRemovedContactAndNothingOnItBringsHerBack) {
+    RosterElement* bob = add("Bob", 1);
+    RosterElement* carol = add("Carol", 1);
+    RosterElement* dave = add("Dave", 1);
+    RosterElementContainer keptCarol(carol);
+    carol->addRef();
+    const auto cardShows = [&](const RosterElement* contact) {
+        return list->hoverCard() != nullptr && list->hoverCard()->isVisible() &&
+               list->hoverCard()->contact() == contact;
+    };
+    list->setSelection(rowOf(carol));
+    source->advance(300);
+    ASSERT_TRUE(testsupport::waitFor([&] { return cardShows(carol); }));
+    HoverCard* card = list->hoverCard();
+
+    list->setSelection(-1);
+    list->removeContact(carol, false);
+    list->addContact(carol, true);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(cardShows(carol)) << "a refreshed row keeps its card";
+
+    list->removeContact(carol, true);
+    EXPECT_TRUE(testsupport::waitFor([&] { return !card->isVisible(); }));
+    EXPECT_EQ(card->contact(), nullptr);
+    EXPECT_TRUE(card->pageHtml().isEmpty());
+    // A command from a card that still showed her goes nowhere; one for a contact in the list goes on.
+    list->onHoverCardCommand(carol, ContactList::kCommandChat);
+    list->onHoverCardCommand(bob, ContactList::kCommandChat);
+    EXPECT_EQ(recorder.commands, (Strings{"Bob 55006"}));
+
+    list->setSelection(rowOf(bob));
+    source->advance(300);
+    ASSERT_TRUE(testsupport::waitFor([&] { return cardShows(bob); }));
+    list->removeContact(bob, true);  // queued: the pointer still rests on the row
+    EXPECT_EQ(list->pendingChange(bob), ContactListView::kChangeRemove);
+    EXPECT_FALSE(card->isVisible());
+    list->setSelection(rowOf(dave));
+    source->advance(300);
+    ASSERT_TRUE(testsupport::waitFor([&] { return cardShows(dave); }));
+    list->setSelection(rowOf(bob));  // back on the row, still shown while the pointer is in the list
+    source->advance(15);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(card->isVisible());
+}
+
 }  // namespace
 }  // namespace quorvalen

@@ -426,6 +426,9 @@ void ChatWindows::onClose(ChatWindowView& view) {
 }
 
 void ChatWindows::onActivated(ChatWindowView& view) {
+    // The card of a contact the pointer rested on before would stay beside the list over the window now
+    // in use, and with the window active it would be kept there.
+    host_.hideHoverCard();
     RosterElement* element = view.contact();
     if (element->unread) {
         element->unread = false;

@@ -125,6 +125,8 @@ public:
     // The windows' reports.
     void onSend(ChatWindowView& view, const String& text);
     void onClose(ChatWindowView& view);
+    /// A chat window became the active one (a click in it, a chat torn off its stack): the window comes
+    /// up over the hover card, which goes; unread marks, toasts and flashing for the contact end.
     void onActivated(ChatWindowView& view);
     void onTypingStart(ChatWindowView& view);
     void onTypingStop(ChatWindowView& view);

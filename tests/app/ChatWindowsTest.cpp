@@ -61,7 +61,7 @@ protected:
     }
     void refreshContact(RosterElement* element) override { refreshed.push_back(element->jid.toUtf8()); }
     void startBlinking() override { ++blinkStarts; }
-    void hideHoverCard() override {}
+    void hideHoverCard() override { ++cardHides; }
 
     RosterElement* addContact(const char16_t* jid, const char16_t* name, int show,
                               const char16_t* status = u"") {
@@ -119,6 +119,7 @@ protected:
     bool ready = true;
     std::vector<std::string> refreshed;
     int blinkStarts = 0;
+    int cardHides = 0;
     std::vector<FakeChatWindow*> made;
     std::unique_ptr<ChatWindows> chats;
 };
@@ -457,13 +458,14 @@ TEST_F(ChatWindowsTest, ClosingClearsTheFlagsEndsTheCallAndLeavesARoom) {
               (std::vector<std::string>{"end call room@conf.example.test", "closed room@conf.example.test"}));
 }
 
-TEST_F(ChatWindowsTest, ActivationClearsUnreadAndToastsAndStopsFlashingUnlessACallWaits) {
+TEST_F(ChatWindowsTest, ActivationHidesTheHoverCardClearsUnreadAndToastsAndStopsFlashingUnlessACallWaits) {
     RosterElement* ann = addContact(u"ann@example.test", u"Ann", 1);
     FakeChatWindow& view = window(ann);
     view.flashing = true;
     ann->unread = true;
     hooks.keepFlashing = true;
     chats->onActivated(view);
+    EXPECT_EQ(cardHides, 1) << "the window comes up over the hover card";
     EXPECT_FALSE(ann->unread);
     EXPECT_TRUE(view.flashing) << "an incoming or muted call keeps the window flashing";
     EXPECT_EQ(toasts.removed, std::vector<std::string>{"ann@example.test"});

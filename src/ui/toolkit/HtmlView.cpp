@@ -133,7 +133,14 @@ void HtmlView::writeHtml(const String& html) {
     } else {
         cursor.insertBlock(firstFormat, QTextCharFormat());
     }
+    const int start = cursor.position();
     cursor.insertFragment(QTextDocumentFragment(&scratch_));
+    // Qt places a new table before its first layout has given it a width, so a full-width table that should
+    // drop below a floating picture lands beside it, and what follows is laid out around the picture, until
+    // the page is laid out anew (a resize). A second layout of the fragment places it with its width known.
+    if (!scratch_.rootFrame()->childFrames().isEmpty() && placedBesideAFloat(start)) {
+        document()->markContentsDirty(start, cursor.position() - start);
+    }
 
     // The fragment's style sheets apply to every later fragment, parsed once here rather than with each one.
     bool styled = false;
@@ -145,6 +152,20 @@ void HtmlView::writeHtml(const String& html) {
     if (styled) {
         scratch_.setDefaultStyleSheet(pageStyle_);
     }
+}
+
+bool HtmlView::placedBesideAFloat(int from) const {
+    QTextFrame* root = document()->rootFrame();
+    const QTextFrameFormat format = root->frameFormat();
+    const qreal left = format.leftMargin() + format.border() + format.padding();
+    const QList<QTextFrame*> frames = root->childFrames();
+    for (auto it = frames.rbegin(); it != frames.rend() && (*it)->firstPosition() >= from; ++it) {
+        if ((*it)->frameFormat().position() == QTextFrameFormat::InFlow &&
+            document()->documentLayout()->frameBoundingRect(*it).left() > left + 0.5) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QTextCursor HtmlView::getElementById(const String& id) const {

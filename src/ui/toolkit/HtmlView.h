@@ -80,6 +80,9 @@ protected:
 
 private:
     static bool waitEnded(void* argument);
+    /// Whether a frame (a table) written from that position on stands right of the page's left edge, where
+    /// a floating picture before it pushed it.
+    bool placedBesideAFloat(int from) const;
 
     /// The contents of every style element written so far: the style sheet of later fragments.
     QString pageStyle_;

@@ -23,6 +23,13 @@ void StackWindow::showEvent(QShowEvent* event) {
     windowHandle()->installEventFilter(this);
 }
 
+void StackWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (stack_ != nullptr) {
+        stack_->fitToWindow();
+    }
+}
+
 void StackWindow::watch(QWidget* member) {
     member->installEventFilter(this);
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace quorvalen {
 
@@ -45,6 +46,12 @@ StackMember* asMember(QWidget* window) {
     return dynamic_cast<StackMember*>(window);
 }
 
+/// The least height a member can be given: its widget's minimum, and never less than it has collapsed.
+int leastHeight(const QWidget* member) {
+    const auto* answers = dynamic_cast<const StackMember*>(member);
+    return std::max({1, member->minimumHeight(), answers != nullptr ? answers->stackMinimumHeight() : 0});
+}
+
 int workAreaBottom() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) {
@@ -64,7 +71,7 @@ WindowStack* WindowStack::create(QWidget* window) {
 
 WindowStack::WindowStack(QWidget* first) : window_(new StackWindow(this)) {
     const QRect place = screenGeometry(*first);
-    window_->setGeometry(place.x(), place.y(), std::max(1, place.width()), std::max(1, place.height()));
+    setWindowGeometry(QRect(place.x(), place.y(), std::max(1, place.width()), std::max(1, place.height())));
     addWindow(first, true);
 }
 
@@ -159,6 +166,7 @@ Qt::WindowFlags WindowStack::leave(QWidget* window, bool alive) {
     memberMap().erase(window);
     QObject::disconnect(entry.destroyed);
     members_.erase(std::remove(members_.begin(), members_.end(), window), members_.end());
+    laidOutHeights_.erase(window);
     if (active_ == window) {
         active_ = nullptr;
     }
@@ -198,7 +206,35 @@ int WindowStack::bottom() const {
 }
 
 void WindowStack::setBounds(int left, int top, int right) {
-    window_->setGeometry(left, top, std::max(1, right - left), window_->height());
+    setWindowGeometry(QRect(left, top, std::max(1, right - left), window_->height()));
+}
+
+void WindowStack::setWindowGeometry(const QRect& geometry) {
+    noteAskedSize(geometry.size());
+    const bool wasAsking = asking_;
+    asking_ = true;
+    window_->setGeometry(geometry);
+    asking_ = wasAsking;
+}
+
+void WindowStack::resizeWindow(const QSize& size) {
+    noteAskedSize(size);
+    const bool wasAsking = asking_;
+    asking_ = true;
+    window_->resize(size);
+    asking_ = wasAsking;
+}
+
+void WindowStack::noteAskedSize(const QSize& size) {
+    if (size == window_->size()) {
+        return;
+    }
+    // The window system answers each size asked for in turn, and the answer to one may come after the
+    // stack has asked for the next.
+    askedSizes_.push_back(size);
+    if (askedSizes_.size() > kAskedSizesKept) {
+        askedSizes_.erase(askedSizes_.begin());
+    }
 }
 
 QWidget* WindowStack::window() const {
@@ -206,18 +242,100 @@ QWidget* WindowStack::window() const {
 }
 
 void WindowStack::layout() {
+    if (fitting_) {
+        return;  // the fit places the members itself
+    }
     const int width = window_->width();
     int y = 0;
+    laidOutHeights_.clear();
     for (QWidget* member : members_) {
         member->setGeometry(0, y, width, member->height());
+        laidOutHeights_[member] = member->height();
         y += member->height();
     }
     height_ = y;
     // A window cannot be zero pixels high; an empty stack keeps its old height and stays hidden.
     if (y > 0) {
-        window_->resize(width, y);
+        resizeWindow(QSize(width, y));
     }
     window_->updateVisibility();
+    window_->update();
+}
+
+void WindowStack::fitToWindow() {
+    if (fitting_ || asking_ || members_.empty()) {
+        return;
+    }
+    const int width = window_->width();
+    const int height = window_->height();
+    const auto asked = std::find(askedSizes_.begin(), askedSizes_.end(), window_->size());
+    if (asked != askedSizes_.end()) {
+        // The answer to a size this stack asked for; one asked for later is still to be answered and the
+        // members stay placed for it.
+        const bool later = asked + 1 != askedSizes_.end();
+        askedSizes_.erase(askedSizes_.begin(), asked + 1);
+        if (later) {
+            return;
+        }
+    } else {
+        // A size of the window manager's own: whatever it answered before came earlier.
+        askedSizes_.clear();
+    }
+    std::vector<int> heights;
+    int total = 0;
+    bool placed = true;
+    for (const QWidget* member : members_) {
+        const auto laidOut = laidOutHeights_.find(member);
+        heights.push_back(laidOut != laidOutHeights_.end() ? laidOut->second : member->height());
+        total += heights.back();
+        placed = placed && member->width() == width && member->height() == heights.back();
+    }
+    if (placed && total == height) {
+        return;  // the size the last layout gave the window
+    }
+    // The member that takes the change first: the active one, else the lowest that is not collapsed to its
+    // caption (a collapsed member is one whose preferred height is not the one it has), else the bottom one.
+    const auto expanded = [this](std::size_t i) {
+        const StackMember* answers = asMember(members_[i]);
+        return answers == nullptr || answers->stackPreferredHeight() == members_[i]->height();
+    };
+    std::size_t first = members_.size() - 1;
+    const int active = indexOf(active_);
+    if (active >= 0 && expanded(static_cast<std::size_t>(active))) {
+        first = static_cast<std::size_t>(active);
+    } else {
+        for (std::size_t i = members_.size(); i-- > 0;) {
+            if (expanded(i)) {
+                first = i;
+                break;
+            }
+        }
+    }
+    int change = height - total;
+    if (change > 0) {
+        heights[first] += change;
+    } else {
+        std::vector<std::size_t> order{first};
+        for (std::size_t i = members_.size(); i-- > 0;) {
+            if (i != first) {
+                order.push_back(i);
+            }
+        }
+        for (const std::size_t i : order) {
+            const int spare = heights[i] - leastHeight(members_[i]);
+            const int taken = std::min(-change, std::max(0, spare));
+            heights[i] -= taken;
+            change += taken;
+        }
+    }
+    fitting_ = true;
+    int y = 0;
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        members_[i]->setGeometry(0, y, width, heights[i]);
+        y += members_[i]->height();
+    }
+    fitting_ = false;
+    height_ = y;
     window_->update();
 }
 

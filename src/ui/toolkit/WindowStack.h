@@ -3,6 +3,10 @@
 #include "base/Vector.h"
 
 #include <QRect>
+#include <QSize>
+
+#include <unordered_map>
+#include <vector>
 
 class QWidget;
 
@@ -124,10 +128,34 @@ private:
     /// while it is alive); returns the window flags it had before it joined.
     Qt::WindowFlags leave(QWidget* window, bool alive);
 
+    /// The stack's window was given another size than the last layout gave it (by the window manager: a
+    /// resize, a maximise, a tiling layout): the members take the window's width, and the height it gained
+    /// goes to the active member (else the lowest expanded one, else the bottom one), while the height it
+    /// lost comes from that member first and then from the others, bottom up, none below its minimum. Each
+    /// fit starts from the heights of the last layout, so a size the window passes through on its way
+    /// leaves nothing behind. The window itself is not resized.
+    void fitToWindow();
+    /// Move and size the stack's window, noting a new size as asked for.
+    void setWindowGeometry(const QRect& geometry);
+    void resizeWindow(const QSize& size);
+    void noteAskedSize(const QSize& size);
+
+    /// How many sizes asked for are remembered while their answers are awaited.
+    static constexpr std::size_t kAskedSizesKept = 8;
+
     Vector<QWidget*> members_;
     QWidget* active_ = nullptr;
     StackWindow* window_ = nullptr;
     int height_ = 0;
+    /// Each member's height as the last layout placed it.
+    std::unordered_map<const QWidget*, int> laidOutHeights_;
+    /// Set while fitToWindow resizes the members: a member that follows its own resize by laying its stack
+    /// out must not size the window back meanwhile.
+    bool fitting_ = false;
+    /// The sizes the stack asked its window to take whose answers from the window system have not come yet,
+    /// oldest first; set while it asks.
+    std::vector<QSize> askedSizes_;
+    bool asking_ = false;
 
     friend class StackWindow;
 };

@@ -757,6 +757,10 @@ void ChatView::dragLowerMember(WindowStack& stack, int dx, int dy) {
     if (!stack.members().empty()) {
         stack.setActiveWindow(stack.members().back());
     }
+    // The occupant list's card, shown beside the list where the window was, does not come along.
+    if (occupantListView_ != nullptr) {
+        occupantListView_->hideHoverCard();
+    }
     torn->bringToTop();
     torn->setActiveWindow(this);
     WindowStack::setCurrent(torn);

@@ -170,6 +170,7 @@ void ContactList::removeContact(RosterElement* contact, bool refillNow) {
         changed_ = true;
         itemsByContact_.erase(contact);
         deleteRow(item);
+        dropCardOfRemovedContactSoon();
     }
     if (refillNow) {
         refill();
@@ -191,6 +192,9 @@ void ContactList::queueChange(RosterElement* contact, int code) {
     }
     contact->addRef();
     pendingChanges_[contact] = PendingChange{RosterElementContainer(contact), code};
+    if (code == kChangeRemove) {
+        dropCardOfRemovedContact();  // the row stays until the selection goes, the contact is gone now
+    }
     if (ContactItem* item = itemOf(contact)) {
         item->setTexts();
         // A hidden row whose contact came online shows at the next refill, in its place for now (the
@@ -211,6 +215,7 @@ void ContactList::clear() {
     itemsByContact_.clear();
     itemsByKey_.clear();
     changed_ = true;
+    dropCardOfRemovedContactSoon();
 }
 
 void ContactList::rebuild() {

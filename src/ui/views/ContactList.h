@@ -146,6 +146,8 @@ public:
     void showHoverCard();
     /// Timer 325: hides the card once the pointer is neither over the list nor over the card.
     void checkHoverCard();
+    /// Passes a card's command on while its contact has a row here that no queued change takes away; a
+    /// contact removed from the list gets no command from a card that still showed it.
     void onHoverCardCommand(RosterElement* contact, int command) override;
     void onTimer(int number) override;
     void relayout() override;
@@ -172,6 +174,13 @@ private:
     void tearDownInput();
     /// A new selection shows the card after 300 ms, or moves a shown card after 15 ms.
     void restartCardTimer();
+    /// Whether the contact has a row that no queued change takes away.
+    bool holdsContact(const RosterElement* contact) const;
+    /// Hides the card and empties it when it shows a contact the list no longer holds.
+    void dropCardOfRemovedContact();
+    /// The same once the running call has returned to the event loop: the owner refreshes a row by
+    /// removing and adding it again in one call, and the card stays for that.
+    void dropCardOfRemovedContactSoon();
 
     struct PendingChange {
         RosterElementContainer contact;

@@ -281,7 +281,7 @@ void ContactList::showHoverCard() {
     if (contact == nullptr) {
         return;
     }
-    if (contact->invitation) {
+    if (contact->invitation || !holdsContact(contact)) {
         hideHoverCard();
         return;
     }
@@ -333,8 +333,28 @@ void ContactList::hideHoverCard() {
 }
 
 void ContactList::onHoverCardCommand(RosterElement* contact, int command) {
-    if (listener_ != nullptr && contact != nullptr) {
+    // A contact no longer in the list must not come back through a card that still showed it ("Chat"
+    // would open a chat and give her a row again).
+    if (listener_ != nullptr && contact != nullptr && holdsContact(contact)) {
         listener_->onContactCommand(contact, command);
+    }
+}
+
+bool ContactList::holdsContact(const RosterElement* contact) const {
+    return itemOf(contact) != nullptr && pendingChange(contact) != kChangeRemove;
+}
+
+void ContactList::dropCardOfRemovedContact() {
+    if (hoverCard_ != nullptr && hoverCard_->contact() != nullptr && !holdsContact(hoverCard_->contact())) {
+        hoverCard_->hide();
+        hoverCard_->showContact(nullptr);
+    }
+}
+
+void ContactList::dropCardOfRemovedContactSoon() {
+    if (hoverCard_ != nullptr && hoverCard_->contact() != nullptr) {
+        QMetaObject::invokeMethod(
+            this, [this] { dropCardOfRemovedContact(); }, Qt::QueuedConnection);
     }
 }
 

@@ -325,6 +325,65 @@ TEST_F(WindowStackTest, MinimisingHidesEveryMemberBehindTheOneTaskbarEntry) {
     EXPECT_TRUE(isViewable(other->window()));
 }
 
+// The window manager sizes the stack's window as one window (xdotool resizes it as a user, a maximise or a
+// tiling window manager would): the members take its width, the active member the height it gains or
+// loses, the others only what the active one cannot give up, a collapsed member none, and sizes the window
+// passes through leave nothing behind.
+TEST_F(WindowStackTest, AWindowManagersResizeOfTheStackWindowIsSharedOutToItsMembers) {
+    RecordingMember* alice = member("Alice", 120);
+    RecordingMember* bob = member("Bob", 100, QColor(0x5a9a5a));
+    RecordingMember* carol = member("Carol", 90, QColor(0xb07a4a));
+    alice->setMinimumHeight(60);
+    bob->setMinimumHeight(70);
+    carol->collapse();
+    WindowStack* stack = stackAt(100, 100, {alice, bob, carol});
+    stack->setActiveWindow(bob);
+    QWidget* window = stack->window();
+    const int caption = RecordingMember::kCaptionHeight;
+    ASSERT_EQ(window->size(), QSize(300, 120 + 100 + caption));
+    const std::string id = std::to_string(window->winId());
+    const auto heights = [&] { return std::vector<int>{alice->height(), bob->height(), carol->height()}; };
+    struct Step {
+        const char* what;
+        QSize size;
+        std::vector<int> heights;
+    };
+    const Step steps[] = {
+        {"grown", {380, 120 + 100 + caption + 80}, {120, 180, caption}},
+        {"shrunk by the active member", {280, 120 + 100 + caption - 20}, {120, 80, caption}},
+        {"shrunk past the active member's minimum", {280, 60 + 70 + caption + 10}, {70, 70, caption}},
+        {"back to the stack's own size", {300, 120 + 100 + caption}, {120, 100, caption}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(xdotool(
+            {"windowsize", id, std::to_string(step.size.width()), std::to_string(step.size.height())}));
+        ASSERT_TRUE(waitFor([&] { return window->size() == step.size; }))
+            << window->width() << "x" << window->height();
+        EXPECT_EQ(heights(), step.heights);
+        int y = 0;
+        for (RecordingMember* m : {alice, bob, carol}) {
+            EXPECT_EQ(m->geometry(), QRect(0, y, step.size.width(), m->height()))
+                << m->objectName().toStdString();
+            y += m->height();
+        }
+        EXPECT_EQ(stack->bottom() - stack->top(), step.size.height());
+        EXPECT_TRUE(carol->collapsed());
+        if (step.heights[1] == 180) {
+            QImage shot;
+            EXPECT_TRUE(waitFor([&] {
+                shot = testsupport::saveScreenshot(window, "window-stack-resized-by-the-window-manager");
+                return shot.size() == step.size &&
+                       shot.pixelColor(step.size.width() - 5, 120 + 170) == QColor(0x5a9a5a);
+            }));
+        }
+    }
+    // The stack's own layout keeps what the window manager gave it.
+    stack->layout();
+    EXPECT_EQ(heights(), (std::vector<int>{120, 100, caption}));
+    EXPECT_EQ(window->size(), QSize(300, 120 + 100 + caption));
+}
+
 TEST_F(WindowStackTest, FindDockTargetTakesTheFirstShownUncoveredStackWhoseBottomIsInTheProbe) {
     RecordingMember* alice = member("Alice", 100);
     RecordingMember* bob = member("Bob", 80);

@@ -6,11 +6,15 @@
 #include "support/Screenshots.h"
 #include "support/X11Properties.h"
 
+#include "data/LanguageTable.h"
 #include "ui/toolkit/Caption.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
 #include "ui/toolkit/QtTimerSource.h"
 #include "ui/toolkit/WindowStack.h"
+#include "ui/views/ChatPage.h"
 #include "ui/views/ChatView.h"
+#include "ui/views/ContactList.h"
+#include "ui/views/HoverCard.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +252,115 @@ TEST_F(ChatViewStackTest, ActivatingAMemberMakesItTheStacksActiveOneAndGivesItsI
     EXPECT_FALSE(second.isActive());
     EXPECT_EQ(stack->activeWindow(), &first);
     EXPECT_EQ(log.calls.back(), "activated Alice");
+}
+
+// The window manager sizes a chat window's stack as one window (xdotool as a user would, then a maximise):
+// the chat window inside takes the whole of it, its parts placed for the new size with the same edges.
+TEST_F(ChatViewStackTest, AResizeByTheWindowManagerReachesTheChatWindowInTheStack) {
+    ChatView& chat = make("Alice", QRect(200, 120, 400, 280));
+    chat.startStack();
+    chat.stackChanged();
+    chat.showNoActivate();
+    WindowStack* stack = WindowStack::find(&chat);
+    QWidget* window = stack->window();
+    ASSERT_TRUE(waitFor([&] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+    ASSERT_EQ(chat.size(), QSize(400, 280));
+    const auto edges = [&] {
+        const QRect page = chat.page()->geometry();
+        const QRect input = chat.inputEdit()->geometry();
+        return std::vector<int>{chat.width() - page.right(), chat.height() - input.bottom(), page.left()};
+    };
+    const std::vector<int> before = edges();
+
+    ASSERT_TRUE(testsupport::xdotool({"windowsize", std::to_string(window->winId()), "560", "420"}));
+    ASSERT_TRUE(waitFor([&] { return window->size() == QSize(560, 420); }));
+    EXPECT_EQ(chat.geometry(), QRect(0, 0, 560, 420));
+    EXPECT_EQ(edges(), before);
+    EXPECT_EQ(stack->bottom() - stack->top(), 420);
+    QImage resized;
+    EXPECT_TRUE(waitFor([&] {
+        resized = testsupport::saveScreenshot(
+            window, QStringLiteral("chat_view_stack_resized_by_the_window_manager"));
+        // The bottom-right corner is the chat window's frame and grip, not what lies behind the window.
+        return resized.size() == QSize(560, 420) &&
+               resized.pixelColor(555, 300) != resized.pixelColor(0, 0) &&
+               qRed(resized.pixel(559, 419)) == 0x96;
+    }));
+
+    window->showMaximized();
+    const QRect work = window->screen()->availableGeometry();
+    ASSERT_TRUE(waitFor([&] { return window->isMaximized() && window->size() == work.size(); }));
+    EXPECT_EQ(chat.size(), work.size());
+    EXPECT_EQ(edges(), before);
+    window->showNormal();
+    ASSERT_TRUE(waitFor([&] { return !window->isMaximized() && window->size() == QSize(560, 420); }));
+    EXPECT_EQ(chat.size(), QSize(560, 420));
+}
+
+// A room window whose occupant list has a row chosen shows that occupant's card while the window is active;
+// torn off its stack by its caption, the window takes nothing of the card along: the card goes, though the
+// row is still chosen and the torn window is the active one (which alone kept the card before).
+TEST_F(ChatViewStackTest, TearingARoomOffItsStackTakesTheOccupantsCardAway) {
+    selectLanguage(u"en");  // the occupant row's presence text
+    ChatView& first = make("Alice", QRect(700, 120, 420, 260));
+    first.startStack();
+    first.stackChanged();
+    RosterElementContainer room(new RosterElement);
+    room->jid = "talk@conference.example.org";
+    room->name = "talk";
+    room->network = 1;
+    ChatViewServices services;
+    services.timers = &timers;
+    services.makeOccupantList = [this](QWidget* parent) -> QWidget* {
+        ContactListServices list;
+        list.timers = &timers;
+        return new ContactList(parent, nullptr, std::move(list));
+    };
+    views.push_back(std::make_unique<ChatView>(room, &log, std::move(services)));
+    ChatView& second = *views.back();
+    second.setWindowRect(Rect{700, 380, 1120, 660});
+    second.joinCurrentStack();
+    second.stackChanged();
+    first.showNoActivate();
+    second.showNoActivate();
+    WindowStack* stack = WindowStack::find(&first);
+    ASSERT_TRUE(waitFor(
+        [&] { return stack->window()->isVisible() && stack->window()->windowHandle()->isExposed(); }));
+    auto* occupants = dynamic_cast<ContactList*>(second.findChild<QWidget*>(QStringLiteral("OccupantList")));
+    ASSERT_NE(occupants, nullptr);
+    RosterElementContainer bob(new RosterElement(5));
+    bob->name = "bob";
+    bob->jid = "talk@conference.example.org/bob";
+    bob->fullJid = bob->jid;
+    bob->network = 11;
+    bob->show = 1;
+    occupants->addContact(bob.get(), true);
+    second.activate();
+    ASSERT_TRUE(waitFor([&] { return second.isActive() && stack->window()->isActiveWindow(); }));
+    occupants->setSelection(0);  // as the arrow keys choose a row
+    ASSERT_TRUE(
+        waitFor([&] { return occupants->hoverCard() != nullptr && occupants->hoverCard()->isVisible(); }));
+    HoverCard* card = occupants->hoverCard();
+
+    // The lower member's caption, pressed and pulled well away from the stack.
+    const QPoint caption = second.mapToGlobal(QPoint(100, 10));
+    ASSERT_TRUE(testsupport::movePointer(caption));
+    ASSERT_TRUE(testsupport::xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }));
+    for (int i = 1; i <= 8; ++i) {
+        ASSERT_TRUE(testsupport::movePointer(caption + QPoint(-40 * i, 15 * i)));
+    }
+    ASSERT_TRUE(testsupport::xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(waitFor([&] { return WindowStack::find(&second) != stack; }));
+    WindowStack* torn = WindowStack::find(&second);
+    ASSERT_TRUE(waitFor(
+        [&] { return QGuiApplication::mouseButtons() == Qt::NoButton && torn->window()->isActiveWindow(); }));
+    EXPECT_EQ(occupants->selection(), 0);
+    EXPECT_FALSE(card->isVisible());
+    occupants->onTimer(ContactList::kHideCardTimer);  // the card's own check does not bring it back
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_FALSE(testsupport::saveScreenshot(torn->window(), QStringLiteral("chat_view_stack_room_torn_off"))
+                     .isNull());
 }
 
 }  // namespace

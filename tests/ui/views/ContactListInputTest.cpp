@@ -6,10 +6,12 @@
 #include "support/TestSupport.h"
 
 #include "app/ContactListListener.h"
+#include "app/DataFolderPreparation.h"
 #include "app/JoinedRooms.h"
 #include "app/RosterElement.h"
 #include "base/DataFolders.h"
 #include "data/LanguageTable.h"
+#include "data/TempDataFolder.h"
 #include "platform/QtText.h"
 #include "ui/toolkit/Button.h"
 #include "ui/toolkit/ButtonsPanel.h"
@@ -27,6 +29,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextBlock>
+#include <QUrl>
 
 #include <map>
 #include <memory>
@@ -58,11 +62,26 @@ RosterElementContainer makeContact(const char* name, int show) {
     return c;
 }
 
+/// The address of the first picture of the card's page drawn at that width.
+QString imageSource(const HoverCard& card, int width) {
+    for (QTextBlock block = card.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat() && static_cast<int>(format.toImageFormat().width()) == width) {
+                return format.toImageFormat().name();
+            }
+        }
+    }
+    return QString();
+}
+
 class ContactListInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         selectLanguage(u"en");
+        // The avatars and presence pictures the rows and the card show.
+        ASSERT_EQ(writeDefaultImages(), 0);
         ContactListServices services;
         services.timers = &timers;
         services.joinedRooms = &rooms;
@@ -121,6 +140,7 @@ protected:
         QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, rowPoint(index));
     }
 
+    TempDataFolder folder{{"images"}};
     /// The hover card's timers tick only when the test moves this clock.
     ManualTimerSource* source = new ManualTimerSource;
     CommonTimerRegistry timers{std::unique_ptr<TimerSource>(source)};
@@ -427,7 +447,10 @@ TEST_F(ContactListInputTest, CardShowsAfterTheRestAndFollowsTheNextRowQuickly) {
     HoverCard* card = list->hoverCard();
     EXPECT_EQ(card->contact(), bob);
     EXPECT_EQ(card->x(), list->mapToGlobal(QPoint(0, 0)).x() + list->width());
-    testsupport::saveScreenshot(card, QStringLiteral("contact_input_hover_card"));
+    // The card shows the contact's own avatar and presence picture, not a placeholder for a missing file.
+    EXPECT_TRUE(QFileInfo(QUrl(imageSource(*card, 96)).toLocalFile()).isFile()) << card->pageHtml().toUtf8();
+    EXPECT_TRUE(QFileInfo(QUrl(imageSource(*card, 16)).toLocalFile()).isFile()) << card->pageHtml().toUtf8();
+    EXPECT_FALSE(testsupport::saveScreenshot(card, QStringLiteral("contact_input_hover_card")).isNull());
 
     list->setSelection(rowOf(carol));
     source->advance(14);
@@ -439,6 +462,56 @@ TEST_F(ContactListInputTest, CardShowsAfterTheRestAndFollowsTheNextRowQuickly) {
     Button* chat = card->buttons()->getButtons()[0];
     QTest::mouseClick(card->buttons(), Qt::LeftButton, {}, chat->rect.toQRect().center());
     EXPECT_EQ(recorder.commands, (Strings{"Carol 55006"}));
+}
+
+// Remove... takes the contact out of the list (the selection cleared first, as the controller does): her
+// card goes with her and nothing on it brings her back; a refresh, which takes a row out and puts it back in
+// one go, keeps the card; a removal queued while the pointer rests on the row hides the card at once and
+// the row shows no card again.
+TEST_F(ContactListInputTest, ACardGoesWithItsRemovedContactAndNothingOnItBringsHerBack) {
+    RosterElement* bob = add("Bob", 1);
+    RosterElement* carol = add("Carol", 1);
+    RosterElement* dave = add("Dave", 1);
+    RosterElementContainer keptCarol(carol);
+    carol->addRef();
+    const auto cardShows = [&](const RosterElement* contact) {
+        return list->hoverCard() != nullptr && list->hoverCard()->isVisible() &&
+               list->hoverCard()->contact() == contact;
+    };
+    list->setSelection(rowOf(carol));
+    source->advance(300);
+    ASSERT_TRUE(testsupport::waitFor([&] { return cardShows(carol); }));
+    HoverCard* card = list->hoverCard();
+
+    list->setSelection(-1);
+    list->removeContact(carol, false);
+    list->addContact(carol, true);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(cardShows(carol)) << "a refreshed row keeps its card";
+
+    list->removeContact(carol, true);
+    EXPECT_TRUE(testsupport::waitFor([&] { return !card->isVisible(); }));
+    EXPECT_EQ(card->contact(), nullptr);
+    EXPECT_TRUE(card->pageHtml().isEmpty());
+    // A command from a card that still showed her goes nowhere; one for a contact in the list goes on.
+    list->onHoverCardCommand(carol, ContactList::kCommandChat);
+    list->onHoverCardCommand(bob, ContactList::kCommandChat);
+    EXPECT_EQ(recorder.commands, (Strings{"Bob 55006"}));
+
+    list->setSelection(rowOf(bob));
+    source->advance(300);
+    ASSERT_TRUE(testsupport::waitFor([&] { return cardShows(bob); }));
+    list->removeContact(bob, true);  // queued: the pointer still rests on the row
+    EXPECT_EQ(list->pendingChange(bob), ContactListView::kChangeRemove);
+    EXPECT_FALSE(card->isVisible());
+    list->setSelection(rowOf(dave));
+    source->advance(300);
+    ASSERT_TRUE(testsupport::waitFor([&] { return cardShows(dave); }));
+    list->setSelection(rowOf(bob));  // back on the row, still shown while the pointer is in the list
+    source->advance(15);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(card->isVisible());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The main window with its controller on a private X server managed by openbox: closing, the tray icon,
 // the window stacks, the window's shape and its two faces.
 #include "support/FakeNotificationArea.h"
+#include "support/PointerInput.h"
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
 #include "support/X11Properties.h"
@@ -275,4 +276,44 @@ TEST_F(MainWindowTest, AClickInAChatWindowGivesItsInputTheFocus) {
     ASSERT_TRUE(waitFor([&] { return chat.page()->hasFocus(); }));
     QTest::mouseClick(chat.page()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
     EXPECT_TRUE(waitFor([&] { return chat.inputEdit()->hasFocus(); }));
+}
+
+// The window manager sizes the main window (xdotool as a user would, then a maximise): every part is laid out
+// for the new size, with the contact rows' avatars at the list's right edge and the frame drawn at the
+// window's, nothing of what lies behind showing through.
+TEST_F(MainWindowTest, AResizeByTheWindowManagerLaysTheWholeWindowOut) {
+    showForm();
+    window->setFace(MainWindowView::Face::Online);
+    showSignedIn();
+    ContactList* list = fillContactList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitFor([&] { return list->isVisible(); }));
+    const auto laidOutFor = [&](QSize size) {
+        if (window->size() != size || list->getWidth() != list->viewport()->width() ||
+            window->lowerButtons()->geometry().bottom() != size.height() - 4) {
+            return false;
+        }
+        for (int i = 0; i < list->count(); ++i) {
+            const Rect& avatar = static_cast<const ContactItem*>(list->itemAt(i))->avatarRect();
+            if (avatar.isEmpty() || avatar.right > list->getWidth() || avatar.right < list->getWidth() - 12) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(testsupport::xdotool({"windowsize", std::to_string(window->winId()), "320", "520"}));
+    EXPECT_TRUE(waitFor([&] { return laidOutFor(QSize(320, 520)); }));
+    QImage resized;
+    EXPECT_TRUE(waitFor([&] {
+        resized =
+            testsupport::saveScreenshot(window, QStringLiteral("main_window_resized_by_the_window_manager"));
+        return resized.size() == QSize(320, 520) && qRed(resized.pixel(319, 300)) == 0x96 &&
+               qRed(resized.pixel(160, 519)) == 0x96;
+    }));
+
+    window->showMaximized();
+    const QSize work = window->screen()->availableGeometry().size();
+    EXPECT_TRUE(waitFor([&] { return window->isMaximized() && laidOutFor(work); }));
+    window->showNormal();
+    EXPECT_TRUE(waitFor([&] { return !window->isMaximized() && laidOutFor(QSize(320, 520)); }));
 }

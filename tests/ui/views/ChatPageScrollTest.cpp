@@ -1,0 +1,237 @@
+// The chat page of a real chat window on a private X server managed by openbox, scrolled by the wheel
+// through a conversation longer than the window while replies arrive: what the screen shows is what the
+// same page shows once it is laid out anew.
+#include "support/PointerInput.h"
+#include "support/QtWait.h"
+#include "support/Screenshots.h"
+#include "support/ShownText.h"
+
+#include "app/ChatLines.h"
+#include "app/DataFolderPreparation.h"
+#include "app/ElementAvatar.h"
+#include "app/RosterElement.h"
+#include "data/LanguageTable.h"
+#include "data/SkinTemplates.h"
+#include "data/SmileySetFolder.h"
+#include "data/SmileyTable.h"
+#include "platform/QtText.h"
+#include "ui/toolkit/CommonTimerRegistry.h"
+#include "ui/toolkit/QtTimerSource.h"
+#include "ui/toolkit/WindowStack.h"
+#include "ui/views/ChatPage.h"
+#include "ui/views/ChatView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QWindow>
+
+#include <memory>
+#include <vector>
+
+namespace quorvalen {
+namespace {
+
+using testsupport::waitFor;
+
+class QuietListener : public ChatViewListener {
+public:
+    void onChatSend(ChatWindowView*, const String&) override {}
+    void onChatClose(ChatWindowView*) override {}
+    void onChatActivated(ChatWindowView*) override {}
+    void onContactCommand(RosterElement*, int) override {}
+    void onChatTypingStart(ChatWindowView*) override {}
+    void onChatTypingStop(ChatWindowView*) override {}
+    void onChatLinkClicked(ChatWindowView*, const String&) override {}
+};
+
+/// The pixels the X server holds for the widget: what was painted there last, stale parts included. Taken
+/// from the screen without asking the widget to paint first.
+QImage onScreen(QWidget* widget) {
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    QScreen* screen = widget->screen();
+    return screen
+        ->grabWindow(0, origin.x() - screen->geometry().x(), origin.y() - screen->geometry().y(),
+                     widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+/// What the widget paints from its present layout.
+QImage rendered(QWidget* widget) {
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+/// Turns the wheel over the page by notches (negative up), one xdotool click each (4 up, 5 down), letting
+/// each scroll before the next; a notch past either end of the page scrolls nothing.
+bool turnWheel(ChatPage& page, int notches) {
+    const QPoint at = page.viewport()->mapToGlobal(page.viewport()->rect().center());
+    if (!testsupport::movePointer(at)) {
+        return false;
+    }
+    for (int i = 0; i < std::abs(notches); ++i) {
+        const int before = page.scrollTop();
+        const int end = notches < 0 ? 0 : page.scrollHeight() - page.clientHeight();
+        if (before == end) {
+            return true;
+        }
+        if (!testsupport::xdotool({"click", notches < 0 ? "4" : "5"}) ||
+            !waitFor([&] { return page.scrollTop() != before; }, std::chrono::seconds(5))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class ChatPageScrollTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        // The avatars the lines show, in the data folder the smiley set made.
+        ASSERT_TRUE(QDir().mkpath(toQString(imagesFolder())));
+        ASSERT_EQ(writeDefaultImages(), 0);
+        selectSkin(u"classic");
+        texts.selectLanguage(u"en");
+        ann->name = u"Ann";
+        ann->jid = u"ann@example.org";
+        ann->show = 1;
+
+        ChatViewServices services;
+        services.timers = &timers;
+        view = std::make_unique<ChatView>(ann, &listener, std::move(services));
+        view->setWindowRect(Rect{200, 100, 580, 420});
+        view->startStack();
+        view->stackChanged();
+        view->showNoActivate();
+        ASSERT_TRUE(waitFor([&] {
+            QWidget* window = view->window();
+            return window->isVisible() && window->windowHandle()->isExposed() && page()->clientHeight() > 150;
+        }));
+    }
+
+    void TearDown() override {
+        view.reset();
+        for (WindowStack* stack : WindowStack::all()) {
+            WindowStack::destroy(stack);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    ChatPage* page() const { return view->page(); }
+    ChatLines lines() {
+        ChatLineServices chatServices = ChatLineServices::program();
+        chatServices.smileys = &smileys;
+        chatServices.texts = &texts;
+        return ChatLines(chatServices);
+    }
+    void reply(const QString& text) {
+        lines().appendIncomingMessage(fromQString(text), *view, u"Ann", &annAvatar);
+    }
+    void say(const QString& text) {
+        lines().appendOutgoingMessage(fromQString(text), *view, u"Me", u"me@example.org", String());
+    }
+
+    /// The left edge, in page coordinates, of every row of every message line (the blocks that carry text
+    /// after the page's start), by the line's text.
+    std::vector<std::pair<QString, qreal>> rowLefts() const {
+        std::vector<std::pair<QString, qreal>> lefts;
+        QAbstractTextDocumentLayout* layout = page()->document()->documentLayout();
+        for (QTextBlock block = page()->document()->begin(); block.isValid(); block = block.next()) {
+            const QString text = testsupport::withoutIsolates(block.text());
+            if (!text.startsWith(QStringLiteral("Ann:")) && !text.startsWith(QStringLiteral("Me:"))) {
+                continue;
+            }
+            for (int i = 0; i < block.layout()->lineCount(); ++i) {
+                lefts.emplace_back(text,
+                                   layout->blockBoundingRect(block).x() + block.layout()->lineAt(i).x());
+            }
+        }
+        return lefts;
+    }
+
+    SmileySetFolder folder{{":-)"}};
+    SmileyTable smileys;
+    LanguageTable texts;
+    CommonTimerRegistry timers{std::make_unique<QtTimerSource>()};
+    QuietListener listener;
+    RosterElementContainer ann{new RosterElement(1)};
+    ElementAvatar annAvatar{*ann};
+    std::unique_ptr<ChatView> view;
+};
+
+TEST_F(ChatPageScrollTest, RepliesArrivingWhileTheReaderScrollsAreDrawnAsAFreshLayoutDrawsThem) {
+    for (int i = 0; i < 24; ++i) {
+        say(QStringLiteral("question %1").arg(i));
+        reply(QStringLiteral("answer %1").arg(i));
+        if (i % 8 == 7) {
+            reply(QStringLiteral("and a second line %1").arg(i));
+        }
+        QCoreApplication::processEvents();
+    }
+    say(QStringLiteral("one more question"));
+    ASSERT_GT(page()->scrollHeight(), 4 * page()->clientHeight()) << "a conversation longer than the window";
+
+    // The reader turns the wheel up, away from the bottom, and Ann answers meanwhile.
+    ASSERT_TRUE(turnWheel(*page(), -4));
+    const int readerAt = page()->scrollTop();
+    ASSERT_LT(readerAt + page()->clientHeight(), page()->scrollHeight() - ChatPage::kBottomSlack);
+    reply(QStringLiteral("a reply while you read"));
+    QCoreApplication::processEvents();
+    reply(QStringLiteral("and another one"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page()->scrollTop(), readerAt) << "the reader keeps his place";
+    // Back down to the bottom, where the next lines follow the reader.
+    ASSERT_TRUE(turnWheel(*page(), 20));
+    ASSERT_EQ(page()->scrollTop(), page()->scrollHeight() - page()->clientHeight());
+    say(QStringLiteral("back again"));
+    QCoreApplication::processEvents();
+    reply(QStringLiteral("welcome back"));
+    ASSERT_TRUE(turnWheel(*page(), -1));
+
+    // Every row of every message stands in the text column, right of the avatars.
+    const std::vector<std::pair<QString, qreal>> lefts = rowLefts();
+    ASSERT_FALSE(lefts.empty());
+    const qreal column = lefts.front().second;
+    EXPECT_GE(column, 37);
+    for (const auto& [text, left] : lefts) {
+        EXPECT_EQ(left, column) << text.toStdString();
+    }
+
+    // The screen holds what the page paints now, with nothing left over from an earlier paint...
+    QImage shown;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            shown = onScreen(page());
+            return shown == rendered(page());
+        },
+        std::chrono::seconds(5)));
+    // ...and that is what the same page paints once laid out anew, as a change of width lays it out.
+    const int top = page()->scrollTop();
+    const QSize size = view->size();
+    view->resize(size + QSize(1, 0));
+    ASSERT_EQ(view->window()->width(), size.width() + 1);
+    view->resize(size);
+    EXPECT_EQ(page()->scrollTop(), top);
+    QImage fresh;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            fresh = onScreen(page());
+            return fresh == rendered(page());
+        },
+        std::chrono::seconds(5)));
+    EXPECT_TRUE(shown == fresh) << "the scrolled page differs from a fresh layout of it";
+    testsupport::saveScreenshot(shown, QStringLiteral("chat_page_scrolled_with_replies"));
+    testsupport::saveScreenshot(fresh, QStringLiteral("chat_page_scrolled_laid_out_anew"));
+    EXPECT_FALSE(
+        testsupport::saveScreenshot(view->window(), QStringLiteral("chat_window_scrolled_with_replies"))
+            .isNull());
+}
+
+}  // namespace
+}  // namespace quorvalen

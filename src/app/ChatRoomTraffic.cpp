@@ -59,7 +59,7 @@ void ChatRooms::onXmppGroupChatError(const String& from, const String& code, con
                         [this, from, code, text] { rpcOnXmppGroupChatError(from, code, text); });
 }
 
-void ChatRooms::onXmppMucList(const String& from, const XmlElement& query) {
+void ChatRooms::onXmppMucList(const String& from, int kind, const XmlElement& query) {
     auto jids = std::make_shared<Vector<String>>();
     XmlElement scan = query;
     XmlElement item;
@@ -67,7 +67,8 @@ void ChatRooms::onXmppMucList(const String& from, const XmlElement& query) {
         jids->push_back(item.attribute("jid"));
     }
     std::sort(jids->begin(), jids->end());
-    services_.postEvent("MainForm::rpcOnXmppMucList", [this, from, jids] { rpcOnXmppMucList(from, *jids); });
+    services_.postEvent("MainForm::rpcOnXmppMucList",
+                        [this, from, kind, jids] { rpcOnXmppMucList(from, kind, *jids); });
 }
 
 // UI thread.

@@ -306,15 +306,20 @@ void ChatRooms::removeOfflineOccupants() {
 
 // Affiliation lists.
 
-void ChatRooms::notePendingMucList(const String& roomJid, int kind) { pendingMucLists_[roomJid] = kind; }
+void ChatRooms::notePendingMucList(const String& roomJid, int kind) {
+    ++pendingMucLists_[{roomJid, kind}];
+}
 
-void ChatRooms::rpcOnXmppMucList(const String& from, const Vector<String>& jids) {
-    const auto pending = pendingMucLists_.find(from);
+void ChatRooms::rpcOnXmppMucList(const String& from, int kind, const Vector<String>& jids) {
+    // Keyed by kind as well: with two lists of one room open, an answer taken for the other kind would fill
+    // the wrong window, and a removal there would send that window's affiliation change.
+    const auto pending = pendingMucLists_.find({from, kind});
     if (pending == pendingMucLists_.end()) {
         return;
     }
-    const int kind = pending->second;
-    pendingMucLists_.erase(pending);
+    if (--pending->second == 0) {
+        pendingMucLists_.erase(pending);
+    }
     const MucInfo* info = findRoom(from);
     if (info == nullptr) {
         return;

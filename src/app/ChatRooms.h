@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quorvalen {
@@ -157,7 +158,8 @@ public:
     void removeOfflineOccupants();
 
     // Affiliation lists (ChatRooms.cpp).
-    /// The list of that kind (4 owner, 3 admin, 2 member, 1 outcast) was asked of the room.
+    /// The list of that kind (4 owner, 3 admin, 2 member, 1 outcast) was asked of the room. Each request
+    /// is waited for on its own: the answers to several lists of one room each go to their kind's window.
     void notePendingMucList(const String& roomJid, int kind);
     /// The minute's housekeeping: hidden list windows are destroyed.
     void destroyClosedMucListViews();
@@ -174,13 +176,14 @@ public:
     void onXmppGroupMessage(const String& from, const String& body, const String& stamp, const String& subject);
     void onXmppGroupChatPresence(const XmlElement& presence);
     void onXmppGroupChatError(const String& from, const String& code, const String& text);
-    void onXmppMucList(const String& from, const XmlElement& query);
+    /// The answer to the request for the room's list of that kind.
+    void onXmppMucList(const String& from, int kind, const XmlElement& query);
 
     // UI thread: their handlers (ChatRoomTraffic.cpp).
     void rpcOnXmppGroupMessage(const String& from, const String& body, const String& stamp, const String& subject);
     void rpcOnXmppGroupChatPresence(const RoomPresence& presence);
     void rpcOnXmppGroupChatError(const String& from, const String& code, const String& text);
-    void rpcOnXmppMucList(const String& from, const Vector<String>& jids);
+    void rpcOnXmppMucList(const String& from, int kind, const Vector<String>& jids);
 
 private:
     LocalTime now() const;
@@ -196,8 +199,8 @@ private:
     RoomServices services_;
     RoomHost& host_;
     std::map<String, std::unique_ptr<MucInfo>> rooms_;
-    /// Room JID to the kind of the affiliation list last asked of it.
-    std::map<String, int> pendingMucLists_;
+    /// The affiliation lists asked for and not answered yet: room JID and kind to the number of requests.
+    std::map<std::pair<String, int>, int> pendingMucLists_;
     /// The list windows made so far, oldest first.
     std::vector<std::unique_ptr<AffiliationListView>> mucListViews_;
 };

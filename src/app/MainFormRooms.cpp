@@ -57,6 +57,8 @@ void MainForm::onXmppGroupChatError(const String& from, const String& code, cons
 
 void MainForm::onXmppGroupChatPresence(XmlElement presence) { rooms_->onXmppGroupChatPresence(presence); }
 
-void MainForm::onXmppMucList(const String& from, XmlElement query) { rooms_->onXmppMucList(from, query); }
+void MainForm::onXmppMucList(const String& from, int affiliation, XmlElement query) {
+    rooms_->onXmppMucList(from, affiliation, query);
+}
 
 }  // namespace quorvalen

@@ -1,6 +1,9 @@
 // Chat rooms end to end: the program's own controller, room windows and join dialog, the real engine,
 // Prosody's rooms and bob's client in them; then a room on ejabberd.
 #include "e2e/E2eSession.h"
+#include "servers/EjabberdServer.h"
+#include "support/Screenshots.h"
+#include "support/ShownText.h"
 
 #include "app/ButtonRows.h"
 #include "app/ChatFakes.h"
@@ -9,15 +12,13 @@
 #include "app/MainFormServices.h"
 #include "base/LocalTime.h"
 #include "data/Settings.h"
-#include "servers/EjabberdServer.h"
-#include "support/Screenshots.h"
-#include "support/ShownText.h"
 #include "ui/toolkit/Caption.h"
 #include "ui/toolkit/DialogTestSupport.h"
 #include "ui/views/ChatPage.h"
 #include "ui/views/ChatView.h"
 #include "ui/views/ContactItem.h"
 #include "ui/views/ContactList.h"
+#include "ui/views/MucListView.h"
 #include "ui/views/ProgramMainForm.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -280,6 +282,77 @@ TEST_F(RoomsEndToEndTest, ANickChangeRenamesTheOccupantWithoutJoiningAgain) {
     EXPECT_EQ(count(QStringLiteral("Plans for today")), 1) << pageText(view).toStdString();
     EXPECT_EQ(count(QStringLiteral("said before")), 1) << pageText(view).toStdString();
     shoot(view, "e2e_rooms_nick_changed");
+}
+
+// The owner and the member list of one room open side by side, edited one right after the other: each of
+// Prosody's answers lands in the window of its own list, and the server holds what each window asked.
+TEST_F(RoomsEndToEndTest, TwoListWindowsOfOneRoomEachShowTheirOwnList) {
+    RoomInfo chosen{u"room", u"conference.localhost", u"alice", u"", 0};
+    form().rooms().joinChosenRoom(chosen);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return inRoom() && room()->affiliation == 4; }))
+        << session_.server().log();
+    const auto listOf = [&](int kind) -> MucListView* {
+        for (AffiliationListView* list : form().rooms().mucListViews()) {
+            if (list->kind() == kind && list->isShown()) {
+                return dynamic_cast<MucListView*>(list);
+            }
+        }
+        return nullptr;
+    };
+    const auto shown = [](MucListView* list) {
+        std::vector<std::string> jids;
+        for (const String& jid : list->jids()) {
+            jids.push_back(jid.toUtf8());
+        }
+        std::sort(jids.begin(), jids.end());
+        return jids;
+    };
+    using Jids = std::vector<std::string>;
+    // "Owner list" and "Member list" of the room menu.
+    form().onContactCommand(room()->room.get(), 55308);
+    form().onContactCommand(room()->room.get(), 55310);
+    MucListView* owners = nullptr;
+    MucListView* members = nullptr;
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        owners = listOf(4);
+        members = listOf(2);
+        return owners != nullptr && members != nullptr && shown(owners) == Jids{"alice@localhost"};
+    }));
+    EXPECT_TRUE(shown(members).empty());
+
+    // Carol becomes an owner and dave a member, the second edit made before the first is answered.
+    ASSERT_TRUE(owners->addJid(u"carol@localhost"));
+    ASSERT_TRUE(members->addJid(u"dave@localhost"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        return shown(owners) == Jids{"alice@localhost", "carol@localhost"} &&
+               shown(members) == Jids{"dave@localhost"};
+    })) << testing::PrintToString(shown(owners))
+        << " / " << testing::PrintToString(shown(members));
+
+    // Carol taken off the owners is a member now (not "none"), while dave leaves the members.
+    const auto removeRow = [](MucListView* list, const char16_t* jid) {
+        for (int i = 0; i < list->scrollView()->count(); ++i) {
+            if (static_cast<MucListItem*>(list->scrollView()->itemAt(i))->jid() == String(jid)) {
+                list->onItemCommand(list->scrollView(), i, MucListItem::kCommandRemove);
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(removeRow(owners, u"carol@localhost"));
+    ASSERT_TRUE(removeRow(members, u"dave@localhost"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        return shown(owners) == Jids{"alice@localhost"} && shown(members).empty();
+    })) << testing::PrintToString(shown(owners))
+        << " / " << testing::PrintToString(shown(members));
+    // The member list asked afresh holds carol: the owner window's removal demoted her.
+    form().onContactCommand(room()->room.get(), 55310);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return shown(members) == Jids{"carol@localhost"}; }))
+        << testing::PrintToString(shown(members));
+    EXPECT_EQ(shown(owners), Jids{"alice@localhost"});
+    QApplication::processEvents();
+    EXPECT_FALSE(testsupport::saveScreenshot(owners, QStringLiteral("e2e_rooms_owner_list")).isNull());
+    EXPECT_FALSE(testsupport::saveScreenshot(members, QStringLiteral("e2e_rooms_member_list")).isNull());
 }
 
 // A room named in bob's message is a link: a click joins it, lower-cased, with the user's name as nick.

@@ -39,7 +39,9 @@ public:
         emit("onXmppGroupChatError", from, code, text);
     }
     void onXmppGroupChatPresence(XmlElement presence) override { emit("onXmppGroupChatPresence", presence); }
-    void onXmppMucList(const String& from, XmlElement query) override { emit("onXmppMucList", from, query); }
+    void onXmppMucList(const String& from, int affiliation, XmlElement query) override {
+        emit("onXmppMucList", from, affiliation, query);
+    }
     void onXmppMucOwnerForm(const String& from, XmlElement form) override {
         emit("onXmppMucOwnerForm", from, form);
     }

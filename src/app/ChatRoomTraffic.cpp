@@ -107,6 +107,7 @@ void ChatRooms::rpcOnXmppGroupMessage(const String& from, const String& bodyGive
             messageColor = kHistoryColor;
         } else if (nick == info->nick) {
             nickColor = kOwnColor;
+            noteEcho(*info, body);
         } else if (!info->nick.isEmpty() && body.indexOf(info->nick) >= 0) {
             messageColor = kMentionColor;
             bold = true;
@@ -163,6 +164,21 @@ void ChatRooms::rpcOnXmppGroupMessage(const String& from, const String& bodyGive
     if (!subject.isEmpty()) {
         view->updateCaption();
     }
+}
+
+void ChatRooms::noteEcho(MucInfo& info, const String& body) {
+    Vector<String>& lines = info.unechoedLines;
+    if (lines.empty()) {
+        return;
+    }
+    int echoed = 0;  // a text the room changed on its way still answers the oldest line
+    for (int i = 0; i < lines.count(); ++i) {
+        if (lines[i] == body) {
+            echoed = i;
+            break;
+        }
+    }
+    lines.erase(lines.begin(), lines.begin() + echoed + 1);
 }
 
 void ChatRooms::rpcOnXmppGroupChatPresence(const RoomPresence& presence) {

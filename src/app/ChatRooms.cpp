@@ -234,7 +234,27 @@ void ChatRooms::changeRoomNick(RosterElement* room) {
 
 // The session.
 
+void ChatRooms::onConnectionLost() {
+    for (auto& [jid, info] : rooms_) {
+        if (info->unechoedLines.empty()) {
+            continue;
+        }
+        const Vector<String> lines = std::move(info->unechoedLines);
+        info->unechoedLines = Vector<String>();
+        ChatWindowView* view = host_.roomChats().getChatView(info->room.get());
+        if (view == nullptr) {
+            continue;
+        }
+        for (const String& text : lines) {
+            host_.roomChats().lines().appendInfoLine(
+                String(u"Not delivered to room ") + jid + u" - [" + text + u"]", *view, kErrorColor);
+        }
+    }
+}
+
 void ChatRooms::onSessionAuthenticated() {
+    // A connection replaced without failing (new settings) takes its lines along all the same.
+    onConnectionLost();
     for (auto& [jid, info] : rooms_) {
         if (info->joinedAt <= 0) {
             continue;

@@ -141,7 +141,11 @@ public:
     void changeRoomNick(RosterElement* room);
 
     // The session (ChatRooms.cpp).
-    /// Signed in again: the joined rooms and their occupants are shown offline until they are rejoined.
+    /// The connection failed: every line sent to a room that the room never echoed is written into the
+    /// room's window as not delivered, with its text ("Not delivered to room <room> - [<text>]").
+    void onConnectionLost();
+    /// Signed in again: the joined rooms and their occupants are shown offline until they are rejoined
+    /// (after the lines of the last connection that no room echoed, as `onConnectionLost`).
     void onSessionAuthenticated();
     /// The session is ready: every room still joined is joined again.
     void onSessionReady();
@@ -192,6 +196,9 @@ private:
     String lang(int n) const;
     /// The room is out: its element offline, its window's occupant list empty, every occupant offline.
     void markLeft(MucInfo& info);
+    /// The room echoed a line of the user's: it and every older line still waiting are done with (a room
+    /// answers in order, so an older one it skipped was refused, with an error of its own).
+    static void noteEcho(MucInfo& info, const String& body);
     /// Writes a room message, a topic or an event into the room's window and alerts as asked.
     void showRoomLine(MucInfo& info, const String& from, const String& body, const String& nickname,
                       const String& timeLabel, uint32_t nickColor, uint32_t messageColor, bool bold, bool alert);

@@ -165,6 +165,7 @@ public:
     void onSessionAuthenticated() override;
     void onSessionReady() override;
     void endAllCalls() override;
+    void onConnectionLost() override;
     void onLoggedOff() override;
 
     // The login panel.

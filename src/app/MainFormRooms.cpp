@@ -27,6 +27,7 @@ void MainForm::makeRooms() {
 
     sessionHooks_.showRoomsOffline = [this] { rooms_->onSessionAuthenticated(); };
     sessionHooks_.rejoinRooms = [this] { rooms_->onSessionReady(); };
+    sessionHooks_.showUnechoedRoomLines = [this] { rooms_->onConnectionLost(); };
     sessionHooks_.forgetRooms = [this] { rooms_->forgetAll(); };
     chatHooks_.onRoomWindowClosed = [this](const String& jid) { rooms_->roomWindowClosed(jid); };
     chatHooks_.onRoomLink = [this](const String& jid) { rooms_->joinRoomFromLink(jid); };

@@ -32,6 +32,10 @@ struct MucInfo {
     /// The room has sent the user's own presence since the join presence was last sent: until then an error
     /// from the room means the join was refused.
     bool ownPresenceSeen = false;
+    /// The lines the user sent to the room that the room has not echoed yet, oldest first. A room shows
+    /// the user's lines only when it echoes them: these are the ones a lost connection would take away
+    /// unseen.
+    Vector<String> unechoedLines;
 
     /// The palette's first colour, which moves to its end (so blue, green, orange, purple, blue, ...); 0
     /// when the palette is empty.

@@ -170,6 +170,51 @@ TEST_F(ChatRoomTrafficTest, TheUserKickedOrBannedIsOutOfTheRoom) {
     }
 }
 
+// A room shows the user's lines only when it echoes them: those it never echoed before the connection
+// failed are written into its window as not delivered, each with its text; echoed ones are not.
+TEST_F(ChatRoomTrafficTest, LinesTheRoomNeverEchoedAreShownAsNotDeliveredWhenTheConnectionFails) {
+    join();
+    join("other@conference.example.test");
+    arrive("alice");
+    FakeChatWindow& lounge = *roomWindow();
+    const auto send = [&](FakeChatWindow& window, const char* text) {
+        window.setInputText(String::fromUtf8(text));
+        chats->onSend(window, String::fromUtf8(text));
+        EXPECT_TRUE(window.inputText().isEmpty()) << text;
+    };
+    send(lounge, "first");
+    send(lounge, "refused by the room");
+    send(lounge, "third");
+    send(lounge, "/me waves");
+    send(lounge, "lost <one> & all");
+    send(*roomWindow("other@conference.example.test"), "lost elsewhere");
+    // The room answers in order: an echo also settles an older line it skipped (that one got an error).
+    message(from("alice").c_str(), "first");
+    message(from("alice").c_str(), "third");
+    message(from("alice").c_str(), "/me waves");
+    // Another occupant's line, or history under the user's nick, echoes nothing.
+    message(from("bob").c_str(), "lost <one> & all");
+    message(from("alice").c_str(), "lost <one> & all", formatDelayStamp(clock - 600).toUtf8().c_str());
+    const std::size_t before = lounge.lines.size();
+    // The last line's text without its markup (the room's JID is a link).
+    const auto pageText = [&](const char* room = kRoom) {
+        return std::regex_replace(lastPageLine(room), std::regex("<[^>]*>"), "");
+    };
+
+    rooms->onConnectionLost();
+    ASSERT_EQ(lounge.lines.size(), before + 1);
+    EXPECT_TRUE(contains(
+        pageText(), "Not delivered to room lounge@conference.example.test - [lost &lt;one&gt; &amp; all]"))
+        << lastPageLine();
+    EXPECT_TRUE(contains(lastPageLine(), "#c00000")) << lastPageLine();
+    EXPECT_TRUE(contains(pageText("other@conference.example.test"),
+                         "Not delivered to room other@conference.example.test - [lost elsewhere]"))
+        << lastPageLine("other@conference.example.test");
+    // Said once: signing in again after the failure adds nothing.
+    rooms->onSessionAuthenticated();
+    EXPECT_EQ(lounge.lines.size(), before + 1);
+}
+
 TEST_F(ChatRoomTrafficTest, TrafficOfRoomsNeverJoinedIsDropped) {
     message("stranger@conf.test/bob", "hi alice");
     presence("<presence from='stranger@conf.test/bob'><x xmlns='http://jabber.org/protocol/muc#user'/></presence>");

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
@@ -32,6 +33,8 @@
 #include <QTextFragment>
 
 #include <algorithm>
+#include <csignal>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -353,6 +356,50 @@ TEST_F(RoomsEndToEndTest, TwoListWindowsOfOneRoomEachShowTheirOwnList) {
     QApplication::processEvents();
     EXPECT_FALSE(testsupport::saveScreenshot(owners, QStringLiteral("e2e_rooms_owner_list")).isNull());
     EXPECT_FALSE(testsupport::saveScreenshot(members, QStringLiteral("e2e_rooms_member_list")).isNull());
+}
+
+// A line sent while the server has stopped reading never reaches the room, which never echoes it: when the
+// connection then fails, the room's window says it was not delivered, with its text.
+TEST_F(RoomsEndToEndTest, ALineTheRoomNeverEchoedIsShownAsNotDeliveredWhenTheConnectionDrops) {
+    RoomInfo chosen{u"room", u"conference.localhost", u"alice", u"", 0};
+    form().rooms().joinChosenRoom(chosen);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return inRoom(); })) << session_.server().log();
+    ChatView* view = roomView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(session_.bob().command("join room@conference.localhost/bobby"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return occupantList(view)->shownItems().count() == 2; }));
+    const auto say = [&](const char* text) {
+        QTest::keyClicks(view->inputEdit(), QString::fromUtf8(text));
+        QTest::keyClick(view->inputEdit(), Qt::Key_Return);
+        EXPECT_TRUE(view->inputEdit()->toPlainText().isEmpty()) << text;
+    };
+    say("said in time");
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return pageText(view).contains("said in time"); }))
+        << pageText(view).toStdString();
+
+    // The server stops reading; the line goes into its socket and no further.
+    std::ifstream pidFile(session_.server().folder() + "/prosody.pid");
+    pid_t server = 0;
+    ASSERT_TRUE(pidFile >> server) << "no pid file";
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    say("said too late");
+    // The restart kills the stopped server with the line unread: the connection fails.
+    ASSERT_TRUE(session_.server().restart()) << session_.server().log();
+    ASSERT_TRUE(e2e::E2eSession::runUntil(
+        [&] {
+            return pageText(view).contains(
+                "Not delivered to room room@conference.localhost - [said too late]");
+        },
+        30s))
+        << pageText(view).toStdString();
+    EXPECT_EQ(runWith(view, QStringLiteral("Not delivered")).color, QColor(0xC0, 0, 0));
+    EXPECT_FALSE(pageText(view).contains("[said in time]")) << "an echoed line was delivered";
+    EXPECT_FALSE(bobSaw("said too late"));
+    // Signed in again and back in the room, the line is not reported twice.
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return ready() && inRoom(); }, 90s))
+        << session_.server().log();
+    EXPECT_EQ(pageText(view).count(QStringLiteral("said too late")), 1) << pageText(view).toStdString();
+    shoot(view, "e2e_rooms_line_not_delivered");
 }
 
 // A room named in bob's message is a link: a click joins it, lower-cased, with the user's name as nick.

@@ -1,10 +1,10 @@
 // Chat rooms: the rooms' messages and topics, their occupants' presence and the rooms' errors.
-#include "app/ChatRooms.h"
-
 #include "app/ChatLines.h"
+#include "app/ChatRooms.h"
 #include "app/ChatWindowView.h"
 #include "app/ChatWindows.h"
 #include "app/EventSounds.h"
+#include "app/MessageHtml.h"
 #include "app/ToastStackView.h"
 #include "base/JidText.h"
 #include "base/TextUtils.h"
@@ -38,19 +38,28 @@ int errorTextOf(const String& code) {
     return 0;
 }
 
+/// A room's topic or an occupant's status as far as a page shows it, with "…" where it was cut: the
+/// records, the captions and the hover cards keep no more of a peer's text than that.
+String keptText(const String& text) {
+    const int kept = shownLength(text, kShownMessageLength);
+    return kept < text.length() ? text.substring(0, kept) + u"\u2026" : text;
+}
+
 }  // namespace
 
 // The connection's thread: copies of the arguments go to the UI thread.
 
 void ChatRooms::onXmppGroupMessage(const String& from, const String& body, const String& stamp,
                                    const String& subject) {
-    services_.postEvent("MainForm::onXmppGroupMessage", [this, from, body, stamp, subject] {
-        rpcOnXmppGroupMessage(from, body, stamp, subject);
-    });
+    services_.postEvent("MainForm::onXmppGroupMessage",
+                        [this, from, body, stamp, subject = keptText(subject)] {
+                            rpcOnXmppGroupMessage(from, body, stamp, subject);
+                        });
 }
 
 void ChatRooms::onXmppGroupChatPresence(const XmlElement& presence) {
     auto parsed = std::make_shared<RoomPresence>(parseRoomPresence(presence));
+    parsed->presence.status = keptText(parsed->presence.status);
     services_.postEvent("MainForm::onXmppGroupChatPresence", [this, parsed] { rpcOnXmppGroupChatPresence(*parsed); });
 }
 

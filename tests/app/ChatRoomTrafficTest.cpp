@@ -95,6 +95,29 @@ TEST_F(ChatRoomTrafficTest, ATopicIsStoredWithCrLfAndShownInTopicColours) {
     EXPECT_TRUE(sounds.played.empty());
 }
 
+// A peer's long topic or status is kept only as far as a page shows it, cut between words and marked.
+TEST_F(ChatRoomTrafficTest, LongTopicsAndStatusesAreKeptAtTheLengthAPageShows) {
+    join();
+    std::string words;
+    while (words.size() < 1000000) {
+        words += "lorem ";
+    }
+    message(from("bob").c_str(), "", "", words.c_str());
+    arrive("bob", "");
+    presence(
+        "<presence from='" + from("bob") + "'><show>away</show><status>" + words + "</status>" +
+        "<x xmlns='http://jabber.org/protocol/muc#user'><item affiliation='none' role='participant'/></x>" +
+        "</presence>");
+    const String kept = String::fromUtf8(words.substr(0, 3995)) + u"\u2026";  // up to the last space in reach
+    for (const String* text : {&info().topic, &info().room->statusText, &occupant("bob")->statusText}) {
+        EXPECT_EQ(text->length(), kept.length());
+        EXPECT_EQ(*text, kept);
+    }
+    // Short ones are kept whole.
+    message(from("bob").c_str(), "", "", "short");
+    EXPECT_EQ(info().topic, String(u"short"));
+}
+
 TEST_F(ChatRoomTrafficTest, OnlyKicksAndBansWriteEventLines) {
     join();
     arrive("ann");

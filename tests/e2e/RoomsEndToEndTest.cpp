@@ -402,6 +402,41 @@ TEST_F(RoomsEndToEndTest, ALineTheRoomNeverEchoedIsShownAsNotDeliveredWhenTheCon
     shoot(view, "e2e_rooms_line_not_delivered");
 }
 
+// A flood into the room: a 1 MB topic and status, long lines naming alice, and the program ended while the
+// flood still comes in. The topic and the status are kept as long as the page shows them, and the end is
+// clean.
+TEST_F(RoomsEndToEndTest, AFloodOfLongTextsKeepsWhatThePageShowsAndTheProgramEndsCleanly) {
+    RoomInfo chosen{u"room", u"conference.localhost", u"alice", u"", 0};
+    form().rooms().joinChosenRoom(chosen);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return inRoom(); })) << session_.server().log();
+    ChatView* view = roomView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(session_.bob().command("join room@conference.localhost/bobby"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return occupantList(view)->shownItems().count() == 2; }));
+
+    constexpr int kMegabyte = 1 << 20;
+    ASSERT_TRUE(session_.bob().command("big " + std::to_string(kMegabyte) +
+                                       " subject room@conference.localhost {big}"));
+    ASSERT_TRUE(session_.bob().command("big " + std::to_string(kMegabyte) +
+                                       " raw <presence to='room@conference.localhost/bobby'><show>away</show>"
+                                       "<status>{big}</status></presence>"));
+    const RosterElementContainer bobby = room()->occupants.at(u"room@conference.localhost/bobby");
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !room()->topic.isEmpty() && bobby->show == 3; }, 60s))
+        << session_.bob().output();
+    EXPECT_LE(room()->topic.length(), 4001);
+    EXPECT_LE(room()->room->statusText.length(), 4001);
+    EXPECT_LE(bobby->statusText.length(), 4001);
+    EXPECT_TRUE(room()->topic.startsWith(u"lorem lorem"));
+    EXPECT_TRUE(bobby->statusText.startsWith(u"lorem lorem"));
+    shoot(view, "e2e_rooms_flooded");
+
+    // Lines naming alice keep coming while the program ends.
+    ASSERT_TRUE(
+        session_.bob().command("repeat 200 big 20000 groupchat room@conference.localhost alice {n} {big}"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return pageText(view).contains("alice 20 lorem"); }, 60s));
+    program_.reset();
+}
+
 // A room named in bob's message is a link: a click joins it, lower-cased, with the user's name as nick.
 TEST_F(RoomsEndToEndTest, ARoomLinkInAChatJoinsThatRoom) {
     // Bob as the roster would give him: messages of strangers open no window.

@@ -106,11 +106,20 @@ void ChatRooms::rpcOnXmppGroupMessage(const String& from, const String& bodyGive
     uint32_t messageColor = 0;
     bool bold = false;
     bool alert = false;
+    ShownRoomLines& shown = info->shownLines;
     if (subject.isEmpty()) {
+        const bool history = time < info->joinedAt;
+        if (history && shown.isRepeat(nick, bodyGiven)) {
+            return;  // the page shows it from before the join
+        }
+        if (!history) {
+            shown.endRejoin();  // the room is past its history
+        }
+        shown.add(nick, bodyGiven);
         if (const auto sender = info->occupants.find(from); sender != info->occupants.end()) {
             nickColor = static_cast<uint32_t>(sender->second->nickColor);
         }
-        if (time < info->joinedAt) {
+        if (history) {
             // Sent by the room on joining: history never alerts, not even when it names the user.
             nickColor = kHistoryColor;
             messageColor = kHistoryColor;
@@ -129,6 +138,12 @@ void ChatRooms::rpcOnXmppGroupMessage(const String& from, const String& bodyGive
         }
     } else {
         const String topic = replaceAll(subject, String(u"\n"), String(u"\r\n"));
+        // The topic ends the history of a join; one the page shows already is not written again.
+        const bool repeated = shown.rejoining() && topic == info->topic;
+        shown.endRejoin();
+        if (repeated) {
+            return;
+        }
         info->room->statusText = topic;
         info->topic = topic;
         body = nick.isEmpty() ? lang(kTopicIsText) + u" " + topic : nick + u" " + lang(kTopicSetText) + u" " + topic;
@@ -227,7 +242,8 @@ void ChatRooms::rpcOnXmppGroupChatPresence(const RoomPresence& presence) {
     occupant->affiliation = presence.affiliation;
     occupant->role = presence.role;
     occupant->realJid = presence.realJid;
-    occupant->voice = presence.presence.voice;
+    // The user's own row offers no call: nobody calls themselves.
+    occupant->voice = own ? false : presence.presence.voice;
     occupant->video = false;
     if (presence.presence.hasAvatarUpdate) {
         occupant->photoHash = presence.presence.photoHash;
@@ -264,7 +280,8 @@ void ChatRooms::rpcOnXmppGroupChatError(const String& from, const String& code, 
         return;
     }
     // An error before the room ever showed the user in it: the join was refused.
-    if (info->joinedAt > 0 && !info->ownPresenceSeen) {
+    const bool refused = info->joinedAt > 0 && !info->ownPresenceSeen;
+    if (refused) {
         markLeft(*info);
     }
     ChatWindowView* view = host_.roomChats().findChatView(info->room.get());
@@ -276,6 +293,14 @@ void ChatRooms::rpcOnXmppGroupChatError(const String& from, const String& code, 
     const String line = String(u"[") + formatHourMinute(now()) + u"] " + reason + u" [" + lang(kErrorText) + u" " +
                         code + u"]";
     host_.roomChats().lines().appendInfoLine(line, *view, kErrorColor);
+    if (refused) {
+        // The window's first line said the room is online: it must not stand as the last word on a join
+        // that failed.
+        host_.roomChats().lines().appendInfoLine(String(u"You are not in room ") + info->room->jid +
+                                                     u": the room did not let you in. To try again, use "
+                                                     u"\"Chat rooms\".",
+                                                 *view, kRefusedColor);
+    }
 }
 
 }  // namespace quorvalen

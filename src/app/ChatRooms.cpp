@@ -80,6 +80,13 @@ void ChatRooms::joinChatRoom(const String& roomJidAsGiven) {
         slot->room = std::move(room);
     }
     MucInfo& info = *slot;
+    // The room sends its history and topic on every join: a window that kept its page shows only what it
+    // does not show yet; a page made afresh shows all.
+    if (host_.roomChats().findChatView(info.room.get()) != nullptr) {
+        info.shownLines.startRejoin();
+    } else {
+        info.shownLines.clear();
+    }
     info.room->show = 1;
     info.nick = record.nick;
     info.joinedAt = now();
@@ -107,6 +114,7 @@ void ChatRooms::markLeft(MucInfo& info) {
     host_.refreshContact(info.room.get());
     info.joinedAt = 0;
     info.ownPresenceSeen = false;
+    info.shownLines.endRejoin();
     if (ChatWindowView* view = host_.roomChats().findChatView(info.room.get())) {
         if (ContactListView* list = view->occupantListView()) {
             list->clear();

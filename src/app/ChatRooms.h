@@ -92,6 +92,8 @@ public:
     static constexpr uint32_t kMentionColor = 0xFF0000;
     static constexpr uint32_t kTopicColor = 0x4646A0;
     static constexpr uint32_t kErrorColor = 0xC00000;
+    /// The line that follows a refused join, in the grey of the windows' presence lines.
+    static constexpr uint32_t kRefusedColor = 0x777777;
     /// Network codes of a room's own element and of an occupant's.
     static constexpr int kRoomNetwork = 1;
     static constexpr int kOccupantNetwork = 11;

@@ -168,10 +168,85 @@ TEST_F(ChatRoomTrafficTest, ErrorsShowTheirTextAndARefusedJoinLeavesTheRoom) {
     rooms->onXmppGroupChatError(u"other@conf.test/alice", u"409", u"");
     EXPECT_FALSE(rooms->isJoined(u"other@conf.test"));
     EXPECT_EQ(info("other@conf.test").room->show, 0);
-    EXPECT_TRUE(contains(lastPageLine("other@conf.test"), "Nickname is already in use")) << lastPageLine("other@conf.test");
+    // The window's first line said the room was online: the last word says the user is not in it.
+    const FakeChatWindow& other = *roomWindow("other@conf.test");
+    ASSERT_GE(other.lines.size(), 3u);
+    EXPECT_TRUE(contains(other.lines[0], "other is online")) << other.lines[0];
+    EXPECT_TRUE(contains(other.lines[other.lines.size() - 2], "Nickname is already in use"))
+        << other.lines[other.lines.size() - 2];
+    EXPECT_TRUE(contains(lastPageLine("other@conf.test"), "color:#777777"));
+    EXPECT_TRUE(contains(lastPageLine("other@conf.test"), "You are not in room"));
+    EXPECT_TRUE(contains(lastPageLine("other@conf.test"),
+                         ": the room did not let you in. To try again, use "
+                         "&quot;Chat rooms&quot;."))
+        << lastPageLine("other@conf.test");
+    // An error in a room the user is in says nothing of the kind.
+    EXPECT_FALSE(contains(lastPageLine(), "You are not in room"));
     connection.sent.clear();
     rooms->onSessionReady();
     EXPECT_EQ(connection.sent, (std::vector<std::string>{std::string("join ") + kRoom + "/alice ''"}));
+}
+
+// The user's own row in the occupant list offers no call, though the user's presence says it takes calls.
+TEST_F(ChatRoomTrafficTest, TheUsersOwnOccupantOffersNoCall) {
+    join();
+    const std::string voice = "<c xmlns='http://jabber.org/protocol/caps' node='n' ver='v' ext='voice-v1'/>";
+    presence("<presence from='" + from("alice") + "'>" + voice +
+             "<x xmlns='http://jabber.org/protocol/muc#user'><item/><status code='110'/></x></presence>");
+    presence("<presence from='" + from("bob") + "'>" + voice +
+             "<x xmlns='http://jabber.org/protocol/muc#user'><item/></x></presence>");
+    EXPECT_FALSE(occupant("alice")->voice);
+    EXPECT_TRUE(occupant("bob")->voice);
+}
+
+// Joined again while the window keeps its page: the room's history and topic show only what the page does
+// not show yet. A page made afresh shows them all.
+TEST_F(ChatRoomTrafficTest, AJoinAgainShowsOnlyTheHistoryThePageDoesNotShow) {
+    join();
+    arrive("bob");
+    message(kRoom, "", "", "Plans");
+    message(from("bob").c_str(), "said before");
+    message(from("alice").c_str(), "mine before");
+    const std::vector<std::string> before = roomWindow()->lines;
+
+    // Left and joined again a minute later: history first, then the topic.
+    chats->onClose(*roomWindow());
+    clock += 60;
+    join();
+    const std::string earlier = formatDelayStamp(clock - 30).toUtf8();
+    message(from("bob").c_str(), "said before", earlier.c_str());
+    message(from("alice").c_str(), "mine before", earlier.c_str());
+    message(from("bob").c_str(), "said while away", earlier.c_str());
+    message(kRoom, "", "", "Plans");
+    std::vector<std::string> added(roomWindow()->lines.begin() + static_cast<long>(before.size()),
+                                   roomWindow()->lines.end());
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_TRUE(contains(added[0], "said while away")) << added[0];
+    EXPECT_EQ(lastLine().messageColor, "#008000");
+
+    // After the history: the same text said live is shown, and so is a topic set again or changed.
+    message(from("bob").c_str(), "said before");
+    EXPECT_EQ(lastLine().message, "said before");
+    message(from("bob").c_str(), "", "", "Plans");
+    EXPECT_TRUE(contains(lastLine().message, "has set the topic to: Plans")) << lastLine().message;
+
+    // A changed topic on a join again is news.
+    chats->onClose(*roomWindow());
+    join();
+    message(kRoom, "", "", "New plans");
+    EXPECT_TRUE(contains(lastLine().message, "The topic is: New plans")) << lastLine().message;
+
+    // Once the closed window is gone, the next join's page is fresh and shows all.
+    chats->onClose(*roomWindow());
+    info().room->chatOpen = false;
+    chats->destroyClosedViews(clock);
+    ASSERT_EQ(chats->findChatView(info().room.get()), nullptr);
+    clock += 60;
+    join();
+    message(from("bob").c_str(), "said before", formatDelayStamp(clock - 30).toUtf8().c_str());
+    EXPECT_EQ(lastLine().message, "said before");
+    message(kRoom, "", "", "New plans");
+    EXPECT_TRUE(contains(lastLine().message, "The topic is: New plans")) << lastLine().message;
 }
 
 TEST_F(ChatRoomTrafficTest, TheUserKickedOrBannedIsOutOfTheRoom) {

@@ -162,6 +162,12 @@ TEST_F(RoomsEndToEndTest, AliceJoinsTalksLeavesKicksAndIsBackInTheRoomAfterARest
     const RosterElementContainer bobby = room()->occupants.at(u"room@conference.localhost/bobby");
     EXPECT_EQ(bobby->nickColor, 0x0000FF);
     EXPECT_EQ(room()->occupants.at(u"room@conference.localhost/alice")->nickColor, 0xFF0000);
+    // Her own row offers no call, though her presence says she takes calls.
+    for (DrawableItem* item : occupantList(view)->shownItems()) {
+        const auto* row = static_cast<ContactItem*>(item);
+        EXPECT_EQ(row->callCommand() != 0, row->contact()->name == String(u"bobby") && row->contact()->voice)
+            << row->contact()->name.toUtf8();
+    }
 
     // His line naming alice is bold and red and sounds; his topic goes into the caption and the page.
     ASSERT_TRUE(session_.bob().command("groupchat room@conference.localhost hello alice"));
@@ -177,21 +183,33 @@ TEST_F(RoomsEndToEndTest, AliceJoinsTalksLeavesKicksAndIsBackInTheRoomAfterARest
     EXPECT_EQ(runWith(view, QStringLiteral("has set the topic")).color, QColor(0x46, 0x46, 0xA0));
     shoot(view, "e2e_rooms_occupants_and_topic");
 
-    // Alice leaves by closing the window, and comes back: what was said meanwhile and before is history.
-    const LocalTime lastSaid = currentLocalTime();
+    // Alice leaves by closing the window, and comes back while the window still keeps its page: what was
+    // said meanwhile is history, what the page shows already is not shown again, nor is the same topic.
     view->closeWindow();
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return bobSaw("presence room@conference.localhost/alice unavailable"); }))
         << session_.bob().output();
     EXPECT_FALSE(form().rooms().isJoined(kRoom));
     EXPECT_TRUE(occupantList(view)->shownItems().empty());
+    ASSERT_TRUE(session_.bob().command("groupchat room@conference.localhost while alice was out"));
+    ASSERT_TRUE(
+        session_.bob().waitFor("message room@conference.localhost/bobby groupchat while alice was out"))
+        << session_.bob().output();
     // History is what was sent before the join, to the second: the join waits for the next one.
+    const LocalTime lastSaid = currentLocalTime();
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return currentLocalTime() > lastSaid; }, 5s));
     form().rooms().joinChatRoom(kRoom);
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
-        return inRoom() && runWith(view, QStringLiteral("hello alice")).color == QColor(0, 0x80, 0);
+        return inRoom() && runWith(view, QStringLiteral("while alice was out")).color == QColor(0, 0x80, 0);
     })) << pageText(view).toStdString();
-    EXPECT_FALSE(runWith(view, QStringLiteral("hello alice")).bold);
+    EXPECT_FALSE(runWith(view, QStringLiteral("while alice was out")).bold);
     EXPECT_EQ(sounds_.played.size(), 1u) << "history never alerts";
+    // The room sends in order: the topic comes after the history, and bob's next line after both.
+    ASSERT_TRUE(session_.bob().command("groupchat room@conference.localhost back again"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return pageText(view).contains("back again"); }))
+        << pageText(view).toStdString();
+    EXPECT_EQ(pageText(view).count(QStringLiteral("hello alice")), 1) << pageText(view).toStdString();
+    EXPECT_EQ(pageText(view).count(QStringLiteral("Plans for today")), 1) << pageText(view).toStdString();
+    EXPECT_EQ(pageText(view).count(QStringLiteral("while alice was out")), 1) << pageText(view).toStdString();
     shoot(view, "e2e_rooms_history");
 
     // The owner kicks bob from the occupant menu.
@@ -232,6 +250,11 @@ TEST_F(RoomsEndToEndTest, AliceJoinsTalksLeavesKicksAndIsBackInTheRoomAfterARest
     EXPECT_TRUE(pageText(busyView).contains("[Error 409]")) << pageText(busyView).toStdString();
     EXPECT_EQ(runWith(busyView, QStringLiteral("Nickname is already")).color, QColor(0xC0, 0, 0));
     EXPECT_FALSE(form().rooms().isJoined(u"busy@conference.localhost"));
+    // The window's first line said the room was online; the last one says she is not in it.
+    EXPECT_TRUE(
+        pageText(busyView).endsWith(QStringLiteral("You are not in room busy@conference.localhost: the room "
+                                                   "did not let you in. To try again, use \"Chat rooms\".")))
+        << pageText(busyView).toStdString();
     shoot(busyView, "e2e_rooms_nick_in_use");
 
     // The server restarts: once signed in again, alice is back in her room, and not in the one refused.

@@ -1,10 +1,10 @@
 // Chat rooms: the rooms' messages and topics, their occupants' presence and the rooms' errors.
-#include "app/ChatRooms.h"
-
 #include "app/ChatLines.h"
+#include "app/ChatRooms.h"
 #include "app/ChatWindowView.h"
 #include "app/ChatWindows.h"
 #include "app/EventSounds.h"
+#include "app/MessageHtml.h"
 #include "app/ToastStackView.h"
 #include "base/JidText.h"
 #include "base/TextUtils.h"
@@ -38,19 +38,28 @@ int errorTextOf(const String& code) {
     return 0;
 }
 
+/// A room's topic or an occupant's status as far as a page shows it, with "…" where it was cut: the
+/// records, the captions and the hover cards keep no more of a peer's text than that.
+String keptText(const String& text) {
+    const int kept = shownLength(text, kShownMessageLength);
+    return kept < text.length() ? text.substring(0, kept) + u"\u2026" : text;
+}
+
 }  // namespace
 
 // The connection's thread: copies of the arguments go to the UI thread.
 
 void ChatRooms::onXmppGroupMessage(const String& from, const String& body, const String& stamp,
                                    const String& subject) {
-    services_.postEvent("MainForm::onXmppGroupMessage", [this, from, body, stamp, subject] {
-        rpcOnXmppGroupMessage(from, body, stamp, subject);
-    });
+    services_.postEvent("MainForm::onXmppGroupMessage",
+                        [this, from, body, stamp, subject = keptText(subject)] {
+                            rpcOnXmppGroupMessage(from, body, stamp, subject);
+                        });
 }
 
 void ChatRooms::onXmppGroupChatPresence(const XmlElement& presence) {
     auto parsed = std::make_shared<RoomPresence>(parseRoomPresence(presence));
+    parsed->presence.status = keptText(parsed->presence.status);
     services_.postEvent("MainForm::onXmppGroupChatPresence", [this, parsed] { rpcOnXmppGroupChatPresence(*parsed); });
 }
 
@@ -59,7 +68,7 @@ void ChatRooms::onXmppGroupChatError(const String& from, const String& code, con
                         [this, from, code, text] { rpcOnXmppGroupChatError(from, code, text); });
 }
 
-void ChatRooms::onXmppMucList(const String& from, const XmlElement& query) {
+void ChatRooms::onXmppMucList(const String& from, int kind, const XmlElement& query) {
     auto jids = std::make_shared<Vector<String>>();
     XmlElement scan = query;
     XmlElement item;
@@ -67,7 +76,8 @@ void ChatRooms::onXmppMucList(const String& from, const XmlElement& query) {
         jids->push_back(item.attribute("jid"));
     }
     std::sort(jids->begin(), jids->end());
-    services_.postEvent("MainForm::rpcOnXmppMucList", [this, from, jids] { rpcOnXmppMucList(from, *jids); });
+    services_.postEvent("MainForm::rpcOnXmppMucList",
+                        [this, from, kind, jids] { rpcOnXmppMucList(from, kind, *jids); });
 }
 
 // UI thread.
@@ -96,16 +106,26 @@ void ChatRooms::rpcOnXmppGroupMessage(const String& from, const String& bodyGive
     uint32_t messageColor = 0;
     bool bold = false;
     bool alert = false;
+    ShownRoomLines& shown = info->shownLines;
     if (subject.isEmpty()) {
+        const bool history = time < info->joinedAt;
+        if (history && shown.isRepeat(nick, bodyGiven)) {
+            return;  // the page shows it from before the join
+        }
+        if (!history) {
+            shown.endRejoin();  // the room is past its history
+        }
+        shown.add(nick, bodyGiven);
         if (const auto sender = info->occupants.find(from); sender != info->occupants.end()) {
             nickColor = static_cast<uint32_t>(sender->second->nickColor);
         }
-        if (time < info->joinedAt) {
+        if (history) {
             // Sent by the room on joining: history never alerts, not even when it names the user.
             nickColor = kHistoryColor;
             messageColor = kHistoryColor;
         } else if (nick == info->nick) {
             nickColor = kOwnColor;
+            noteEcho(*info, body);
         } else if (!info->nick.isEmpty() && body.indexOf(info->nick) >= 0) {
             messageColor = kMentionColor;
             bold = true;
@@ -118,6 +138,12 @@ void ChatRooms::rpcOnXmppGroupMessage(const String& from, const String& bodyGive
         }
     } else {
         const String topic = replaceAll(subject, String(u"\n"), String(u"\r\n"));
+        // The topic ends the history of a join; one the page shows already is not written again.
+        const bool repeated = shown.rejoining() && topic == info->topic;
+        shown.endRejoin();
+        if (repeated) {
+            return;
+        }
         info->room->statusText = topic;
         info->topic = topic;
         body = nick.isEmpty() ? lang(kTopicIsText) + u" " + topic : nick + u" " + lang(kTopicSetText) + u" " + topic;
@@ -164,6 +190,21 @@ void ChatRooms::rpcOnXmppGroupMessage(const String& from, const String& bodyGive
     }
 }
 
+void ChatRooms::noteEcho(MucInfo& info, const String& body) {
+    Vector<String>& lines = info.unechoedLines;
+    if (lines.empty()) {
+        return;
+    }
+    int echoed = 0;  // a text the room changed on its way still answers the oldest line
+    for (int i = 0; i < lines.count(); ++i) {
+        if (lines[i] == body) {
+            echoed = i;
+            break;
+        }
+    }
+    lines.erase(lines.begin(), lines.begin() + echoed + 1);
+}
+
 void ChatRooms::rpcOnXmppGroupChatPresence(const RoomPresence& presence) {
     const String& from = presence.presence.from;
     MucInfo* info = findRoom(bareJid(from));
@@ -201,7 +242,8 @@ void ChatRooms::rpcOnXmppGroupChatPresence(const RoomPresence& presence) {
     occupant->affiliation = presence.affiliation;
     occupant->role = presence.role;
     occupant->realJid = presence.realJid;
-    occupant->voice = presence.presence.voice;
+    // The user's own row offers no call: nobody calls themselves.
+    occupant->voice = own ? false : presence.presence.voice;
     occupant->video = false;
     if (presence.presence.hasAvatarUpdate) {
         occupant->photoHash = presence.presence.photoHash;
@@ -238,7 +280,8 @@ void ChatRooms::rpcOnXmppGroupChatError(const String& from, const String& code, 
         return;
     }
     // An error before the room ever showed the user in it: the join was refused.
-    if (info->joinedAt > 0 && !info->ownPresenceSeen) {
+    const bool refused = info->joinedAt > 0 && !info->ownPresenceSeen;
+    if (refused) {
         markLeft(*info);
     }
     ChatWindowView* view = host_.roomChats().findChatView(info->room.get());
@@ -250,6 +293,14 @@ void ChatRooms::rpcOnXmppGroupChatError(const String& from, const String& code, 
     const String line = String(u"[") + formatHourMinute(now()) + u"] " + reason + u" [" + lang(kErrorText) + u" " +
                         code + u"]";
     host_.roomChats().lines().appendInfoLine(line, *view, kErrorColor);
+    if (refused) {
+        // The window's first line said the room is online: it must not stand as the last word on a join
+        // that failed.
+        host_.roomChats().lines().appendInfoLine(String(u"You are not in room ") + info->room->jid +
+                                                     u": the room did not let you in. To try again, use "
+                                                     u"\"Chat rooms\".",
+                                                 *view, kRefusedColor);
+    }
 }
 
 }  // namespace quorvalen

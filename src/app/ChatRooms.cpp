@@ -80,6 +80,13 @@ void ChatRooms::joinChatRoom(const String& roomJidAsGiven) {
         slot->room = std::move(room);
     }
     MucInfo& info = *slot;
+    // The room sends its history and topic on every join: a window that kept its page shows only what it
+    // does not show yet; a page made afresh shows all.
+    if (host_.roomChats().findChatView(info.room.get()) != nullptr) {
+        info.shownLines.startRejoin();
+    } else {
+        info.shownLines.clear();
+    }
     info.room->show = 1;
     info.nick = record.nick;
     info.joinedAt = now();
@@ -107,6 +114,7 @@ void ChatRooms::markLeft(MucInfo& info) {
     host_.refreshContact(info.room.get());
     info.joinedAt = 0;
     info.ownPresenceSeen = false;
+    info.shownLines.endRejoin();
     if (ChatWindowView* view = host_.roomChats().findChatView(info.room.get())) {
         if (ContactListView* list = view->occupantListView()) {
             list->clear();
@@ -234,7 +242,27 @@ void ChatRooms::changeRoomNick(RosterElement* room) {
 
 // The session.
 
+void ChatRooms::onConnectionLost() {
+    for (auto& [jid, info] : rooms_) {
+        if (info->unechoedLines.empty()) {
+            continue;
+        }
+        const Vector<String> lines = std::move(info->unechoedLines);
+        info->unechoedLines = Vector<String>();
+        ChatWindowView* view = host_.roomChats().getChatView(info->room.get());
+        if (view == nullptr) {
+            continue;
+        }
+        for (const String& text : lines) {
+            host_.roomChats().lines().appendInfoLine(
+                String(u"Not delivered to room ") + jid + u" - [" + text + u"]", *view, kErrorColor);
+        }
+    }
+}
+
 void ChatRooms::onSessionAuthenticated() {
+    // A connection replaced without failing (new settings) takes its lines along all the same.
+    onConnectionLost();
     for (auto& [jid, info] : rooms_) {
         if (info->joinedAt <= 0) {
             continue;
@@ -306,15 +334,20 @@ void ChatRooms::removeOfflineOccupants() {
 
 // Affiliation lists.
 
-void ChatRooms::notePendingMucList(const String& roomJid, int kind) { pendingMucLists_[roomJid] = kind; }
+void ChatRooms::notePendingMucList(const String& roomJid, int kind) {
+    ++pendingMucLists_[{roomJid, kind}];
+}
 
-void ChatRooms::rpcOnXmppMucList(const String& from, const Vector<String>& jids) {
-    const auto pending = pendingMucLists_.find(from);
+void ChatRooms::rpcOnXmppMucList(const String& from, int kind, const Vector<String>& jids) {
+    // Keyed by kind as well: with two lists of one room open, an answer taken for the other kind would fill
+    // the wrong window, and a removal there would send that window's affiliation change.
+    const auto pending = pendingMucLists_.find({from, kind});
     if (pending == pendingMucLists_.end()) {
         return;
     }
-    const int kind = pending->second;
-    pendingMucLists_.erase(pending);
+    if (--pending->second == 0) {
+        pendingMucLists_.erase(pending);
+    }
     const MucInfo* info = findRoom(from);
     if (info == nullptr) {
         return;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quorvalen {
@@ -91,6 +92,8 @@ public:
     static constexpr uint32_t kMentionColor = 0xFF0000;
     static constexpr uint32_t kTopicColor = 0x4646A0;
     static constexpr uint32_t kErrorColor = 0xC00000;
+    /// The line that follows a refused join, in the grey of the windows' presence lines.
+    static constexpr uint32_t kRefusedColor = 0x777777;
     /// Network codes of a room's own element and of an occupant's.
     static constexpr int kRoomNetwork = 1;
     static constexpr int kOccupantNetwork = 11;
@@ -140,7 +143,11 @@ public:
     void changeRoomNick(RosterElement* room);
 
     // The session (ChatRooms.cpp).
-    /// Signed in again: the joined rooms and their occupants are shown offline until they are rejoined.
+    /// The connection failed: every line sent to a room that the room never echoed is written into the
+    /// room's window as not delivered, with its text ("Not delivered to room <room> - [<text>]").
+    void onConnectionLost();
+    /// Signed in again: the joined rooms and their occupants are shown offline until they are rejoined
+    /// (after the lines of the last connection that no room echoed, as `onConnectionLost`).
     void onSessionAuthenticated();
     /// The session is ready: every room still joined is joined again.
     void onSessionReady();
@@ -157,7 +164,8 @@ public:
     void removeOfflineOccupants();
 
     // Affiliation lists (ChatRooms.cpp).
-    /// The list of that kind (4 owner, 3 admin, 2 member, 1 outcast) was asked of the room.
+    /// The list of that kind (4 owner, 3 admin, 2 member, 1 outcast) was asked of the room. Each request
+    /// is waited for on its own: the answers to several lists of one room each go to their kind's window.
     void notePendingMucList(const String& roomJid, int kind);
     /// The minute's housekeeping: hidden list windows are destroyed.
     void destroyClosedMucListViews();
@@ -174,13 +182,14 @@ public:
     void onXmppGroupMessage(const String& from, const String& body, const String& stamp, const String& subject);
     void onXmppGroupChatPresence(const XmlElement& presence);
     void onXmppGroupChatError(const String& from, const String& code, const String& text);
-    void onXmppMucList(const String& from, const XmlElement& query);
+    /// The answer to the request for the room's list of that kind.
+    void onXmppMucList(const String& from, int kind, const XmlElement& query);
 
     // UI thread: their handlers (ChatRoomTraffic.cpp).
     void rpcOnXmppGroupMessage(const String& from, const String& body, const String& stamp, const String& subject);
     void rpcOnXmppGroupChatPresence(const RoomPresence& presence);
     void rpcOnXmppGroupChatError(const String& from, const String& code, const String& text);
-    void rpcOnXmppMucList(const String& from, const Vector<String>& jids);
+    void rpcOnXmppMucList(const String& from, int kind, const Vector<String>& jids);
 
 private:
     LocalTime now() const;
@@ -189,6 +198,9 @@ private:
     String lang(int n) const;
     /// The room is out: its element offline, its window's occupant list empty, every occupant offline.
     void markLeft(MucInfo& info);
+    /// The room echoed a line of the user's: it and every older line still waiting are done with (a room
+    /// answers in order, so an older one it skipped was refused, with an error of its own).
+    static void noteEcho(MucInfo& info, const String& body);
     /// Writes a room message, a topic or an event into the room's window and alerts as asked.
     void showRoomLine(MucInfo& info, const String& from, const String& body, const String& nickname,
                       const String& timeLabel, uint32_t nickColor, uint32_t messageColor, bool bold, bool alert);
@@ -196,8 +208,8 @@ private:
     RoomServices services_;
     RoomHost& host_;
     std::map<String, std::unique_ptr<MucInfo>> rooms_;
-    /// Room JID to the kind of the affiliation list last asked of it.
-    std::map<String, int> pendingMucLists_;
+    /// The affiliation lists asked for and not answered yet: room JID and kind to the number of requests.
+    std::map<std::pair<String, int>, int> pendingMucLists_;
     /// The list windows made so far, oldest first.
     std::vector<std::unique_ptr<AffiliationListView>> mucListViews_;
 };

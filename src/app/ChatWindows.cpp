@@ -378,6 +378,8 @@ void ChatWindows::onSend(ChatWindowView& view, const String& text) {
         if (joined && services_.joinedRooms->isJoined(element->jid)) {
             if (connection->sendGroupMessage(element->jid, text)) {
                 view.setInputText(String());
+                // Shown when the room echoes it; kept until then, so that a lost connection cannot lose it.
+                services_.joinedRooms->findRoom(element->jid)->unechoedLines.push_back(text);
             }
         } else {
             notInRoom(element->jid);

@@ -411,6 +411,7 @@ void ConnectionControl::rpcOnXmppError(int code) {
     }
     connectionState_ = kConnecting;
     host_.updateStatusPanel();
+    host_.onConnectionLost();
     const bool stayedReady = readySince_ && now() - *readySince_ >= kStableSession;
     readySince_.reset();
     if (stayedReady) {

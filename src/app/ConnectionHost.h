@@ -25,6 +25,8 @@ public:
     virtual void onSessionReady() = 0;
     /// Ends every call before the session goes (with its history line).
     virtual void endAllCalls() = 0;
+    /// The connection failed (a reconnection follows): what was sent on it and never answered is lost.
+    virtual void onConnectionLost() {}
     /// Signed off: window stacks, chat windows, toasts, dial pad, discovery browser, hover card and rooms go;
     /// the contact panes and button rows are hidden; blinking stops.
     virtual void onLoggedOff() = 0;

@@ -165,6 +165,7 @@ public:
     void onSessionAuthenticated() override;
     void onSessionReady() override;
     void endAllCalls() override;
+    void onConnectionLost() override;
     void onLoggedOff() override;
 
     // The login panel.
@@ -364,7 +365,7 @@ public:
                             const String& subject) override;
     void onXmppGroupChatError(const String& from, const String& code, const String& text) override;
     void onXmppGroupChatPresence(XmlElement presence) override;
-    void onXmppMucList(const String& from, XmlElement query) override;
+    void onXmppMucList(const String& from, int affiliation, XmlElement query) override;
 
     // The dial pad and the web-page window (MainFormDialpad.cpp).
     /// Makes the dial pad on first use and, when it is hidden, places it beside the main window and shows it.

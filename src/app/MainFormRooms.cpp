@@ -27,6 +27,7 @@ void MainForm::makeRooms() {
 
     sessionHooks_.showRoomsOffline = [this] { rooms_->onSessionAuthenticated(); };
     sessionHooks_.rejoinRooms = [this] { rooms_->onSessionReady(); };
+    sessionHooks_.showUnechoedRoomLines = [this] { rooms_->onConnectionLost(); };
     sessionHooks_.forgetRooms = [this] { rooms_->forgetAll(); };
     chatHooks_.onRoomWindowClosed = [this](const String& jid) { rooms_->roomWindowClosed(jid); };
     chatHooks_.onRoomLink = [this](const String& jid) { rooms_->joinRoomFromLink(jid); };
@@ -57,6 +58,8 @@ void MainForm::onXmppGroupChatError(const String& from, const String& code, cons
 
 void MainForm::onXmppGroupChatPresence(XmlElement presence) { rooms_->onXmppGroupChatPresence(presence); }
 
-void MainForm::onXmppMucList(const String& from, XmlElement query) { rooms_->onXmppMucList(from, query); }
+void MainForm::onXmppMucList(const String& from, int affiliation, XmlElement query) {
+    rooms_->onXmppMucList(from, affiliation, query);
+}
 
 }  // namespace quorvalen

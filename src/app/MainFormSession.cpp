@@ -95,6 +95,10 @@ void MainForm::onSessionReady() {
 
 void MainForm::endAllCalls() { run(sessionHooks_.endAllCalls); }
 
+void MainForm::onConnectionLost() {
+    run(sessionHooks_.showUnechoedRoomLines);
+}
+
 void MainForm::onLoggedOff() {
     // The windows belong to this session's contacts, which go next: a new sign-in makes new ones, and a
     // window kept over would be a second one for the same contact.

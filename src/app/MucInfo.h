@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RosterElement.h"
+#include "app/ShownRoomLines.h"
 #include "base/LocalTime.h"
 #include "base/String.h"
 #include "base/Vector.h"
@@ -32,6 +33,12 @@ struct MucInfo {
     /// The room has sent the user's own presence since the join presence was last sent: until then an error
     /// from the room means the join was refused.
     bool ownPresenceSeen = false;
+    /// The lines the user sent to the room that the room has not echoed yet, oldest first. A room shows
+    /// the user's lines only when it echoes them: these are the ones a lost connection would take away
+    /// unseen.
+    Vector<String> unechoedLines;
+    /// The messages the room's window shows, which a join again does not show twice.
+    ShownRoomLines shownLines;
 
     /// The palette's first colour, which moves to its end (so blue, green, orange, purple, blue, ...); 0
     /// when the palette is empty.

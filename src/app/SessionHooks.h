@@ -15,6 +15,9 @@ struct SessionHooks {
     std::function<void()> showRoomsOffline;
     /// Ready: the rooms still joined are joined again.
     std::function<void()> rejoinRooms;
+    /// The connection failed: the room lines sent on it that the rooms never echoed are shown as not
+    /// delivered.
+    std::function<void()> showUnechoedRoomLines;
     /// Signing off, first of all: every call ends with its history line.
     std::function<void()> endAllCalls;
     /// Signed off: the dial pad is hidden.

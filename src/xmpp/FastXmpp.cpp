@@ -144,14 +144,14 @@ String FastXmpp::nextId() {
     return String::number(++idCounter_);
 }
 
-String FastXmpp::addPending(int kind, const String& to) {
+String FastXmpp::addPending(int kind, const String& to, int detail) {
     std::lock_guard<std::mutex> hold(mutex_);
     String id = idPrefix_ + String::number(++idCounter_);
-    pending_[id] = Pending{kind, to};
+    pending_[id] = Pending{kind, to, detail};
     return id;
 }
 
-int FastXmpp::takePending(const String& id, const String& from) {
+int FastXmpp::takePending(const String& id, const String& from, int* detail) {
     std::lock_guard<std::mutex> hold(mutex_);
     auto entry = pending_.find(id);
     if (entry == pending_.end()) {
@@ -171,6 +171,9 @@ int FastXmpp::takePending(const String& id, const String& from) {
         return 0;
     }
     int kind = entry->second.kind;
+    if (detail != nullptr) {
+        *detail = entry->second.detail;
+    }
     pending_.erase(entry);
     return kind;
 }

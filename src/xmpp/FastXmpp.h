@@ -99,12 +99,14 @@ public:
     };
     /// Registers a request of that kind to the JID (empty for one the server answers for the account) and
     /// returns the id to write it with: the next request number behind a random prefix of this object, so
-    /// that nobody else can guess it. Call it before writing the request.
-    String addPending(int kind, const String& to);
+    /// that nobody else can guess it. Call it before writing the request. detail is what the request asked
+    /// within its kind (the affiliation of a room list), handed back with the answer.
+    String addPending(int kind, const String& to, int detail = 0);
     /// The kind of the request that an iq or error message with this id and from answers, removing the
     /// entry; 0 when the id is not pending or the answer does not come from the JID asked (the entry stays).
-    /// A request without `to` is answered without from, by the account's bare JID or by its domain.
-    int takePending(const String& id, const String& from);
+    /// A request without `to` is answered without from, by the account's bare JID or by its domain. The
+    /// request's detail goes to detail when it is given.
+    int takePending(const String& id, const String& from, int* detail = nullptr);
 
     // Senders. Each writes one text through the stream and returns true; a failed write is reported through
     // `onXmppError` with the write's result and gives false. Any thread (normally the application's);
@@ -166,7 +168,8 @@ public:
     /// owner, 3 admin, 2 member, 1 outcast, else none.
     bool setRoomAffiliation(const String& room, const String& jid, int affiliation, const String& reason);
     bool setRoomAffiliationNoReason(const String& room, const String& jid, int affiliation);
-    /// Answered through `onXmppMucList`, and only by the room JID as given (a `kMucAdminList` request).
+    /// Answered through `onXmppMucList` with the affiliation asked, and only by the room JID as given (a
+    /// `kMucAdminList` request).
     bool requestRoomAffiliationList(const String& room, int affiliation);
     /// Answered through `onXmppVCard` or `onXmppVCardError`.
     bool requestVCard(const String& jid);
@@ -304,7 +307,7 @@ private:
     void dispatchPresence(XmlElement presence);
     void dispatchMessage(XmlElement message);
     void dispatchIq(XmlElement iq);
-    void dispatchAnswer(int kind, XmlElement iq, const String& from, const String& type);
+    void dispatchAnswer(int kind, int detail, XmlElement iq, const String& from, const String& type);
     /// False when no rule took the iq.
     bool dispatchRequest(XmlElement iq, const String& from, const String& id, const String& type);
     void onDiscoItemsResult(const String& from, XmlElement query);
@@ -354,6 +357,7 @@ private:
     struct Pending {
         int kind;
         String to;
+        int detail;
     };
     std::map<String, Pending> pending_;
     int show_ = 1;

@@ -44,9 +44,10 @@ void FastXmpp::dispatchIq(XmlElement iq) {
     const String id = iq.attribute("id");
     const String type = iq.attribute("type");
     if (!id.isEmpty()) {
-        int kind = takePending(id, from);
+        int detail = 0;
+        int kind = takePending(id, from, &detail);
         if (kind != 0) {
-            dispatchAnswer(kind, iq, from, type);
+            dispatchAnswer(kind, detail, iq, from, type);
             return;
         }
     }
@@ -56,7 +57,7 @@ void FastXmpp::dispatchIq(XmlElement iq) {
     }
 }
 
-void FastXmpp::dispatchAnswer(int kind, XmlElement iq, const String& from, const String& type) {
+void FastXmpp::dispatchAnswer(int kind, int detail, XmlElement iq, const String& from, const String& type) {
     const bool error = type == String("error");
     if (!error && type != String("result")) {
         return;
@@ -109,7 +110,7 @@ void FastXmpp::dispatchAnswer(int kind, XmlElement iq, const String& from, const
         // supply them (matched by id and JID above); there is no call for their errors.
         case kMucAdminList:
             if (!error && query.attribute("xmlns") == String(ns::kMucAdmin)) {
-                notify([&](FastXmppListener& l) { l.onXmppMucList(from, query); });
+                notify([&](FastXmppListener& l) { l.onXmppMucList(from, detail, query); });
             }
             break;
         case kMucOwnerForm: {

@@ -63,8 +63,9 @@ public:
     /// A presence carrying the multi-user-chat extension.
     virtual void onXmppGroupChatPresence(XmlElement presence) = 0;
     /// A room administration list result, only as the answer to `requestRoomAffiliationList` from the
-    /// room asked.
-    virtual void onXmppMucList(const String& from, XmlElement query) = 0;
+    /// room asked, with the affiliation that request asked for (so that answers to several lists of one
+    /// room are told apart, an empty list included).
+    virtual void onXmppMucList(const String& from, int affiliation, XmlElement query) = 0;
     /// A room configuration result: the data form of its query; only as the answer to a request registered
     /// as `FastXmpp::kMucOwnerForm`, from the room asked.
     virtual void onXmppMucOwnerForm(const String& from, XmlElement form) = 0;

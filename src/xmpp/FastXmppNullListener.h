@@ -23,7 +23,7 @@ public:
     void onXmppGroupMessage(const String&, const String&, const String&, const String&) override {}
     void onXmppGroupChatError(const String&, const String&, const String&) override {}
     void onXmppGroupChatPresence(XmlElement) override {}
-    void onXmppMucList(const String&, XmlElement) override {}
+    void onXmppMucList(const String&, int, XmlElement) override {}
     void onXmppMucOwnerForm(const String&, XmlElement) override {}
     void onXmppVCard(const String&, XmlElement) override {}
     void onXmppVCardError(const String&, XmlElement) override {}

@@ -105,7 +105,7 @@ bool FastXmpp::setRoomAffiliationNoReason(const String& room, const String& jid,
 }
 
 bool FastXmpp::requestRoomAffiliationList(const String& room, int affiliation) {
-    return sendRaw("<iq id='" + addPending(kMucAdminList, room) + "' to='" + xmlEscape(room) +
+    return sendRaw("<iq id='" + addPending(kMucAdminList, room, affiliation) + "' to='" + xmlEscape(room) +
                    "' type='get'><query xmlns='" + ns::kMucAdmin + "'><item affiliation='" +
                    affiliationToString(affiliation) + "'/></query></iq>");
 }

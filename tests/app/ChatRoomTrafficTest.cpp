@@ -95,6 +95,29 @@ TEST_F(ChatRoomTrafficTest, ATopicIsStoredWithCrLfAndShownInTopicColours) {
     EXPECT_TRUE(sounds.played.empty());
 }
 
+// A peer's long topic or status is kept only as far as a page shows it, cut between words and marked.
+TEST_F(ChatRoomTrafficTest, LongTopicsAndStatusesAreKeptAtTheLengthAPageShows) {
+    join();
+    std::string words;
+    while (words.size() < 1000000) {
+        words += "lorem ";
+    }
+    message(from("bob").c_str(), "", "", words.c_str());
+    arrive("bob", "");
+    presence(
+        "<presence from='" + from("bob") + "'><show>away</show><status>" + words + "</status>" +
+        "<x xmlns='http://jabber.org/protocol/muc#user'><item affiliation='none' role='participant'/></x>" +
+        "</presence>");
+    const String kept = String::fromUtf8(words.substr(0, 3995)) + u"\u2026";  // up to the last space in reach
+    for (const String* text : {&info().topic, &info().room->statusText, &occupant("bob")->statusText}) {
+        EXPECT_EQ(text->length(), kept.length());
+        EXPECT_EQ(*text, kept);
+    }
+    // Short ones are kept whole.
+    message(from("bob").c_str(), "", "", "short");
+    EXPECT_EQ(info().topic, String(u"short"));
+}
+
 TEST_F(ChatRoomTrafficTest, OnlyKicksAndBansWriteEventLines) {
     join();
     arrive("ann");
@@ -145,10 +168,85 @@ TEST_F(ChatRoomTrafficTest, ErrorsShowTheirTextAndARefusedJoinLeavesTheRoom) {
     rooms->onXmppGroupChatError(u"other@conf.test/alice", u"409", u"");
     EXPECT_FALSE(rooms->isJoined(u"other@conf.test"));
     EXPECT_EQ(info("other@conf.test").room->show, 0);
-    EXPECT_TRUE(contains(lastPageLine("other@conf.test"), "Nickname is already in use")) << lastPageLine("other@conf.test");
+    // The window's first line said the room was online: the last word says the user is not in it.
+    const FakeChatWindow& other = *roomWindow("other@conf.test");
+    ASSERT_GE(other.lines.size(), 3u);
+    EXPECT_TRUE(contains(other.lines[0], "other is online")) << other.lines[0];
+    EXPECT_TRUE(contains(other.lines[other.lines.size() - 2], "Nickname is already in use"))
+        << other.lines[other.lines.size() - 2];
+    EXPECT_TRUE(contains(lastPageLine("other@conf.test"), "color:#777777"));
+    EXPECT_TRUE(contains(lastPageLine("other@conf.test"), "You are not in room"));
+    EXPECT_TRUE(contains(lastPageLine("other@conf.test"),
+                         ": the room did not let you in. To try again, use "
+                         "&quot;Chat rooms&quot;."))
+        << lastPageLine("other@conf.test");
+    // An error in a room the user is in says nothing of the kind.
+    EXPECT_FALSE(contains(lastPageLine(), "You are not in room"));
     connection.sent.clear();
     rooms->onSessionReady();
     EXPECT_EQ(connection.sent, (std::vector<std::string>{std::string("join ") + kRoom + "/alice ''"}));
+}
+
+// The user's own row in the occupant list offers no call, though the user's presence says it takes calls.
+TEST_F(ChatRoomTrafficTest, TheUsersOwnOccupantOffersNoCall) {
+    join();
+    const std::string voice = "<c xmlns='http://jabber.org/protocol/caps' node='n' ver='v' ext='voice-v1'/>";
+    presence("<presence from='" + from("alice") + "'>" + voice +
+             "<x xmlns='http://jabber.org/protocol/muc#user'><item/><status code='110'/></x></presence>");
+    presence("<presence from='" + from("bob") + "'>" + voice +
+             "<x xmlns='http://jabber.org/protocol/muc#user'><item/></x></presence>");
+    EXPECT_FALSE(occupant("alice")->voice);
+    EXPECT_TRUE(occupant("bob")->voice);
+}
+
+// Joined again while the window keeps its page: the room's history and topic show only what the page does
+// not show yet. A page made afresh shows them all.
+TEST_F(ChatRoomTrafficTest, AJoinAgainShowsOnlyTheHistoryThePageDoesNotShow) {
+    join();
+    arrive("bob");
+    message(kRoom, "", "", "Plans");
+    message(from("bob").c_str(), "said before");
+    message(from("alice").c_str(), "mine before");
+    const std::vector<std::string> before = roomWindow()->lines;
+
+    // Left and joined again a minute later: history first, then the topic.
+    chats->onClose(*roomWindow());
+    clock += 60;
+    join();
+    const std::string earlier = formatDelayStamp(clock - 30).toUtf8();
+    message(from("bob").c_str(), "said before", earlier.c_str());
+    message(from("alice").c_str(), "mine before", earlier.c_str());
+    message(from("bob").c_str(), "said while away", earlier.c_str());
+    message(kRoom, "", "", "Plans");
+    std::vector<std::string> added(roomWindow()->lines.begin() + static_cast<long>(before.size()),
+                                   roomWindow()->lines.end());
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_TRUE(contains(added[0], "said while away")) << added[0];
+    EXPECT_EQ(lastLine().messageColor, "#008000");
+
+    // After the history: the same text said live is shown, and so is a topic set again or changed.
+    message(from("bob").c_str(), "said before");
+    EXPECT_EQ(lastLine().message, "said before");
+    message(from("bob").c_str(), "", "", "Plans");
+    EXPECT_TRUE(contains(lastLine().message, "has set the topic to: Plans")) << lastLine().message;
+
+    // A changed topic on a join again is news.
+    chats->onClose(*roomWindow());
+    join();
+    message(kRoom, "", "", "New plans");
+    EXPECT_TRUE(contains(lastLine().message, "The topic is: New plans")) << lastLine().message;
+
+    // Once the closed window is gone, the next join's page is fresh and shows all.
+    chats->onClose(*roomWindow());
+    info().room->chatOpen = false;
+    chats->destroyClosedViews(clock);
+    ASSERT_EQ(chats->findChatView(info().room.get()), nullptr);
+    clock += 60;
+    join();
+    message(from("bob").c_str(), "said before", formatDelayStamp(clock - 30).toUtf8().c_str());
+    EXPECT_EQ(lastLine().message, "said before");
+    message(kRoom, "", "", "New plans");
+    EXPECT_TRUE(contains(lastLine().message, "The topic is: New plans")) << lastLine().message;
 }
 
 TEST_F(ChatRoomTrafficTest, TheUserKickedOrBannedIsOutOfTheRoom) {
@@ -168,6 +266,51 @@ TEST_F(ChatRoomTrafficTest, TheUserKickedOrBannedIsOutOfTheRoom) {
         chats->onSend(*roomWindow(), u"let me back");
         EXPECT_TRUE(contains(lastPageLine(), "Not connected to room")) << lastPageLine();
     }
+}
+
+// A room shows the user's lines only when it echoes them: those it never echoed before the connection
+// failed are written into its window as not delivered, each with its text; echoed ones are not.
+TEST_F(ChatRoomTrafficTest, LinesTheRoomNeverEchoedAreShownAsNotDeliveredWhenTheConnectionFails) {
+    join();
+    join("other@conference.example.test");
+    arrive("alice");
+    FakeChatWindow& lounge = *roomWindow();
+    const auto send = [&](FakeChatWindow& window, const char* text) {
+        window.setInputText(String::fromUtf8(text));
+        chats->onSend(window, String::fromUtf8(text));
+        EXPECT_TRUE(window.inputText().isEmpty()) << text;
+    };
+    send(lounge, "first");
+    send(lounge, "refused by the room");
+    send(lounge, "third");
+    send(lounge, "/me waves");
+    send(lounge, "lost <one> & all");
+    send(*roomWindow("other@conference.example.test"), "lost elsewhere");
+    // The room answers in order: an echo also settles an older line it skipped (that one got an error).
+    message(from("alice").c_str(), "first");
+    message(from("alice").c_str(), "third");
+    message(from("alice").c_str(), "/me waves");
+    // Another occupant's line, or history under the user's nick, echoes nothing.
+    message(from("bob").c_str(), "lost <one> & all");
+    message(from("alice").c_str(), "lost <one> & all", formatDelayStamp(clock - 600).toUtf8().c_str());
+    const std::size_t before = lounge.lines.size();
+    // The last line's text without its markup (the room's JID is a link).
+    const auto pageText = [&](const char* room = kRoom) {
+        return std::regex_replace(lastPageLine(room), std::regex("<[^>]*>"), "");
+    };
+
+    rooms->onConnectionLost();
+    ASSERT_EQ(lounge.lines.size(), before + 1);
+    EXPECT_TRUE(contains(
+        pageText(), "Not delivered to room lounge@conference.example.test - [lost &lt;one&gt; &amp; all]"))
+        << lastPageLine();
+    EXPECT_TRUE(contains(lastPageLine(), "#c00000")) << lastPageLine();
+    EXPECT_TRUE(contains(pageText("other@conference.example.test"),
+                         "Not delivered to room other@conference.example.test - [lost elsewhere]"))
+        << lastPageLine("other@conference.example.test");
+    // Said once: signing in again after the failure adds nothing.
+    rooms->onSessionAuthenticated();
+    EXPECT_EQ(lounge.lines.size(), before + 1);
 }
 
 TEST_F(ChatRoomTrafficTest, TrafficOfRoomsNeverJoinedIsDropped) {

@@ -144,7 +144,7 @@ TEST_F(ChatRoomsTest, LeavingKeepsTheOccupantsOfflineAndClosingTheWindowLeaves) 
     // Joined again: same record and occupants. Closing its window leaves it and hides its shown lists.
     join();
     rooms->notePendingMucList(String::fromUtf8(kRoom), 2);
-    rooms->rpcOnXmppMucList(String::fromUtf8(kRoom), Vector<String>(std::vector<String>{u"ann@x"}));
+    rooms->rpcOnXmppMucList(String::fromUtf8(kRoom), 2, Vector<String>(std::vector<String>{u"ann@x"}));
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_TRUE(lists[0]->shown);
     chats->onClose(*roomWindow());
@@ -262,21 +262,22 @@ TEST_F(ChatRoomsTest, AffiliationListsShowWhereAskedAndEditByTheirKind) {
     join();
     const String room = String::fromUtf8(kRoom);
     // A list nobody asked for is dropped.
-    rooms->rpcOnXmppMucList(room, Vector<String>(std::vector<String>{u"x@y"}));
+    rooms->rpcOnXmppMucList(room, 4, Vector<String>(std::vector<String>{u"x@y"}));
     EXPECT_TRUE(lists.empty());
 
     rooms->notePendingMucList(room, 4);
-    rooms->onXmppMucList(room, XmlDocument(String(u"<query><item jid='zed@x' affiliation='owner'/>"
-                                                  u"<item jid='amy@x' affiliation='owner'/><item/></query>")));
+    rooms->onXmppMucList(room, 4,
+                         XmlDocument(String(u"<query><item jid='zed@x' affiliation='owner'/>"
+                                            u"<item jid='amy@x' affiliation='owner'/><item/></query>")));
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists[0]->jids, (std::vector<std::string>{"", "amy@x", "zed@x"}));
     EXPECT_EQ(lists[0]->over, roomWindow()->windowRect());
     // The answer is taken once.
-    rooms->rpcOnXmppMucList(room, Vector<String>());
+    rooms->rpcOnXmppMucList(room, 4, Vector<String>());
     EXPECT_EQ(lists[0]->jids.size(), 3u);
     // The same kind again while the window is shown: the same window, refilled.
     rooms->notePendingMucList(room, 4);
-    rooms->rpcOnXmppMucList(room, Vector<String>(std::vector<String>{u"amy@x"}));
+    rooms->rpcOnXmppMucList(room, 4, Vector<String>(std::vector<String>{u"amy@x"}));
     EXPECT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists[0]->jids, (std::vector<std::string>{"amy@x"}));
     EXPECT_EQ(lists[0]->activations, 2);
@@ -300,7 +301,7 @@ TEST_F(ChatRoomsTest, AffiliationListsShowWhereAskedAndEditByTheirKind) {
                                        relist}));
     }
     // The answer to the last request fills a window of its kind.
-    rooms->rpcOnXmppMucList(room, Vector<String>(std::vector<String>{u"dan@x"}));
+    rooms->rpcOnXmppMucList(room, 1, Vector<String>(std::vector<String>{u"dan@x"}));
     ASSERT_EQ(lists.size(), 2u);
     EXPECT_EQ(lists[1]->kind(), 1);
     EXPECT_EQ(lists[1]->jids, (std::vector<std::string>{"dan@x"}));
@@ -312,8 +313,63 @@ TEST_F(ChatRoomsTest, AffiliationListsShowWhereAskedAndEditByTheirKind) {
     EXPECT_TRUE(rooms->mucListViews().empty());
     info().room->chatOpen = false;
     rooms->notePendingMucList(room, 1);
-    rooms->rpcOnXmppMucList(room, Vector<String>());
+    rooms->rpcOnXmppMucList(room, 1, Vector<String>());
     EXPECT_EQ(lists.size(), 2u);
+}
+
+// The owner and the member list of one room open together, each edited in turn before the server answers:
+// each answer fills the window of its own kind, so a removal in either sends that window's change.
+TEST_F(ChatRoomsTest, TwoListsOfOneRoomEditedInTurnEachGetTheirOwnAnswers) {
+    join();
+    const String room = String::fromUtf8(kRoom);
+    // The server's answer to a request for the list of that kind, through the connection's slot.
+    const auto answer = [&](int kind, const std::vector<std::string>& jids) {
+        std::string query = "<query>";
+        for (const std::string& jid : jids) {
+            query += "<item jid='" + jid + "'/>";
+        }
+        rooms->onXmppMucList(room, kind, XmlDocument(String::fromUtf8(query + "</query>")));
+    };
+    rooms->notePendingMucList(room, 4);
+    rooms->notePendingMucList(room, 2);
+    answer(4, {"alice@x"});
+    answer(2, {"bob@x"});
+    ASSERT_EQ(lists.size(), 2u);
+    FakeAffiliationList& owners = *lists[0];
+    FakeAffiliationList& members = *lists[1];
+    ASSERT_EQ(owners.kind(), 4);
+    ASSERT_EQ(members.kind(), 2);
+    EXPECT_EQ(owners.jids, (std::vector<std::string>{"alice@x"}));
+    EXPECT_EQ(members.jids, (std::vector<std::string>{"bob@x"}));
+
+    // Quick edits: carol added to the owners, then bob taken off the members; the answers come in order.
+    connection.sent.clear();
+    rooms->onJidAdded(&owners, u"carol@x");
+    rooms->onJidRemoved(&members, u"bob@x");
+    answer(4, {"alice@x", "carol@x"});
+    answer(2, {});  // an empty list names no affiliation: only its request tells its kind
+    EXPECT_EQ(owners.jids, (std::vector<std::string>{"alice@x", "carol@x"}));
+    EXPECT_TRUE(members.jids.empty());
+    EXPECT_EQ(lists.size(), 2u);
+
+    // The same the other way round, and a removal from the owner window demotes to member, never to none.
+    connection.sent.clear();
+    rooms->onJidAdded(&members, u"dan@x");
+    rooms->onJidRemoved(&owners, u"carol@x");
+    answer(2, {"dan@x"});
+    answer(4, {"alice@x"});
+    EXPECT_EQ(members.jids, (std::vector<std::string>{"dan@x"}));
+    EXPECT_EQ(owners.jids, (std::vector<std::string>{"alice@x"}));
+    EXPECT_EQ(connection.sent[2], std::string("affiliation ") + kRoom + " carol@x 2");
+
+    // Two requests of one kind are both answered into its window; a third answer was not asked for.
+    rooms->notePendingMucList(room, 2);
+    rooms->notePendingMucList(room, 2);
+    answer(2, {"dan@x", "eve@x"});
+    answer(2, {"eve@x"});
+    EXPECT_EQ(members.jids, (std::vector<std::string>{"eve@x"}));
+    answer(2, {"zed@x"});
+    EXPECT_EQ(members.jids, (std::vector<std::string>{"eve@x"}));
 }
 
 TEST_F(ChatRoomsTest, OccupantListsFollowThePictureOption) {

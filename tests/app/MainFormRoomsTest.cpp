@@ -82,4 +82,23 @@ TEST_F(MainFormRoomsTest, RoomsFollowTheSessionThroughTheQueue) {
     EXPECT_TRUE(connection.sent.empty());
 }
 
+// A failed connection reaches the rooms: a line the room never echoed is shown as not delivered at once,
+// before any reconnection.
+TEST_F(MainFormRoomsTest, ALostConnectionShowsTheRoomLinesNeverEchoed) {
+    makeWithWindows();
+    signIn();
+    RoomInfo visited{u"lounge", u"conf.test", u"alice", u"", 0};
+    form->rooms().addRecentRoom(visited);
+    form->rooms().joinChatRoom(u"lounge@conf.test");
+    ASSERT_EQ(windows.size(), 1u);
+    form->onChatSend(windows[0], u"are you there?");
+    MucInfo* room = form->rooms().findRoom(u"lounge@conf.test");
+    EXPECT_EQ(room->unechoedLines, Vector<String>(std::vector<String>{u"are you there?"}));
+    const std::size_t before = windows[0]->lines.size();
+    form->connectionControl().rpcOnXmppError(5);
+    // Its line (the page's text is the rooms concern's test) is written once, at the failure.
+    EXPECT_EQ(windows[0]->lines.size(), before + 1);
+    EXPECT_TRUE(room->unechoedLines.empty());
+}
+
 }  // namespace

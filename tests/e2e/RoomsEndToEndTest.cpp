@@ -1,6 +1,9 @@
 // Chat rooms end to end: the program's own controller, room windows and join dialog, the real engine,
 // Prosody's rooms and bob's client in them; then a room on ejabberd.
 #include "e2e/E2eSession.h"
+#include "servers/EjabberdServer.h"
+#include "support/Screenshots.h"
+#include "support/ShownText.h"
 
 #include "app/ButtonRows.h"
 #include "app/ChatFakes.h"
@@ -9,27 +12,29 @@
 #include "app/MainFormServices.h"
 #include "base/LocalTime.h"
 #include "data/Settings.h"
-#include "servers/EjabberdServer.h"
-#include "support/Screenshots.h"
-#include "support/ShownText.h"
 #include "ui/toolkit/Caption.h"
 #include "ui/toolkit/DialogTestSupport.h"
 #include "ui/views/ChatPage.h"
 #include "ui/views/ChatView.h"
 #include "ui/views/ContactItem.h"
 #include "ui/views/ContactList.h"
+#include "ui/views/MucListView.h"
 #include "ui/views/ProgramMainForm.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include <algorithm>
+#include <csignal>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -157,6 +162,12 @@ TEST_F(RoomsEndToEndTest, AliceJoinsTalksLeavesKicksAndIsBackInTheRoomAfterARest
     const RosterElementContainer bobby = room()->occupants.at(u"room@conference.localhost/bobby");
     EXPECT_EQ(bobby->nickColor, 0x0000FF);
     EXPECT_EQ(room()->occupants.at(u"room@conference.localhost/alice")->nickColor, 0xFF0000);
+    // Her own row offers no call, though her presence says she takes calls.
+    for (DrawableItem* item : occupantList(view)->shownItems()) {
+        const auto* row = static_cast<ContactItem*>(item);
+        EXPECT_EQ(row->callCommand() != 0, row->contact()->name == String(u"bobby") && row->contact()->voice)
+            << row->contact()->name.toUtf8();
+    }
 
     // His line naming alice is bold and red and sounds; his topic goes into the caption and the page.
     ASSERT_TRUE(session_.bob().command("groupchat room@conference.localhost hello alice"));
@@ -172,21 +183,33 @@ TEST_F(RoomsEndToEndTest, AliceJoinsTalksLeavesKicksAndIsBackInTheRoomAfterARest
     EXPECT_EQ(runWith(view, QStringLiteral("has set the topic")).color, QColor(0x46, 0x46, 0xA0));
     shoot(view, "e2e_rooms_occupants_and_topic");
 
-    // Alice leaves by closing the window, and comes back: what was said meanwhile and before is history.
-    const LocalTime lastSaid = currentLocalTime();
+    // Alice leaves by closing the window, and comes back while the window still keeps its page: what was
+    // said meanwhile is history, what the page shows already is not shown again, nor is the same topic.
     view->closeWindow();
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return bobSaw("presence room@conference.localhost/alice unavailable"); }))
         << session_.bob().output();
     EXPECT_FALSE(form().rooms().isJoined(kRoom));
     EXPECT_TRUE(occupantList(view)->shownItems().empty());
+    ASSERT_TRUE(session_.bob().command("groupchat room@conference.localhost while alice was out"));
+    ASSERT_TRUE(
+        session_.bob().waitFor("message room@conference.localhost/bobby groupchat while alice was out"))
+        << session_.bob().output();
     // History is what was sent before the join, to the second: the join waits for the next one.
+    const LocalTime lastSaid = currentLocalTime();
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return currentLocalTime() > lastSaid; }, 5s));
     form().rooms().joinChatRoom(kRoom);
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
-        return inRoom() && runWith(view, QStringLiteral("hello alice")).color == QColor(0, 0x80, 0);
+        return inRoom() && runWith(view, QStringLiteral("while alice was out")).color == QColor(0, 0x80, 0);
     })) << pageText(view).toStdString();
-    EXPECT_FALSE(runWith(view, QStringLiteral("hello alice")).bold);
+    EXPECT_FALSE(runWith(view, QStringLiteral("while alice was out")).bold);
     EXPECT_EQ(sounds_.played.size(), 1u) << "history never alerts";
+    // The room sends in order: the topic comes after the history, and bob's next line after both.
+    ASSERT_TRUE(session_.bob().command("groupchat room@conference.localhost back again"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return pageText(view).contains("back again"); }))
+        << pageText(view).toStdString();
+    EXPECT_EQ(pageText(view).count(QStringLiteral("hello alice")), 1) << pageText(view).toStdString();
+    EXPECT_EQ(pageText(view).count(QStringLiteral("Plans for today")), 1) << pageText(view).toStdString();
+    EXPECT_EQ(pageText(view).count(QStringLiteral("while alice was out")), 1) << pageText(view).toStdString();
     shoot(view, "e2e_rooms_history");
 
     // The owner kicks bob from the occupant menu.
@@ -227,6 +250,11 @@ TEST_F(RoomsEndToEndTest, AliceJoinsTalksLeavesKicksAndIsBackInTheRoomAfterARest
     EXPECT_TRUE(pageText(busyView).contains("[Error 409]")) << pageText(busyView).toStdString();
     EXPECT_EQ(runWith(busyView, QStringLiteral("Nickname is already")).color, QColor(0xC0, 0, 0));
     EXPECT_FALSE(form().rooms().isJoined(u"busy@conference.localhost"));
+    // The window's first line said the room was online; the last one says she is not in it.
+    EXPECT_TRUE(
+        pageText(busyView).endsWith(QStringLiteral("You are not in room busy@conference.localhost: the room "
+                                                   "did not let you in. To try again, use \"Chat rooms\".")))
+        << pageText(busyView).toStdString();
     shoot(busyView, "e2e_rooms_nick_in_use");
 
     // The server restarts: once signed in again, alice is back in her room, and not in the one refused.
@@ -280,6 +308,156 @@ TEST_F(RoomsEndToEndTest, ANickChangeRenamesTheOccupantWithoutJoiningAgain) {
     EXPECT_EQ(count(QStringLiteral("Plans for today")), 1) << pageText(view).toStdString();
     EXPECT_EQ(count(QStringLiteral("said before")), 1) << pageText(view).toStdString();
     shoot(view, "e2e_rooms_nick_changed");
+}
+
+// The owner and the member list of one room open side by side, edited one right after the other: each of
+// Prosody's answers lands in the window of its own list, and the server holds what each window asked.
+TEST_F(RoomsEndToEndTest, TwoListWindowsOfOneRoomEachShowTheirOwnList) {
+    RoomInfo chosen{u"room", u"conference.localhost", u"alice", u"", 0};
+    form().rooms().joinChosenRoom(chosen);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return inRoom() && room()->affiliation == 4; }))
+        << session_.server().log();
+    const auto listOf = [&](int kind) -> MucListView* {
+        for (AffiliationListView* list : form().rooms().mucListViews()) {
+            if (list->kind() == kind && list->isShown()) {
+                return dynamic_cast<MucListView*>(list);
+            }
+        }
+        return nullptr;
+    };
+    const auto shown = [](MucListView* list) {
+        std::vector<std::string> jids;
+        for (const String& jid : list->jids()) {
+            jids.push_back(jid.toUtf8());
+        }
+        std::sort(jids.begin(), jids.end());
+        return jids;
+    };
+    using Jids = std::vector<std::string>;
+    // "Owner list" and "Member list" of the room menu.
+    form().onContactCommand(room()->room.get(), 55308);
+    form().onContactCommand(room()->room.get(), 55310);
+    MucListView* owners = nullptr;
+    MucListView* members = nullptr;
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        owners = listOf(4);
+        members = listOf(2);
+        return owners != nullptr && members != nullptr && shown(owners) == Jids{"alice@localhost"};
+    }));
+    EXPECT_TRUE(shown(members).empty());
+
+    // Carol becomes an owner and dave a member, the second edit made before the first is answered.
+    ASSERT_TRUE(owners->addJid(u"carol@localhost"));
+    ASSERT_TRUE(members->addJid(u"dave@localhost"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        return shown(owners) == Jids{"alice@localhost", "carol@localhost"} &&
+               shown(members) == Jids{"dave@localhost"};
+    })) << testing::PrintToString(shown(owners))
+        << " / " << testing::PrintToString(shown(members));
+
+    // Carol taken off the owners is a member now (not "none"), while dave leaves the members.
+    const auto removeRow = [](MucListView* list, const char16_t* jid) {
+        for (int i = 0; i < list->scrollView()->count(); ++i) {
+            if (static_cast<MucListItem*>(list->scrollView()->itemAt(i))->jid() == String(jid)) {
+                list->onItemCommand(list->scrollView(), i, MucListItem::kCommandRemove);
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(removeRow(owners, u"carol@localhost"));
+    ASSERT_TRUE(removeRow(members, u"dave@localhost"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        return shown(owners) == Jids{"alice@localhost"} && shown(members).empty();
+    })) << testing::PrintToString(shown(owners))
+        << " / " << testing::PrintToString(shown(members));
+    // The member list asked afresh holds carol: the owner window's removal demoted her.
+    form().onContactCommand(room()->room.get(), 55310);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return shown(members) == Jids{"carol@localhost"}; }))
+        << testing::PrintToString(shown(members));
+    EXPECT_EQ(shown(owners), Jids{"alice@localhost"});
+    QApplication::processEvents();
+    EXPECT_FALSE(testsupport::saveScreenshot(owners, QStringLiteral("e2e_rooms_owner_list")).isNull());
+    EXPECT_FALSE(testsupport::saveScreenshot(members, QStringLiteral("e2e_rooms_member_list")).isNull());
+}
+
+// A line sent while the server has stopped reading never reaches the room, which never echoes it: when the
+// connection then fails, the room's window says it was not delivered, with its text.
+TEST_F(RoomsEndToEndTest, ALineTheRoomNeverEchoedIsShownAsNotDeliveredWhenTheConnectionDrops) {
+    RoomInfo chosen{u"room", u"conference.localhost", u"alice", u"", 0};
+    form().rooms().joinChosenRoom(chosen);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return inRoom(); })) << session_.server().log();
+    ChatView* view = roomView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(session_.bob().command("join room@conference.localhost/bobby"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return occupantList(view)->shownItems().count() == 2; }));
+    const auto say = [&](const char* text) {
+        QTest::keyClicks(view->inputEdit(), QString::fromUtf8(text));
+        QTest::keyClick(view->inputEdit(), Qt::Key_Return);
+        EXPECT_TRUE(view->inputEdit()->toPlainText().isEmpty()) << text;
+    };
+    say("said in time");
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return pageText(view).contains("said in time"); }))
+        << pageText(view).toStdString();
+
+    // The server stops reading; the line goes into its socket and no further.
+    std::ifstream pidFile(session_.server().folder() + "/prosody.pid");
+    pid_t server = 0;
+    ASSERT_TRUE(pidFile >> server) << "no pid file";
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    say("said too late");
+    // The restart kills the stopped server with the line unread: the connection fails.
+    ASSERT_TRUE(session_.server().restart()) << session_.server().log();
+    ASSERT_TRUE(e2e::E2eSession::runUntil(
+        [&] {
+            return pageText(view).contains(
+                "Not delivered to room room@conference.localhost - [said too late]");
+        },
+        30s))
+        << pageText(view).toStdString();
+    EXPECT_EQ(runWith(view, QStringLiteral("Not delivered")).color, QColor(0xC0, 0, 0));
+    EXPECT_FALSE(pageText(view).contains("[said in time]")) << "an echoed line was delivered";
+    EXPECT_FALSE(bobSaw("said too late"));
+    // Signed in again and back in the room, the line is not reported twice.
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return ready() && inRoom(); }, 90s))
+        << session_.server().log();
+    EXPECT_EQ(pageText(view).count(QStringLiteral("said too late")), 1) << pageText(view).toStdString();
+    shoot(view, "e2e_rooms_line_not_delivered");
+}
+
+// A flood into the room: a 1 MB topic and status, long lines naming alice, and the program ended while the
+// flood still comes in. The topic and the status are kept as long as the page shows them, and the end is
+// clean.
+TEST_F(RoomsEndToEndTest, AFloodOfLongTextsKeepsWhatThePageShowsAndTheProgramEndsCleanly) {
+    RoomInfo chosen{u"room", u"conference.localhost", u"alice", u"", 0};
+    form().rooms().joinChosenRoom(chosen);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return inRoom(); })) << session_.server().log();
+    ChatView* view = roomView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(session_.bob().command("join room@conference.localhost/bobby"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return occupantList(view)->shownItems().count() == 2; }));
+
+    constexpr int kMegabyte = 1 << 20;
+    ASSERT_TRUE(session_.bob().command("big " + std::to_string(kMegabyte) +
+                                       " subject room@conference.localhost {big}"));
+    ASSERT_TRUE(session_.bob().command("big " + std::to_string(kMegabyte) +
+                                       " raw <presence to='room@conference.localhost/bobby'><show>away</show>"
+                                       "<status>{big}</status></presence>"));
+    const RosterElementContainer bobby = room()->occupants.at(u"room@conference.localhost/bobby");
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !room()->topic.isEmpty() && bobby->show == 3; }, 60s))
+        << session_.bob().output();
+    EXPECT_LE(room()->topic.length(), 4001);
+    EXPECT_LE(room()->room->statusText.length(), 4001);
+    EXPECT_LE(bobby->statusText.length(), 4001);
+    EXPECT_TRUE(room()->topic.startsWith(u"lorem lorem"));
+    EXPECT_TRUE(bobby->statusText.startsWith(u"lorem lorem"));
+    shoot(view, "e2e_rooms_flooded");
+
+    // Lines naming alice keep coming while the program ends.
+    ASSERT_TRUE(
+        session_.bob().command("repeat 200 big 20000 groupchat room@conference.localhost alice {n} {big}"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return pageText(view).contains("alice 20 lorem"); }, 60s));
+    program_.reset();
 }
 
 // A room named in bob's message is a link: a click joins it, lower-cased, with the user's name as nick.

@@ -19,6 +19,9 @@ standard output, and carries out the commands written to a FIFO, one per line:
     kick <room> <nick> [why]   a moderator's kick of the occupant, with the reason; its answer becomes an
                                iq event
     echo <prefix>              from now on, answers each chat message with the prefix and its body
+    repeat <count> <command>   carries out the command count times, each "{n}" in it replaced by 1, 2, ...
+    big <size> <command>       carries out the command with each "{big}" in it replaced by a text of size
+                               characters (words of "lorem " over and over), for texts a FIFO cannot carry
     quit                       close the stream and end
 
 Events: "online <full jid>", "failed_auth", "message <from> <type> <body>", "subject <from> <text>",
@@ -236,6 +239,14 @@ class Peer(slixmpp.ClientXMPP):
             self.kick(room, nick, reason)
         elif verb == "echo":
             self.echo_prefix = rest
+        elif verb == "repeat":
+            count, _, command = rest.partition(" ")
+            for n in range(1, int(count) + 1):
+                self.command(command.replace("{n}", str(n)))
+        elif verb == "big":
+            size, _, command = rest.partition(" ")
+            text = ("lorem " * (int(size) // 6 + 1))[:int(size)]
+            self.command(command.replace("{big}", text))
         elif verb == "quit":
             self.disconnect()
         else:

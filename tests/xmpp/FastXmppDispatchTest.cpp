@@ -684,7 +684,7 @@ TEST_F(DispatchTest, AnswersToPendingRequests) {
          true},
         {"room list",
          answer("result", "room@conference.localhost", kAdminList),
-         {"onXmppMucList room@conference.localhost " + kAdminList},
+         {"onXmppMucList room@conference.localhost 0 " + kAdminList},
          "",
          FastXmpp::kMucAdminList,
          "room@conference.localhost"},

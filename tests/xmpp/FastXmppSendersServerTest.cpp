@@ -181,8 +181,11 @@ TEST_F(SendersOnProsodyTest, RoomJoinAndAdministration) {
     EXPECT_TRUE(bob.hears("onXmppGroupChatPresence", "role='visitor'"));
     ASSERT_TRUE(alice->setRoomAffiliation(room + u"/Alice", u"bob@localhost", 2, u"welcome"));
     EXPECT_TRUE(bob.hears("onXmppGroupChatPresence", "affiliation='member'"));
+    // Two lists asked back to back: each answer names the affiliation its own request asked for.
     ASSERT_TRUE(alice->requestRoomAffiliationList(room, 2));
-    EXPECT_TRUE(alice.hears("onXmppMucList", "jid='bob@localhost'"));
+    ASSERT_TRUE(alice->requestRoomAffiliationList(room, 4));
+    EXPECT_TRUE(alice.hears("onXmppMucList lobby@conference.localhost 2 ", "jid='bob@localhost'"));
+    EXPECT_TRUE(alice.hears("onXmppMucList lobby@conference.localhost 4 ", "jid='alice@localhost'", 2));
     ASSERT_TRUE(alice->setRoomAffiliationNoReason(room, u"bob@localhost", 1));
     EXPECT_TRUE(bob.hears("onXmppGroupChatPresence", "affiliation='outcast'"));
     EXPECT_TRUE(alice.hears("onXmppGroupChatPresence", "type='unavailable'"));

@@ -47,8 +47,8 @@ public:
     void onXmppGroupChatPresence(XmlElement presence) override {
         writeEvent("onXmppGroupChatPresence", presence);
     }
-    void onXmppMucList(const String& from, XmlElement query) override {
-        writeEvent("onXmppMucList", from, query);
+    void onXmppMucList(const String& from, int affiliation, XmlElement query) override {
+        writeEvent("onXmppMucList", from, affiliation, query);
     }
     void onXmppMucOwnerForm(const String& from, XmlElement form) override {
         writeEvent("onXmppMucOwnerForm", from, form);

@@ -82,11 +82,16 @@ Vector<Button> roomToolRow(const MucInfo& room, bool active) {
     Button topic = spring();
     topic.text = replaceAll(room.topic, String(u"\r\n"), String(u" ")).trim();
     topic.colors[0] = textColour;
+    // No skin around it: a narrow margin gives the topic the letters a wide one would take.
+    topic.padding = Rect{4, 0, 4, 0};
     row.push_back(topic);
     row.push_back(Button(kCommandNickname, getLangString(kTextNickname)));
     Button nick(kCommandNickname, room.nick);
     nick.kind = Button::Fixed;
-    nick.width = kNickWidth;
+    // At most 140 pixels, and no more than the nick needs: the room left to the topic is what a
+    // 400-pixel window has, and a short nick in a fixed 140 left the topic three letters.
+    nick.width =
+        std::min(kNickWidth, textWidth(room.nick, nick.font) + nick.padding.left + nick.padding.right);
     nick.colors[0] = textColour;
     row.push_back(nick);
     Button menu(kCommandRoomMenu, String(), getImage(5012), getImage(5013));

@@ -33,8 +33,9 @@ enum ChatRowCommand : int {
     kCommandBanList = 55311,
 };
 
-/// The room window's tool row: "Topic", the topic on one line, "Nickname", the user's nick and the room
-/// menu's button. The topic and the nick are dark blue while the window is active, grey-green otherwise.
+/// The room window's tool row: "Topic", the topic on one line, "Nickname", the user's nick (as wide as it
+/// needs, at most 140 pixels) and the room menu's button. The topic and the nick are dark blue while the
+/// window is active, grey-green otherwise.
 Vector<Button> roomToolRow(const MucInfo& room, bool active);
 
 /// A contact window's tool row (also a room window's while the room is not joined):

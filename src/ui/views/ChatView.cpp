@@ -1,17 +1,12 @@
 #include "ui/views/ChatView.h"
 
-#include "ui/views/ChatPage.h"
-#include "ui/views/KeyboardIcon.h"
-#include "ui/views/SmilesView.h"
-#include "ui/views/StackDrag.h"
-#include "ui/views/VideoPanes.h"
-#include "ui/views/WindowHitEdges.h"
-
 #include "app/ContactListView.h"
 #include "app/JoinedRooms.h"
 #include "app/MainWindowGeometry.h"
+#include "app/MucInfo.h"
 #include "app/PresenceShow.h"
 #include "base/BidiIsolation.h"
+#include "base/TextUtils.h"
 #include "data/ImageTable.h"
 #include "data/Settings.h"
 #include "platform/Image.h"
@@ -26,6 +21,12 @@
 #include "ui/toolkit/ScreenGeometry.h"
 #include "ui/toolkit/StackMember.h"
 #include "ui/toolkit/WindowStack.h"
+#include "ui/views/ChatPage.h"
+#include "ui/views/KeyboardIcon.h"
+#include "ui/views/SmilesView.h"
+#include "ui/views/StackDrag.h"
+#include "ui/views/VideoPanes.h"
+#include "ui/views/WindowHitEdges.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -37,7 +38,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
+#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
@@ -125,6 +128,7 @@ ChatView::ChatView(RosterElementContainer contact, ChatViewListener* listener, C
     buttonRow_ = new ButtonsPanel(this, this);
     buttonRow_->setObjectName(QStringLiteral("buttonRow"));
     buttonRow_->setBackgroundColor(kInactiveFrame);
+    buttonRow_->installEventFilter(this);  // the room's topic as a tooltip
     buttonRow_->show();
     callRow_ = new ButtonsPanel(this, this);
     callRow_->setObjectName(QStringLiteral("callRow"));
@@ -290,7 +294,28 @@ bool ChatView::eventFilter(QObject* watched, QEvent* event) {
         justActivated_ = true;
         activate();
     }
+    if (watched == buttonRow_ && event->type() == QEvent::ToolTip) {
+        showTopicTip(static_cast<QHelpEvent*>(event));
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void ChatView::showTopicTip(QHelpEvent* event) {
+    const MucInfo* room = joinedRoom();
+    if (room != nullptr && !room->topic.isEmpty()) {
+        for (const Button* button : buttonRow_->getButtons()) {
+            if (button->kind == Button::Spring && button->rect.contains(event->pos().x(), event->pos().y())) {
+                const QString topic = toQString(replaceAll(room->topic, String(u"\r\n"), String(u"\n")));
+                // As rich text, which the tooltip wraps, with the topic's own line breaks kept.
+                QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(topic, Qt::WhiteSpaceNormal),
+                                   buttonRow_);
+                return;
+            }
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
 }
 
 bool ChatView::handleInputKey(QKeyEvent* event) {

@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 
+class QHelpEvent;
 class QKeyEvent;
 class QPlainTextEdit;
 
@@ -269,6 +270,8 @@ private:
     std::chrono::steady_clock::time_point now() const;
     /// True when the key was used up here.
     bool handleInputKey(QKeyEvent* event);
+    /// A room's topic, which its tool row may show cut, whole in a tooltip over it.
+    void showTopicTip(QHelpEvent* event);
     void completeNick();
     void onInputChanged();
     /// Runs `relayout` when the input's line count changed since the last one.

@@ -132,7 +132,12 @@ TEST(ChatToolRowsTest, RoomToolRowShowsTopicOnOneLineAndTheNick) {
     EXPECT_EQ(shape(active),
               (Row{"55305:Topic", "spring:Plans for today", "55307:Nickname", "55307:alice", "55001"}));
     EXPECT_EQ(active[1].colors[0], 0x14316Bu);
-    EXPECT_EQ(active[3].width, 140);
+    // The nick takes what it needs, at most 140 pixels: the rest of the row is the topic's.
+    EXPECT_EQ(active[3].width,
+              textWidth(u"alice", active[3].font) + active[3].padding.left + active[3].padding.right);
+    EXPECT_LT(active[3].width, 140);
+    room.nick = u"a nick much longer than the row can give it";
+    EXPECT_EQ(roomToolRow(room, true)[3].width, 140);
     EXPECT_EQ(active[4].icon, getImage(5012));
     const Vector<Button> inactive = roomToolRow(room, false);
     EXPECT_EQ(inactive[1].colors[0], 0x6B7365u);

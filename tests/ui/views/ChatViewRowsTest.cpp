@@ -3,7 +3,6 @@
 // the video area with test pictures, each state's picture saved.
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
-#include "ui/toolkit/ManualTimerSource.h"
 
 #include "app/JoinedRooms.h"
 #include "app/PresenceShow.h"
@@ -13,14 +12,19 @@
 #include "ui/toolkit/ButtonsPanel.h"
 #include "ui/toolkit/Caption.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
+#include "ui/toolkit/ManualTimerSource.h"
 #include "ui/views/ChatView.h"
 #include "ui/views/VideoPanes.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <map>
 #include <memory>
@@ -389,6 +393,59 @@ TEST_F(ChatViewRowsTest, RoomRowShowsTopicAndNickAndItsButtonsReport) {
     info.nick = u"alice2";
     chat.updateButtons();
     EXPECT_EQ(chat.buttonRow()->getButtons()[3]->text.toUtf8(), "alice2");
+}
+
+// In a room window of the program's default size the topic has the row's room beside a short nick, and the
+// whole topic shows in a tooltip over it, line breaks and all.
+TEST_F(ChatViewRowsTest, TheTopicFillsTheRowOfADefaultRoomWindowAndShowsWholeInATooltip) {
+    RosterElementContainer room(new RosterElement);
+    room->jid = "lounge@conference.example.org";
+    room->name = "lounge";
+    room->network = 1;
+    room->show = 1;
+    MucInfo& info = rooms.rooms[room->jid];
+    info.room = room;
+    info.joinedAt = 1;
+    info.topic = u"Welcome to the room";
+    info.nick = u"alice";
+    ChatView& chat = open(room, QSize(400, 280));
+    const Button* topic = chat.buttonRow()->getButtons()[1];
+    ASSERT_EQ(topic->kind, Button::Spring);
+    EXPECT_GE(topic->rect.width(),
+              textWidth(topic->text, topic->font) + topic->padding.left + topic->padding.right)
+        << "the topic is cut";
+    expectUnclipped(chat.buttonRow());
+    shoot("chat_rows_room_default_size");
+
+    // A topic longer than any row: cut there, whole in the tooltip.
+    info.topic =
+        u"Welcome to the room of the release team.\r\nPlans, dates and who does what are in the "
+        u"pinned notes; ask before you change them.";
+    chat.updateButtons();
+    QApplication::processEvents();
+    topic = chat.buttonRow()->getButtons()[1];
+    const QPoint at(topic->rect.left + topic->rect.width() / 2, topic->rect.top + topic->rect.height() / 2);
+    QTest::mouseMove(chat.buttonRow(), at);
+    QHelpEvent help(QEvent::ToolTip, at, chat.buttonRow()->mapToGlobal(at));
+    QApplication::sendEvent(chat.buttonRow(), &help);
+    ASSERT_TRUE(testsupport::waitFor([] { return QToolTip::isVisible(); }));
+    QTextDocument tip;
+    tip.setHtml(QToolTip::text());
+    EXPECT_EQ(tip.toPlainText(),
+              QStringLiteral("Welcome to the room of the release team.\nPlans, dates and who "
+                             "does what are in the pinned notes; ask before you change them."));
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QTipLabel") && window->isVisible()) {
+            EXPECT_FALSE(
+                testsupport::saveScreenshot(window, QStringLiteral("chat_rows_room_topic_tooltip")).isNull());
+        }
+    }
+    // Over the other buttons, no tooltip.
+    const Button* nickname = chat.buttonRow()->getButtons()[2];
+    const QPoint off(nickname->rect.left + 3, nickname->rect.top + 3);
+    QHelpEvent elsewhere(QEvent::ToolTip, off, chat.buttonRow()->mapToGlobal(off));
+    QApplication::sendEvent(chat.buttonRow(), &elsewhere);
+    EXPECT_TRUE(testsupport::waitFor([] { return !QToolTip::isVisible(); }));
 }
 
 }  // namespace

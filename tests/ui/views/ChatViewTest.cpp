@@ -3,16 +3,18 @@
 // indicator and where messages go.
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
-#include "ui/toolkit/ManualTimerSource.h"
 
 #include "app/JoinedRooms.h"
 #include "data/ImageTable.h"
+#include "data/LanguageTable.h"
 #include "platform/QtText.h"
 #include "ui/toolkit/ButtonsPanel.h"
 #include "ui/toolkit/Caption.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
+#include "ui/toolkit/ManualTimerSource.h"
 #include "ui/views/ChatPage.h"
 #include "ui/views/ChatView.h"
+#include "ui/views/ContactList.h"
 #include "ui/views/KeyboardIcon.h"
 #include "ui/views/SmilesView.h"
 
@@ -75,7 +77,10 @@ std::string text(const ChatView& view) { return view.inputText().toUtf8(); }
 /// A chat window on a clock the test moves: the typing timer and the typing stamps both run on it.
 class ChatViewTest : public ::testing::Test {
 protected:
-    ChatViewTest() : source(new ManualTimerSource), timers(std::unique_ptr<TimerSource>(source)) {}
+    ChatViewTest() : source(new ManualTimerSource), timers(std::unique_ptr<TimerSource>(source)) {
+        // The program's own texts on the buttons.
+        selectLanguage(u"en");
+    }
 
     ~ChatViewTest() override {
         if (view) {
@@ -90,8 +95,13 @@ protected:
         services.joinedRooms = &rooms;
         services.clock = [this] { return std::chrono::steady_clock::time_point(milliseconds(source->now())); };
         services.makeOccupantList = [this](QWidget* parent) {
-            auto* list = new QWidget(parent);
-            list->setAutoFillBackground(true);
+            // The program's occupant list: present occupants by presence and role, with their pictures.
+            ContactListServices listServices;
+            listServices.timers = &timers;
+            listServices.joinedRooms = &rooms;
+            auto* list = new ContactList(parent, nullptr, std::move(listServices));
+            list->setOptions(false, true, true, false);
+            // Stands for the list's hover card, which shows only once the pointer rests on a row.
             card = new QWidget(list, Qt::ToolTip);
             card->setObjectName(QStringLiteral("HoverCard"));
             return list;
@@ -108,6 +118,8 @@ protected:
         MucInfo& info = rooms.rooms[room->jid];
         info.room = room;
         info.joinedAt = 1;
+        info.nick = u"alice";
+        info.topic = u"Release plans";
         const auto addOccupant = [&](const char* nick, int show) {
             const String key = String("lounge@conference.example.org/") + String(nick);
             RosterElementContainer occupant = makeElement(key.toUtf8().c_str(), nick, 11, show);
@@ -117,7 +129,18 @@ protected:
         addOccupant("joan", 0);  // offline: never completed
         addOccupant("Jonas", 3);
         addOccupant("Mary", 1);
-        return open(room, size);
+        ChatView& chat = open(room, size);
+        // As the rooms concern fills the list: each present occupant, then one refill.
+        auto* list = static_cast<ContactList*>(chat.occupantList());
+        for (const auto& [key, occupant] : info.occupants) {
+            if (occupant->show != 0) {
+                list->addContact(occupant.get(), false);
+            }
+        }
+        list->refill();
+        EXPECT_EQ(list->shownItems().count(), 3);
+        EXPECT_EQ(chat.buttonRow()->getButtons()[0]->text, String(u"Topic"));
+        return chat;
     }
 
     void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(view->inputEdit(), Qt::Key(k), mods); }

@@ -721,7 +721,9 @@ void VandrelManager::onCandidate(ZXmlElement& candidate, VandrelSession& session
         auto record = std::make_unique<VandrelCandidate>(
             valueOf(protocol), valueOf(preference), valueOf(username), valueOf(password), valueOf(type),
             valueOf(network), valueOf(generation), valueOf(address), valueOf(port), context_.Clock().Now());
-        if (!printableUsername(record->c_username) || !record->IsSendable(context_.AllowLoopbackPeers())) {
+        // A loopback candidate is kept even where the engine sends to none: its name lets the peer's checks
+        // in, and it is sent to once a check came from it (`VandrelCandidate::heard`).
+        if (!printableUsername(record->c_username) || !record->IsSendable(true)) {
             ZLog(connection, "OnSession() candidate refused\n");
             return;
         }

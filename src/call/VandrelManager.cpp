@@ -288,8 +288,11 @@ std::shared_ptr<VandrelSession> VandrelManager::findLocked(const ZString& sessio
 }
 
 std::shared_ptr<VandrelSession> VandrelManager::findByPeerLocked(const ZString& peer) {
+    // An ended session waits in the table until the manager's next passes remove it, and longer while
+    // someone still holds it; it is no call with the peer, and must not turn away the user's next one.
     for (const auto& session : sessions_) {
-        if (session != nullptr && same(session->PeerJid(), peer.c_str())) {
+        if (session != nullptr && session->State() != VandrelSession::kStateEnded &&
+            same(session->PeerJid(), peer.c_str())) {
             return session;
         }
     }

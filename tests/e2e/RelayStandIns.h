@@ -28,7 +28,7 @@ public:
             for (auto [relay, port] : {std::pair{stun_.get(), 19302}, std::pair{turn_.get(), 19222}}) {
                 if (!relay->start({program, "--listen", address_, "--port", std::to_string(port)},
                                   dir.file("relay-" + std::to_string(port) + ".log")) ||
-                    !testsupport::waitForOutput(*relay, "listening on", std::chrono::seconds(5))) {
+                    !testsupport::waitForOutput(*relay, "listening on", std::chrono::seconds(30))) {
                     failure_ = relay->log();
                     listening = false;
                     break;

@@ -29,7 +29,7 @@ bool VandrelCandidate::GetDestination(bool allowLoopback, sockaddr_in* out) cons
         !inetaddress::IsUnicastTarget(candidate)) {
         return false;
     }
-    if (!allowLoopback && (ntohl(candidate.sin_addr.s_addr) >> 24) == 127) {
+    if (!allowLoopback && !heard && (ntohl(candidate.sin_addr.s_addr) >> 24) == 127) {
         return false;
     }
     *out = candidate;

@@ -28,7 +28,7 @@ public:
 
     /// The endpoint when a client may send there: c_address a dotted quad, c_port decimal in 1..65535, the
     /// address unicast (not 0.0.0.0, broadcast or multicast), and loopback (127.0.0.0/8) only when
-    /// allowLoopback. False otherwise, out untouched.
+    /// allowLoopback or once the candidate was heard from. False otherwise, out untouched.
     bool GetDestination(bool allowLoopback, sockaddr_in* out) const;
     bool IsSendable(bool allowLoopback) const;
     /// Whether a connectivity check goes to this candidate now, and where: not for a candidate that is not
@@ -53,4 +53,8 @@ public:
     int c_generation = 0;
     int availability = kNew;
     uint64_t last_answer_time = 0;
+    /// A check of this call came from exactly this address and port. A peer that merely names a loopback
+    /// address could aim our datagrams at a service of this machine; one heard from there is a program of
+    /// this machine (no other host can send from loopback) speaking for the call, and is sent to.
+    bool heard = false;
 };

@@ -17,9 +17,9 @@ class VandrelMediaFactory;
 class ZConnection;
 
 /// What one call engine keeps for all its sessions: the network context, where its media sockets bind and
-/// which addresses it announces, its clock, the mode switches the controller sets, the media key and the
-/// factories of the media and the audio devices. Two engines in one process (two tests ends, on two
-/// loopback addresses) each have their own; only the relays' scrambling constant is process-wide.
+/// which addresses it announces, its clock and time limits, the mode switches the controller sets, the media
+/// key and the factories of the media and the audio devices. Two engines in one process (two tests ends, on
+/// two loopback addresses) each have their own; only the relays' scrambling constant is process-wide.
 ///
 /// Ownership: the context owns nothing it is given (connection, clock, factories); they outlive it and
 /// every session made on it. Without a clock it uses its own `ZTimeClock`; without a media factory, a
@@ -59,6 +59,17 @@ public:
     bool HasAddressSource() const { return static_cast<bool>(addressSource_); }
     std::vector<std::string> LocalAddresses() const;
 
+    /// How long a call may ring before the engine ends it as not answered (from the moment its session is
+    /// made, on both ends), and how long an accepted call may go without an answer to its checks before it
+    /// ends for its transport; engine microseconds. A minute and half a minute unless set (tests that sit
+    /// through them shorten them).
+    static constexpr uint64_t kDefaultRingLimit = 60000000;
+    static constexpr uint64_t kDefaultSilenceLimit = 30000000;
+    uint64_t RingLimit() const { return ringLimit_; }
+    void SetRingLimit(uint64_t microseconds) { ringLimit_ = microseconds; }
+    uint64_t SilenceLimit() const { return silenceLimit_; }
+    void SetSilenceLimit(uint64_t microseconds) { silenceLimit_ = microseconds; }
+
     VandrelClock& Clock() const { return *clock_; }
     void SetClock(VandrelClock* clock);
 
@@ -82,6 +93,8 @@ private:
     bool scrambledServers_ = true;
     std::string bindAddress_ = "0.0.0.0";
     AddressSource addressSource_;
+    uint64_t ringLimit_ = kDefaultRingLimit;
+    uint64_t silenceLimit_ = kDefaultSilenceLimit;
     std::unique_ptr<VandrelClock> ownClock_;
     VandrelClock* clock_;
     std::atomic<int> scrambling_{2};

@@ -288,8 +288,11 @@ std::shared_ptr<VandrelSession> VandrelManager::findLocked(const ZString& sessio
 }
 
 std::shared_ptr<VandrelSession> VandrelManager::findByPeerLocked(const ZString& peer) {
+    // An ended session waits in the table until the manager's next passes remove it, and longer while
+    // someone still holds it; it is no call with the peer, and must not turn away the user's next one.
     for (const auto& session : sessions_) {
-        if (session != nullptr && same(session->PeerJid(), peer.c_str())) {
+        if (session != nullptr && session->State() != VandrelSession::kStateEnded &&
+            same(session->PeerJid(), peer.c_str())) {
             return session;
         }
     }
@@ -721,7 +724,9 @@ void VandrelManager::onCandidate(ZXmlElement& candidate, VandrelSession& session
         auto record = std::make_unique<VandrelCandidate>(
             valueOf(protocol), valueOf(preference), valueOf(username), valueOf(password), valueOf(type),
             valueOf(network), valueOf(generation), valueOf(address), valueOf(port), context_.Clock().Now());
-        if (!printableUsername(record->c_username) || !record->IsSendable(context_.AllowLoopbackPeers())) {
+        // A loopback candidate is kept even where the engine sends to none: its name lets the peer's checks
+        // in, and it is sent to once a check came from it (`VandrelCandidate::heard`).
+        if (!printableUsername(record->c_username) || !record->IsSendable(true)) {
             ZLog(connection, "OnSession() candidate refused\n");
             return;
         }

@@ -105,6 +105,7 @@ private:
     bool makeCall(const QueuedCall& call);
     static ZString NewSessionId();
     std::shared_ptr<VandrelSession> findLocked(const ZString& sessionId);
+    /// The session of a call with that peer (full JID, case ignored) that has not ended; null when none.
     std::shared_ptr<VandrelSession> findByPeerLocked(const ZString& peer);
     bool addLocked(std::shared_ptr<VandrelSession> session);
     int countLocked() const;

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr uint64_t kAnswerLimit = 60000000;
-constexpr uint64_t kSilenceLimit = 30000000;
 constexpr uint64_t kStunDelay = 1000000;
 constexpr uint64_t kRelayDelay = 4000000;
 constexpr uint64_t kAudioSpacing = 1500000;
@@ -232,7 +230,7 @@ bool VandrelSession::pass(bool* stunAdded, bool* relayAdded, bool* announce) {
     const uint64_t now = context_.Clock().Now();
     const int state = state_.load();
     const uint64_t started = start_time_.load();
-    if (now - started >= kAnswerLimit) {
+    if (now - started >= context_.RingLimit()) {
         if (state == kStateOutgoing) {
             ZLog(connection, "Remote did not answer!\n");
             endWith(EndedByRemoteNoAnswer);
@@ -245,14 +243,15 @@ bool VandrelSession::pass(bool* stunAdded, bool* relayAdded, bool* announce) {
         }
     }
     const uint64_t lastAnswer = last_rtp_received_.load();
-    if (inCall(state) && now - lastAnswer >= kSilenceLimit) {
+    const uint64_t silenceLimit = context_.SilenceLimit();
+    if (inCall(state) && now - lastAnswer >= silenceLimit) {
         ZLog(connection,
              "No pingable candidates for too long! state = %d, curtime = %llu, last_rtp_received = %llu, d = "
              "%llu, "
              "def = %llu\n",
              state, static_cast<unsigned long long>(now), static_cast<unsigned long long>(lastAnswer),
              static_cast<unsigned long long>(now - lastAnswer),
-             static_cast<unsigned long long>(kSilenceLimit));
+             static_cast<unsigned long long>(silenceLimit));
         endWith(EndedByTransportFail);
         return false;
     }

@@ -206,13 +206,16 @@ void XPlayer::handlePing(const STUNMessage& request, const ZString& username, bo
             if (scrambled) {
                 ScrambleDatagram(answer.data, answer.length);
             }
-            session_.Socket()->Write(&answer, from);
+            session_.Socket()->Reply(&answer, from);
             link.Verify(from);
-            if (tables.FindCandidateByAddress(address, port) == nullptr) {
+            if (VandrelCandidate* known = tables.FindCandidateByAddress(address, port)) {
+                known->heard = true;
+            } else {
                 const char* type = IsPrivateAddress(address) ? "local" : "ice";
                 auto candidate =
                     std::make_unique<VandrelCandidate>("udp", "0", his, kLearntPassword, type, "0", "0",
                                                        address, port, session_.Context().Clock().Now());
+                candidate->heard = true;
                 tables.AddCandidate(std::move(candidate));
                 learnt = true;
             }

@@ -184,8 +184,10 @@ void XVideoPlayer::handleCheck(const STUNMessage& message, const sockaddr_in& fr
             STUNMessage answer(STUNMessage::kBindingResponse);
             answer.CopyTransactionId(message);
             answer.AddUsername(username.c_str());
-            links_.rtp_video_socket->Write(&answer, from);
-            if (links_.candidates->FindVideoCandidate(his, address, port) == nullptr) {
+            links_.rtp_video_socket->Reply(&answer, from);
+            if (VandrelCandidate* known = links_.candidates->FindVideoCandidate(his, address, port)) {
+                known->heard = true;
+            } else {
                 learnCandidate(his, address, port, now);
                 ZLog(log,
                      "XVideoPlayer::Main() NEW Video Candidate learnt from ICE added: his_username = %s, "
@@ -239,6 +241,7 @@ void XVideoPlayer::learnCandidate(const ZString& username, const ZString& addres
     auto candidate = std::make_unique<VandrelCandidate>("udp", "0", username, kLearntPassword,
                                                         IsPrivateAddress(address) ? "local" : "ice", "0", "0",
                                                         address, port, now);
+    candidate->heard = true;
     links_.candidates->AddVideoCandidate(std::move(candidate));
 }
 

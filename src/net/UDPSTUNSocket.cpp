@@ -63,6 +63,8 @@ UDPSTUNSocket::UDPSTUNSocket(ZConnection* connection, const char* bindAddress) :
     setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    // Each datagram read tells which of the machine's addresses it was sent to (see Reply).
+    setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
     sockaddr_in any{};
     any.sin_family = AF_INET;
     if (!inetaddress::ParseDottedQuad(bindAddress != nullptr ? bindAddress : "", &any.sin_addr)) {
@@ -92,6 +94,17 @@ bool UDPSTUNSocket::ResolveHost(const ZString& host, sockaddr_in* out) {
 }
 
 int UDPSTUNSocket::Write(const ZString* datagram, const sockaddr_in& destination) {
+    return send(datagram, destination, nullptr);
+}
+
+int UDPSTUNSocket::Reply(const ZString* datagram, const sockaddr_in& destination) {
+    // A datagram sent to a broadcast or multicast address names no address of ours to answer from.
+    const uint32_t local = ntohl(arrival_.s_addr);
+    const bool unicast = local != INADDR_ANY && local != INADDR_BROADCAST && !IN_MULTICAST(local);
+    return send(datagram, destination, unicast ? &arrival_ : nullptr);
+}
+
+int UDPSTUNSocket::send(const ZString* datagram, const sockaddr_in& destination, const in_addr* from) {
     if (datagram == nullptr || fd_ < 0) {
         return -1;
     }
@@ -100,9 +113,26 @@ int UDPSTUNSocket::Write(const ZString* datagram, const sockaddr_in& destination
              inetaddress::Format(destination).c_str(), inetaddress::PortOf(destination));
         return -1;
     }
+    iovec bytes{datagram->data, static_cast<size_t>(datagram->length)};
+    msghdr message{};
+    message.msg_name = const_cast<sockaddr_in*>(&destination);
+    message.msg_namelen = sizeof destination;
+    message.msg_iov = &bytes;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    if (from != nullptr) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = IPPROTO_IP;
+        header->cmsg_type = IP_PKTINFO;
+        header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo source{};
+        source.ipi_spec_dst = *from;
+        std::memcpy(CMSG_DATA(header), &source, sizeof source);
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
-        ssize_t sent = sendto(fd_, datagram->data, static_cast<size_t>(datagram->length), MSG_NOSIGNAL,
-                              reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
+        ssize_t sent = sendmsg(fd_, &message, MSG_NOSIGNAL);
         if (sent >= 0) {
             return static_cast<int>(sent);
         }
@@ -113,6 +143,36 @@ int UDPSTUNSocket::Write(const ZString* datagram, const sockaddr_in& destination
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return -1;
+}
+
+int UDPSTUNSocket::receive(ZString* buffer) {
+    iovec bytes{buffer->data, static_cast<size_t>(buffer->capacity)};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr message{};
+    message.msg_name = &source_;
+    message.msg_namelen = sizeof source_;
+    message.msg_iov = &bytes;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t got;
+    do {
+        got = recvmsg(fd_, &message, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        return -1;
+    }
+    buffer->length = static_cast<int>(got);
+    arrival_ = in_addr{};
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+         header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
+            in_pktinfo info{};
+            std::memcpy(&info, CMSG_DATA(header), sizeof info);
+            arrival_ = info.ipi_spec_dst;
+        }
+    }
+    return buffer->length;
 }
 
 int UDPSTUNSocket::Read(ZString* buffer) {
@@ -132,7 +192,7 @@ int UDPSTUNSocket::Read(ZString* buffer) {
             return 0;
         }
     }
-    if (socketwait::ReceiveFrom(fd_, buffer, &source_) < 0) {
+    if (receive(buffer) < 0) {
         ZLog(connection_, "UDPSTUNSocket() read error = %d\n", errno);
         return -1;
     }
@@ -156,7 +216,7 @@ int UDPSTUNSocket::exchange(const sockaddr_in& server, const STUNMessage& reques
                 socketwait::WaitReadable(fd_, static_cast<long long>(deadline - now)) == 0) {
                 break;
             }
-            int got = socketwait::ReceiveFrom(fd_, &buffer, &source_);
+            int got = receive(&buffer);
             if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 continue;
             }

@@ -13,7 +13,9 @@ class STUNMessage;
 /// The media socket of a call: learns its public address from a STUN server (`STUNBind`), optionally
 /// obtains a relayed address from a relay (`ConnectTURN`), then carries RTP and connectivity checks.
 /// Non-blocking, bound to port 0 of its bind address (0.0.0.0 unless given) when made, so its local port is
-/// known at once; never broadcast.
+/// known at once; never broadcast. Bound to every address, it is reachable at each of the machine's
+/// addresses, and it notes the one each datagram read was sent to, so that an answer leaves from there
+/// (`Reply`).
 ///
 /// Answers to STUNBind and ConnectTURN count only when they come from the server asked, are well formed
 /// (their attributes tile the datagram exactly), carry the matching response type and repeat the request's
@@ -39,6 +41,11 @@ public:
     /// One datagram to the destination: the bytes sent, or -1 (null datagram, a destination that is not
     /// unicast, or a send error after one retry 20 ms later when the socket was busy).
     int Write(const ZString* datagram, const sockaddr_in& destination);
+    /// As Write, for the answer to the datagram read last: it leaves from the local address that datagram
+    /// was sent to, which is the address the peer checks an answer against. The route to the peer may
+    /// leave from another of the machine's addresses (from 127.0.0.1 for any loopback peer), and an answer
+    /// from there matches nothing the peer asked. As Write when that address is not known.
+    int Reply(const ZString* datagram, const sockaddr_in& destination);
     /// One datagram into the buffer, waiting up to the read time-out (not at all when it is 0 or less):
     /// the byte count, 0 on time-out, -1 on error or when nothing is waiting without a time-out.
     int Read(ZString* buffer);
@@ -68,6 +75,8 @@ public:
     const sockaddr_in& RelayedAddress() const { return relayed_; }
     const sockaddr_in& PublicAddress() const { return public_; }
     const sockaddr_in& SourceAddress() const { return source_; }
+    /// The local address the last datagram read was sent to (0.0.0.0 when not known).
+    const in_addr& ArrivalAddress() const { return arrival_; }
     const sockaddr_in& RemoteAddress() const { return remote_; }
     int Handle() const { return fd_; }
 
@@ -76,11 +85,17 @@ private:
     /// 1 with the answer, 0 after three silent seconds, -1 on a read error or a short answer.
     int exchange(const sockaddr_in& server, const STUNMessage& request, uint16_t responseType,
                  const char* caller, std::unique_ptr<STUNMessage>* answer);
+    /// One datagram into the buffer, its sender into source_ and its local address into arrival_: the byte
+    /// count, or -1 with errno.
+    int receive(ZString* buffer);
+    /// One datagram, from the given local address when it is not null (else where the route says).
+    int send(const ZString* datagram, const sockaddr_in& destination, const in_addr* from);
 
     int ready_ = 0;
     int fd_ = -1;
     sockaddr_in relayed_{};
     sockaddr_in source_{};
+    in_addr arrival_{};
     sockaddr_in remote_{};
     sockaddr_in public_{};
     int readTimeout_ = 0;

@@ -31,10 +31,11 @@ public:
             close(input_);
         }
     }
+    /// bind: the address its media sockets bind to; empty leaves them on every address, as the program's are.
     bool start(const testservers::ProsodyServer& server, const std::string& jid, const std::string& password,
                const std::string& bind, bool autoAnswer, const std::string& extra = "") {
         return run(CALL_CLI, "CALL_CLI_PASSWORD", server, jid, password,
-                   " --bind " + bind + (autoAnswer ? " --auto-answer" : "") + extra);
+                   (bind.empty() ? "" : " --bind " + bind) + (autoAnswer ? " --auto-answer" : "") + extra);
     }
     /// A command the program is started through (e.g. "taskset -c 2 chrt -f 20"), for the benches that pin
     /// the processes; it must exec the program, so that the process stopped is the program. Before `start`.

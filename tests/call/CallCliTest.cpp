@@ -90,9 +90,9 @@ TEST(CallCliTest, TwoClientsCallAnswerAndHangUp) {
     EXPECT_EQ(b.log().find("DoIqSendError"), std::string::npos) << b.log();
 }
 
-/// Writes seconds of a 1 kHz tone at 8000 peak as an 8 kHz WAV file.
-void writeTone(const std::string& path, int seconds) {
-    const std::vector<int16_t> samples = testsupport::makeTone(1000, 8000, seconds * 8000);
+/// Writes seconds of a tone (1 kHz unless given) at 8000 peak as an 8 kHz WAV file.
+void writeTone(const std::string& path, int seconds, double frequency = 1000) {
+    const std::vector<int16_t> samples = testsupport::makeTone(frequency, 8000, seconds * 8000);
     WavFile file;
     ASSERT_EQ(file.Create(path, kCallAudioFormat), 0);
     file.Append(samples.data(), static_cast<int>(samples.size()));
@@ -112,15 +112,15 @@ bool waitForFileSize(const std::string& path, off_t bytes, std::chrono::seconds 
     return true;
 }
 
-/// The loudest 1 kHz amplitude over 400 ms windows of the WAV file.
-double loudestTone(const std::string& path) {
+/// The loudest amplitude of the tone (1 kHz unless given) over 400 ms windows of the WAV file.
+double loudestTone(const std::string& path, double frequency = 1000) {
     std::vector<int16_t> played;
     if (WavFile::Load(path, kCallAudioFormat, &played) != 0) {
         return 0;
     }
     double loudest = 0;
     for (size_t at = 0; at + 3200 <= played.size(); at += 800) {
-        loudest = std::max(loudest, testsupport::goertzelAmplitude(played.data() + at, 3200, 1000));
+        loudest = std::max(loudest, testsupport::goertzelAmplitude(played.data() + at, 3200, frequency));
     }
     return loudest;
 }
@@ -157,6 +157,49 @@ TEST(CallCliTest, TheToneAPlaysFromAFileIsInTheFileBRecords) {
     EXPECT_TRUE(b.waitFor("result 0")) << b.log();
 
     EXPECT_GT(loudestTone(heard), 8000 / 3.0);
+}
+
+// A's media sockets are on every address of the machine, as the program's are, and it announces one of them
+// (127.0.0.2, standing for the machine's own address); B is on another loopback address (127.0.0.3). The
+// route from A to B leaves from 127.0.0.1, so A must answer B's checks from the address B asked at, and it
+// must check B at the loopback address B named once B's checks came from there. The call is established on
+// both ends and the tones cross both ways.
+TEST(CallCliTest, AnEndOnEveryAddressConnectsWithAnEndOnAnotherLoopbackAddress) {
+    testservers::ProsodyServer server;
+    ASSERT_TRUE(server.start()) << server.log();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
+    ASSERT_TRUE(server.addUser("bob", "bob-secret"));
+    testsupport::TempDir dir;
+    // A tone of its own for each end: each end's echo canceller would take the other's for its own echo.
+    const std::string aTone = dir.file("a-tone.wav");
+    const std::string bTone = dir.file("b-tone.wav");
+    const std::string aHeard = dir.file("a-heard.wav");
+    const std::string bHeard = dir.file("b-heard.wav");
+    writeTone(aTone, 10);
+    writeTone(bTone, 10, 600);
+    Phone a(dir, "a");
+    Phone b(dir, "b");
+    ASSERT_TRUE(b.start(server, "bob@localhost", "bob-secret", "127.0.0.3", true,
+                        " --capture " + bTone + " --playback " + bHeard));
+    ASSERT_TRUE(b.waitFor("\njid ")) << b.log();
+    ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "", false,
+                        " --announce 127.0.0.2 --capture " + aTone + " --playback " + aHeard));
+    ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
+
+    ASSERT_TRUE(a.send("call " + b.lineAfter("\njid ") + " PCMU"));
+    ASSERT_TRUE(a.waitFor("OnOutgoingEstablished ")) << a.log() << b.log();
+    ASSERT_TRUE(b.waitFor("OnIncomingEstablished ")) << b.log() << a.log();
+    // Four seconds of each end's playback.
+    ASSERT_TRUE(waitForFileSize(aHeard, 64000, 40s));
+    ASSERT_TRUE(waitForFileSize(bHeard, 64000, 40s));
+    ASSERT_TRUE(a.send("hangup"));
+    ASSERT_TRUE(b.waitFor("OnReleasedCall ")) << b.log();
+    ASSERT_TRUE(a.send("quit"));
+    ASSERT_TRUE(b.send("quit"));
+    EXPECT_TRUE(a.waitFor("result 0")) << a.log();
+    EXPECT_TRUE(b.waitFor("result 0")) << b.log();
+    EXPECT_GT(loudestTone(aHeard, 600), 8000 / 3.0);
+    EXPECT_GT(loudestTone(bHeard), 8000 / 3.0);
 }
 
 // Both ends announce a local address nobody answers at, so the tone can only cross the addresses their

@@ -154,7 +154,7 @@ TEST(CandidateTablesTest, SendableEndpoints) {
         {"80.1.2.3", "5000", true, true},
         {"10.0.0.5", "1", true, true},
         {"80.1.2.3", "65535", true, true},
-        {"127.0.0.1", "5000", false, true},  // loopback only where the engine allows it
+        {"127.0.0.1", "5000", false, true},  // loopback only where the engine allows it, or once heard
         {"127.9.9.9", "5000", false, true},
         {"255.255.255.255", "5000", false, false},
         {"224.0.0.1", "5000", false, false},
@@ -174,6 +174,9 @@ TEST(CandidateTablesTest, SendableEndpoints) {
         auto candidate = Make({"local", "udp", c.address, 0, c.port});
         EXPECT_EQ(candidate->IsSendable(false), c.sendable) << c.address << ":" << c.port;
         EXPECT_EQ(candidate->IsSendable(true), c.withLoopback) << c.address << ":" << c.port;
+        // Heard from (a check of the call came from it), loopback is sent to as well; nothing else opens.
+        candidate->heard = true;
+        EXPECT_EQ(candidate->IsSendable(false), c.withLoopback) << c.address << ":" << c.port << " heard";
     }
     sockaddr_in destination{};
     ASSERT_TRUE(Make({"local", "udp", "80.1.2.3", 0, "5004"})->GetDestination(false, &destination));

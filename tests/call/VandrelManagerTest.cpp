@@ -282,6 +282,26 @@ TEST_F(VandrelManagerTest, QueuedCallsAreMadeInOrderWithTheirOptions) {
     EXPECT_EQ(a->Call_S60(nullptr, &codec), nullptr);
 }
 
+// A call ended a moment ago, whose session has not left the table yet (here held), does not keep its peer
+// from being called again at once; a live one does.
+TEST_F(VandrelManagerTest, AnEndedCallDoesNotHoldBackTheNextCallToItsPeer) {
+    setFilter([](PairStanza&) { return false; });
+    const ZString peer("c1@example.org/x");
+    const ZString codec("");
+    ASSERT_EQ(a->Call_S60(&peer, &codec), &peer);
+    ASSERT_FALSE(endA.waitLine("outgoing ").empty());
+    const std::string first = endA.lines()[0].substr(9, 11);
+    std::shared_ptr<VandrelSession> held = a->FindSession(first.c_str());
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(a->Call_S60(&peer, &codec), nullptr) << "the first call still rings";
+    ASSERT_EQ(a->Terminate(first.c_str()), 1);
+
+    EXPECT_EQ(a->Call_S60(&peer, &codec), &peer);
+    ASSERT_TRUE(eventually([&] { return a->CountSessions() == 2; }));
+    EXPECT_NE(a->FindSession(first.c_str()), nullptr) << "the held session stays in the table";
+    EXPECT_EQ(a->Call_S60(&peer, &codec), nullptr) << "the second call rings";
+}
+
 // One account rings once however many resources and ids it calls from, other accounts still ring, and
 // sessions and queued calls together never pass ten.
 TEST_F(VandrelManagerTest, OneCallerRingsOnceAndTenCallsAreTheMost) {

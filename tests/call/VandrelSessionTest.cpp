@@ -17,20 +17,29 @@ const char kTerminate[] = "type='terminate'";
 
 }  // namespace
 
-TEST_F(VandrelSessionTest, UnansweredCallsEndAfterSixtySeconds) {
+// A minute unless the engine was given another limit (as the tests that sit through it do), both ways.
+TEST_F(VandrelSessionTest, UnansweredCallsEndAfterSixtySecondsOrTheLimitSet) {
     struct Case {
         int state;
         int reason;
-    } cases[] = {{VandrelSession::kStateOutgoing, EndedByRemoteNoAnswer},
-                 {VandrelSession::kStateIncoming, EndedByLocalNoAnswer}};
+        uint64_t limitSet;  ///< 0: the default
+        int limitMs;
+    } cases[] = {{VandrelSession::kStateOutgoing, EndedByRemoteNoAnswer, 0, 60000},
+                 {VandrelSession::kStateIncoming, EndedByLocalNoAnswer, 0, 60000},
+                 {VandrelSession::kStateOutgoing, EndedByRemoteNoAnswer, 4000000, 4000},
+                 {VandrelSession::kStateIncoming, EndedByLocalNoAnswer, 4000000, 4000}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.state) + " " + std::to_string(c.limitMs));
+        if (c.limitSet != 0) {
+            context.SetRingLimit(c.limitSet);
+        }
         callback.clear();
         make(c.state);
-        clock.advanceMs(59999);
+        clock.advanceMs(c.limitMs - 1);
         settle();
-        EXPECT_TRUE(callback.released().empty()) << c.state;
+        EXPECT_TRUE(callback.released().empty());
         clock.advanceMs(1);
-        ASSERT_TRUE(waitReleased()) << c.state;
+        ASSERT_TRUE(waitReleased());
         EXPECT_EQ(callback.released()[0].reason, c.reason);
         EXPECT_EQ(callback.released()[0].duration, 0);
         EXPECT_TRUE(has(callback.sent().back(), kTerminate));
@@ -38,19 +47,30 @@ TEST_F(VandrelSessionTest, UnansweredCallsEndAfterSixtySeconds) {
     }
 }
 
-TEST_F(VandrelSessionTest, AcceptedCallWithoutAnswersEndsThirtySecondsAfterTheLastOne) {
-    make(VandrelSession::kStateIncoming);
-    ASSERT_EQ(session->Accept(""), 1);
-    clock.advanceMs(20000);
-    session->MarkRtpReceived();
-    ASSERT_TRUE(session->Established());
-    clock.advanceMs(29999);
-    settle();
-    EXPECT_TRUE(callback.released().empty());
-    clock.advanceMs(1);
-    ASSERT_TRUE(waitReleased());
-    EXPECT_EQ(callback.released()[0].reason, EndedByTransportFail);
-    EXPECT_EQ(callback.released()[0].duration, 30);  // established at 20 s, ended at 50 s
+TEST_F(VandrelSessionTest, AcceptedCallWithoutAnswersEndsThirtySecondsAfterTheLastOneOrTheLimitSet) {
+    struct Case {
+        uint64_t limitSet;  ///< 0: the default
+        int limitMs;
+    } cases[] = {{0, 30000}, {3000000, 3000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limitMs);
+        if (c.limitSet != 0) {
+            context.SetSilenceLimit(c.limitSet);
+        }
+        callback.clear();
+        make(VandrelSession::kStateIncoming);
+        ASSERT_EQ(session->Accept(""), 1);
+        clock.advanceMs(20000);
+        session->MarkRtpReceived();
+        ASSERT_TRUE(session->Established());
+        clock.advanceMs(c.limitMs - 1);
+        settle();
+        EXPECT_TRUE(callback.released().empty());
+        clock.advanceMs(1);
+        ASSERT_TRUE(waitReleased());
+        EXPECT_EQ(callback.released()[0].reason, EndedByTransportFail);
+        EXPECT_EQ(callback.released()[0].duration, c.limitMs / 1000);  // counted from the establishment
+    }
 }
 
 TEST_F(VandrelSessionTest, DeviceErrorsEndTheCall) {

@@ -10,10 +10,13 @@
 #include "e2e/RelayStandIns.h"
 #include "e2e/WindowTwins.h"
 #include "servers/PulseAudioServer.h"
+#include "support/AudioSignals.h"
 #include "support/PointerInput.h"
 #include "support/Screenshots.h"
 
 #include "app/ToastStackView.h"
+#include "platform/devices/AudioFormat.h"
+#include "platform/devices/WavFile.h"
 #include "ui/views/ChatToolRows.h"
 #include "ui/views/Notification.h"
 
@@ -21,6 +24,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +117,24 @@ bool painted(const ShownWindow& window) {
         20s);
 }
 
+/// Writes the tone for the microphone's file: the amplitude of `e2e::writeTone` for one second, a quarter of
+/// it the next, and so on, so that a level meter following it keeps moving (a steady tone leaves it still
+/// until the tone ends). False when it could not be written.
+bool writeSteppedTone(const std::string& path, double frequency, int seconds) {
+    std::vector<int16_t> samples = testsupport::makeTone(frequency, e2e::kToneAmplitude, seconds * 8000);
+    for (std::size_t at = 8000; at < samples.size(); at += 16000) {
+        for (std::size_t i = at; i < std::min(at + 8000, samples.size()); ++i) {
+            samples[i] = static_cast<int16_t>(samples[i] / 4);
+        }
+    }
+    WavFile file;
+    if (file.Create(path, kCallAudioFormat) != 0) {
+        return false;
+    }
+    file.Append(samples.data(), static_cast<int>(samples.size()));
+    return file.Close() == 0;
+}
+
 class TwoProgramsCallsEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -121,8 +143,8 @@ protected:
                    server.writeRoster("bob", {{"alice@localhost", "Alice"}});
         })) << session.failure();
         ASSERT_TRUE(relays.start(RELAY_STANDIN, dir)) << relays.failure();
-        ASSERT_TRUE(e2e::writeTone(alice.tone, kAliceTone, 30));
-        ASSERT_TRUE(e2e::writeTone(bob.tone, kBobTone, 30));
+        ASSERT_TRUE(writeSteppedTone(alice.tone, kAliceTone, 30));
+        ASSERT_TRUE(writeSteppedTone(bob.tone, kBobTone, 30));
         ASSERT_NO_FATAL_FAILURE(startProgram(alice, "alice", "alice-secret", "127.0.0.2"));
         ASSERT_NO_FATAL_FAILURE(startProgram(bob, "bob", "bob-secret", "127.0.0.3"));
         // bob's peer sees both programs come online (its own account's other resource too).
@@ -146,12 +168,14 @@ protected:
         const std::string endpoints =
             std::string("serviceDomain=") + kServiceDomain + "\r\nstunHost=" + relays.address() +
             "\r\nturnHost=" + relays.address() + "\r\nlogHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n";
-        ASSERT_TRUE(
-            side.program.start(user + "@localhost", password, session.server().starttlsPort(),
-                               session.server().caFile(), endpoints,
-                               {"QUORVALEN_CALL_CAPTURE=" + side.tone,
-                                "QUORVALEN_CALL_PLAYBACK=" + side.heard, "QUORVALEN_CALL_BIND=" + bind,
-                                "PULSE_SERVER=" + side.sounds.server()}))
+        std::vector<std::string> environment = {
+            "QUORVALEN_CALL_CAPTURE=" + side.tone, "QUORVALEN_CALL_PLAYBACK=" + side.heard,
+            "QUORVALEN_CALL_BIND=" + bind, "PULSE_SERVER=" + side.sounds.server()};
+        if (ringSeconds > 0) {
+            environment.push_back("QUORVALEN_CALL_RING_SECONDS=" + std::to_string(ringSeconds));
+        }
+        ASSERT_TRUE(side.program.start(user + "@localhost", password, session.server().starttlsPort(),
+                                       session.server().caFile(), endpoints, environment))
             << side.program.failure();
     }
 
@@ -207,18 +231,25 @@ protected:
 
     /// alice presses "Call" in her chat with bob until her page tells that many calls went out. bob's voice
     /// capability may reach her program a moment after his presence, and after a release the button stays
-    /// off until the engine has ended the session: a press on it then is lost. A press that started the
-    /// call writes its line at once, so a press is repeated only when no line came.
+    /// off until the engine has ended the session: a press on it then is lost. A press that reached the
+    /// engine writes its "Calling" line at once, followed in the same moment by "could not be started" when
+    /// the engine refused the call; only a call not refused went out. A press is repeated when no line came
+    /// or the call was refused.
     bool aliceCallsBob(const ShownWindow& chat, int callsPlaced = 1) {
         e2e::ChatTwin twin("bob@localhost", "Bob", kServiceDomain);
         twin.place(chat.rect.size(), std::nullopt);
-        const auto placed = [&] {
-            return alice.program.pageText(chat).count(QStringLiteral("Calling bob@localhost at")) >= callsPlaced;
-        };
+        const auto count = [&](const QString& text) { return alice.program.pageText(chat).count(text); };
+        const QString calling = QStringLiteral("Calling bob@localhost at");
+        const QString refused = QStringLiteral("Call with bob@localhost could not be started at");
+        const auto placed = [&] { return count(calling) - count(refused) >= callsPlaced; };
         return E2eSession::runUntil(
             [&] {
-                return clickButton(alice, chat, twin, quorvalen::kCommandCall) &&
-                       E2eSession::runUntil(placed, 10s);
+                const int pressed = count(calling);
+                if (!clickButton(alice, chat, twin, quorvalen::kCommandCall)) {
+                    return false;
+                }
+                E2eSession::runUntil([&] { return count(calling) > pressed; }, 10s);
+                return placed();
             },
             60s);
     }
@@ -253,7 +284,7 @@ protected:
     }
 
     /// Waits until the call row's meters of both windows have shown several different pictures. The tones
-    /// are steady, so a meter changes while its level rises and again when the 30-second tone ends: the
+    /// step between two loudnesses every second, so a meter that follows its sound changes all the time; the
     /// bound holds the whole tone.
     static bool metersMove(const std::vector<std::pair<const ShownWindow*, QRect>>& meters) {
         std::vector<std::set<QByteArray>> seen(meters.size());
@@ -277,6 +308,15 @@ protected:
     Side alice{"alice", dir};
     Side bob{"bob", dir};
     int recordings = 0;
+    /// How long the programs' calls ring before their engines give up; 0 keeps the programs' minute.
+    int ringSeconds = 0;
+};
+
+/// Programs whose calls ring for 20 s instead of a minute: a test that waits for the engines to give up
+/// sits through that, long enough for it to see the call ring first.
+class TwoProgramsShortRingEndToEndTest : public TwoProgramsCallsEndToEndTest {
+protected:
+    TwoProgramsShortRingEndToEndTest() { ringSeconds = 20; }
 };
 
 // alice calls bob from her chat window: bob's program (not his other client) rings with its toast, whose
@@ -358,16 +398,20 @@ TEST_F(TwoProgramsCallsEndToEndTest, AVoiceCallIsAnsweredMutedAndEndedByTheCalle
         << "alice's tone after she muted";
 }
 
-// A call bob never answers rings at his program until the engine gives up after a minute: alice's page says
-// it was not answered, bob's that he missed it, and his toast and ring go.
-TEST_F(TwoProgramsCallsEndToEndTest, ACallNeverAnsweredEndsNotAnswered) {
+// A call bob never answers rings at his program until the engines give up when its time is over (here 20 s):
+// not before, since alice placed it; then alice's page says it was not answered, bob's that he missed it,
+// and his toast and ring go.
+TEST_F(TwoProgramsShortRingEndToEndTest, ACallNeverAnsweredEndsNotAnswered) {
     const std::optional<ShownWindow> aliceChat = openChat(alice, "Bob", 40);
     ASSERT_TRUE(aliceChat) << alice.program.log();
+    const auto placed = std::chrono::steady_clock::now();
     ASSERT_TRUE(aliceCallsBob(*aliceChat));
     ASSERT_TRUE(callToast(bob)) << "bob's program does not ring";
     EXPECT_TRUE(E2eSession::runUntil([&] { return rings(bob); }, 20s));
 
     EXPECT_TRUE(E2eSession::runUntil([&] { return !callToast(bob, 0ms); }, 120s)) << "the toast stays";
+    EXPECT_GE(std::chrono::steady_clock::now() - placed, std::chrono::seconds(ringSeconds))
+        << "the call ended before its time";
     EXPECT_TRUE(pageShows(alice, *aliceChat, QStringLiteral("Call with bob@localhost not answered at")));
     EXPECT_TRUE(E2eSession::runUntil([&] { return !rings(bob); }, 20s)) << "the ring goes on";
     const std::optional<ShownWindow> bobChat = openChat(bob, "Alice", 660);

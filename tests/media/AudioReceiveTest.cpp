@@ -4,6 +4,7 @@
 
 #include "media/G711.h"
 #include "media/PlayoutLevel.h"
+#include "net/InetAddress.h"
 
 #include <speex/speex.h>
 
@@ -83,6 +84,30 @@ TEST_F(AudioReceiveFixture, ChecksFromThePeerAreAnsweredLikeTheyCameAndLearntOnc
         EXPECT_STREQ(learnt->c_address.c_str(), "127.0.0.8");
         EXPECT_EQ(learnt->c_port.c_str(), std::to_string(other.port()));
     });
+}
+
+// An engine bound to every address of the machine, announcing one of them (127.0.0.2), with a peer on another
+// loopback address (127.0.0.7). The route to the peer leaves from 127.0.0.1, yet the answer to the peer's
+// check comes from the address the check went to, the only one the peer takes an answer from. The engine
+// sends nothing to the loopback address the peer named until a check of the call came from it; then it does.
+TEST_F(AudioReceiveFixture, AnEngineOnEveryAddressAnswersFromTheOneAskedAndChecksALoopbackPeerOnceHeard) {
+    context.SetBindAddress("0.0.0.0");
+    start("PCMU", "0");
+    recorder()->PingCandidates();
+    // The check would be in the peer's queue by now: the send is done when PingCandidates returns.
+    EXPECT_EQ(peer.receive(100), "") << "a loopback address only named by the peer was sent to";
+
+    deliver(peer, stunMessage(STUNMessage::kBindingRequest, rightPair(), true));
+    sockaddr_in from{};
+    ASSERT_NE(peer.receive(2000, &from), "");
+    EXPECT_TRUE(inetaddress::SameEndpoint(from, engine()))
+        << "answered from " << inetaddress::Format(from) << ":" << inetaddress::PortOf(from);
+
+    clock.advanceMs(1100);
+    recorder()->PingCandidates();
+    bool scrambled = false;
+    const STUNMessage check = readCheck(peer.receive(2000), &scrambled);
+    EXPECT_EQ(check.GetType(), STUNMessage::kBindingRequest);
 }
 
 TEST_F(AudioReceiveFixture, AnAnswerMakesTheCandidateAvailableAndTheCallEstablishedOnce) {

@@ -1,5 +1,6 @@
 #include "support/UdpTestPeer.h"
 
+#include "net/InetAddress.h"
 #include "net/STUNMessage.h"
 #include "net/Scrambler.h"
 #include "net/UDPSTUNSocket.h"
@@ -420,5 +421,39 @@ TEST(UDPSTUNSocketBind, BindsToTheGivenAddressOnly) {
         socket.GetLocalSocketAddress(&local, &port);
         EXPECT_STREQ(local.c_str(), c.local) << c.address;
         EXPECT_EQ(std::atoi(port.c_str()) > 0, c.ready) << c.address;
+    }
+}
+
+// A socket on every address is reachable at each of the machine's addresses; the answer to a datagram leaves
+// from the address it was sent to, wherever the route to the sender would leave from (from 127.0.0.1 for
+// every loopback peer). A socket on one address answers from it as well.
+TEST(UDPSTUNSocketBind, AnAnswerLeavesFromTheAddressTheQuestionWentTo) {
+    struct Case {
+        const char* bind;
+        const char* askedAt;
+    } cases[] = {{"0.0.0.0", "127.0.0.2"}, {"0.0.0.0", "127.0.0.5"}, {"127.0.0.4", "127.0.0.4"}};
+    UdpTestPeer peer("127.0.0.3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bind) + " asked at " + c.askedAt);
+        UDPSTUNSocket socket(nullptr, c.bind);
+        ASSERT_TRUE(socket.IsReady());
+        ZString local;
+        ZString port;
+        ASSERT_EQ(socket.GetLocalSocketAddress(&local, &port), 0);
+        const sockaddr_in asked = addressOf(c.askedAt, std::atoi(port.c_str()));
+        peer.sendTo("question", asked);
+        socket.SetReadTimeout(2000000);
+        ZString buffer(64);
+        ASSERT_EQ(socket.Read(&buffer), 8);
+        char arrival[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, &socket.ArrivalAddress(), arrival, sizeof arrival);
+        EXPECT_STREQ(arrival, c.askedAt);
+
+        ZString answer("answer");
+        ASSERT_EQ(socket.Reply(&answer, socket.SourceAddress()), 6);
+        sockaddr_in from{};
+        EXPECT_EQ(peer.receive(2000, &from), "answer");
+        EXPECT_TRUE(inetaddress::SameEndpoint(from, asked))
+            << "answered from " << inetaddress::Format(from) << ":" << inetaddress::PortOf(from);
     }
 }

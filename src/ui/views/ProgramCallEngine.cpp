@@ -64,6 +64,13 @@ ProgramCallEngine::ProgramCallEngine(const ServiceEndpoints& endpoints, std::fun
         context_.SetBindAddress(bind);
         context_.SetAddressSource([bind] { return std::vector<std::string>{bind}; });
     }
+    // Whole seconds; anything else leaves the minute a call rings.
+    const std::string ring = environment("QUORVALEN_CALL_RING_SECONDS");
+    char* end = nullptr;
+    const long seconds = std::strtol(ring.c_str(), &end, 10);
+    if (!ring.empty() && *end == '\0' && seconds > 0 && seconds <= 3600) {
+        context_.SetRingLimit(static_cast<uint64_t>(seconds) * 1000000);
+    }
     applyCallKeys(endpoints, context_);
 }
 

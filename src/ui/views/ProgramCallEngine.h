@@ -24,7 +24,8 @@ struct ServiceEndpoints;
 /// files named by QUORVALEN_CALL_CAPTURE and QUORVALEN_CALL_PLAYBACK), the camera (the first V4L2 one, or the
 /// synthetic pattern with QUORVALEN_CALL_CAMERA=pattern, or for tests the first V4L2 one in the folder
 /// QUORVALEN_CALL_CAMERA names when it starts with "/"), the media sockets' address (QUORVALEN_CALL_BIND,
-/// which is then also the only address announced), the service's media and relay keys, and the pictures of
+/// which is then also the only address announced), how long a call rings (QUORVALEN_CALL_RING_SECONDS, a
+/// minute unless set, for tests), the service's media and relay keys, and the pictures of
 /// the one video call, posted to that call's chat window. The media engine and the cameras are a plug-in
 /// loaded with the first call's session (`CallMediaLoader`). The latest failure of each sound device and of
 /// the camera is kept, to tell the user which device ended a call.

@@ -50,21 +50,31 @@ struct CrashCase {
 };
 
 /// What a developer needs to find the crashing function in any build, optimised and stripped of line
-/// tables included: the frame names it where the module exports it, and its module and offset, which a tool
-/// resolves in the build the module's build id names.
+/// tables included: each frame's module and offset, which a tool resolves in the build the module's build
+/// id names, and the function's name where the module exports it. An optimised build may move the path to
+/// a noreturn call into a part of its own ("probeCrashHere.cold"), which no module exports: the offset
+/// still finds it.
 void expectTheCrashingFunctionCanBeFound(const std::string& report, const StartupSandbox& sandbox) {
-    static const std::regex frame(R"(#\d+ 0x[0-9a-f]+ (\S+)\+(0x[0-9a-f]+) probeCrashHere\+0x[0-9a-f]+\n)");
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(report, found, frame)) << "no frame names the crashing function\n"
-                                                         << report;
-    const std::string module = found[1];
-    const std::string offset = found[2];
-
-    const std::string resolved = sandbox.file("addr2line.txt");
-    ASSERT_EQ(runCommand({"addr2line", "-f", "-e", module, offset}, 30s, resolved), 0);
-    EXPECT_EQ(readFile(resolved).substr(0, readFile(resolved).find('\n')), "probeCrashHere")
-        << "addr2line on " << module << " " << offset << ":\n"
-        << readFile(resolved);
+    static const std::regex frame(R"(#\d+ 0x[0-9a-f]+ (\S+)\+(0x[0-9a-f]+)( \S+)?\n)");
+    static const std::regex crashing(R"(probeCrashHere(\.cold)?)");
+    std::string module;
+    std::string symbol;
+    int frames = 0;
+    for (std::sregex_iterator it(report.begin(), report.end(), frame), end; it != end && module.empty(); ++it) {
+        ++frames;
+        const std::string resolved = sandbox.file("addr2line-" + std::to_string(frames) + ".txt");
+        ASSERT_EQ(runCommand({"addr2line", "-f", "-e", (*it)[1], (*it)[2]}, 30s, resolved), 0);
+        const std::string text = readFile(resolved);
+        if (std::regex_match(text.substr(0, text.find('\n')), crashing)) {
+            module = (*it)[1];
+            symbol = (*it)[3];
+        }
+    }
+    ASSERT_FALSE(module.empty()) << "none of " << frames << " frames resolves to the crashing function\n"
+                                 << report;
+    if (!symbol.empty()) {
+        EXPECT_EQ(symbol.rfind(" probeCrashHere+0x", 0), 0u) << "the frame's name is the function's\n" << report;
+    }
 
     const std::string notes = sandbox.file("notes.txt");
     ASSERT_EQ(runCommand({"readelf", "-n", module}, 30s, notes), 0);

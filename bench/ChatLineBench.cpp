@@ -6,6 +6,8 @@
 // Anchor: the same text escaped into one paragraph of the same page, unbounded (links, pictures and
 // emphasis left out), which is what a line of it cost before the bounds. Counters: the heap the message
 // left in use (MB). Runs on Qt's offscreen platform, DejaVu at 96 DPI.
+#include "UiThreadProbes.h"
+
 #include "app/ChatLines.h"
 #include "app/DataFolderPreparation.h"
 #include "app/MessageHtml.h"
@@ -32,6 +34,9 @@
 #include <memory>
 
 using namespace quorvalen;
+
+using bench::heapInUse;
+using bench::KeySeen;
 
 namespace {
 
@@ -61,25 +66,6 @@ String inputText(int input) {
         }
     }
     return fromQString(text);
-}
-
-/// Notes when the page receives a key press.
-class KeySeen : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            at = Clock::now();
-            seen = true;
-        }
-        return false;
-    }
-    Clock::time_point at;
-    bool seen = false;
-};
-
-std::size_t heapInUse() {
-    malloc_trim(0);
-    return mallinfo2().uordblks;
 }
 
 /// The page as a chat window shows it, with a few lines above.

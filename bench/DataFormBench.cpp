@@ -26,6 +26,8 @@
 // shows, placed by hand in a scroll area, made and shown the same way. Counters: the fields and controls
 // the dialog shows, and the heap the shown form holds (MB). Runs on Qt's offscreen platform, DejaVu at 96
 // DPI.
+#include "UiThreadProbes.h"
+
 #include "app/DataForm.h"
 #include "app/RegisterDataForm.h"
 #include "base/XmlDocument.h"
@@ -52,6 +54,9 @@
 #include <memory>
 
 using namespace quorvalen;
+
+using bench::heapInUse;
+using bench::KeySeen;
 
 namespace {
 
@@ -250,25 +255,6 @@ std::unique_ptr<DataForm> readForm(int input, const XmlDocument& query) {
     }
     return std::make_unique<DataForm>(u"Search (search.example.net)", u"search.example.net", query,
                                       ServiceEndpoints());
-}
-
-/// Notes when the watched window receives a key press.
-class KeySeen : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            at = Clock::now();
-            seen = true;
-        }
-        return false;
-    }
-    Clock::time_point at;
-    bool seen = false;
-};
-
-std::size_t heapInUse() {
-    malloc_trim(0);
-    return mallinfo2().uordblks;
 }
 
 /// Shows the dialog, posts a key to it and delivers events until it has the key: the time (s) from start.

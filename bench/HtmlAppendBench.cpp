@@ -3,6 +3,8 @@
 // lays out and paints as it would in a chat window), against QTextBrowser::append of the same lines with the
 // same scrolling (the anchor). Counters: the cost of the first and of the last 100 lines (ms), their ratio,
 // and the heap in use for the page after 2,000 lines (MB). Runs on Qt's offscreen platform, DejaVu at 96 DPI.
+#include "UiThreadProbes.h"
+
 #include "data/HtmlTemplate.h"
 #include "data/SkinTemplates.h"
 #include "platform/QtText.h"
@@ -26,6 +28,8 @@
 #include <vector>
 
 using namespace quorvalen;
+
+using bench::heapInUse;
 
 namespace {
 
@@ -72,11 +76,6 @@ const std::vector<String>& chatLines() {
         return result;
     }();
     return lines;
-}
-
-std::size_t heapInUse() {
-    malloc_trim(0);
-    return mallinfo2().uordblks;
 }
 
 /// Appends every line with append(line), keeping the bottom in view; fills the counters.

@@ -250,6 +250,9 @@ bool VandrelManager::makeCall(const QueuedCall& call) {
         session->SetOptions(call.options);
         session->SetWantedCodec(call.audioCodec);
         addLocked(session);
+        // The session in the table now stands for the call; were the peer still noted as being called
+        // until the manager's loop clears it, a hang-up at once followed by a new call would be refused.
+        making_.reset();
         if (call.video) {
             const ZString stanza = VandrelStanzas::VideoInitiate(sessionId, session->Initiator(), call.peer,
                                                                  call.audioCodec, call.videoCodec);

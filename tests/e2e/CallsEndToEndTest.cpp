@@ -3,6 +3,7 @@
 // also signed in from the slixmpp peer, which takes no calls, so a call to bob must pick call-cli's
 // resource.
 #include "e2e/CallAudio.h"
+#include "e2e/ProgramAndPhone.h"
 #include "e2e/RelayStandIns.h"
 #include "e2e/RunningProgram.h"
 
@@ -54,38 +55,12 @@ constexpr double kAliceTone = 1000;
 constexpr double kBobTone = 600;
 constexpr double kAmplitude = e2e::kToneAmplitude;
 
-/// bob's call-cli, its standard input a FIFO the test writes commands into.
-class Phone {
+/// bob's call-cli, with what these tests read of its log besides the phone's own.
+class Phone : public e2e::CallCliPhone {
 public:
-    explicit Phone(testsupport::TempDir& dir) : fifo_(dir.file("bob.in")), log_(dir.file("bob.log")) {}
-    ~Phone() {
-        if (input_ >= 0) {
-            close(input_);
-        }
-    }
-    bool start(const testservers::ProsodyServer& server, const std::string& extra) {
-        if (mkfifo(fifo_.c_str(), 0600) != 0) {
-            return false;
-        }
-        const std::string command = "exec " + std::string(CALL_CLI) +
-                                    " --jid bob@localhost --host 127.0.0.1 --port " +
-                                    std::to_string(server.starttlsPort()) + " --encryption tls_always --ca " +
-                                    server.caFile() + " --bind 127.0.0.3" + extra + " < " + fifo_;
-        if (!process_.start({"sh", "-c", command}, log_, {"CALL_CLI_PASSWORD=bob-secret"})) {
-            return false;
-        }
-        input_ = open(fifo_.c_str(), O_WRONLY);
-        return input_ >= 0;
-    }
-    bool send(const std::string& line) {
-        const std::string text = line + "\n";
-        return write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    }
-    /// Runs the program's events until the phone printed the text.
-    bool waitFor(const std::string& text, std::chrono::milliseconds limit = 30s) {
-        return E2eSession::runUntil([&] { return log().find(text) != std::string::npos; }, limit);
-    }
-    /// The same until the phone printed it `times` times.
+    explicit Phone(testsupport::TempDir& dir) : CallCliPhone(CALL_CLI, dir) {}
+    using CallCliPhone::waitFor;
+    /// Runs the program's events until the phone printed the text `times` times.
     bool waitFor(const std::string& text, int times) {
         return E2eSession::runUntil([&] { return count(text) >= times; }, 30s);
     }
@@ -122,16 +97,6 @@ public:
         }
         return {};
     }
-    std::string lineAfter(const std::string& prefix) const {
-        const std::string all = log();
-        const size_t at = all.find(prefix);
-        if (at == std::string::npos) {
-            return {};
-        }
-        const size_t start = at + prefix.size();
-        return all.substr(start, all.find('\n', start) - start);
-    }
-    std::string log() const { return process_.log(); }
 
 private:
     int count(const std::string& text) const {
@@ -142,30 +107,10 @@ private:
         }
         return found;
     }
-
-    std::string fifo_;
-    std::string log_;
-    testsupport::TestProcess process_;
-    int input_ = -1;
 };
 
-QPoint centreOf(quorvalen::ButtonsPanel* panel, int command) {
-    for (quorvalen::Button* button : panel->getButtons()) {
-        if (button->commandId == command && button->rect.width() > 0) {
-            return button->rect.toQRect().center();
-        }
-    }
-    return QPoint(-1, -1);
-}
-
-bool click(quorvalen::ButtonsPanel* panel, int command) {
-    const QPoint at = centreOf(panel, command);
-    if (at.x() < 0) {
-        return false;
-    }
-    QTest::mouseClick(panel, Qt::LeftButton, {}, at);
-    return true;
-}
+using e2e::centreOf;
+using e2e::click;
 
 class CallsEndToEndTest : public ::testing::Test {
 protected:

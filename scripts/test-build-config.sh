@@ -5,7 +5,8 @@
 # of the program: up to 140 MB each, over 5 GB in all), the libraries and tools compiled in unity batches,
 # line tables only for debug information, and mold as the linker. On two cores these take the test build
 # from over an hour to about ten minutes: clang compiles the sanitized test programs in a little over
-# half of g++'s time, the batches read the shared headers once per batch instead of once per file, and
+# half of g++'s time, the batches read the shared headers once per batch instead of once per file, the
+# test programs share one precompiled header of GoogleTest, Qt and the standard library, and
 # line tables are all the sanitizers' reports and the crash reports need. The program users run is built by
 # scripts/run with the default compiler and linker.
 

@@ -9,8 +9,10 @@
 # the programs that mostly wait on servers and windows start first, so they do not end the run alone.
 # Programs labelled "tsan" hold the thread-sensitive tests; scripts/test runs them a second time from a
 # ThreadSanitizer build, where only the target `tsan_tests` is built. PROCESSORS is how many of `ctest -j`'s
-# slots the program takes: for programs that keep several busy processes running, so that a parallel run
-# does not start more of them than the machine has cores for.
+# slots the program takes: for programs that keep several busy processes running, and for the calls' programs,
+# whose sound and pictures must keep up with real time (their measures of what arrived fail when a
+# parallel run starves them), so that a parallel run does not start more of them than the machine has cores
+# for.
 if(NOT TARGET tsan_tests)
     add_custom_target(tsan_tests)
 endif()

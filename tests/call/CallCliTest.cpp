@@ -190,8 +190,8 @@ TEST(CallCliTest, AnEndOnEveryAddressConnectsWithAnEndOnAnotherLoopbackAddress) 
     ASSERT_TRUE(a.waitFor("OnOutgoingEstablished ")) << a.log() << b.log();
     ASSERT_TRUE(b.waitFor("OnIncomingEstablished ")) << b.log() << a.log();
     // Four seconds of each end's playback.
-    ASSERT_TRUE(waitForFileSize(aHeard, 64000, 40s));
-    ASSERT_TRUE(waitForFileSize(bHeard, 64000, 40s));
+    ASSERT_TRUE(waitForFileSize(aHeard, 64000, 40s)) << a.log() << b.log();
+    ASSERT_TRUE(waitForFileSize(bHeard, 64000, 40s)) << b.log() << a.log();
     ASSERT_TRUE(a.send("hangup"));
     ASSERT_TRUE(b.waitFor("OnReleasedCall ")) << b.log();
     ASSERT_TRUE(a.send("quit"));

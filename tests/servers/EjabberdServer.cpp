@@ -148,7 +148,15 @@ std::vector<std::string> EjabberdServer::ctl(const std::vector<std::string>& com
 }
 
 bool EjabberdServer::start() {
+    return XmppTestServer::startOnFreePorts([this] { return startOnce(); }, "address already in use");
+}
+
+bool EjabberdServer::startOnce() {
     stop();
+    // The log of this start alone tells whether one of its ports was taken.
+    std::error_code ignored;
+    std::filesystem::remove(dir_.file("logs/ejabberd.log"), ignored);
+    std::filesystem::remove(dir_.file("ejabberd.out"), ignored);
     std::vector<int> ports;
     while (ports.size() < 4) {
         int port = testsupport::freeTcpPort();

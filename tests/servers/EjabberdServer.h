@@ -38,6 +38,8 @@ public:
     void reportCommands() { reportCommands_ = true; }
 
 private:
+    /// One start on ports found free.
+    bool startOnce();
     bool writeConfig();
     std::vector<std::string> ctl(const std::vector<std::string>& command) const;
     pid_t nodePid() const;

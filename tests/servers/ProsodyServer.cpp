@@ -7,6 +7,8 @@ namespace testservers {
 namespace {
 
 const std::chrono::seconds kStartLimit(20);
+// Prosody's log line for a port it could not open.
+constexpr char kPortTaken[] = "Failed to open server port";
 
 std::string luaString(const std::string& text) {
     return "\"" + text + "\"";
@@ -96,7 +98,15 @@ bool ProsodyServer::writeConfig() {
 }
 
 bool ProsodyServer::start() {
+    return XmppTestServer::startOnFreePorts([this] { return startOnce(); }, kPortTaken);
+}
+
+bool ProsodyServer::startOnce() {
     stop();
+    // The log of this start alone tells whether one of its ports was taken.
+    std::error_code ignored;
+    std::filesystem::remove(dir_.file("prosody.log"), ignored);
+    std::filesystem::remove(dir_.file("prosody.out"), ignored);
     starttlsPort_ = testsupport::freeTcpPort();
     directTlsPort_ = testsupport::freeTcpPort();
     while (directTlsPort_ == starttlsPort_) {
@@ -113,7 +123,13 @@ bool ProsodyServer::start() {
     if (!process_.start({"prosody", "--config", configFile(), "-F"}, dir_.file("prosody.out"))) {
         return false;
     }
-    return waitForPorts({starttlsPort_, directTlsPort_}, kStartLimit);
+    // Prosody goes on without a port it could not open, and another program's server may answer there.
+    if (!waitForPorts({starttlsPort_, directTlsPort_}, kStartLimit) ||
+        log().find(kPortTaken) != std::string::npos) {
+        stop();
+        return false;
+    }
+    return true;
 }
 
 bool ProsodyServer::restart() {

@@ -53,6 +53,8 @@ public:
                      const std::string& domain = std::string());
 
 private:
+    /// One start on ports found free.
+    bool startOnce();
     std::string configFile() const { return dir_.file("prosody.cfg.lua"); }
     bool writeConfig();
 

@@ -26,4 +26,17 @@ bool XmppTestServer::waitForPorts(const std::vector<int>& ports, std::chrono::mi
     return true;
 }
 
+bool XmppTestServer::startOnFreePorts(const std::function<bool()>& start, const std::string& portTakenLine) {
+    constexpr int kTries = 3;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (start()) {
+            return true;
+        }
+        if (log().find(portTakenLine) == std::string::npos) {
+            return false;
+        }
+    }
+    return false;
+}
+
 }  // namespace testservers

@@ -33,16 +33,6 @@
 #include <string>
 #include <tuple>
 
-#ifndef CALL_CLI
-#error "CALL_CLI must name the call-cli program"
-#endif
-#ifndef RELAY_STANDIN
-#error "RELAY_STANDIN must name the relay stand-in"
-#endif
-#ifndef MEDIA_PLUGIN
-#error "MEDIA_PLUGIN must name the call's media plug-in"
-#endif
-
 namespace {
 
 using namespace std::chrono_literals;

@@ -1,4 +1,5 @@
 #include "CrashFrames.h"
+#include "SignalSafeText.h"
 
 #include <cstdint>
 #include <cstring>
@@ -13,60 +14,8 @@ namespace {
 
 constexpr int kMaxModules = 64;
 
-/// Appends to a fixed buffer and writes it out whole; what does not fit is cut.
-class Line {
-public:
-    void add(const char* text) {
-        while (text != nullptr && *text != '\0' && length_ < sizeof buffer_) {
-            buffer_[length_++] = *text++;
-        }
-    }
-    void addDecimal(unsigned value) {
-        char digits[12];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (count > 0 && length_ < sizeof buffer_) {
-            buffer_[length_++] = digits[--count];
-        }
-    }
-    void addHex(uintptr_t value, bool prefix = true) {
-        static const char hex[] = "0123456789abcdef";
-        if (prefix) {
-            add("0x");
-        }
-        bool started = false;
-        for (int shift = 8 * sizeof value - 4; shift >= 0; shift -= 4) {
-            const unsigned nibble = (value >> shift) & 0xf;
-            if ((nibble != 0 || started || shift == 0) && length_ < sizeof buffer_) {
-                buffer_[length_++] = hex[nibble];
-                started = true;
-            }
-        }
-    }
-    void addHexByte(unsigned char byte) {
-        static const char hex[] = "0123456789abcdef";
-        const char pair[3] = {hex[byte >> 4], hex[byte & 0xf], '\0'};
-        add(pair);
-    }
-    void writeTo(int fd) {
-        std::size_t done = 0;
-        while (done < length_) {
-            const ssize_t written = write(fd, buffer_ + done, length_ - done);
-            if (written <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(written);
-        }
-        length_ = 0;
-    }
-
-private:
-    char buffer_[1024];
-    std::size_t length_ = 0;
-};
+/// One line of the report at a time.
+using Line = SignalSafeText<1024>;
 
 /// The GNU build id of the module loaded at `base`, read from its program headers in memory; null when it
 /// has none. `size` receives its length in bytes.
@@ -129,7 +78,7 @@ void writeCrashFrames(int out, void* const* frames, int depth) {
         Dl_info info{};
         const bool known = dladdr(reinterpret_cast<void*>(inCall), &info) != 0;
         line.add("#");
-        line.addDecimal(static_cast<unsigned>(i));
+        line.add(static_cast<int64_t>(i));
         line.add(" ");
         line.addHex(address);
         if (known && info.dli_fname != nullptr) {
@@ -153,9 +102,11 @@ void writeCrashFrames(int out, void* const* frames, int depth) {
         }
         line.add("\n");
         line.writeTo(out);
+        line.clear();
     }
     line.add("\nmodules:\n");
     line.writeTo(out);
+    line.clear();
     for (int m = 0; m < moduleCount; ++m) {
         line.add(modules[m].path);
         line.add(" base ");
@@ -171,6 +122,7 @@ void writeCrashFrames(int out, void* const* frames, int depth) {
         }
         line.add("\n");
         line.writeTo(out);
+        line.clear();
     }
 }
 

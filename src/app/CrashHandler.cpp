@@ -1,6 +1,7 @@
 #include "CrashHandler.h"
 
 #include "CrashFrames.h"
+#include "SignalSafeText.h"
 
 #include "base/DataFolders.h"
 #include "base/LocalTime.h"
@@ -52,64 +53,7 @@ std::atomic<pid_t> reportOwner{0};
 std::atomic<int> threadsInHandler{0};
 std::atomic<bool> restartStarted{false};
 
-/// A fixed buffer that async-signal-safe code appends to.
-class SafeText {
-public:
-    void add(const char* text) {
-        while (*text != '\0' && length_ < sizeof buffer_ - 1) {
-            buffer_[length_++] = *text++;
-        }
-        buffer_[length_] = '\0';
-    }
-    void add(int64_t value) {
-        char digits[24];
-        int count = 0;
-        const bool negative = value < 0;
-        uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-        do {
-            digits[count++] = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        if (negative) {
-            add("-");
-        }
-        while (count > 0) {
-            const char digit[2] = {digits[--count], '\0'};
-            add(digit);
-        }
-    }
-    void addHex(uintptr_t value) {
-        static const char hex[] = "0123456789abcdef";
-        char digits[2 + 2 * sizeof value + 1] = "0x";
-        int count = 2;
-        bool started = false;
-        for (int shift = 8 * sizeof value - 4; shift >= 0; shift -= 4) {
-            const unsigned nibble = (value >> shift) & 0xf;
-            if (nibble != 0 || started || shift == 0) {
-                digits[count++] = hex[nibble];
-                started = true;
-            }
-        }
-        digits[count] = '\0';
-        add(digits);
-    }
-    const char* text() const { return buffer_; }
-    std::size_t length() const { return length_; }
-    void writeTo(int fd) const {
-        std::size_t done = 0;
-        while (done < length_) {
-            const ssize_t written = write(fd, buffer_ + done, length_ - done);
-            if (written <= 0) {
-                return;
-            }
-            done += static_cast<std::size_t>(written);
-        }
-    }
-
-private:
-    char buffer_[kPathSize + 256] = {};
-    std::size_t length_ = 0;
-};
+using SafeText = SignalSafeText<kPathSize + 256>;
 
 const char* signalName(int signal) {
     switch (signal) {

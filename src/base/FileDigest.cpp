@@ -1,5 +1,7 @@
 #include "base/FileDigest.h"
 
+#include "base/HexText.h"
+
 #include <openssl/evp.h>
 
 #include <cerrno>
@@ -63,13 +65,7 @@ std::string fileSha256(const String& path) {
     if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
         return std::string();
     }
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0x0f];
-    }
-    return hex;
+    return hexString(digest, static_cast<int>(length)).toUtf8();
 }
 
 }  // namespace quorvalen

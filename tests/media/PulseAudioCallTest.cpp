@@ -52,8 +52,9 @@ TEST_F(PulseAudioCallTest, ToneThroughTheNullSinkIsCapturedFromItsMonitor) {
     double amplitude = 0;
     const auto deadline = Clock::now() + 20s;
     // Keeps about 100 ms queued in the player and looks at the last 100 ms captured, until the tone is
-    // heard there.
-    while (amplitude < 4000 && Clock::now() < deadline && !player.AudioError() && !recorder.AudioError()) {
+    // heard there and both meters, which average the blocks as they pass, have risen with it.
+    while ((amplitude < 4000 || player.Level() <= 3000 || recorder.Level() <= 3000) && Clock::now() < deadline &&
+           !player.AudioError() && !recorder.AudioError()) {
         while (player.QueuedBytes() < 800) {
             tone.fill(block.data(), 160);
             player.Write(reinterpret_cast<const char*>(block.data()), 320);

@@ -55,6 +55,10 @@ public:
 
     /// The contact or room the window talks to; never null for a window made by the factory.
     virtual RosterElement* contact() const = 0;
+    /// The window tells its listener nothing from now on. The controller calls it on every window before it
+    /// deletes them together: each window going moves the focus and the activation among the others, whose
+    /// reports would reach a controller being taken down.
+    virtual void detachListener() = 0;
 
     // The page.
     /// Back to the start page (the style and one empty line); the last-line record is kept.

@@ -61,7 +61,10 @@ ChatWindows::ChatWindows(ChatServices services, ChatHost& host, ContactMap& cont
       listener_(listener),
       lines_(services_.lines) {}
 
-ChatWindows::~ChatWindows() = default;
+ChatWindows::~ChatWindows() {
+    // The windows go while this object is whole, and silenced first, as when signing off.
+    destroyAll();
+}
 
 ChatHooks& ChatWindows::hooks() const { return services_.hooks != nullptr ? *services_.hooks : nullHooks; }
 
@@ -486,6 +489,11 @@ void ChatWindows::destroyAll() {
     // Moved out first: a window going may report, and nothing must find it in the map meanwhile.
     std::map<RosterElementContainer, std::unique_ptr<ChatWindowView>> going;
     going.swap(views_);
+    // Each window going hands the focus and its stack's active member on to another one, which would report
+    // being activated to a controller that is taking every window down, and may be being destroyed itself.
+    for (const auto& [element, view] : going) {
+        view->detachListener();
+    }
     going.clear();
 }
 

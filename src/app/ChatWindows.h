@@ -135,7 +135,9 @@ public:
     /// scheme (file, a program's own) is not followed.
     void onLinkClicked(ChatWindowView& view, const String& url);
     /// Destroys every window, which takes it out of its stack (a stack goes with its last window); the
-    /// listener is not told. Signing off does this, so a new session starts without old windows.
+    /// listener is not told, neither of the windows going nor of what the others do meanwhile (the focus
+    /// and the activation move among them). Signing off does this, so a new session starts without old
+    /// windows, and so does the destructor.
     void destroyAll();
 
     ChatLines& lines() { return lines_; }

@@ -117,6 +117,9 @@ MainForm::~MainForm() {
     // The browser's window and the dial pad are top-level windows of their own; they go before the main window.
     disco_.reset();
     dialpad_.reset();
+    // The windows go before the pointer to their concern is cleared: `reset` clears it first, and anything
+    // reaching the concern through it while its windows went would find it null.
+    chats_->destroyAll();
     chats_.reset();
     // After the chat windows, which read the rooms.
     rooms_.reset();

@@ -13,6 +13,7 @@
 #include "app/ToastStackView.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,6 +47,11 @@ class FakeChatWindow : public ChatWindowView {
 public:
     FakeChatWindow(RosterElementContainer contact, FakeStacks& stacks)
         : contact_(std::move(contact)), stacks_(stacks) {}
+    ~FakeChatWindow() override {
+        if (onDestroyed) {
+            onDestroyed();
+        }
+    }
 
     void appendHtml(const String& html, bool) override { lines.push_back(html.toUtf8()); }
     String holdBack(const String&) override { return String(u"<a href=\"more\">more</a>"); }
@@ -54,6 +60,7 @@ public:
         last = {sender, text, stamp, kind};
     }
     RosterElement* contact() const override { return contact_.get(); }
+    void detachListener() override { listening = false; }
     void clearPage() override { lines.clear(); }
     void setInputText(const String& text) override { input = text; }
     String inputText() const override { return input; }
@@ -141,6 +148,10 @@ public:
     bool minimized = false;
     LocalTime closedTime = 0;
     ContactListView* occupants = nullptr;
+    /// Until `detachListener`.
+    bool listening = true;
+    /// Runs as the window is deleted.
+    std::function<void()> onDestroyed;
 
 private:
     RosterElementContainer contact_;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -474,6 +475,37 @@ TEST_F(ChatWindowsTest, ActivationHidesTheHoverCardClearsUnreadAndToastsAndStops
     chats->onActivated(view);
     EXPECT_FALSE(view.flashing);
     EXPECT_EQ(refreshed.size(), 1u);
+}
+
+// Each window going moves the focus among the others: whichever goes first, none of them may still report
+// to the controller by then, whether signing off destroys them or the controller's own destructor does.
+TEST_F(ChatWindowsTest, EveryWindowIsSilencedBeforeTheFirstOfThemGoes) {
+    for (const bool byDestructor : {false, true}) {
+        SCOPED_TRACE(byDestructor ? "destructor" : "destroyAll");
+        made.clear();
+        for (const char16_t* jid : {u"ann@example.test", u"bob@example.test", u"cy@example.test"}) {
+            window(addContact(jid, u"Someone", 1));
+        }
+        ASSERT_EQ(made.size(), 3u);
+        std::vector<FakeChatWindow*> alive = made;
+        int heardByAGoing = 0;
+        for (FakeChatWindow* view : made) {
+            view->onDestroyed = [&alive, &heardByAGoing, view] {
+                heardByAGoing += static_cast<int>(
+                    std::count_if(alive.begin(), alive.end(),
+                                  [](const FakeChatWindow* other) { return other->listening; }));
+                alive.erase(std::find(alive.begin(), alive.end(), view));
+            };
+        }
+        if (byDestructor) {
+            chats.reset();
+        } else {
+            chats->destroyAll();
+            EXPECT_TRUE(chats->views().empty());
+        }
+        EXPECT_TRUE(alive.empty());
+        EXPECT_EQ(heardByAGoing, 0);
+    }
 }
 
 TEST_F(ChatWindowsTest, SendingShowsTheOwnLineOrSaysWhyNot) {

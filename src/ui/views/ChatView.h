@@ -155,6 +155,7 @@ public:
 
     // ChatWindowView
     RosterElement* contact() const override { return contact_.get(); }
+    void detachListener() override { listener_ = nullptr; }
     void clearPage() override;
     void setInputText(const String& text) override;
     String inputText() const override;

@@ -1,5 +1,5 @@
 // The main window with its controller on a private X server managed by openbox: closing, the tray icon,
-// the window stacks, the window's shape and its two faces.
+// the window stacks, the window's shape and its two faces, and quitting with chat windows in a stack.
 #include "support/FakeNotificationArea.h"
 #include "support/PointerInput.h"
 #include "support/QtWait.h"
@@ -39,6 +39,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,9 @@ protected:
             auto made = std::make_unique<MainWindow>(listener, views);
             window = made.get();
             return made;
+        };
+        s.makeChatWindow = [this](const RosterElementContainer& contact, ChatViewListener& listener) {
+            return views.createChatWindow(contact, listener);
         };
         services = s;
     }
@@ -316,4 +320,60 @@ TEST_F(MainWindowTest, AResizeByTheWindowManagerLaysTheWholeWindowOut) {
     EXPECT_TRUE(waitFor([&] { return window->isMaximized() && laidOutFor(work); }));
     window->showNormal();
     EXPECT_TRUE(waitFor([&] { return !window->isMaximized() && laidOutFor(QSize(320, 520)); }));
+}
+
+// Quitting with chat windows docked in one stack. As each window goes, the focus and the stack's active
+// member move among the others, whose activation then changes while the controller is being taken down:
+// the program must end cleanly whatever order the windows go in. That order follows the elements' addresses
+// (the map of windows is keyed by them), so every way of placing three elements, taken by address, in the
+// stack is tried, with the focus in the bottom window as the last one opened leaves it.
+TEST_F(MainWindowTest, QuittingWithChatsInAStackTakesThemDownInAnyOrder) {
+    std::array<int, 3> places{0, 1, 2};  // the stack place of the lowest address, the middle one, the highest
+    bool pictured = false;
+    do {
+        SCOPED_TRACE(::testing::Message() << "places by address " << places[0] << places[1] << places[2]);
+        showForm();
+        std::vector<RosterElement*> byAddress;
+        for (const char16_t* name : {u"Bob", u"Carol", u"Dave"}) {
+            RosterElement* contact =
+                form->findOrCreateContact(String(name).toLowerCase() + String(u"@example.org"));
+            contact->name = String(name);
+            contact->show = 1;
+            byAddress.push_back(contact);
+        }
+        std::sort(byAddress.begin(), byAddress.end(), std::less<>());
+        std::vector<RosterElement*> byPlace(3);
+        for (std::size_t i = 0; i < 3; ++i) {
+            byPlace[static_cast<std::size_t>(places[i])] = byAddress[i];
+        }
+        for (RosterElement* contact : byPlace) {
+            form->chats().showChatView(contact, true);
+        }
+        auto* bottom = dynamic_cast<ChatView*>(form->chats().findChatView(byPlace[2]));
+        ASSERT_NE(bottom, nullptr);
+        WindowStack* stack = WindowStack::find(bottom);
+        ASSERT_NE(stack, nullptr);
+        ASSERT_EQ(WindowStack::all().size(), 1u);
+        ASSERT_EQ(stack->members().size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(stack->members()[i], dynamic_cast<QWidget*>(form->chats().findChatView(byPlace[i])));
+        }
+        ASSERT_TRUE(waitFor([&] {
+            return bottom->isActive() && bottom->inputEdit()->hasFocus() &&
+                   stack->window()->isActiveWindow() && stack->window()->windowHandle()->isExposed();
+        }));
+        if (!pictured) {
+            const QImage picture = testsupport::saveScreenshot(
+                stack->window(), QStringLiteral("chat_stack_of_three_before_quit"));
+            EXPECT_FALSE(picture.isNull());
+            pictured = true;
+        }
+
+        form.reset();
+        EXPECT_TRUE(WindowStack::all().empty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* left : QApplication::topLevelWidgets()) {
+            EXPECT_EQ(dynamic_cast<ChatView*>(left), nullptr) << "a chat window outlived its controller";
+        }
+    } while (std::next_permutation(places.begin(), places.end()));
 }

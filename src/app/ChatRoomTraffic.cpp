@@ -250,6 +250,8 @@ void ChatRooms::rpcOnXmppGroupChatPresence(const RoomPresence& presence) {
     }
 
     if (own) {
+        // The room's first word on the join: the user is in it now.
+        const bool entered = show != 0 && !info->ownPresenceSeen && info->joinedAt > 0;
         if (show != 0) {
             info->ownPresenceSeen = true;
             info->nick = nick;
@@ -259,6 +261,9 @@ void ChatRooms::rpcOnXmppGroupChatPresence(const RoomPresence& presence) {
         info->room->affiliation = presence.affiliation;
         info->room->role = presence.role;
         host_.refreshContact(info->room.get());
+        if (entered) {
+            host_.roomChats().roomEntered(info->room.get());
+        }
     }
     host_.requestVCardIfNeeded(occupant);
     host_.refreshContact(occupant);
@@ -294,8 +299,7 @@ void ChatRooms::rpcOnXmppGroupChatError(const String& from, const String& code, 
                         code + u"]";
     host_.roomChats().lines().appendInfoLine(line, *view, kErrorColor);
     if (refused) {
-        // The window's first line said the room is online: it must not stand as the last word on a join
-        // that failed.
+        // The error alone would leave the user to guess whether the room is joined.
         host_.roomChats().lines().appendInfoLine(String(u"You are not in room ") + info->room->jid +
                                                      u": the room did not let you in. To try again, use "
                                                      u"\"Chat rooms\".",

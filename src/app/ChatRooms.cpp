@@ -111,9 +111,10 @@ void ChatRooms::leaveChatRoom(const String& roomJid) {
 
 void ChatRooms::markLeft(MucInfo& info) {
     info.room->show = 0;
-    host_.refreshContact(info.room.get());
     info.joinedAt = 0;
     info.ownPresenceSeen = false;
+    // After the record says so: the window's buttons that need the user in the room follow it.
+    host_.refreshContact(info.room.get());
     info.shownLines.endRejoin();
     if (ChatWindowView* view = host_.roomChats().findChatView(info.room.get())) {
         if (ContactListView* list = view->occupantListView()) {

@@ -100,6 +100,7 @@ void ChatWindows::destroyChatView(const RosterElement* element) {
             // Out of the map first: deleting the window may run code that looks the element's window up.
             std::unique_ptr<ChatWindowView> view = std::move(it->second);
             views_.erase(it);
+            firstLineOwed_.erase(element);
             view.reset();
             return;
         }
@@ -137,8 +138,29 @@ ChatWindowView* ChatWindows::getChatView(RosterElement* element) {
     }
     ChatWindowView* view = made.get();
     views_.emplace(std::move(key), std::move(made));
-    appendFirstLine(*view, *element);
+    if (awaitsRoom(*element)) {
+        firstLineOwed_.insert(element);
+    } else {
+        appendFirstLine(*view, *element);
+    }
     return view;
+}
+
+bool ChatWindows::awaitsRoom(const RosterElement& element) const {
+    if (element.network != kRoomNetwork || services_.joinedRooms == nullptr) {
+        return false;
+    }
+    const MucInfo* room = services_.joinedRooms->findRoom(element.jid);
+    return room != nullptr && room->joinedAt > 0 && !room->ownPresenceSeen;
+}
+
+void ChatWindows::roomEntered(RosterElement* room) {
+    if (firstLineOwed_.erase(room) == 0) {
+        return;
+    }
+    if (ChatWindowView* view = findChatView(room)) {
+        appendFirstLine(*view, *room);
+    }
 }
 
 void ChatWindows::appendFirstLine(ChatWindowView& view, const RosterElement& element) {
@@ -494,6 +516,7 @@ void ChatWindows::destroyAll() {
     for (const auto& [element, view] : going) {
         view->detachListener();
     }
+    firstLineOwed_.clear();
     going.clear();
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace quorvalen {
 
@@ -96,8 +97,11 @@ public:
     /// The element a JID denotes: a joined room (the exact bare JID) or one of its occupants (the exact full
     /// room JID), else the contact of the lower-cased bare JID; null when none.
     RosterElement* findContact(const String& jid) const;
-    /// The element's window, made (with its first presence line, not shown) when missing; null for null.
+    /// The element's window, made (with its first presence line, not shown) when missing; null for null. A
+    /// room's window made while the room has not let the user in yet gets that line from `roomEntered`.
     ChatWindowView* getChatView(RosterElement* element);
+    /// The room has shown the user in it: its window, when made while the join waited, gets its first line.
+    void roomEntered(RosterElement* room);
     /// The element's window when it has one.
     ChatWindowView* findChatView(const RosterElement* element) const;
     /// Places the element's window in a stack when it is in none, shows it without taking the focus, and
@@ -144,6 +148,8 @@ public:
 
 private:
     void appendFirstLine(ChatWindowView& view, const RosterElement& element);
+    /// A room the user asked to join and is not in yet.
+    bool awaitsRoom(const RosterElement& element) const;
     /// Joins the current stack or starts a new one, at the first place that fits.
     void placeInStack(ChatWindowView& view, bool activate);
     void appendRoomText(ChatWindowView& view, const String& text, uint32_t color);
@@ -156,6 +162,9 @@ private:
     ChatViewListener& listener_;
     ChatLines lines_;
     std::map<RosterElementContainer, std::unique_ptr<ChatWindowView>> views_;
+    /// Room windows made while their join waited: until the room lets the user in, their first line would
+    /// call a room online that may yet refuse the join.
+    std::set<const RosterElement*> firstLineOwed_;
 };
 
 }  // namespace quorvalen

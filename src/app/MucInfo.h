@@ -40,6 +40,9 @@ struct MucInfo {
     /// The messages the room's window shows, which a join again does not show twice.
     ShownRoomLines shownLines;
 
+    /// Whether the user is in the room: joined, and the room has shown the user in it since.
+    bool userInRoom() const { return joinedAt > 0 && ownPresenceSeen; }
+
     /// The palette's first colour, which moves to its end (so blue, green, orange, purple, blue, ...); 0
     /// when the palette is empty.
     int nextNickColor() {

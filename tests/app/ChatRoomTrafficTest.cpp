@@ -79,6 +79,9 @@ TEST_F(ChatRoomTrafficTest, AMentionInABackgroundRoomRaisesAToastAndFlashes) {
 
 TEST_F(ChatRoomTrafficTest, ATopicIsStoredWithCrLfAndShownInTopicColours) {
     join();
+    // The room shows the user in it before it sends the topic.
+    presence("<presence from='" + from("alice") +
+             "'><x xmlns='http://jabber.org/protocol/muc#user'><item/><status code='110'/></x></presence>");
     message(kRoom, "", "", "Plans\nfor today");
     EXPECT_EQ(info().topic, String(u"Plans\r\nfor today"));
     EXPECT_EQ(info().room->statusText, String(u"Plans\r\nfor today"));
@@ -168,12 +171,10 @@ TEST_F(ChatRoomTrafficTest, ErrorsShowTheirTextAndARefusedJoinLeavesTheRoom) {
     rooms->onXmppGroupChatError(u"other@conf.test/alice", u"409", u"");
     EXPECT_FALSE(rooms->isJoined(u"other@conf.test"));
     EXPECT_EQ(info("other@conf.test").room->show, 0);
-    // The window's first line said the room was online: the last word says the user is not in it.
+    // The window never said the room was online: the error, then the word that the user is not in it.
     const FakeChatWindow& other = *roomWindow("other@conf.test");
-    ASSERT_GE(other.lines.size(), 3u);
-    EXPECT_TRUE(contains(other.lines[0], "other is online")) << other.lines[0];
-    EXPECT_TRUE(contains(other.lines[other.lines.size() - 2], "Nickname is already in use"))
-        << other.lines[other.lines.size() - 2];
+    ASSERT_EQ(other.lines.size(), 2u);
+    EXPECT_TRUE(contains(other.lines[0], "Nickname is already in use")) << other.lines[0];
     EXPECT_TRUE(contains(lastPageLine("other@conf.test"), "color:#777777"));
     EXPECT_TRUE(contains(lastPageLine("other@conf.test"), "You are not in room"));
     EXPECT_TRUE(contains(lastPageLine("other@conf.test"),
@@ -185,6 +186,38 @@ TEST_F(ChatRoomTrafficTest, ErrorsShowTheirTextAndARefusedJoinLeavesTheRoom) {
     connection.sent.clear();
     rooms->onSessionReady();
     EXPECT_EQ(connection.sent, (std::vector<std::string>{std::string("join ") + kRoom + "/alice ''"}));
+
+    // Tried again from the same window and let in: the room is online now, said once.
+    join("other@conf.test");
+    EXPECT_EQ(other.lines.size(), 2u) << "still waiting for the room";
+    presence(
+        "<presence from='other@conf.test/alice'><x xmlns='http://jabber.org/protocol/muc#user'><item/>"
+        "<status code='110'/></x></presence>");
+    ASSERT_EQ(other.lines.size(), 3u);
+    EXPECT_TRUE(contains(other.lines[2], "other is online")) << other.lines[2];
+    presence(
+        "<presence from='other@conf.test/alice'><show>away</show><x "
+        "xmlns='http://jabber.org/protocol/muc#user'>"
+        "<item/><status code='110'/></x></presence>");
+    EXPECT_EQ(other.lines.size(), 3u);
+}
+
+// A room's window says the room is online once the room shows the user in it, and only once: not again on
+// a join after the room was left, the window still open.
+TEST_F(ChatRoomTrafficTest, ARoomWindowSaysTheRoomIsOnlineOnceTheRoomLetsTheUserIn) {
+    join();
+    EXPECT_TRUE(roomWindow()->lines.empty()) << roomWindow()->lines.front();
+    arrive("bob");
+    EXPECT_TRUE(roomWindow()->lines.empty()) << "another occupant's presence is no answer to the join";
+    presence("<presence from='" + from("alice") +
+             "'><x xmlns='http://jabber.org/protocol/muc#user'><item/><status code='110'/></x></presence>");
+    ASSERT_EQ(roomWindow()->lines.size(), 1u);
+    EXPECT_TRUE(contains(roomWindow()->lines[0], "lounge is online")) << roomWindow()->lines[0];
+    rooms->leaveChatRoom(String::fromUtf8(kRoom));
+    join();
+    presence("<presence from='" + from("alice") +
+             "'><x xmlns='http://jabber.org/protocol/muc#user'><item/><status code='110'/></x></presence>");
+    EXPECT_EQ(roomWindow()->lines.size(), 1u) << roomWindow()->lines.back();
 }
 
 // The user's own row in the occupant list offers no call, though the user's presence says it takes calls.

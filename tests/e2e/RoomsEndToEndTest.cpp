@@ -12,9 +12,11 @@
 #include "app/MainFormServices.h"
 #include "base/LocalTime.h"
 #include "data/Settings.h"
+#include "ui/toolkit/ButtonsPanel.h"
 #include "ui/toolkit/Caption.h"
 #include "ui/toolkit/DialogTestSupport.h"
 #include "ui/views/ChatPage.h"
+#include "ui/views/ChatToolRows.h"
 #include "ui/views/ChatView.h"
 #include "ui/views/ContactItem.h"
 #include "ui/views/ContactList.h"
@@ -125,6 +127,17 @@ protected:
         }
         return nicks;
     }
+    /// Whether the room window's Topic and Nickname buttons take clicks, in the row's order.
+    static std::vector<bool> topicAndNickEnabled(ChatView* view) {
+        std::vector<bool> enabled;
+        for (const Button* button : view->buttonRow()->getButtons()) {
+            if (button->kind == Button::Normal &&
+                (button->commandId == kCommandTopic || button->commandId == kCommandNickname)) {
+                enabled.push_back(button->enabled);
+            }
+        }
+        return enabled;
+    }
     void shoot(ChatView* view, const char* name) {
         QApplication::processEvents();
         EXPECT_FALSE(testsupport::saveScreenshot(view->window(), QString::fromUtf8(name)).isNull());
@@ -233,7 +246,10 @@ TEST_F(RoomsEndToEndTest, AliceJoinsTalksLeavesKicksAndIsBackInTheRoomAfterARest
     list->showContextMenu(row);
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return pageText(view).contains("bobby has been kicked off"); }))
         << pageText(view).toStdString() << session_.bob().output();
-    EXPECT_TRUE(bobSaw("room_codes room@conference.localhost/bobby unavailable 307"));
+    // Bob's client prints the kick when it reads it, which may be after the program has shown it.
+    EXPECT_TRUE(e2e::E2eSession::runUntil([&] {
+        return bobSaw("room_codes room@conference.localhost/bobby unavailable 307");
+    })) << session_.bob().output();
     EXPECT_EQ(list->itemOf(bobby.get()), nullptr);
     shoot(view, "e2e_rooms_kicked");
 
@@ -250,11 +266,16 @@ TEST_F(RoomsEndToEndTest, AliceJoinsTalksLeavesKicksAndIsBackInTheRoomAfterARest
     EXPECT_TRUE(pageText(busyView).contains("[Error 409]")) << pageText(busyView).toStdString();
     EXPECT_EQ(runWith(busyView, QStringLiteral("Nickname is already")).color, QColor(0xC0, 0, 0));
     EXPECT_FALSE(form().rooms().isJoined(u"busy@conference.localhost"));
-    // The window's first line said the room was online; the last one says she is not in it.
+    // The window never said the room was online; its last line says she is not in it, and what only works
+    // in a room waits until she is.
+    EXPECT_FALSE(pageText(busyView).contains(QStringLiteral("is online")))
+        << pageText(busyView).toStdString();
     EXPECT_TRUE(
         pageText(busyView).endsWith(QStringLiteral("You are not in room busy@conference.localhost: the room "
                                                    "did not let you in. To try again, use \"Chat rooms\".")))
         << pageText(busyView).toStdString();
+    EXPECT_EQ(topicAndNickEnabled(busyView), (std::vector<bool>{false, false}));
+    EXPECT_EQ(topicAndNickEnabled(view), (std::vector<bool>{true, true}));
     shoot(busyView, "e2e_rooms_nick_in_use");
 
     // The server restarts: once signed in again, alice is back in her room, and not in the one refused.
@@ -264,6 +285,23 @@ TEST_F(RoomsEndToEndTest, AliceJoinsTalksLeavesKicksAndIsBackInTheRoomAfterARest
     EXPECT_FALSE(form().rooms().isJoined(u"busy@conference.localhost"));
     EXPECT_EQ(room()->occupants.at(u"room@conference.localhost/alice")->show, 1);
     shoot(view, "e2e_rooms_rejoined");
+
+    // Bob went with the server, and his nick with him: tried again, the room lets her in, says so once in
+    // the window that stayed, and its Topic and Nickname take clicks.
+    busyView = roomView(u"busy@conference.localhost");
+    ASSERT_NE(busyView, nullptr);
+    EXPECT_EQ(topicAndNickEnabled(busyView), (std::vector<bool>{false, false}));
+    form().rooms().joinChatRoom(u"busy@conference.localhost");
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        return inRoom(u"busy@conference.localhost") &&
+               topicAndNickEnabled(busyView) == std::vector<bool>{true, true};
+    })) << session_.server().log();
+    const QString busyPage = pageText(busyView);
+    EXPECT_EQ(busyPage.count(QStringLiteral("busy is online")), 1) << busyPage.toStdString();
+    EXPECT_GT(busyPage.indexOf(QStringLiteral("busy is online")),
+              busyPage.indexOf(QStringLiteral("did not let you in")))
+        << busyPage.toStdString();
+    shoot(busyView, "e2e_rooms_refused_room_joined");
 }
 
 // A new nick is a presence to the room under it, not a join again: the room answers with the occupant's

@@ -73,19 +73,32 @@ void addBars(Vector<Button>& row, int level, bool muted, bool active) {
     }
 }
 
+/// A button of the room's tool row that asks the room for something: grey and not clickable while the user
+/// is not in the room, which would refuse it.
+Button roomRequestButton(int command, const String& text, bool inRoom) {
+    Button button(command, text);
+    if (!inRoom) {
+        button.colors = {kGrey, kGrey, kGrey};
+        button.backgrounds = {getImage(5141), getImage(5141), getImage(5141)};
+        button.enabled = false;
+    }
+    return button;
+}
+
 }  // namespace
 
 Vector<Button> roomToolRow(const MucInfo& room, bool active) {
     const uint32_t textColour = active ? kActiveText : kInactiveText;
+    const bool inRoom = room.userInRoom();
     Vector<Button> row;
-    row.push_back(Button(kCommandTopic, getLangString(kTextTopic)));
+    row.push_back(roomRequestButton(kCommandTopic, getLangString(kTextTopic), inRoom));
     Button topic = spring();
     topic.text = replaceAll(room.topic, String(u"\r\n"), String(u" ")).trim();
     topic.colors[0] = textColour;
     // No skin around it: a narrow margin gives the topic the letters a wide one would take.
     topic.padding = Rect{4, 0, 4, 0};
     row.push_back(topic);
-    row.push_back(Button(kCommandNickname, getLangString(kTextNickname)));
+    row.push_back(roomRequestButton(kCommandNickname, getLangString(kTextNickname), inRoom));
     Button nick(kCommandNickname, room.nick);
     nick.kind = Button::Fixed;
     // At most 140 pixels, and no more than the nick needs: the room left to the topic is what a

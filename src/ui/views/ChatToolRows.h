@@ -35,7 +35,8 @@ enum ChatRowCommand : int {
 
 /// The room window's tool row: "Topic", the topic on one line, "Nickname", the user's nick (as wide as it
 /// needs, at most 140 pixels) and the room menu's button. The topic and the nick are dark blue while the
-/// window is active, grey-green otherwise.
+/// window is active, grey-green otherwise. "Topic" and "Nickname" are grey and disabled while the user is
+/// not in the room (`MucInfo::userInRoom`).
 Vector<Button> roomToolRow(const MucInfo& room, bool active);
 
 /// A contact window's tool row (also a room window's while the room is not joined):

@@ -13,6 +13,7 @@
 #include "ui/toolkit/EditKeyFilter.h"
 #include "ui/toolkit/ScrollView.h"
 #include "ui/views/AreaCodeItem.h"
+#include "ui/views/DialledNumberValidator.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -101,6 +102,7 @@ DialpadView::DialpadView(DialpadViewListener* listener, QWidget* owner)
     edit_->setFont(editFont_.font());
     edit_->setTextMargins(0, 0, 0, 0);
     edit_->setContentsMargins(0, 0, 0, 0);
+    edit_->setValidator(new DialledNumberValidator(edit_));
     edit_->installEventFilter(this);
 
     for (const PadKey& key : kPadKeys) {

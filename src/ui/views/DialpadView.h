@@ -23,12 +23,13 @@ class ScrollView;
 /// (add as contact, chat, backspace, 1-9, *, 0, #) and the call button below it.
 ///
 /// The keys insert their character over the edit's selection at the caret; backspace removes the one
-/// character before the selection's start. The edit takes any text typed; `number` keeps only the digits and
-/// a leading "+". Enter in the edit is the call button, Esc empties it. The country button opens the list of
-/// countries ("<None>" first, then by name) over the number; choosing another country than the stored one
-/// replaces the number by "+" and its code and saves it as the `areaCode` setting, the same one keeps the
-/// number. Add, chat, call and "Rates" go to the listener. Dragged by its caption, the window holds at the
-/// work area's edges until it is dragged 35 pixels past them, and never goes above the top.
+/// character before the selection's start. The edit takes any text typed, except a second "+" in a number
+/// that begins with one (`DialledNumberValidator`); `number` keeps only the digits and a leading "+". Enter
+/// in the edit is the call button, Esc empties it. The country button opens the list of countries ("<None>"
+/// first, then by name) over the number; choosing another country than the stored one replaces the number by
+/// "+" and its code and saves it as the `areaCode` setting, the same one keeps the number. Add, chat, call
+/// and "Rates" go to the listener. Dragged by its caption, the window holds at the work area's edges until it
+/// is dragged 35 pixels past them, and never goes above the top.
 ///
 /// Thread: UI thread. Ownership: a top-level window (owned by `owner` in Qt's sense when one is given, so it
 /// stays above it); the controller deletes it. The listener is borrowed and may be null. Errors: none; a

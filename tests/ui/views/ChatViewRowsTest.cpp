@@ -384,10 +384,37 @@ TEST_F(ChatViewRowsTest, RoomRowShowsTopicAndNickAndItsButtonsReport) {
     EXPECT_EQ(chat.buttonRow()->getButtons()[1]->text.toUtf8(), "Release plans and the next meeting");
     EXPECT_TRUE(chat.callRow()->isHidden());
     expectUnclipped(chat.buttonRow());
+
+    // Topic and Nickname wait, grey, until the room shows the user in it; they go grey again once the room
+    // is left.
+    const auto userButtonsEnabled = [&] {
+        std::vector<bool> enabled;
+        for (const Button* b : chat.buttonRow()->getButtons()) {
+            if (b->kind == Button::Normal &&
+                (b->commandId == kCommandTopic || b->commandId == kCommandNickname)) {
+                enabled.push_back(b->enabled && b->colors[0] != 0x888888u);
+            }
+        }
+        return enabled;
+    };
+    EXPECT_EQ(userButtonsEnabled(), (std::vector<bool>{false, false})) << "joined, not let in yet";
+    shoot("chat_rows_room_not_in_yet");
+    click(chat.buttonRow(), kCommandTopic);
+    click(chat.buttonRow(), kCommandNickname);
+    EXPECT_TRUE(log.commands.empty());
+    info.ownPresenceSeen = true;
+    chat.updateButtons();
+    EXPECT_EQ(userButtonsEnabled(), (std::vector<bool>{true, true}));
     shoot("chat_rows_room");
     click(chat.buttonRow(), kCommandTopic);
     click(chat.buttonRow(), kCommandNickname);
     EXPECT_EQ(log.commands, (std::vector<int>{kCommandTopic, kCommandNickname}));
+    info.joinedAt = 0;
+    info.ownPresenceSeen = false;
+    chat.updateButtons();
+    EXPECT_EQ(userButtonsEnabled(), (std::vector<bool>{false, false})) << "left";
+    info.joinedAt = 1;
+    info.ownPresenceSeen = true;
 
     // The nick follows the room's record on the next rebuild.
     info.nick = u"alice2";
@@ -406,6 +433,7 @@ TEST_F(ChatViewRowsTest, TheTopicFillsTheRowOfADefaultRoomWindowAndShowsWholeInA
     MucInfo& info = rooms.rooms[room->jid];
     info.room = room;
     info.joinedAt = 1;
+    info.ownPresenceSeen = true;
     info.topic = u"Welcome to the room";
     info.nick = u"alice";
     ChatView& chat = open(room, QSize(400, 280));

@@ -118,6 +118,7 @@ protected:
         MucInfo& info = rooms.rooms[room->jid];
         info.room = room;
         info.joinedAt = 1;
+        info.ownPresenceSeen = true;
         info.nick = u"alice";
         info.topic = u"Release plans";
         const auto addOccupant = [&](const char* nick, int show) {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -138,6 +139,59 @@ TEST_F(DialpadViewTest, KeysTypeOverTheSelectionAtTheCaretAndBackspaceTakesTheCh
     EXPECT_EQ(view->number().toUtf8(), "+44207946");
     edit->setText(QStringLiteral("0044 20"));
     EXPECT_EQ(view->number().toUtf8(), "004420");
+}
+
+// A whole international number typed or pasted over the "+" the box holds already keeps one "+", wherever
+// the caret stands; a "+" at the start of a box without one is kept.
+TEST_F(DialpadViewTest, APlusTypedOrPastedIntoANumberThatHasOneIsNotDoubled) {
+    showAt(300, 200);
+    enum How { Typed, Pasted };
+    const struct {
+        const char* box;
+        int caret;          // or the selection's end
+        int selectionFrom;  // -1: no selection
+        How how;
+        const char* input;
+        const char* text;
+        int caretAfter;
+    } cases[] = {
+        {"+", 1, -1, Typed, "+44 20", "+44 20", 6},
+        {"+", 1, -1, Pasted, "+44 20 7946 0000", "+44 20 7946 0000", 16},
+        {"+", 0, -1, Typed, "+44", "+44", 3},
+        {"+", 0, -1, Pasted, "+44 20", "+44 20", 6},
+        {"+44", 0, -1, Typed, "+", "+44", 1},
+        {"+44", 1, -1, Typed, "+1", "+144", 2},
+        {"+44", 3, -1, Typed, "+20", "+4420", 5},
+        {"+44", 3, 1, Pasted, "+1 242", "+1 242", 6},  // "44" selected
+        {"+44", 3, 0, Typed, "+1", "+1", 2},           // all selected: the "+" typed is the one kept
+        {"", 0, -1, Pasted, "+44 20", "+44 20", 6},
+        {"0044", 0, -1, Typed, "+", "+0044", 1},  // a "+" of its own, not a second one
+        {"44", 2, -1, Typed, "+", "44+", 3},      // the number has no "+" to double: taken as typed
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.box) + " at " + std::to_string(c.caret) +
+                                 (c.how == Typed ? " typed " : " pasted ") + c.input;
+        edit->setText(QString::fromUtf8(c.box));
+        if (c.selectionFrom >= 0) {
+            edit->setSelection(c.selectionFrom, c.caret - c.selectionFrom);
+        } else {
+            edit->setCursorPosition(c.caret);
+        }
+        if (c.how == Typed) {
+            QTest::keyClicks(edit, QString::fromUtf8(c.input));
+        } else {
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(c.input));
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        }
+        EXPECT_EQ(text(), c.text) << name;
+        EXPECT_EQ(edit->cursorPosition(), c.caretAfter) << name;
+    }
+    // The number called is the one shown.
+    edit->setText(QStringLiteral("+"));
+    edit->setCursorPosition(1);
+    QTest::keyClicks(edit, QStringLiteral("+44 20 7946 0000"));
+    EXPECT_EQ(view->number().toUtf8(), "+442079460000");
+    EXPECT_EQ(countryShown(), "London");
 }
 
 TEST_F(DialpadViewTest, EnterCallsEscClearsAndTheActionKeysGoToTheListener) {

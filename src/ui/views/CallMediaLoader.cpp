@@ -63,6 +63,13 @@ VandrelMediaFactory* CallMediaLoader::engineFactory() {
         return nullptr;
     }
     engine_.reset(reinterpret_cast<MakeCallMediaEngine*>(entry)(setup_));
+    if (engine_ == nullptr) {
+        // The entry point ran, so the plug-in stays loaded; the next session calls it again.
+        failure_ = "its entry point made no engine";
+        std::fprintf(stderr, "Quorvalen: cannot load the call's media engine %s, so the call has no media: %s\n",
+                     path_.c_str(), failure_.c_str());
+        return nullptr;
+    }
     failure_.clear();
     return &engine_->Factory();
 }

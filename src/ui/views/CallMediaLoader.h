@@ -18,7 +18,8 @@ namespace quorvalen {
 ///
 /// The plug-in's code runs as soon as it is loaded (its constructors run inside `dlopen`), so the file is
 /// checked first (`pluginFileRefusal`): a relative path, a file or folder others may change, or a file that
-/// is not a shared object defining the entry point is refused without loading it.
+/// is not a shared object defining the entry point is refused without loading it. An entry point that makes
+/// no engine fails the load as a refusal does.
 ///
 /// Ownership: made by `ProgramCallEngine`; outlives every session made with it.
 /// Threads: `CreateMedia` from whichever thread makes a session (a lock orders the load); the rest on the

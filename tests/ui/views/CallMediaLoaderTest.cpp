@@ -1,7 +1,13 @@
 // The program's loader of the call's media engine plug-in: where it looks, what it refuses with which
-// reason, and that it tries again until a plug-in is in place.
+// reason, what an entry point that makes no engine leads to, and that it tries again until a plug-in is in
+// place.
 #include "support/TestSupport.h"
 
+#include "call/RecordingCallback.h"
+#include "call/VandrelContext.h"
+#include "call/VandrelReleaseReason.h"
+#include "call/VandrelSession.h"
+#include "net/ZConnection.h"
 #include "ui/views/CallMediaLoader.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +25,9 @@
 #endif
 #ifndef CONSTRUCTOR_PLUGIN
 #error "CONSTRUCTOR_PLUGIN must name a shared object whose constructor leaves a mark"
+#endif
+#ifndef NULL_ENGINE_PLUGIN
+#error "NULL_ENGINE_PLUGIN must name a shared object whose entry point makes no engine"
 #endif
 
 namespace {
@@ -108,6 +117,31 @@ TEST(CallMediaLoaderTest, NothingOfARefusedFileRunsAndOnlyAnAbsolutePathIsTaken)
     std::filesystem::current_path(before);
     EXPECT_FALSE(loaded);
     EXPECT_NE(loader.failure().find("only an absolute path"), std::string::npos) << loader.failure();
+}
+
+// An entry point that makes no engine fails the load with its reason, and a call whose media come from the
+// loader then ends as one whose media could not start, with a terminate sent, and the program runs on.
+TEST(CallMediaLoaderTest, AnEntryPointThatMakesNoEngineEndsTheCallAsOneWithoutMedia) {
+    CallMediaLoader loader(NULL_ENGINE_PLUGIN, patternSetup());
+    EXPECT_FALSE(loader.load());
+    EXPECT_FALSE(loader.loaded());
+    EXPECT_NE(loader.failure().find("made no engine"), std::string::npos) << loader.failure();
+
+    ZConnection connection{false};
+    VandrelContext context{&connection};
+    context.SetMediaFactory(&loader);
+    context.SetBindAddress("127.0.0.2");
+    context.SetAddressSource([] { return std::vector<std::string>{"127.0.0.2"}; });
+    RecordingCallback callback;
+    std::shared_ptr<VandrelSession> session = VandrelSession::Make(
+        context, &callback, "bob@example.org/desk", "bob@example.org/desk", "88800001234", false);
+    session->SetState(VandrelSession::kStateIncoming);
+    EXPECT_EQ(session->Accept("PCMU"), 0);
+    ASSERT_TRUE(callback.waitUntil([&] { return !callback.releases.empty(); }));
+    EXPECT_EQ(callback.released()[0].reason, EndedByCannotStartRTP);
+    ASSERT_FALSE(callback.sent().empty());
+    EXPECT_NE(callback.sent().back().find("type='terminate'"), std::string::npos) << callback.sent().back();
+    EXPECT_FALSE(loader.loaded());
 }
 
 // A plug-in put in place after a failed attempt is loaded by the next one, and then stays loaded.

@@ -2,6 +2,7 @@
 
 #include "base/ProgramInfo.h"
 #include "call/NullVandrelMedia.h"
+#include "ui/views/CheckedPluginLoad.h"
 #include "ui/views/PluginFileCheck.h"
 
 #include <cstdio>
@@ -40,22 +41,24 @@ VandrelMediaFactory* CallMediaLoader::engineFactory() {
         return &engine_->Factory();
     }
     // Loading the file runs its code, its constructors before any entry point can be looked up: whatever can
-    // be told without loading it (an absolute path, a file and folder no one else may change, a shared object
-    // for this machine defining the entry point) is checked first.
-    if (const std::string refusal = pluginFileRefusal(path_, kCallMediaEntryPoint); !refusal.empty()) {
-        failure_ = refusal;
+    // be told without loading it (an absolute path, a file and folders no one else may change, a shared
+    // object for this machine defining the entry point) is checked first, and the file checked is the one
+    // loaded.
+    const CheckedPluginFile file(path_, kCallMediaEntryPoint);
+    if (!file.refusal().empty()) {
+        failure_ = file.refusal();
         std::fprintf(stderr, "Quorvalen: cannot load the call's media engine, so the call has no media: %s\n",
                      failure_.c_str());
         return nullptr;
     }
     // Loaded for good: the engine's threads and the objects it made may run code of the plug-in until the
     // process ends.
-    void* plugin = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* plugin = loadCheckedPlugin(file, failure_);
     void* entry = plugin != nullptr ? dlsym(plugin, kCallMediaEntryPoint) : nullptr;
     if (entry == nullptr) {
-        const char* reason = dlerror();
-        failure_ = reason != nullptr ? reason : "the plug-in has no entry point";
         if (plugin != nullptr) {
+            const char* reason = dlerror();
+            failure_ = reason != nullptr ? reason : "the plug-in has no entry point";
             dlclose(plugin);
         }
         std::fprintf(stderr, "Quorvalen: cannot load the call's media engine %s, so the call has no media: %s\n",
@@ -63,6 +66,13 @@ VandrelMediaFactory* CallMediaLoader::engineFactory() {
         return nullptr;
     }
     engine_.reset(reinterpret_cast<MakeCallMediaEngine*>(entry)(setup_));
+    if (engine_ == nullptr) {
+        // The entry point ran, so the plug-in stays loaded; the next session calls it again.
+        failure_ = "its entry point made no engine";
+        std::fprintf(stderr, "Quorvalen: cannot load the call's media engine %s, so the call has no media: %s\n",
+                     path_.c_str(), failure_.c_str());
+        return nullptr;
+    }
     failure_.clear();
     return &engine_->Factory();
 }

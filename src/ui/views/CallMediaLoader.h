@@ -17,8 +17,10 @@ namespace quorvalen {
 /// plug-in put back in place works without a restart. The plug-in stays loaded until the process ends.
 ///
 /// The plug-in's code runs as soon as it is loaded (its constructors run inside `dlopen`), so the file is
-/// checked first (`pluginFileRefusal`): a relative path, a file or folder others may change, or a file that
-/// is not a shared object defining the entry point is refused without loading it.
+/// checked first (`CheckedPluginFile`): a relative path, a file or any folder above it that others may
+/// change, or a file that is not a shared object defining the entry point is refused without loading it;
+/// the file loaded is the one checked (`loadCheckedPlugin`). An entry point that makes no engine fails the
+/// load as a refusal does.
 ///
 /// Ownership: made by `ProgramCallEngine`; outlives every session made with it.
 /// Threads: `CreateMedia` from whichever thread makes a session (a lock orders the load); the rest on the
@@ -41,7 +43,7 @@ public:
 
     /// The plug-in beside the running program, or the file QUORVALEN_MEDIA_PLUGIN names (tests, whose
     /// programs live elsewhere in the build tree). Loading the plug-in runs its code with the program's
-    /// rights, so `load` takes only an absolute path, and only a file that `pluginFileRefusal` passes.
+    /// rights, so `load` takes only an absolute path, and only a file that `CheckedPluginFile` passes.
     static std::string pluginPath();
 
 private:

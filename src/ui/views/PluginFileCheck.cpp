@@ -18,38 +18,59 @@ using Header = ElfW(Ehdr);
 using Section = ElfW(Shdr);
 using Symbol = ElfW(Sym);
 
-class ReadOnlyFile {
+/// A descriptor, closed when it goes.
+class Descriptor {
 public:
-    explicit ReadOnlyFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~ReadOnlyFile() {
-        if (bytes_ != nullptr) {
-            munmap(bytes_, size_);
-        }
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
         if (fd_ >= 0) {
             close(fd_);
         }
     }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
 
     int fd() const { return fd_; }
-    /// Maps the whole file; false when it cannot be.
-    bool map(std::size_t size) {
-        void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
-        if (mapped == MAP_FAILED) {
-            return false;
+    /// Holds fd from now on, closing the one held until now.
+    void reset(int fd) {
+        if (fd_ >= 0) {
+            close(fd_);
         }
-        bytes_ = mapped;
-        size_ = size;
-        return true;
+        fd_ = fd;
     }
+    /// Hands the descriptor over: this object no longer closes it.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+/// A whole file mapped for reading, unmapped when it goes.
+class FileBytes {
+public:
+    FileBytes(int fd, std::size_t size) : size_(size) {
+        void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        bytes_ = mapped == MAP_FAILED ? nullptr : mapped;
+    }
+    ~FileBytes() {
+        if (bytes_ != nullptr) {
+            munmap(bytes_, size_);
+        }
+    }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    /// Null when the file could not be mapped.
     const unsigned char* bytes() const { return static_cast<const unsigned char*>(bytes_); }
     std::size_t size() const { return size_; }
 
 private:
-    int fd_;
-    void* bytes_ = nullptr;
-    std::size_t size_ = 0;
+    void* bytes_;
+    std::size_t size_;
 };
 
 /// True when no one but this user (and root) may change what the attributes describe: owned by this user
@@ -58,6 +79,14 @@ bool onlyThisUserMayWrite(const struct stat& info) {
     const bool owner = info.st_uid == getuid() || info.st_uid == 0;
     const bool group = (info.st_mode & S_IWGRP) == 0 || info.st_gid == getgid();
     return owner && group && (info.st_mode & S_IWOTH) == 0;
+}
+
+/// The rule for a folder above the file's own: the same, or sticky and this user's or root's. Others may
+/// add to a sticky folder (as to /tmp) but may not rename or remove what they do not own, and the next
+/// folder down (or the file's own) must itself be this user's or root's to pass.
+bool onlyThisUserMayReplaceWithin(const struct stat& info) {
+    const bool sticky = (info.st_mode & S_ISVTX) != 0 && (info.st_uid == getuid() || info.st_uid == 0);
+    return sticky || onlyThisUserMayWrite(info);
 }
 
 /// The running program's own ELF header, which the plug-in's must match; false when it cannot be read.
@@ -140,12 +169,55 @@ std::string elfRefusal(const unsigned char* bytes, std::size_t size, const char*
 
 }  // namespace
 
-std::string pluginFileRefusal(const std::string& path, const char* entryPoint) {
+CheckedPluginFile::CheckedPluginFile(const std::string& path, const char* entryPoint)
+    : refusal_(check(path, entryPoint)) {}
+
+CheckedPluginFile::~CheckedPluginFile() {
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+}
+
+std::string CheckedPluginFile::check(const std::string& path, const char* entryPoint) {
     const std::string named = "\"" + path + "\"";
     if (path.empty() || path[0] != '/') {
         return "its path " + named + " names no folder from the root (only an absolute path is taken)";
     }
-    ReadOnlyFile file(path);
+    // The folders the file really lies in, after any links: whoever may write to one of them may put another
+    // file or folder in place of what lies below it.
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+        return named + ": " + std::strerror(errno);
+    }
+    const std::string resolved = real;
+    std::free(real);
+    // Down from the root one folder at a time, each checked through the descriptor the next is opened from,
+    // so the folders checked are the ones passed through. The real path has no links, so one met on the way
+    // was put there since, and is not followed.
+    std::string folderRefusal;
+    Descriptor folder(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::size_t nameStart = 1;
+    for (;;) {
+        struct stat info {};
+        if (folder.fd() < 0 || fstat(folder.fd(), &info) != 0) {
+            return named + ": " + std::strerror(errno);
+        }
+        const std::size_t nameEnd = resolved.find('/', nameStart);
+        if (nameEnd == std::string::npos) {
+            if (folderRefusal.empty() && !onlyThisUserMayWrite(info)) {
+                folderRefusal = "the folder of " + named + " may be changed by other users";
+            }
+            break;
+        }
+        if (folderRefusal.empty() && !onlyThisUserMayReplaceWithin(info)) {
+            folderRefusal = "the folder \"" + resolved.substr(0, nameStart) + "\" above " + named +
+                            " may be changed by other users";
+        }
+        const std::string name = resolved.substr(nameStart, nameEnd - nameStart);
+        folder.reset(openat(folder.fd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        nameStart = nameEnd + 1;
+    }
+    Descriptor file(openat(folder.fd(), resolved.c_str() + nameStart, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
     if (file.fd() < 0 || fstat(file.fd(), &info) != 0) {
         return named + ": " + std::strerror(errno);
@@ -156,20 +228,22 @@ std::string pluginFileRefusal(const std::string& path, const char* entryPoint) {
     if (!onlyThisUserMayWrite(info)) {
         return named + " may be changed by other users";
     }
-    // The folder the file really lies in, after any links: whoever may write there may replace the file.
-    char* real = realpath(path.c_str(), nullptr);
-    const std::string resolved = real != nullptr ? real : path;
-    std::free(real);
-    const std::string folder = resolved.substr(0, resolved.rfind('/') + 1);
-    struct stat folderInfo {};
-    if (stat(folder.c_str(), &folderInfo) != 0 || !onlyThisUserMayWrite(folderInfo)) {
-        return "the folder of " + named + " may be changed by other users";
+    if (!folderRefusal.empty()) {
+        return folderRefusal;
     }
-    if (info.st_size <= 0 || !file.map(static_cast<std::size_t>(info.st_size))) {
+    if (info.st_size <= 0) {
         return named + " cannot be read";
     }
-    const std::string refusal = elfRefusal(file.bytes(), file.size(), entryPoint);
-    return refusal.empty() ? refusal : named + ": " + refusal;
+    const FileBytes bytes(file.fd(), static_cast<std::size_t>(info.st_size));
+    if (bytes.bytes() == nullptr) {
+        return named + " cannot be read";
+    }
+    const std::string refusal = elfRefusal(bytes.bytes(), bytes.size(), entryPoint);
+    if (!refusal.empty()) {
+        return named + ": " + refusal;
+    }
+    fd_ = file.release();
+    return std::string();
 }
 
 }  // namespace quorvalen

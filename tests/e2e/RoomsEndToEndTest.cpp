@@ -233,7 +233,10 @@ TEST_F(RoomsEndToEndTest, AliceJoinsTalksLeavesKicksAndIsBackInTheRoomAfterARest
     list->showContextMenu(row);
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return pageText(view).contains("bobby has been kicked off"); }))
         << pageText(view).toStdString() << session_.bob().output();
-    EXPECT_TRUE(bobSaw("room_codes room@conference.localhost/bobby unavailable 307"));
+    // The program shows the kick as soon as the room tells it; bob's client may print its own notice later.
+    EXPECT_TRUE(e2e::E2eSession::runUntil(
+        [&] { return bobSaw("room_codes room@conference.localhost/bobby unavailable 307"); }))
+        << session_.bob().output();
     EXPECT_EQ(list->itemOf(bobby.get()), nullptr);
     shoot(view, "e2e_rooms_kicked");
 

@@ -81,6 +81,8 @@ TextRun runWith(ChatView* view, const QString& text) {
 class RoomsEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The settings of a fresh data folder: no room, nor a nick, left in the process by the test before.
+        settings() = Settings();
         ASSERT_TRUE(session_.start()) << session_.failure();
         session_.saveAliceAccount();
         startProgram();
@@ -502,6 +504,7 @@ TEST_F(RoomsEndToEndTest, ARoomLinkInAChatJoinsThatRoom) {
 // The same program against ejabberd's rooms: the room is made on joining and shows its messages.
 TEST(RoomsOnEjabberdEndToEndTest, ARoomJoinsAndShowsItsMessages) {
     // The session gives the program its data folder and texts; its own server and client stay idle.
+    settings() = Settings();
     e2e::E2eSession session;
     ASSERT_TRUE(session.start()) << session.failure();
     testservers::EjabberdServer server;

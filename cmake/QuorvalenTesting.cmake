@@ -67,7 +67,11 @@ function(quorvalen_add_test name)
     # A program that takes several slots can start only when that many are free; started first, it does not
     # wait for the end of the run and then run alone.
     math(EXPR cost "${cost_${ARG_LABEL}} * ${ARG_PROCESSORS}")
+    # No test plays through the user's sound server, or starts one: the programs find PulseAudio where
+    # nothing listens unless a test starts its own server and names it.
+    set(environment "PULSE_SERVER=unix:${PROJECT_BINARY_DIR}/no-sound-server" ${ARG_ENV})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
-        LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} PROCESSORS ${ARG_PROCESSORS} COST ${cost} ENVIRONMENT "${ARG_ENV}")
+        LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} PROCESSORS ${ARG_PROCESSORS} COST ${cost}
+        ENVIRONMENT "${environment}")
 endfunction()

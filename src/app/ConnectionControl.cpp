@@ -103,8 +103,7 @@ void ConnectionControl::startConnection() {
     connectionState_ = kConnecting;
     host_.updateStatusPanel();
     host_.setTrayIcon(kTrayIconOnline);
-    services_.connector->prepareNetwork(settings.syslogDebugX, services_.endpoints.stunHost,
-                                        services_.endpoints.turnHost);
+    services_.connector->prepareNetwork(settings.syslogDebugX, services_.endpoints);
     currentHost_ = String();
     currentPort_ = String();
     fetchedAddresses.clear();

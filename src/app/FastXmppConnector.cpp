@@ -1,6 +1,7 @@
 #include "app/FastXmppConnector.h"
 
 #include "app/FastXmppConnection.h"
+#include "app/ServiceEndpoints.h"
 #include "net/ZConnection.h"
 #include "xmpp/FastXmpp.h"
 
@@ -24,14 +25,16 @@ FastXmppConnector::~FastXmppConnector() {
     workers.clear();
 }
 
-void FastXmppConnector::prepareNetwork(bool syslog, const String& stunHost, const String& turnHost) {
+void FastXmppConnector::prepareNetwork(bool syslog, const ServiceEndpoints& endpoints) {
     if (network_ != nullptr && (network_->GetLogger() != nullptr) == syslog) {
         return;
     }
-    networks_.push_back(std::make_unique<ZConnection>(syslog));
+    const std::string logHost = endpoints.logHost.toUtf8();
+    const std::string logPort = endpoints.logPort.toUtf8();
+    networks_.push_back(std::make_unique<ZConnection>(syslog, logHost.c_str(), logPort.c_str()));
     network_ = networks_.back().get();
-    const std::string stun = stunHost.toUtf8();
-    const std::string turn = turnHost.toUtf8();
+    const std::string stun = endpoints.stunHost.toUtf8();
+    const std::string turn = endpoints.turnHost.toUtf8();
     network_->SetSTUNServer(ZString(stun.c_str()), ZString("19302"));
     network_->SetTURNServer(ZString(turn.c_str()), ZString("19222"));
 }

@@ -21,7 +21,7 @@ public:
     FastXmppConnector();
     ~FastXmppConnector() override;
 
-    void prepareNetwork(bool syslog, const String& stunHost, const String& turnHost) override;
+    void prepareNetwork(bool syslog, const ServiceEndpoints& endpoints) override;
     XmppConnectionPort* connect(FastXmppListener* listener, const String& encryptionMode, bool rosterLoaded,
                                 const XmppConnectionSettings& settings) override;
     void reap(const XmppConnectionPort* current) override;

@@ -24,6 +24,7 @@ constexpr Key kKeys[] = {
     {u"relayScrambleKey", &ServiceEndpoints::relayScrambleKey},
     {u"mediaKey", &ServiceEndpoints::mediaKey},
     {u"logHost", &ServiceEndpoints::logHost},
+    {u"logPort", &ServiceEndpoints::logPort},
     {u"siteBase", &ServiceEndpoints::siteBase},
     {u"paymentTransport", &ServiceEndpoints::paymentTransport},
     {u"supportAddress", &ServiceEndpoints::supportAddress},

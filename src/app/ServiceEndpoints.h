@@ -18,7 +18,8 @@ struct ServiceEndpoints {
     String turnHost = u"turn.quorvalen.example";  ///< used with port "19222"
     String relayScrambleKey = u"90";              ///< decimal byte of the relay protocol's scrambling
     String mediaKey;                              ///< the media key, hex; empty for none
-    String logHost = u"log.quorvalen.example";
+    String logHost = u"log.quorvalen.example";    ///< the remote log (syslog over UDP), with debug logging on
+    String logPort = u"514";
     String siteBase = u"https://www.quorvalen.example/";
     String paymentTransport = u"payment.quorvalen.example";
     String supportAddress = u"support@quorvalen.example";

@@ -8,6 +8,7 @@ namespace quorvalen {
 
 class FastXmppListener;
 class XmppConnectionPort;
+struct ServiceEndpoints;
 struct XmppConnectionSettings;
 
 /// Makes one connection per sign-in attempt and starts it. The production connector builds a `FastXmpp`,
@@ -19,8 +20,9 @@ class XmppConnector {
 public:
     virtual ~XmppConnector() = default;
     /// Makes the shared network object when there is none, or when whether it logs to the remote log host
-    /// differs from `syslog`, with the service's STUN and TURN hosts as its primary relays.
-    virtual void prepareNetwork(bool syslog, const String& stunHost, const String& turnHost) = 0;
+    /// differs from `syslog`, with the service's STUN and TURN hosts as its primary relays and its log host
+    /// and port for the remote log.
+    virtual void prepareNetwork(bool syslog, const ServiceEndpoints& endpoints) = 0;
     /// A new connection reporting to the listener, already running; null when none could be made.
     virtual XmppConnectionPort* connect(FastXmppListener* listener, const String& encryptionMode,
                                         bool rosterLoaded, const XmppConnectionSettings& settings) = 0;

@@ -294,6 +294,8 @@ private:
     int exchangeById(const String& stanza, const String& id, XmlElement& out);
     bool isSslAlways() const;
     bool isFixedPortAccount() const;
+    /// The port of a direct TLS connection: the fixed server's for account types with one.
+    String directTlsPort() const;
     String presetHost() const;
     String rosterRequest(const String& id) const;
     /// What a presence with show 6 becomes for this account.

@@ -55,6 +55,10 @@ bool FastXmpp::isFixedPortAccount() const {
            accountType_ == String(accounttype::kRegisterQuorvalen);
 }
 
+String FastXmpp::directTlsPort() const {
+    return isFixedPortAccount() ? settings_.fixedServerTlsPort : settings_.directTlsPort;
+}
+
 String FastXmpp::presetHost() const {
     if (accountType_ == String(accounttype::kGoogleTalk)) {
         return settings_.googleTalkHost;
@@ -78,7 +82,7 @@ int FastXmpp::connectAndServe() {
             port_ = port;
             notify([&](FastXmppListener& l) { l.onXmppSrvResolved(host, port); });
             if (isSslAlways()) {
-                port_ = String(isFixedPortAccount() ? "443" : "5223");
+                port_ = directTlsPort();
             }
         } else {
             host_ = String();
@@ -91,7 +95,7 @@ int FastXmpp::connectAndServe() {
     if (!portSetting_.isEmpty()) {
         port_ = portSetting_;
     } else if (port_.isEmpty()) {
-        port_ = String(isSslAlways() ? (isFixedPortAccount() ? "443" : "5223") : "5222");
+        port_ = isSslAlways() ? directTlsPort() : settings_.clientPort;
     }
 
     // The certificate must name the XMPP domain, whatever host the connection goes to.

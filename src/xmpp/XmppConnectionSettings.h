@@ -40,6 +40,11 @@ struct XmppConnectionSettings {
     String serviceDomain = u"quorvalen.example";
     String gizmoDomain = u"chat.gizmoproject.com";
     String gizmoHost = u"chat.gizmoproject.com";
+    /// The well-known ports a connection falls back to when neither the account nor the domain's SRV record
+    /// names one: plain with STARTTLS, direct TLS, and direct TLS to the fixed server of an account type.
+    String clientPort = u"5222";
+    String directTlsPort = u"5223";
+    String fixedServerTlsPort = u"443";
     /// The token service of Google accounts (X-GOOGLE-TOKEN sign-in); only an https:// address is used,
     /// since the request carries the password.
     String clientLoginUrl = u"https://www.google.com/accounts/ClientLogin";

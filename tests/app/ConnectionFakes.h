@@ -3,6 +3,7 @@
 #include "app/ConnectionDialogs.h"
 #include "app/ConnectionHost.h"
 #include "app/LoginPanelView.h"
+#include "app/ServiceEndpoints.h"
 #include "app/XmppConnectionPort.h"
 #include "app/XmppConnector.h"
 #include "base/String.h"
@@ -67,10 +68,10 @@ public:
         FakeConnection* connection;
     };
 
-    void prepareNetwork(bool syslog, const quorvalen::String& stun, const quorvalen::String&) override {
+    void prepareNetwork(bool syslog, const quorvalen::ServiceEndpoints& endpoints) override {
         ++networksPrepared;
         lastSyslog = syslog;
-        stunHost = stun;
+        stunHost = endpoints.stunHost;
     }
     quorvalen::XmppConnectionPort* connect(quorvalen::FastXmppListener* listener,
                                            const quorvalen::String& encryption, bool rosterLoaded,

@@ -1,10 +1,13 @@
 // The controller's port over a real engine: each sender writes exactly what the engine's own sender writes
 // with the same arguments, so no argument is lost, swapped or sent to a neighbouring request.
+#include "support/UdpTestPeer.h"
 #include "xmpp/CapturedEngine.h"
 
 #include "app/FastXmppConnection.h"
 #include "app/FastXmppConnector.h"
+#include "app/ServiceEndpoints.h"
 #include "net/ZConnection.h"
+#include "net/ZLogger.h"
 #include "xmpp/FastXmpp.h"
 
 #include <gtest/gtest.h>
@@ -82,8 +85,16 @@ TEST(FastXmppConnectionTest, EachSenderReachesTheEngineWithItsArguments) {
 TEST(FastXmppConnectorTest, SharedNetworkIsReplacedOnlyWhenTheLogChoiceChanges) {
     quorvalen::FastXmppConnector connector;
     EXPECT_EQ(connector.network(), nullptr);
+    quorvalen::ServiceEndpoints endpoints;
+    endpoints.stunHost = u"stun.example.test";
+    endpoints.turnHost = u"turn.example.test";
+    // The remote log on this machine, at a listener of the test's.
+    UdpTestPeer logHost;
+    logHost.listen();
+    endpoints.logHost = u"127.0.0.1";
+    endpoints.logPort = String::number(logHost.port());
 
-    connector.prepareNetwork(false, u"stun.example.test", u"turn.example.test");
+    connector.prepareNetwork(false, endpoints);
     ZConnection* first = connector.network();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetLogger(), nullptr);
@@ -94,12 +105,19 @@ TEST(FastXmppConnectorTest, SharedNetworkIsReplacedOnlyWhenTheLogChoiceChanges) 
     first->GetTURNServer(&host, &port);
     EXPECT_EQ(std::string(host.c_str()) + ":" + port.c_str(), "turn.example.test:19222");
 
-    connector.prepareNetwork(false, u"other.example.test", u"other.example.test");
+    quorvalen::ServiceEndpoints others = endpoints;
+    others.stunHost = u"other.example.test";
+    others.turnHost = u"other.example.test";
+    connector.prepareNetwork(false, others);
     EXPECT_EQ(connector.network(), first);
 
-    connector.prepareNetwork(true, u"stun.example.test", u"turn.example.test");
+    connector.prepareNetwork(true, endpoints);
     ASSERT_NE(connector.network(), first);
     EXPECT_NE(connector.network()->GetLogger(), nullptr);
+    // Its lines go to the service's log host.
+    connector.network()->Start();
+    ZLog(connector.network(), "to the log host");
+    EXPECT_TRUE(logHost.waitForRequestHolding("to the log host", std::chrono::seconds(5)));
     first->GetSTUNServer(&host, &port);
     EXPECT_EQ(std::string(host.c_str()), "stun.example.test");
 }

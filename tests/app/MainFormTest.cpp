@@ -158,7 +158,7 @@ private:
 /// Hands the controller the connection a test prepared, as the engine's connector would a new one.
 class HandingConnector : public XmppConnector {
 public:
-    void prepareNetwork(bool, const String&, const String&) override {}
+    void prepareNetwork(bool, const ServiceEndpoints&) override {}
     XmppConnectionPort* connect(FastXmppListener* listener, const String&, bool,
                                 const XmppConnectionSettings&) override {
         next->setListener(listener);

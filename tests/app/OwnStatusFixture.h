@@ -130,7 +130,7 @@ public:
 class OneConnectionConnector : public quorvalen::XmppConnector {
 public:
     explicit OneConnectionConnector(quorvalen::XmppConnectionPort& c) : connection(c) {}
-    void prepareNetwork(bool, const quorvalen::String&, const quorvalen::String&) override {}
+    void prepareNetwork(bool, const quorvalen::ServiceEndpoints&) override {}
     quorvalen::XmppConnectionPort* connect(quorvalen::FastXmppListener*, const quorvalen::String&, bool,
                                            const quorvalen::XmppConnectionSettings&) override {
         return &connection;

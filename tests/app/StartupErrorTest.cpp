@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -21,6 +22,15 @@ struct StartupErrorCase {
 
 class StartupErrorTest : public ::testing::TestWithParam<StartupErrorCase> {};
 
+/// The text with "{closed display}" replaced by the display.
+std::string withDisplay(std::string text, const std::string& display) {
+    const std::string mark = "{closed display}";
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + display.size())) {
+        text.replace(at, mark.size(), display);
+    }
+    return text;
+}
+
 TEST_P(StartupErrorTest, ReportsTheErrorAndExitsWithOne) {
     const StartupErrorCase& c = GetParam();
     StartupSandbox sandbox;
@@ -28,13 +38,24 @@ TEST_P(StartupErrorTest, ReportsTheErrorAndExitsWithOne) {
         std::filesystem::create_directories(sandbox.dataFolder());
         ASSERT_TRUE(writeFile(sandbox.dataFolder() + "config", "not a folder"));
     }
-    std::vector<std::string> environment = c.environment;
+    // A display where no X server can answer, whatever the machine runs: its TCP port (6000 + number) is
+    // held closed by the test.
+    int port = 0;
+    const int closed = closedLoopbackPort(port);
+    ASSERT_GE(closed, 0);
+    ASSERT_GT(port, 6000);
+    const std::string display = "127.0.0.1:" + std::to_string(port - 6000);
+    std::vector<std::string> environment;
+    for (const std::string& entry : c.environment) {
+        environment.push_back(withDisplay(entry, display));
+    }
     environment.push_back(std::string("PROBE_SCREENSHOT=startup_error_") + c.name);
     const ProbeResult run = runProbe({}, sandbox.environment(environment), sandbox.logPath("run"));
+    close(closed);
     ASSERT_TRUE(run.ended) << run.output;
     EXPECT_EQ(run.exitStatus, 1) << run.output;
     EXPECT_EQ(run.output.find("probe: started"), std::string::npos) << run.output;
-    const std::string expected = std::string(c.firstLine) + c.message;
+    const std::string expected = withDisplay(std::string(c.firstLine) + c.message, display);
     EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("probe: startup error") != std::string::npos, c.shownInABox) << run.output;
 }
@@ -49,9 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
                          "GdiplusStartup failed.\nError code: 1001/1\n",
                          false},
         StartupErrorCase{"DisplayNotThere",
-                         {"QT_QPA_PLATFORM=xcb", "DISPLAY=:9999"},
+                         {"QT_QPA_PLATFORM=xcb", "DISPLAY={closed display}"},
                          false,
-                         "Quorvalen cannot start: no X display: cannot connect to :9999\n",
+                         "Quorvalen cannot start: no X display: cannot connect to {closed display}\n",
                          "GdiplusStartup failed.\nError code: 1001/2\n",
                          false},
         StartupErrorCase{"NoSuchPlatform",

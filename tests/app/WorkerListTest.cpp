@@ -5,6 +5,7 @@
 
 #include "app/FastXmppConnection.h"
 #include "app/FastXmppConnector.h"
+#include "app/ServiceEndpoints.h"
 #include "app/WorkerList.h"
 #include "xmpp/FastXmppNullListener.h"
 #include "xmpp/XmppConnectionSettings.h"
@@ -63,7 +64,10 @@ TEST(WorkerListTest, ReapingDeletesTheEndedWorkersAndKeepsTheRunningOnes) {
 
 TEST(WorkerListTest, TheCurrentConnectionIsNeverReapedEvenOnceItEnded) {
     FastXmppConnector connector;
-    connector.prepareNetwork(false, u"127.0.0.1", u"127.0.0.1");
+    ServiceEndpoints endpoints;
+    endpoints.stunHost = u"127.0.0.1";
+    endpoints.turnHost = u"127.0.0.1";
+    connector.prepareNetwork(false, endpoints);
     FastXmppNullListener listener;
     XmppConnectionSettings settings;
     settings.account = u"Jabber";

@@ -51,12 +51,11 @@ void chooseChangePassword(MainForm& form) {
         << "no enabled \"Change password\" in the main menu";
 }
 
-/// How often bob has seen alice come online.
-size_t bobSawAlice(E2eSession& session) {
+/// How often bob has seen alice come online (or, with " unavailable", go).
+size_t bobSawAlice(E2eSession& session, const std::string& type = " available") {
     size_t seen = 0;
     for (const std::string& line : session.bob().lines()) {
-        seen +=
-            line.rfind("presence alice@localhost/", 0) == 0 && line.find(" available") != std::string::npos;
+        seen += line.rfind("presence alice@localhost/", 0) == 0 && line.find(type) != std::string::npos;
     }
     return seen;
 }
@@ -112,10 +111,13 @@ TEST_F(PasswordChangeEndToEndTest, TheNewPasswordIsTheOnlyOneThatSignsInAgain) {
     ASSERT_NE(passwordEdit, nullptr);
     EXPECT_EQ(passwordEdit->text(), QString::fromLatin1(kNewPassword));
 
-    // Signed out, the old password is refused.
-    const size_t arrivals = bobSawAlice(session_);
+    // Signed out, the old password is refused. Bob's count of her arrivals is taken once he saw her go, so
+    // that a late line of the first session is not taken for her coming back.
     rig.form().onStatusCommand(kStatusSignOut, String());
     ASSERT_TRUE(E2eSession::runUntil([&] { return rig.panel()->isVisible(); }));
+    ASSERT_TRUE(E2eSession::runUntil([&] { return bobSawAlice(session_, " unavailable") > 0; }))
+        << session_.bob().output();
+    const size_t arrivals = bobSawAlice(session_);
     passwordEdit->setText(QStringLiteral("alice-secret"));
     WindowStep refusal(QStringLiteral("messageBox"), [](QWidget* box) { box->close(); });
     qobject_cast<QPushButton*>(E2eSession::findWidget("signInButton"))->click();

@@ -83,6 +83,8 @@ TextRun runWith(ChatView* view, const QString& text) {
 class RoomsEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The settings of a fresh data folder: no room, nor a nick, left in the process by the test before.
+        settings() = Settings();
         ASSERT_TRUE(session_.start()) << session_.failure();
         session_.saveAliceAccount();
         startProgram();
@@ -246,10 +248,10 @@ TEST_F(RoomsEndToEndTest, AliceJoinsTalksLeavesKicksAndIsBackInTheRoomAfterARest
     list->showContextMenu(row);
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return pageText(view).contains("bobby has been kicked off"); }))
         << pageText(view).toStdString() << session_.bob().output();
-    // Bob's client prints the kick when it reads it, which may be after the program has shown it.
-    EXPECT_TRUE(e2e::E2eSession::runUntil([&] {
-        return bobSaw("room_codes room@conference.localhost/bobby unavailable 307");
-    })) << session_.bob().output();
+    // The program shows the kick as soon as the room tells it; bob's client may print its own notice later.
+    EXPECT_TRUE(e2e::E2eSession::runUntil(
+        [&] { return bobSaw("room_codes room@conference.localhost/bobby unavailable 307"); }))
+        << session_.bob().output();
     EXPECT_EQ(list->itemOf(bobby.get()), nullptr);
     shoot(view, "e2e_rooms_kicked");
 
@@ -537,6 +539,7 @@ TEST_F(RoomsEndToEndTest, ARoomLinkInAChatJoinsThatRoom) {
 // The same program against ejabberd's rooms: the room is made on joining and shows its messages.
 TEST(RoomsOnEjabberdEndToEndTest, ARoomJoinsAndShowsItsMessages) {
     // The session gives the program its data folder and texts; its own server and client stay idle.
+    settings() = Settings();
     e2e::E2eSession session;
     ASSERT_TRUE(session.start()) << session.failure();
     testservers::EjabberdServer server;

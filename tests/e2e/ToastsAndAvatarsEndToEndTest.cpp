@@ -212,11 +212,16 @@ TEST_F(ToastsAndAvatarsEndToEndTest, OwnVCardNamesThePanelIsSavedAndItsHashAdver
     // Bob sees the hash in alice's presence once they are subscribed.
     rig.engine().allowAndRequestSubscription(u"bob@localhost");
     EXPECT_TRUE(session_.bob().waitFor("photo alice@localhost/", 15s)) << session_.bob().output();
-    bool advertised = false;
-    for (const std::string& line : session_.bob().lines()) {
-        advertised = advertised || (line.rfind("photo alice@localhost/", 0) == 0 && line.find(hash) != std::string::npos);
-    }
-    EXPECT_TRUE(advertised) << session_.bob().output();
+    // A presence without the hash may reach bob first; the one with it follows.
+    const auto advertised = [&] {
+        for (const std::string& line : session_.bob().lines()) {
+            if (line.rfind("photo alice@localhost/", 0) == 0 && line.find(hash) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(e2e::E2eSession::runUntil(advertised, 15s)) << session_.bob().output();
     e2e::E2eSession::runUntil([] { return false; }, 300ms);
     e2e::E2eSession::screenshotScreen(QStringLiteral("e2e_own_vcard_in_status_panel"));
 }

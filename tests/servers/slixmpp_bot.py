@@ -35,6 +35,9 @@ class ServiceElement(MatcherBase):
 class Bot(ComponentXMPP):
     def __init__(self, jid, secret, port, replies, bot_jid):
         super().__init__(jid, secret, "127.0.0.1", port)
+        # Given an address, slixmpp still looks up an empty name before connecting; through aiodns that asks
+        # the machine's DNS server (and waits for it), through the system's resolver it fails at once.
+        self.use_aiodns = False
         self.replies = replies
         self.bot_jid = bot_jid
         self.add_event_handler("session_start", lambda _: out("online", jid))

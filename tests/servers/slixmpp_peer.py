@@ -58,6 +58,9 @@ def out(*fields):
 class Peer(slixmpp.ClientXMPP):
     def __init__(self, jid, password):
         super().__init__(jid, password)
+        # Given an address, slixmpp still looks up an empty name before connecting; through aiodns that asks
+        # the machine's DNS server (and waits for it), through the system's resolver it fails at once.
+        self.use_aiodns = False
         self.register_plugin("xep_0085")
         self.nicks = {}
         self.auto_authorize = True

@@ -189,6 +189,21 @@ int listenLoopback(int& port) {
     return fd;
 }
 
+int closedLoopbackPort(int& port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    if (fd >= 0 && (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+                    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0)) {
+        close(fd);
+        fd = -1;
+    }
+    port = fd < 0 ? 0 : ntohs(addr.sin_port);
+    return fd;
+}
+
 bool waitForTcpPort(const std::string& host, int port, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {

@@ -31,6 +31,10 @@ int freeUdpPort();
 int connectLoopback(int port);
 /// A TCP socket listening on a free port of 127.0.0.1 (set in port), or -1. The caller closes it.
 int listenLoopback(int& port);
+/// A TCP socket bound to a free port of 127.0.0.1 (set in port) without listening, or -1: a connection to
+/// the port is refused at once, and no other program can take the port while the caller holds the socket.
+/// The caller closes it.
+int closedLoopbackPort(int& port);
 
 /// Waits until a TCP connect to host:port succeeds or the time-out passes.
 bool waitForTcpPort(const std::string& host, int port, std::chrono::milliseconds timeout);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -347,6 +348,11 @@ TEST(FastXmppServerTest, FindsTheServerBySrvRecord) {
     ASSERT_TRUE(testsupport::waitForOutput(dnsmasq, "started", std::chrono::seconds(10))) << dnsmasq.log();
     ZConnection network(false);
     network.SetDnsServer("127.0.0.1", std::to_string(dnsPort).c_str());
+    // The well-known ports the engine falls back to are held closed by the test, whatever the machine runs
+    // on its own 5222 and 5223.
+    int closedPort = 0;
+    const int closedSocket = testsupport::closedLoopbackPort(closedPort);
+    ASSERT_GE(closedSocket, 0);
 
     struct Case {
         const char* name;
@@ -372,12 +378,15 @@ TEST(FastXmppServerTest, FindsTheServerBySrvRecord) {
         settings.username = String::fromUtf8(c.username);
         settings.host = String();
         settings.port = String();
+        settings.clientPort = String::number(closedPort);
+        settings.directTlsPort = String::number(closedPort);
         FastXmpp engine(&listener, String(c.mode), false, settings);
         engine.resume();
         ASSERT_TRUE(listener.waitForEnd()) << listener.text();
         EXPECT_EQ(listener.lines(), c.events);
     }
     EXPECT_TRUE(server.waitFinished()) << server.failure();
+    close(closedSocket);
 }
 
 }  // namespace

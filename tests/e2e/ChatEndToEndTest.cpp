@@ -207,8 +207,9 @@ TEST_F(ChatEndToEndTest, AlicesTypingAndLinesReachBobAndAnUnknownAccountAnswersW
     const QString html = view->page()->document()->toHtml();
     EXPECT_TRUE(html.contains(QStringLiteral("#c00000"))) << html.toStdString();
     // The server's answer carries no legacy code: its condition's number stands in, after any text the
-    // server gave; the line is an isolate of its own.
-    const QString last = pageText(view).section(QLatin1Char('\n'), -1);
+    // server gave; the line is an isolate of its own. (The page's text ends with the empty, hidden block
+    // Qt keeps after the frame of the last run of lines.)
+    const QString last = pageText(view).section(QLatin1Char('\n'), -1, -1, QString::SectionSkipEmpty);
     const QRegularExpression errorLine(QStringLiteral("^\u2068(.* )?\\[Error [1-5][0-9][0-9]\\]\u2069$"));
     EXPECT_TRUE(errorLine.match(last).hasMatch())
         << last.toStdString();

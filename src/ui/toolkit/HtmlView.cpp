@@ -16,8 +16,10 @@
 #include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextFrameFormat>
+#include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -113,6 +115,7 @@ void HtmlView::clear() {
     pageStyle_.clear();
     scratch_.setDefaultStyleSheet(QString());
     document()->clear();
+    run_ = nullptr;
     setTopMargin(static_cast<int>(document()->documentMargin()));
     verticalScrollBar()->setValue(0);
 }
@@ -126,21 +129,22 @@ void HtmlView::writeHtml(const String& html) {
     const QTextBlockFormat firstFormat = scratch_.begin().blockFormat();
 
     QTextCursor cursor(document());
+    cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
-    // Without a block of its own a fragment would run on in the last line of the one before it.
-    if (document()->isEmpty()) {
+    if (startsARun(scratch_) || (run_ == nullptr && holdsAFloat(scratch_))) {
+        cursor = startRun();
+        cursor.setBlockFormat(firstFormat);
+    } else if (run_ != nullptr) {
+        cursor.setPosition(run_->lastPosition());
+        cursor.insertBlock(firstFormat, QTextCharFormat());
+    } else if (document()->isEmpty()) {
         cursor.setBlockFormat(firstFormat);
     } else {
+        // Without a block of its own a fragment would run on in the last line of the one before it.
         cursor.insertBlock(firstFormat, QTextCharFormat());
     }
-    const int start = cursor.position();
     cursor.insertFragment(QTextDocumentFragment(&scratch_));
-    // Qt places a new table before its first layout has given it a width, so a full-width table that should
-    // drop below a floating picture lands beside it, and what follows is laid out around the picture, until
-    // the page is laid out anew (a resize). A second layout of the fragment places it with its width known.
-    if (!scratch_.rootFrame()->childFrames().isEmpty() && placedBesideAFloat(start)) {
-        document()->markContentsDirty(start, cursor.position() - start);
-    }
+    cursor.endEditBlock();
 
     // The fragment's style sheets apply to every later fragment, parsed once here rather than with each one.
     bool styled = false;
@@ -154,18 +158,45 @@ void HtmlView::writeHtml(const String& html) {
     }
 }
 
-bool HtmlView::placedBesideAFloat(int from) const {
-    QTextFrame* root = document()->rootFrame();
-    const QTextFrameFormat format = root->frameFormat();
-    const qreal left = format.leftMargin() + format.border() + format.padding();
-    const QList<QTextFrame*> frames = root->childFrames();
-    for (auto it = frames.rbegin(); it != frames.rend() && (*it)->firstPosition() >= from; ++it) {
-        if ((*it)->frameFormat().position() == QTextFrameFormat::InFlow &&
-            document()->documentLayout()->frameBoundingRect(*it).left() > left + 0.5) {
-            return true;
-        }
+bool HtmlView::startsARun(QTextDocument& parsed) {
+    const QList<QTextFrame*> frames = parsed.rootFrame()->childFrames();
+    if (frames.isEmpty()) {
+        return false;
     }
-    return false;
+    // A table that nothing stands before opens at the fragment's first position.
+    auto* table = qobject_cast<QTextTable*>(frames.front());
+    if (table == nullptr || table->firstPosition() > 1 ||
+        table->frameFormat().position() != QTextFrameFormat::InFlow) {
+        return false;
+    }
+    const QTextLength width = table->format().width();
+    return width.type() == QTextLength::PercentageLength && width.rawValue() >= 100;
+}
+
+bool HtmlView::holdsAFloat(QTextDocument& parsed) {
+    const QList<QTextFrame*> frames = parsed.rootFrame()->childFrames();
+    return std::any_of(frames.begin(), frames.end(), [](const QTextFrame* frame) {
+        return frame->frameFormat().position() != QTextFrameFormat::InFlow;
+    });
+}
+
+QTextCursor HtmlView::startRun() {
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    QTextFrameFormat format;
+    format.setBorder(0);
+    format.setMargin(0);
+    format.setPadding(0);
+    run_ = cursor.insertFrame(format);
+    // Qt keeps a block after every frame: here the page's last block, empty, which would add a line's height
+    // below the run. Hidden, it takes no room; so does the one left between this run and the one before.
+    document()->lastBlock().setVisible(false);
+    QTextBlock before = document()->findBlock(run_->firstPosition() - 1);
+    if (before.isValid() && before.length() == 1 &&
+        document()->frameAt(before.position()) == document()->rootFrame()) {
+        before.setVisible(false);
+    }
+    return cursor;
 }
 
 QTextCursor HtmlView::getElementById(const String& id) const {

@@ -3,10 +3,12 @@
 #include "base/String.h"
 #include "ui/toolkit/HtmlResult.h"
 
+#include <QPointer>
 #include <QString>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 
 class QMenu;
 
@@ -45,7 +47,9 @@ public:
     virtual void clear();
 
     /// Appends an HTML fragment as a new block at the end of the page. A style element in a fragment
-    /// applies to that fragment and to every fragment written after it, as it would in one document.
+    /// applies to that fragment and to every fragment written after it, as it would in one document. A
+    /// fragment that opens with a full-width table starts a new run of the page; the others join the last
+    /// run (see `run_`).
     void writeHtml(const String& html);
 
     /// A cursor at the start of the element whose id (or anchor name) is id; a null cursor when no
@@ -80,14 +84,26 @@ protected:
 
 private:
     static bool waitEnded(void* argument);
-    /// Whether a frame (a table) written from that position on stands right of the page's left edge, where
-    /// a floating picture before it pushed it.
-    bool placedBesideAFloat(int from) const;
+    /// Whether a parsed fragment opens with a full-width table. Such a table drops below every floating
+    /// picture before it (what a clear does in a browser), so it starts a new run.
+    static bool startsARun(QTextDocument& parsed);
+    static bool holdsAFloat(QTextDocument& parsed);
+    /// Opens a new run at the end of the page; returns a cursor in its first, empty block.
+    QTextCursor startRun();
 
     /// The contents of every style element written so far: the style sheet of later fragments.
     QString pageStyle_;
     /// Where each fragment is parsed, with pageStyle_ as its default style sheet, before it joins the page.
     QTextDocument scratch_;
+    /// The run the next fragments join: a frame of the page holding the fragments from one that opens with
+    /// a full-width table (or holds the page's first floating picture) to the next such one. Floating
+    /// pictures (the avatars beside chat lines) are laid out among their own frame's contents only, so each
+    /// run stands below the floats of the run before however the page is laid out (a line written, a new
+    /// width, a zoom), and finding room beside a float costs the same on a long page as on a short one.
+    /// With every float in the page's one frame, a relayout at a new width placed the tables beside earlier
+    /// floats and stacked the avatars, and each line looked at every float above it. Null before the first
+    /// run and after `clear`.
+    QPointer<QTextFrame> run_;
     bool stopped_ = false;
 };
 

@@ -183,10 +183,24 @@ void ChatPage::openUrl(const String& url) {
     }
 }
 
+bool ChatPage::event(QEvent* event) {
+    const bool relayout = event->type() == QEvent::Resize || event->type() == QEvent::FontChange;
+    if (relayout) {
+        // Read before the page is laid out anew, and for a resize before the scroll area gives the viewport
+        // its new size (and clamps the scroll position to it): measured after, a page made lower would keep
+        // the difference as a distance from the bottom, and a zoomed one would stay at its old position.
+        distanceBeforeRelayout_ = std::max(0, scrollHeight() - clientHeight() - scrollTop());
+    }
+    const bool handled = HtmlView::event(event);
+    if (event->type() == QEvent::FontChange) {
+        fitPageKeeping(distanceBeforeRelayout_);
+    }
+    return handled;
+}
+
 void ChatPage::resizeEvent(QResizeEvent* event) {
-    const int distance = scrollHeight() - clientHeight() - scrollTop();
     HtmlView::resizeEvent(event);
-    fitPageKeeping(std::max(0, distance));
+    fitPageKeeping(distanceBeforeRelayout_);
 }
 
 }  // namespace quorvalen

@@ -40,8 +40,9 @@ public:
     LastMessageInfo lastMessage() const override { return last_; }
     void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override;
 
-    /// Fits the page to the view after a write or a resize: the top margin pushes a short conversation to
-    /// the bottom (0 once the page is longer than the view), and the distance from the bottom is kept.
+    /// Fits the page to the view after a write, a resize or a zoom: the top margin pushes a short
+    /// conversation to the bottom (0 once the page is longer than the view), and the distance from the
+    /// bottom is kept.
     void fitPage();
 
     /// Back to the start page: the style and one empty line.
@@ -52,6 +53,7 @@ public:
     void openUrl(const String& url) override;
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -65,6 +67,9 @@ private:
     /// The held-back rests of long messages, by the address of their "more" link.
     std::map<QString, String> heldBack_;
     int heldBackCount_ = 0;
+    /// How far the page was scrolled up from its bottom when the resize or font change (a zoom) being
+    /// handled began; the page keeps it once laid out anew.
+    int distanceBeforeRelayout_ = 0;
 };
 
 }  // namespace quorvalen

@@ -1,6 +1,7 @@
 // The chat page of a real chat window on a private X server managed by openbox, scrolled by the wheel
 // through a conversation longer than the window while replies arrive: what the screen shows is what the
 // same page shows once it is laid out anew.
+#include "ChatPageOnScreen.h"
 #include "support/PointerInput.h"
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
@@ -39,33 +40,8 @@ namespace {
 
 using testsupport::waitFor;
 
-class QuietListener : public ChatViewListener {
-public:
-    void onChatSend(ChatWindowView*, const String&) override {}
-    void onChatClose(ChatWindowView*) override {}
-    void onChatActivated(ChatWindowView*) override {}
-    void onContactCommand(RosterElement*, int) override {}
-    void onChatTypingStart(ChatWindowView*) override {}
-    void onChatTypingStop(ChatWindowView*) override {}
-    void onChatLinkClicked(ChatWindowView*, const String&) override {}
-};
-
-/// The pixels the X server holds for the widget: what was painted there last, stale parts included. Taken
-/// from the screen without asking the widget to paint first.
-QImage onScreen(QWidget* widget) {
-    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    QScreen* screen = widget->screen();
-    return screen
-        ->grabWindow(0, origin.x() - screen->geometry().x(), origin.y() - screen->geometry().y(),
-                     widget->width(), widget->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-/// What the widget paints from its present layout.
-QImage rendered(QWidget* widget) {
-    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
+using pagetest::onScreen;
+using pagetest::rendered;
 
 /// Turns the wheel over the page by notches (negative up), one xdotool click each (4 up, 5 down), letting
 /// each scroll before the next; a notch past either end of the page scrolls nothing.
@@ -159,7 +135,7 @@ protected:
     SmileyTable smileys;
     LanguageTable texts;
     CommonTimerRegistry timers{std::make_unique<QtTimerSource>()};
-    QuietListener listener;
+    pagetest::QuietChatListener listener;
     RosterElementContainer ann{new RosterElement(1)};
     ElementAvatar annAvatar{*ann};
     std::unique_ptr<ChatView> view;

@@ -59,6 +59,16 @@ struct BlockContent {
     std::vector<QString> images;
 };
 
+/// The page's last shown block: the last line written. The page keeps a hidden empty block after the run
+/// of lines that a line with a break and an avatar starts.
+QTextBlock lastShownBlock(const ChatPage& page) {
+    QTextBlock block = page.document()->lastBlock();
+    while (block.isValid() && !block.isVisible()) {
+        block = block.previous();
+    }
+    return block;
+}
+
 BlockContent contentOf(const QTextBlock& block) {
     BlockContent content{block.text(), {}, {}};
     for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -169,7 +179,7 @@ TEST_F(ChatPageTest, PeerTextGivesTheseLinksPicturesAndTexts) {
     for (const Case& c : cases) {
         page->appendHtml(String(u"<div>") + messageToHtml(String(c.text), smileys) + String(u"</div>"),
                          false);
-        const BlockContent content = contentOf(page->document()->lastBlock());
+        const BlockContent content = contentOf(lastShownBlock(*page));
         EXPECT_EQ(content.text, c.plain) << String(c.text).toUtf8();
         EXPECT_EQ(content.hrefs, c.hrefs) << String(c.text).toUtf8();
         EXPECT_EQ(static_cast<int>(content.images.size()), c.images) << String(c.text).toUtf8();
@@ -434,7 +444,7 @@ TEST_F(ChatPageTest, AnyMessageUpToTheLargestStanzaLeavesThePageAnsweringKeys) {
         const auto took = std::chrono::steady_clock::now() - start;
         page->removeEventFilter(&key);
         EXPECT_LT(took, std::chrono::seconds(3)) << text.left(20).toStdString();
-        EXPECT_TRUE(page->document()->lastBlock().text().contains(text.left(50)))
+        EXPECT_TRUE(lastShownBlock(*page).text().contains(text.left(50)))
             << text.left(20).toStdString();
     }
 }
@@ -452,7 +462,7 @@ TEST_F(ChatPageTest, ANamesRightToLeftOverrideStaysInsideTheName) {
     ChatLines chat = lines();
     chat.appendIncomingMessage(u"hello there", *page, u"\u202Egnp.exe", nullptr);
     QApplication::processEvents();
-    const QTextBlock isolatedLine = page->document()->lastBlock();
+    const QTextBlock isolatedLine = lastShownBlock(*page);
     ASSERT_TRUE(isolatedLine.text().contains(QStringLiteral("hello there")));
     EXPECT_LT(xOf(isolatedLine, QStringLiteral("hello")), xOf(isolatedLine, QStringLiteral("there")));
     EXPECT_GT(xOf(isolatedLine, QStringLiteral("np.")), xOf(isolatedLine, QStringLiteral("xe")))
@@ -460,7 +470,7 @@ TEST_F(ChatPageTest, ANamesRightToLeftOverrideStaysInsideTheName) {
     testsupport::saveScreenshot(page.get(), QStringLiteral("chat_page_reversed_name_isolated"));
 
     page->appendHtml(u"<div>\u202Egnp.exe: hello there</div>", false);
-    const QTextBlock raw = page->document()->lastBlock();
+    const QTextBlock raw = lastShownBlock(*page);
     EXPECT_GT(xOf(raw, QStringLiteral("hello")), xOf(raw, QStringLiteral("there")));
 }
 

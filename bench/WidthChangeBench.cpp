@@ -1,0 +1,166 @@
+// A chat page of 1,000, 2,000 and 4,000 lines whose lines alternate between two senders (so that every line
+// starts a run and shows its sender's avatar), made wider or narrower by a resize of its window until the
+// window has repainted, as a window manager's resize does: the window takes the new size, the page lays
+// itself out again at the new width and keeps its bottom in view, and the viewport paints. Each iteration is
+// one change of width (between 420 and 640 pixels, 480 high). The anchor is a plain QTextBrowser holding the
+// same messages as simple HTML paragraphs, resized the same way. Runs on Qt's offscreen platform, DejaVu at
+// 96 DPI.
+#include "data/HtmlTemplate.h"
+#include "data/SkinTemplates.h"
+#include "platform/QtText.h"
+#include "platform/Resources.h"
+#include "ui/views/ChatPage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QScrollBar>
+#include <QTextBrowser>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+using namespace quorvalen;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kNarrow = 420;
+constexpr int kWide = 640;
+constexpr int kHeight = 480;
+
+/// A contact's avatar picture in a file, as the chat page shows it.
+String avatarFile() {
+    static const QString path = [] {
+        const QString file =
+            QDir::temp().filePath(QStringLiteral("width_change_avatar_%1.png").arg(getpid()));
+        QByteArray png;
+        QFile out(file);
+        if (resourceData("PNG", 5049, png) && out.open(QIODevice::WriteOnly)) {
+            out.write(png);
+        }
+        return file;
+    }();
+    return fromQString(path);
+}
+
+String message(int i) {
+    static const char* const texts[] = {
+        "Hello! Have you seen <a href='http://example.org/'>the new page</a>?",
+        "It has the <b>pictures</b> from Saturday, and the ones from the lake, where we went in the boat.",
+        "Not yet, I will look tonight when I am home.",
+        "<i>Thanks</i> for the link, the one with the boat is lovely.",
+    };
+    return String::fromUtf8(std::string(texts[i % 4]) + " #" + std::to_string(i));
+}
+
+/// Notes that the watched viewport was painted.
+class PaintSeen : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            seen = true;
+        }
+        return false;
+    }
+    bool seen = false;
+};
+
+/// Resizes the window to the other width and delivers events until its viewport has painted; the time of
+/// that is the iteration's.
+void changeWidths(benchmark::State& state, QTextBrowser& view) {
+    PaintSeen paint;
+    view.viewport()->installEventFilter(&paint);
+    bool wide = false;
+    for (auto _ : state) {
+        wide = !wide;
+        paint.seen = false;
+        const Clock::time_point start = Clock::now();
+        view.resize(wide ? kWide : kNarrow, kHeight);
+        while (!paint.seen) {
+            QCoreApplication::processEvents();
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (view.verticalScrollBar()->value() != view.verticalScrollBar()->maximum()) {
+            state.SkipWithError("the bottom of the page was not in view after the resize");
+            break;
+        }
+    }
+    view.viewport()->removeEventFilter(&paint);
+}
+
+void show(QTextBrowser& view) {
+    view.resize(kNarrow, kHeight);
+    view.show();
+    QCoreApplication::processEvents();
+}
+
+void BM_ChatPageWidthChange(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    const SkinTemplates& skin = SkinTemplates::instance();
+    const String avatar = htmlImageUrl(avatarFile());
+    ChatPage page;
+    show(page);
+    for (int i = 0; i < lines; ++i) {
+        const bool incoming = i % 2 == 0;
+        page.appendHtml(fillTemplate(skin.text(incoming ? SkinSlot::IncomingFirst : SkinSlot::OutgoingFirst),
+                                     {{u"%avatar%", avatar},
+                                      {u"%sender%", incoming ? u"Ann" : u"Me"},
+                                      {u"%message%", message(i)}}),
+                        true);
+    }
+    QCoreApplication::processEvents();
+    changeWidths(state, page);
+}
+BENCHMARK(BM_ChatPageWidthChange)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_TextBrowserWidthChange(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    QString html;
+    for (int i = 0; i < lines; ++i) {
+        html += QStringLiteral("<p><b>%1:</b> %2</p>")
+                    .arg(i % 2 == 0 ? QStringLiteral("Ann") : QStringLiteral("Me"), toQString(message(i)));
+    }
+    QTextBrowser view;
+    show(view);
+    view.setHtml(html);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    // A plain browser keeps no bottom of its own: the resize is followed by a scroll to the end, as the chat
+    // page does it.
+    QObject::connect(view.verticalScrollBar(), &QScrollBar::rangeChanged, &view,
+                     [&view] { view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum()); });
+    changeWidths(state, view);
+}
+BENCHMARK(BM_TextBrowserWidthChange)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_FONT_DPI", "96", 1);
+    QApplication app(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    selectSkin(u"classic");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    QFile::remove(toQString(avatarFile()));
+    return 0;
+}

@@ -1,0 +1,324 @@
+// The chat page of a real chat window on a private X server managed by openbox, holding a conversation
+// several windows long in which every line shows its sender's avatar, while the window is made wider and
+// narrower by its corner grip, by the window manager and by a maximise and back, with new lines written after
+// each change: every row of every line stays in the text column, a page that showed its bottom still shows
+// it, and the screen shows what a fresh page holding the same lines paints. Once at the page's own size of
+// text and once zoomed in (Ctrl and the wheel) after the lines were written.
+#include "ChatPageOnScreen.h"
+#include "support/PointerInput.h"
+#include "support/QtWait.h"
+#include "support/Screenshots.h"
+#include "support/ShownText.h"
+
+#include "app/ChatLines.h"
+#include "app/DataFolderPreparation.h"
+#include "app/ElementAvatar.h"
+#include "app/RosterElement.h"
+#include "data/LanguageTable.h"
+#include "data/SkinTemplates.h"
+#include "data/SmileySetFolder.h"
+#include "data/SmileyTable.h"
+#include "platform/QtText.h"
+#include "ui/toolkit/CommonTimerRegistry.h"
+#include "ui/toolkit/QtTimerSource.h"
+#include "ui/toolkit/WindowStack.h"
+#include "ui/views/ChatPage.h"
+#include "ui/views/ChatView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QWindow>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorvalen {
+namespace {
+
+using pagetest::onScreen;
+using pagetest::rendered;
+using testsupport::waitFor;
+
+/// The chat window's page as the renderers see it, noting every fragment written, so that a fresh page can
+/// be given the same lines.
+class RecordingPage : public ChatPageView {
+public:
+    explicit RecordingPage(ChatPageView& page) : page_(page) {}
+    void appendHtml(const String& html, bool keepBottom) override {
+        written.emplace_back(html, keepBottom);
+        page_.appendHtml(html, keepBottom);
+    }
+    String holdBack(const String& rest) override { return page_.holdBack(rest); }
+    LastMessageInfo lastMessage() const override { return page_.lastMessage(); }
+    void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override {
+        page_.setLastMessage(sender, text, kind, stamp);
+    }
+
+    std::vector<std::pair<String, bool>> written;
+
+private:
+    ChatPageView& page_;
+};
+
+enum class Change { GripBy, WindowManagerTo, Maximise, Restore };
+
+struct WidthStep {
+    const char* name;
+    Change change;
+    int width;  ///< the pixels the grip drags by, or the width the window manager is asked for
+    bool wide;  ///< a state worth a screenshot
+};
+
+const WidthStep kSteps[] = {
+    {"grip_wider", Change::GripBy, 260, true},
+    {"grip_back", Change::GripBy, -260, false},
+    {"window_manager_wider", Change::WindowManagerTo, 900, true},
+    {"window_manager_narrower", Change::WindowManagerTo, 430, false},
+    {"maximised", Change::Maximise, 0, true},
+    {"restored", Change::Restore, 0, false},
+};
+
+class ChatPageWidthTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        ASSERT_TRUE(QDir().mkpath(toQString(imagesFolder())));
+        ASSERT_EQ(writeDefaultImages(), 0);
+        selectSkin(u"classic");
+        texts.selectLanguage(u"en");
+        ann->name = u"Ann";
+        ann->jid = u"ann@example.org";
+        ann->show = 1;
+
+        ChatViewServices services;
+        services.timers = &timers;
+        view = std::make_unique<ChatView>(ann, &listener, std::move(services));
+        view->setWindowRect(Rect{120, 80, 560, 440});
+        view->startStack();
+        view->stackChanged();
+        view->showNoActivate();
+        ASSERT_TRUE(waitFor([&] {
+            QWidget* window = view->window();
+            return window->isVisible() && window->windowHandle()->isExposed() && page()->clientHeight() > 150;
+        }));
+        recording = std::make_unique<RecordingPage>(*view);
+        pageFont = page()->font();
+    }
+
+    void TearDown() override {
+        view.reset();
+        for (WindowStack* stack : WindowStack::all()) {
+            WindowStack::destroy(stack);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    ChatPage* page() const { return view->page(); }
+    QWidget* window() const { return view->window(); }
+
+    /// One line from each side, then a longer one from Ann that wraps and a second line of her run.
+    void writeExchange(int n) {
+        ChatLineServices chatServices = ChatLineServices::program();
+        chatServices.smileys = &smileys;
+        chatServices.texts = &texts;
+        ChatLines lines(chatServices);
+        lines.appendOutgoingMessage(fromQString(QStringLiteral("question %1").arg(n)), *recording, u"Me",
+                                    u"me@example.org", String());
+        lines.appendIncomingMessage(fromQString(QStringLiteral("answer %1").arg(n)), *recording, u"Ann",
+                                    &annAvatar);
+        if (n % 3 == 2) {
+            lines.appendOutgoingMessage(
+                fromQString(QStringLiteral("a longer question %1 whose words wrap into several rows of the "
+                                           "page when the window is narrow, and into fewer once it is wide")
+                                .arg(n)),
+                *recording, u"Me", u"me@example.org", String());
+            lines.appendOutgoingMessage(fromQString(QStringLiteral("and a second line %1").arg(n)),
+                                        *recording, u"Me", u"me@example.org", String());
+        }
+        QCoreApplication::processEvents();
+    }
+
+    /// The left edge, in page coordinates, of every row of every line written after the page's start.
+    std::vector<std::pair<QString, qreal>> rowLefts() const {
+        std::vector<std::pair<QString, qreal>> lefts;
+        QAbstractTextDocumentLayout* layout = page()->document()->documentLayout();
+        for (QTextBlock block = page()->document()->begin(); block.isValid(); block = block.next()) {
+            // The avatar's block holds only the picture's object character; the start page one space.
+            const QString text =
+                testsupport::withoutIsolates(block.text()).remove(QChar::ObjectReplacementCharacter);
+            if (text.trimmed().isEmpty() || text == QStringLiteral("\u00a0")) {
+                continue;
+            }
+            for (int i = 0; i < block.layout()->lineCount(); ++i) {
+                lefts.emplace_back(text,
+                                   layout->blockBoundingRect(block).x() + block.layout()->lineAt(i).x());
+            }
+        }
+        return lefts;
+    }
+
+    /// Zooms the page in by notches of the wheel with Ctrl held, as a reader would.
+    bool zoomIn(ChatPage& target, int notches) {
+        if (!testsupport::movePointer(target.viewport()->mapToGlobal(target.viewport()->rect().center())) ||
+            !testsupport::xdotool({"keydown", "ctrl"})) {
+            return false;
+        }
+        bool zoomed = true;
+        for (int i = 0; i < notches && zoomed; ++i) {
+            const qreal before = target.document()->defaultFont().pointSizeF();
+            zoomed = testsupport::xdotool({"click", "4"}) &&
+                     waitFor([&] { return target.document()->defaultFont().pointSizeF() > before; });
+        }
+        return testsupport::xdotool({"keyup", "ctrl"}) && zoomed;
+    }
+
+    /// Drags the window's lower right corner (its grip) sideways by dx pixels.
+    bool dragGrip(int dx) {
+        const QPoint corner = view->mapToGlobal(QPoint(view->width() - 3, view->height() - 3));
+        const int before = window()->width();
+        if (!testsupport::movePointer(corner) || !testsupport::xdotool({"mousedown", "1"}) ||
+            !waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; })) {
+            return false;
+        }
+        bool moved = true;
+        for (int i = 1; i <= 4 && moved; ++i) {
+            moved = testsupport::movePointer(corner + QPoint(dx * i / 4, 0));
+        }
+        return testsupport::xdotool({"mouseup", "1"}) && moved &&
+               waitFor([&] { return window()->width() == before + dx; });
+    }
+
+    bool change(const WidthStep& step) {
+        switch (step.change) {
+            case Change::GripBy:
+                return dragGrip(step.width);
+            case Change::WindowManagerTo: {
+                const int height = window()->height();
+                return testsupport::xdotool({"windowsize", std::to_string(window()->winId()),
+                                             std::to_string(step.width), std::to_string(height)}) &&
+                       waitFor([&] { return window()->width() == step.width; });
+            }
+            case Change::Maximise: {
+                window()->showMaximized();
+                const QSize work = window()->screen()->availableGeometry().size();
+                return waitFor([&] { return window()->isMaximized() && window()->size() == work; });
+            }
+            case Change::Restore:
+                window()->showNormal();
+                return waitFor([&] { return !window()->isMaximized() && window()->width() == 430; });
+        }
+        return false;
+    }
+
+    /// A page of the window's size that was never shown or resized, holding the same lines.
+    std::unique_ptr<ChatPage> freshPage(int notches) {
+        auto fresh = std::make_unique<ChatPage>();
+        fresh->setAttribute(Qt::WA_DontShowOnScreen);
+        fresh->setFont(pageFont);  // a zoom sets the page's font
+        fresh->setPalette(page()->palette());
+        fresh->setFrameShape(page()->frameShape());
+        fresh->resize(page()->size());
+        fresh->show();
+        if (notches > 0) {
+            fresh->zoomIn(notches);
+        }
+        for (const auto& [html, keepBottom] : recording->written) {
+            fresh->appendHtml(html, keepBottom);
+        }
+        return fresh;
+    }
+
+    /// Checks the page after a step: rows in the text column, bottom in view, pixels as a fresh page's.
+    void expectAsFresh(const std::string& state, int notches) {
+        SCOPED_TRACE(state);
+        const std::vector<std::pair<QString, qreal>> lefts = rowLefts();
+        ASSERT_GT(lefts.size(), 60u);
+        const qreal column = lefts.front().second;
+        EXPECT_GE(column, 37);
+        int outside = 0;
+        for (const auto& [text, left] : lefts) {
+            if (left != column && ++outside <= 3) {
+                ADD_FAILURE() << "a row of \"" << text.toStdString() << "\" starts at " << left
+                              << ", the text column at " << column;
+            }
+        }
+        EXPECT_EQ(outside, 0);
+
+        std::unique_ptr<ChatPage> fresh = freshPage(notches);
+        const int bottom = fresh->verticalScrollBar()->maximum();
+        fresh->setScrollTop(bottom);
+        const QImage expected = rendered(fresh.get());
+        QImage shown;
+        const bool same = waitFor(
+            [&] {
+                shown = onScreen(page());
+                return page()->scrollTop() == page()->verticalScrollBar()->maximum() && shown == expected;
+            },
+            std::chrono::seconds(10));
+        EXPECT_EQ(page()->scrollTop(), page()->verticalScrollBar()->maximum()) << "the page left its bottom";
+        EXPECT_EQ(page()->scrollTop(), bottom) << "the page's bottom is not a fresh page's";
+        EXPECT_TRUE(same) << "the screen differs from a fresh page of the same lines";
+        if (!same) {
+            testsupport::saveScreenshot(shown, QString::fromStdString(state + "_shown"));
+            testsupport::saveScreenshot(expected, QString::fromStdString(state + "_fresh"));
+        }
+    }
+
+    SmileySetFolder folder{{":-)"}};
+    SmileyTable smileys;
+    LanguageTable texts;
+    CommonTimerRegistry timers{std::make_unique<QtTimerSource>()};
+    pagetest::QuietChatListener listener;
+    RosterElementContainer ann{new RosterElement(1)};
+    ElementAvatar annAvatar{*ann};
+    std::unique_ptr<ChatView> view;
+    std::unique_ptr<RecordingPage> recording;
+    /// The page's font before any zoom.
+    QFont pageFont;
+};
+
+TEST_P(ChatPageWidthTest, ALongChatMadeWiderAndNarrowerIsDrawnAsAFreshPageDrawsIt) {
+    const int notches = GetParam();
+    const std::string zoom = notches > 0 ? "zoomed_" : "";
+    int exchange = 0;
+    while (page()->scrollHeight() < 3 * page()->clientHeight() || exchange < 24) {
+        writeExchange(exchange++);
+    }
+    ASSERT_EQ(page()->scrollTop(), page()->verticalScrollBar()->maximum());
+    expectAsFresh("written", 0);
+    // A zoom lays the whole page out again, as a change of width does.
+    if (notches > 0) {
+        ASSERT_TRUE(zoomIn(*page(), notches));
+        expectAsFresh("zoomed", notches);
+    }
+
+    for (const WidthStep& step : kSteps) {
+        const std::string state = zoom + step.name;
+        ASSERT_TRUE(change(step)) << state;
+        expectAsFresh(state, notches);
+        if (step.wide) {
+            EXPECT_FALSE(
+                testsupport::saveScreenshot(window(), QString::fromStdString("chat_page_" + state)).isNull());
+        }
+        writeExchange(exchange++);
+        expectAsFresh(state + "_then_written", notches);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zoom, ChatPageWidthTest, ::testing::Values(0, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("OwnSize") : std::string("ZoomedIn");
+                         });
+
+}  // namespace
+}  // namespace quorvalen

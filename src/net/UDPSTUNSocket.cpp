@@ -60,7 +60,9 @@ UDPSTUNSocket::UDPSTUNSocket(ZConnection* connection, const char* bindAddress) :
     int one = 1;
     int sendBuffer = 2048;
     int receiveBuffer = 8192;
-    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    // No SO_REUSEADDR: the kernel would hand this socket a port another sharing socket holds (another call
+    // of this program, another program's), and the newer or more specific of the two takes every datagram
+    // sent to that port. The port is asked of the kernel, so nothing is lost by keeping it exclusive.
     setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     // Each datagram read tells which of the machine's addresses it was sent to (see Reply).

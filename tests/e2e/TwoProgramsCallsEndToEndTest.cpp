@@ -275,6 +275,15 @@ protected:
         return sum / static_cast<long long>(samples.size()) > 100;
     }
 
+    /// What each side shows and printed, for a failure that leaves no other trace: whether the call was
+    /// answered and how it ended are on the chat pages, which windows are up is in the lists.
+    std::string sidesNow(const ShownWindow& aliceChat, const ShownWindow& bobChat) {
+        return "\nalice's page:\n" + alice.program.pageText(aliceChat).toStdString() + "\nbob's page:\n" +
+               bob.program.pageText(bobChat).toStdString() + "\nalice's windows:" + windowList(alice.program) +
+               "\nbob's windows:" + windowList(bob.program) + "\nalice's log:\n" + alice.program.log() +
+               "\nbob's log:\n" + bob.program.log();
+    }
+
     /// Answers the incoming call at the toast's "Answer".
     static bool answer(const Side& side, const ShownWindow& toast) {
         e2e::CallToastTwin twin("Alice");
@@ -452,7 +461,8 @@ TEST_F(TwoProgramsCallsEndToEndTest, ACallPlacedAgainAtOnceStillRingsAfterTheFir
     ASSERT_TRUE(clickButton(bob, *bobChat, ringing, quorvalen::kCommandAnswer));
     e2e::ChatTwin bobTwin("alice@localhost", "Alice", kServiceDomain);
     bobTwin.place(bobChat->rect.size(), callIn(3, true));
-    EXPECT_TRUE(metersMove({{&*bobChat, bobTwin.meters()}})) << "the second call does not connect";
+    EXPECT_TRUE(metersMove({{&*bobChat, bobTwin.meters()}}))
+        << "the second call does not connect" << sidesNow(*aliceChat, *bobChat);
 }
 
 }  // namespace

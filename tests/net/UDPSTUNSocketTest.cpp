@@ -12,6 +12,8 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -455,5 +457,45 @@ TEST(UDPSTUNSocketBind, AnAnswerLeavesFromTheAddressTheQuestionWentTo) {
         EXPECT_EQ(peer.receive(2000, &from), "answer");
         EXPECT_TRUE(inetaddress::SameEndpoint(from, asked))
             << "answered from " << inetaddress::Format(from) << ":" << inetaddress::PortOf(from);
+    }
+}
+
+// A call's port is its own while the call lasts. The kernel hands a socket that shares ports (SO_REUSEADDR)
+// a port another such socket holds, and of two sockets on one port the newer or the one on the more
+// specific address takes every datagram sent there: a call whose port another program or another call
+// took gets none of its peer's checks or sound. Another socket asking for the call's port, on the call's
+// address or on an address a call on every address is reached at, is refused, and the peer's datagram
+// reaches the call.
+TEST(UDPSTUNSocketBind, NoOtherSocketTakesTheCallsPort) {
+    struct Case {
+        const char* bind;
+        const char* other;
+        const char* sentTo;
+    } cases[] = {{"127.0.0.3", "127.0.0.3", "127.0.0.3"},
+                 {"0.0.0.0", "127.0.0.2", "127.0.0.2"},
+                 {"0.0.0.0", "0.0.0.0", "127.0.0.2"}};
+    UdpTestPeer peer("127.0.0.4");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bind) + ", another socket on " + c.other);
+        UDPSTUNSocket socket(nullptr, c.bind);
+        ASSERT_TRUE(socket.IsReady());
+        ZString local;
+        ZString port;
+        ASSERT_EQ(socket.GetLocalSocketAddress(&local, &port), 0);
+        const int number = std::atoi(port.c_str());
+
+        const int other = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(other, 0);
+        const int one = 1;
+        setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        const sockaddr_in taken = addressOf(c.other, number);
+        EXPECT_NE(bind(other, reinterpret_cast<const sockaddr*>(&taken), sizeof taken), 0)
+            << "another socket took port " << number;
+
+        peer.sendTo("for the call", addressOf(c.sentTo, number));
+        socket.SetReadTimeout(2000000);
+        ZString buffer(64);
+        EXPECT_EQ(socket.Read(&buffer), 12);
+        close(other);
     }
 }

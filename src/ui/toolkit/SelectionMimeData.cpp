@@ -59,8 +59,13 @@ QVariant SelectionMimeData::retrieveData(const QString& mimeType, QMetaType /*ty
     if (mimeType == kPlainText) {
         return text_;
     }
-    // The other formats are Qt's, made from the selection only when a reader asks for them; QMimeData
-    // turns the bytes into the type asked for.
+    // The other formats are Qt's, made from the selection only when a reader asks for one of them: asked
+    // for any format, Qt's data makes all of its own (the plain text asks for "text/plain;charset=utf-8"
+    // first, which would write the whole selection as HTML and as an OpenDocument to find it missing).
+    // QMimeData turns the bytes into the type asked for.
+    if (!formatted_->formats().contains(mimeType)) {
+        return QVariant();
+    }
     return formatted_->data(mimeType);
 }
 

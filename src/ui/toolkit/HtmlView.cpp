@@ -3,6 +3,7 @@
 #include "base/DebugOutput.h"
 #include "platform/QtText.h"
 #include "ui/toolkit/MessageLoop.h"
+#include "ui/toolkit/SelectionMimeData.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -282,6 +283,16 @@ void HtmlView::doSetSource(const QUrl& name, QTextDocument::ResourceType /*type*
     if (name.isValid() && !name.isEmpty()) {
         openUrl(fromQString(name.toString()));
     }
+}
+
+QMimeData* HtmlView::createMimeDataFromSelection() const {
+    const QTextCursor selection = textCursor();
+    // Cells chosen in a table (a rectangle of them) lie inside the table, where nothing is hidden; Qt copies
+    // only those cells.
+    if (selection.hasComplexSelection()) {
+        return QTextBrowser::createMimeDataFromSelection();
+    }
+    return new SelectionMimeData(QTextBrowser::createMimeDataFromSelection(), selection);
 }
 
 void HtmlView::contextMenuEvent(QContextMenuEvent* event) {

@@ -80,6 +80,9 @@ protected:
     void addPageCommands(QMenu& menu);
 
     void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override;
+    /// Qt's copy of the selection with the plain text of the lines shown (`SelectionMimeData`): the empty
+    /// blocks hidden after the runs are not copied as blank lines.
+    QMimeData* createMimeDataFromSelection() const override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:

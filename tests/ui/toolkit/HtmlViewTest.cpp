@@ -1,6 +1,6 @@
 // The HTML page host on a private X server: links leave the page through openUrl, the view never navigates
-// itself, fragments and their style sheets make one page, the context menu, the page metrics, and a chat
-// page written from the skin's templates, saved as a screenshot.
+// itself, fragments and their style sheets make one page, the context menu, what Copy puts on the clipboard,
+// the page metrics, and a chat page written from the skin's templates, saved as a screenshot.
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
@@ -18,7 +18,9 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTimer>
 #include <QUrl>
@@ -225,6 +227,102 @@ TEST_F(HtmlViewTest, CopyIsGreyedWithoutASelectionAndSelectAllSelectsThePage) {
         return copy;
     });
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("first line\nsecond line"));
+}
+
+// What Copy puts on the clipboard from a chat page written from the skin's templates: the page's lines as
+// they show, one a line, whatever frames and hidden blocks the page keeps between runs of lines. The blank
+// lines are the empty lines and the break (a table of one empty cell) before a first line; the avatar is the
+// object character.
+TEST_F(HtmlViewTest, CopiedTextIsThePagesShownLinesOneALine) {
+    SkinTemplates skin;
+    skin.selectSkin(u"classic");
+    ASSERT_FALSE(skin.text(SkinSlot::Style).isEmpty());
+    testsupport::TempDir folder;
+    QByteArray png;
+    ASSERT_TRUE(resourceData("PNG", 5050, png));
+    ASSERT_TRUE(testsupport::writeFile(folder.file("avatar.png"), png.toStdString()));
+    const String avatar = htmlImageUrl(fromQString(QString::fromStdString(folder.file("avatar.png"))));
+    const QString picture(QChar::ObjectReplacementCharacter);
+
+    struct Line {
+        SkinSlot slot;
+        const char16_t* sender;
+        const char16_t* message;
+    };
+    const std::vector<Line> twoSenders = {
+        {SkinSlot::IncomingFirst, u"Ann", u"Hello there"},
+        {SkinSlot::IncomingNext, u"", u"second&nbsp;line"},
+        {SkinSlot::IncomingNext, u"", u"two<br>rows"},
+        {SkinSlot::OutgoingFirst, u"Me", u"Not yet"},
+        {SkinSlot::OutgoingNext, u"", u"Thanks"},
+        {SkinSlot::IncomingFirst, u"Ann", u"Bye"},
+    };
+    const std::vector<Line> withInfo = {
+        {SkinSlot::InfoWithBreak, u"", u"Ann is online"},
+        {SkinSlot::IncomingFirst, u"Ann", u"Hi"},
+        {SkinSlot::InfoWithBreak, u"", u"Ann is away"},
+        {SkinSlot::Info, u"", u"Ann is back"},
+        {SkinSlot::OutgoingFirst, u"Me", u"Welcome back"},
+    };
+    struct Case {
+        const char* name;
+        const std::vector<Line>& lines;
+        /// The selection starts at the first occurrence of from (with nextLine, where the line after it
+        /// starts) and ends after the next occurrence of to; the whole page when from is null.
+        const char16_t* from;
+        bool nextLine;
+        const char16_t* to;
+        std::vector<QString> copied;
+    };
+    const std::vector<Case> cases = {
+        {"two senders, all", twoSenders, nullptr, false, nullptr,
+         {"", "", picture, "Ann: Hello there", "second line", "two", "rows", "", "", picture,
+          "Me: Not yet", "Thanks", "", "", picture, "Ann: Bye"}},
+        {"one sender's lines, from within a word", twoSenders, u"llo", false, u"rows",
+         {"llo there", "second line", "two", "rows"}},
+        {"two senders, the last two runs", twoSenders, u"rows", true, u"Bye",
+         {"", "", picture, "Me: Not yet", "Thanks", "", "", picture, "Ann: Bye"}},
+        {"information lines, all", withInfo, nullptr, false, nullptr,
+         {"", "", "Ann is online", "", "", picture, "Ann: Hi", "", "", "Ann is away", "Ann is back", "",
+          "", picture, "Me: Welcome back"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.clear();
+        view.writeHtml(skin.text(SkinSlot::Style));
+        for (const Line& line : c.lines) {
+            view.writeHtml(fillTemplate(skin.text(line.slot), {{u"%avatar%", avatar},
+                                                               {u"%sender%", String(line.sender)},
+                                                               {u"%message%", String(line.message)},
+                                                               {u"%color%", u"#808080"}}));
+        }
+        if (c.from == nullptr) {
+            view.selectAll();
+        } else {
+            const QTextCursor from = view.document()->find(QString::fromUtf16(c.from));
+            ASSERT_FALSE(from.isNull());
+            const QTextCursor to = view.document()->find(QString::fromUtf16(c.to), from);
+            ASSERT_FALSE(to.isNull());
+            QTextCursor selection(view.document());
+            selection.setPosition(from.selectionStart());
+            if (c.nextLine) {
+                selection.movePosition(QTextCursor::NextBlock);
+            }
+            selection.setPosition(to.selectionEnd(), QTextCursor::KeepAnchor);
+            view.setTextCursor(selection);
+        }
+        view.copy();
+
+        const QString expected = QStringList(c.copied.begin(), c.copied.end()).join(QLatin1Char('\n'));
+        const QMimeData* copied = QApplication::clipboard()->mimeData();
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(copied->text().toStdString(), expected.toStdString());
+        // The formatted copy stays as Qt makes it.
+        EXPECT_TRUE(copied->hasHtml());
+        const QString lastWord =
+            expected.split(QRegularExpression(QStringLiteral("\\s")), Qt::SkipEmptyParts).last();
+        EXPECT_TRUE(copied->html().contains(lastWord)) << copied->html().toStdString();
+    }
 }
 
 TEST_F(HtmlViewTest, PageMetricsFollowTheContentTheMarginAndScrolling) {

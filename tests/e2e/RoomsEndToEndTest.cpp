@@ -106,7 +106,7 @@ protected:
     static ContactList* occupantList(ChatView* view) { return static_cast<ContactList*>(view->occupantList()); }
     /// The page's visible text, without the direction isolates around names and messages.
     static QString pageText(ChatView* view) {
-        return testsupport::withoutIsolates(view->page()->document()->toPlainText());
+        return testsupport::withoutIsolates(testsupport::shownBlocksText(*view->page()->document()));
     }
     /// True once alice's own presence came back from the room.
     bool inRoom(const char16_t* jid = kRoom) const {

@@ -5,6 +5,8 @@
 // isolates check where the marks go.
 
 #include <QString>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <string>
 
@@ -25,6 +27,18 @@ inline QString withoutIsolates(QString text) {
 /// The same for UTF-8 text.
 inline std::string withoutIsolates(const std::string& utf8) {
     return withoutIsolates(QString::fromStdString(utf8)).toStdString();
+}
+
+/// The text of a page's shown blocks, one a line: what the reader sees. A page keeps hidden, empty blocks
+/// between its runs of lines and at its end, which the document's own plain text counts as lines.
+inline QString shownBlocksText(const QTextDocument& document) {
+    QStringList lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.isVisible()) {
+            lines << block.text();
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace testsupport

@@ -10,6 +10,7 @@
 //   stime from /proc/<pid>/stat) over the same window.
 // Every wait is bounded; the servers and processes are stopped by their ids when the benchmark ends.
 #include "CallCliBenchSupport.h"
+#include "e2e/RelayStandIns.h"   // tests/e2e
 #include "e2e/RunningProgram.h"  // tests/e2e
 
 #include "app/Calls.h"
@@ -116,7 +117,7 @@ double processCpuSeconds(pid_t pid) {
 }
 
 /// The program as alice and bob's call-cli, each with a tone to send and a file for what it hears, and the
-/// STUN and relay stand-ins on a loopback address of this run.
+/// STUN and relay stand-ins on ports of this run.
 class ProgramAndPhone {
 public:
     bool start() {
@@ -128,17 +129,11 @@ public:
             return false;
         }
         session_.saveAliceAccount();
-        // The service's fixed ports, on an address apart from the end-to-end test's.
-        const std::string relayAddress = "127.0.0." + std::to_string(200 + getpid() % 50);
-        for (auto [relay, port] : {std::pair{&stun_, 19302}, std::pair{&turn_, 19222}}) {
-            if (!relay->start({RELAY_STANDIN, "--listen", relayAddress, "--port", std::to_string(port)},
-                              dir_.file("relay-" + std::to_string(port) + ".log")) ||
-                !testsupport::waitForOutput(*relay, "listening on", 5s)) {
-                failure_ = "the relay stand-in did not start";
-                return false;
-            }
+        if (!relays_.start(RELAY_STANDIN, dir_)) {
+            failure_ = "the relay stand-in did not start: " + relays_.failure();
+            return false;
         }
-        E2eSession::writeEndpoints("stunHost=" + relayAddress + "\r\nturnHost=" + relayAddress + "\r\n");
+        E2eSession::writeEndpoints(relays_.endpointLines());
         if (!writeTone(dir_.file("alice-tone.wav"), 1000, 60) || !writeTone(dir_.file("bob-tone.wav"), 600, 60)) {
             failure_ = "the tone files were not written";
             return false;
@@ -225,7 +220,7 @@ private:
 
     E2eSession session_;
     testsupport::TempDir dir_;
-    testsupport::TestProcess stun_, turn_;
+    e2e::RelayStandIns relays_;
     std::vector<std::unique_ptr<testsupport::ScopedEnv>> env_;
     std::unique_ptr<e2e::RunningProgram> program_;
     Phone bob_{dir_, "bob"};

@@ -19,6 +19,7 @@
 #include "app/DataFolderPreparation.h"
 #include "app/FastXmppConnector.h"
 #include "app/MainForm.h"
+#include "app/ServiceEndpoints.h"
 #include "app/XmppConnectionPort.h"
 #include "base/XmlElement.h"
 #include "data/ConfigFile.h"
@@ -289,7 +290,7 @@ void BM_EngineRoster(benchmark::State& state) {
     for (auto _ : state) {
         CountingListener listener;
         FastXmppConnector connector;
-        connector.prepareNetwork(false, String(u"127.0.0.1"), String(u"127.0.0.1"));
+        connector.prepareNetwork(false, loadServiceEndpoints());
         XmppConnectionPort* connection = connector.connect(&listener, String(u"tls_always"), false, rig->aliceSettings());
         if (!waitFor([&] { return listener.rosterItems.load() == kContacts; })) {
             state.SkipWithError("no roster");
@@ -338,8 +339,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     selectLanguage(u"en");
-    writeConfigFile(u"endpoints.txt", u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\n"
-                                      u"logHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n");
+    // The remote log, STUN and relay requests go to ports nothing listens at, not to the machine's servers.
+    std::string unusedPorts;
+    for (const char* key : {"logPort", "stunPort", "turnPort"}) {
+        unusedPorts += std::string(key) + "=" + std::to_string(testsupport::freeUdpPort()) + "\r\n";
+    }
+    writeConfigFile(u"endpoints.txt", String(u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\n"
+                                             u"turnHost=127.0.0.1\r\nlogHost=127.0.0.1\r\n"
+                                             u"googleTalkHost=127.0.0.1\r\n") +
+                                          String::fromUtf8(unusedPorts));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -33,10 +33,12 @@ void FastXmppConnector::prepareNetwork(bool syslog, const ServiceEndpoints& endp
     const std::string logPort = endpoints.logPort.toUtf8();
     networks_.push_back(std::make_unique<ZConnection>(syslog, logHost.c_str(), logPort.c_str()));
     network_ = networks_.back().get();
-    const std::string stun = endpoints.stunHost.toUtf8();
-    const std::string turn = endpoints.turnHost.toUtf8();
-    network_->SetSTUNServer(ZString(stun.c_str()), ZString("19302"));
-    network_->SetTURNServer(ZString(turn.c_str()), ZString("19222"));
+    const std::string stunHost = endpoints.stunHost.toUtf8();
+    const std::string stunPort = endpoints.stunPort.toUtf8();
+    const std::string turnHost = endpoints.turnHost.toUtf8();
+    const std::string turnPort = endpoints.turnPort.toUtf8();
+    network_->SetSTUNServer(ZString(stunHost.c_str()), ZString(stunPort.c_str()));
+    network_->SetTURNServer(ZString(turnHost.c_str()), ZString(turnPort.c_str()));
 }
 
 XmppConnectionPort* FastXmppConnector::connect(FastXmppListener* listener, const String& encryptionMode,

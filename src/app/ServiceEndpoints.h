@@ -14,8 +14,10 @@ struct ServiceEndpoints {
     String googleMailDomain = u"gmail.com";
     String googleTalkHost = u"talk.google.com";  ///< used with port "443"
     String gizmoDomain = u"chat.gizmoproject.com";
-    String stunHost = u"stun.quorvalen.example";  ///< used with port "19302"
-    String turnHost = u"turn.quorvalen.example";  ///< used with port "19222"
+    String stunHost = u"stun.quorvalen.example";
+    String stunPort = u"19302";
+    String turnHost = u"turn.quorvalen.example";
+    String turnPort = u"19222";
     String relayScrambleKey = u"90";              ///< decimal byte of the relay protocol's scrambling
     String mediaKey;                              ///< the media key, hex; empty for none
     String logHost = u"log.quorvalen.example";    ///< the remote log (syslog over UDP), with debug logging on

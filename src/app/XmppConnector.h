@@ -20,8 +20,8 @@ class XmppConnector {
 public:
     virtual ~XmppConnector() = default;
     /// Makes the shared network object when there is none, or when whether it logs to the remote log host
-    /// differs from `syslog`, with the service's STUN and TURN hosts as its primary relays and its log host
-    /// and port for the remote log.
+    /// differs from `syslog`, with the service's STUN and TURN hosts and ports as its primary relays and its
+    /// log host and port for the remote log.
     virtual void prepareNetwork(bool syslog, const ServiceEndpoints& endpoints) = 0;
     /// A new connection reporting to the listener, already running; null when none could be made.
     virtual XmppConnectionPort* connect(FastXmppListener* listener, const String& encryptionMode,

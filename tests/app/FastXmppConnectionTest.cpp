@@ -111,9 +111,16 @@ TEST(FastXmppConnectorTest, SharedNetworkIsReplacedOnlyWhenTheLogChoiceChanges) 
     connector.prepareNetwork(false, others);
     EXPECT_EQ(connector.network(), first);
 
+    // The first network took the service's own STUN and relay ports; this one takes the endpoints'.
+    endpoints.stunPort = u"3479";
+    endpoints.turnPort = u"3480";
     connector.prepareNetwork(true, endpoints);
     ASSERT_NE(connector.network(), first);
     EXPECT_NE(connector.network()->GetLogger(), nullptr);
+    connector.network()->GetSTUNServer(&host, &port);
+    EXPECT_EQ(std::string(host.c_str()) + ":" + port.c_str(), "stun.example.test:3479");
+    connector.network()->GetTURNServer(&host, &port);
+    EXPECT_EQ(std::string(host.c_str()) + ":" + port.c_str(), "turn.example.test:3480");
     // Its lines go to the service's log host.
     connector.network()->Start();
     ZLog(connector.network(), "to the log host");

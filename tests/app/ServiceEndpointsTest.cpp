@@ -15,6 +15,8 @@ TEST(ServiceEndpointsTest, FileOverridesKnownKeysOnly) {
     folder.write("endpoints.txt",
                  "serviceDomain=localhost\r\n"
                  "stunHost = 127.0.0.1 \r\n"
+                 "stunPort=3479\r\n"
+                 "turnPort= \r\n"
                  "botJid=\r\n"
                  "no equals sign\r\n"
                  "unknownKey=x\r\n"
@@ -24,6 +26,8 @@ TEST(ServiceEndpointsTest, FileOverridesKnownKeysOnly) {
     EXPECT_EQ(endpoints.stunHost, String(u"127.0.0.1"));
     EXPECT_EQ(endpoints.botJid, ServiceEndpoints().botJid);  // blank keeps the default
     EXPECT_EQ(endpoints.turnHost, ServiceEndpoints().turnHost);
+    EXPECT_EQ(endpoints.stunPort, String(u"3479"));
+    EXPECT_EQ(endpoints.turnPort, String(u"19222"));
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ protected:
         })) << session.failure();
         session.saveAliceAccount();
         ASSERT_TRUE(relays.start(RELAY_STANDIN, dir)) << relays.failure();
-        E2eSession::writeEndpoints("stunHost=" + relays.address() + "\r\nturnHost=" + relays.address() + "\r\n");
+        E2eSession::writeEndpoints(relays.endpointLines());
         aliceTone = dir.file("alice-tone.wav");
         bobTone = dir.file("bob-tone.wav");
         aliceHeard = dir.file("alice-heard.wav");

@@ -52,14 +52,21 @@ bool E2eSession::start(const std::function<bool(testservers::ProsodyServer&)>& b
 }
 
 void E2eSession::writeEndpoints(const std::string& extraLines) {
-    // The service's names point at the test server, so nothing leaves this machine; the remote log goes to
-    // a port nothing listens at, not to the machine's own syslog port.
-    const std::string logPort = "logPort=" + std::to_string(testsupport::freeUdpPort()) + "\r\n";
+    // The service's names point at the test server, so nothing leaves this machine; the remote log, STUN
+    // and relay requests go to ports nothing listens at, not to the machine's own syslog or relay ports.
     quorvalen::writeConfigFile(u"endpoints.txt",
                                quorvalen::String(u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\n"
                                                  u"turnHost=127.0.0.1\r\nlogHost=127.0.0.1\r\n"
                                                  u"googleTalkHost=127.0.0.1\r\n") +
-                                   quorvalen::String::fromUtf8(logPort + extraLines));
+                                   quorvalen::String::fromUtf8(unusedServicePorts() + extraLines));
+}
+
+std::string E2eSession::unusedServicePorts() {
+    std::string lines;
+    for (const char* key : {"logPort", "stunPort", "turnPort"}) {
+        lines += std::string(key) + "=" + std::to_string(testsupport::freeUdpPort()) + "\r\n";
+    }
+    return lines;
 }
 
 void E2eSession::saveAliceAccount(const std::string& password) {

@@ -39,6 +39,9 @@ public:
     /// Writes the endpoint file: the service's names pointing at the test server, then the extra
     /// "key=value" lines (CR LF after each).
     static void writeEndpoints(const std::string& extraLines = std::string());
+    /// The "logPort", "stunPort" and "turnPort" lines (CR LF after each), each a port nothing listens at: the
+    /// program's remote log, STUN and relay requests to the loopback address reach no server of the machine.
+    static std::string unusedServicePorts();
 
     /// Stores the account settings of a Jabber account for alice on the server's STARTTLS port, as the
     /// login panel would after Sign In (remembered password: the program can sign in alone).

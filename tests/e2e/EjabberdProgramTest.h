@@ -1,5 +1,6 @@
 #pragma once
 
+#include "e2e/E2eSession.h"
 #include "servers/EjabberdServer.h"
 #include "support/TestSupport.h"
 
@@ -26,9 +27,11 @@ protected:
         caFile_ = std::make_unique<testsupport::ScopedEnv>("SSL_CERT_FILE", server_.caFile().c_str());
         ASSERT_EQ(quorvalen::prepareDataFolder(), 0);
         quorvalen::selectLanguage(u"en");
-        quorvalen::writeConfigFile(u"endpoints.txt",
-                                   u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\n"
-                                   u"logHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n");
+        quorvalen::writeConfigFile(
+            u"endpoints.txt",
+            quorvalen::String(u"serviceDomain=localhost\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\n"
+                              u"logHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n") +
+                quorvalen::String::fromUtf8(E2eSession::unusedServicePorts()));
     }
     /// Starts the server, makes alice with the password, prepares the program and stores her remembered
     /// Jabber account on the server's STARTTLS port. Fails the test (fatally) when the server does not start.

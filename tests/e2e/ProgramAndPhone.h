@@ -69,8 +69,7 @@ protected:
         })) << session.failure();
         session.saveAliceAccount();
         ASSERT_TRUE(relays.start(RELAY_STANDIN, dir)) << relays.failure();
-        E2eSession::writeEndpoints("stunHost=" + relays.address() + "\r\nturnHost=" + relays.address() +
-                                   "\r\n");
+        E2eSession::writeEndpoints(relays.endpointLines());
         aliceTone = dir.file("alice-tone.wav");
         ASSERT_TRUE(writeTone(aliceTone, 1000, 30));
     }

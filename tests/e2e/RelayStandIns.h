@@ -3,54 +3,53 @@
 #include "support/TestSupport.h"
 
 #include <chrono>
-#include <memory>
 #include <string>
-#include <unistd.h>
+#include <tuple>
 
 namespace e2e {
 
-/// The service's STUN and relay servers for a call test: the relay stand-in twice, on their fixed ports
-/// (19302 and 19222), on a loopback address of this run. Test programs running at once may still draw the
-/// same one: an address whose ports are taken is left for the next one. Stopped by their process ids when
-/// the object goes.
+/// The service's STUN and relay servers for a call test: the relay stand-in twice, on a loopback address of
+/// their own, each on a port the system chose as it bound (read from its listening line). Test programs
+/// running at once, and servers of the machine on the service's own ports, never stand in each other's way.
+/// Stopped by their process ids when the object goes.
 class RelayStandIns {
 public:
-    /// Addresses tried, from 127.0.0.100 to 127.0.0.199.
-    static constexpr int kAddresses = 100;
+    static constexpr const char* kAddress = "127.0.0.100";
 
     /// Starts both from the stand-in program, logging into the folder, and waits until they listen.
     bool start(const std::string& program, const testsupport::TempDir& dir) {
-        for (int attempt = 0; attempt < kAddresses; ++attempt) {
-            address_ = "127.0.0." + std::to_string(100 + (getpid() + attempt) % kAddresses);
-            stun_ = std::make_unique<testsupport::TestProcess>();
-            turn_ = std::make_unique<testsupport::TestProcess>();
-            bool listening = true;
-            for (auto [relay, port] : {std::pair{stun_.get(), 19302}, std::pair{turn_.get(), 19222}}) {
-                if (!relay->start({program, "--listen", address_, "--port", std::to_string(port)},
-                                  dir.file("relay-" + std::to_string(port) + ".log")) ||
-                    !testsupport::waitForOutput(*relay, "listening on", std::chrono::seconds(30))) {
-                    failure_ = relay->log();
-                    listening = false;
-                    break;
-                }
+        for (auto [relay, port, name] :
+             {std::tuple{&stun_, &stunPort_, "stun"}, std::tuple{&turn_, &turnPort_, "turn"}}) {
+            if (!relay->start({program, "--listen", kAddress, "--port", "0"},
+                              dir.file(std::string("relay-") + name + ".log"))) {
+                failure_ = "the relay stand-in did not start";
+                return false;
             }
-            if (listening) {
-                return true;
-            }
-            if (failure_.find("cannot bind") == std::string::npos) {
+            *port = testsupport::waitForPortAfter(*relay, std::string("listening on ") + kAddress + ":",
+                                                  std::chrono::seconds(30));
+            if (*port == 0) {
+                failure_ = relay->log();
                 return false;
             }
         }
-        return false;
+        return true;
     }
-    const std::string& address() const { return address_; }
+    std::string address() const { return kAddress; }
+    int stunPort() const { return stunPort_; }
+    int turnPort() const { return turnPort_; }
+    /// The program's endpoint lines that name them (CR LF after each).
+    std::string endpointLines() const {
+        return "stunHost=" + address() + "\r\nstunPort=" + std::to_string(stunPort_) +
+               "\r\nturnHost=" + address() + "\r\nturnPort=" + std::to_string(turnPort_) + "\r\n";
+    }
     const std::string& failure() const { return failure_; }
 
 private:
-    std::string address_;
     std::string failure_;
-    std::unique_ptr<testsupport::TestProcess> stun_;
-    std::unique_ptr<testsupport::TestProcess> turn_;
+    testsupport::TestProcess stun_;
+    testsupport::TestProcess turn_;
+    int stunPort_ = 0;
+    int turnPort_ = 0;
 };
 
 }  // namespace e2e

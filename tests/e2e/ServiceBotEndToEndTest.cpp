@@ -54,7 +54,7 @@ protected:
         writeConfigFile(u"endpoints.txt",
                         String::fromUtf8(std::string("serviceDomain=localhost\r\nbotJid=") + kBotJid +
                                          "\r\nstunHost=127.0.0.1\r\nturnHost=127.0.0.1\r\nlogHost=127.0.0.1\r\n"
-                                         "googleTalkHost=127.0.0.1\r\n"));
+                                         "googleTalkHost=127.0.0.1\r\n" + E2eSession::unusedServicePorts()));
         // The own service's server list names the test server's direct TLS port.
         ASSERT_EQ(saveIpList({QuorvalenIp(u"127.0.0.1", String::number(session_.server().directTlsPort()))}, 1, true),
                   0);

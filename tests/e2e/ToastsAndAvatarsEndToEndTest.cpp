@@ -174,9 +174,11 @@ protected:
     std::function<bool(testservers::ProsodyServer&)> beforeBob() override {
         return [](testservers::ProsodyServer& server) {
             using Entry = testservers::ProsodyServer::RosterEntry;
-            return writeConfigFile(u"endpoints.txt", u"serviceDomain=service.localhost\r\nstunHost=127.0.0.1\r\n"
-                                                     u"turnHost=127.0.0.1\r\nlogHost=127.0.0.1\r\n"
-                                                     u"googleTalkHost=127.0.0.1\r\n") == 0 &&
+            return writeConfigFile(u"endpoints.txt",
+                                   String(u"serviceDomain=service.localhost\r\nstunHost=127.0.0.1\r\n"
+                                          u"turnHost=127.0.0.1\r\nlogHost=127.0.0.1\r\n"
+                                          u"googleTalkHost=127.0.0.1\r\n") +
+                                       String::fromUtf8(e2e::E2eSession::unusedServicePorts())) == 0 &&
                    server.addUser("carol", "carol-secret") &&
                    server.writeRoster("alice", {Entry{"bob@localhost", "Bob"}, Entry{"carol@localhost", "Amy"}}) &&
                    server.writeRoster("bob", {Entry{"alice@localhost", "Alice"}});

@@ -165,9 +165,11 @@ protected:
     void startProgram(Side& side, const std::string& user, const std::string& password,
                       const std::string& bind) {
         ASSERT_TRUE(side.sounds.start()) << side.sounds.log();
-        const std::string endpoints =
-            std::string("serviceDomain=") + kServiceDomain + "\r\nstunHost=" + relays.address() +
-            "\r\nturnHost=" + relays.address() + "\r\nlogHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n";
+        // The remote log goes to a port nothing listens at; the relays' lines come after the unused STUN and
+        // relay ports, which they replace.
+        const std::string endpoints = std::string("serviceDomain=") + kServiceDomain +
+                                      "\r\nlogHost=127.0.0.1\r\ngoogleTalkHost=127.0.0.1\r\n" +
+                                      E2eSession::unusedServicePorts() + relays.endpointLines();
         std::vector<std::string> environment = {
             "QUORVALEN_CALL_CAPTURE=" + side.tone, "QUORVALEN_CALL_PLAYBACK=" + side.heard,
             "QUORVALEN_CALL_BIND=" + bind, "PULSE_SERVER=" + side.sounds.server()};

@@ -306,6 +306,29 @@ int waitForListeningPort(TestProcess& process, std::chrono::milliseconds timeout
     }
 }
 
+int waitForPortAfter(TestProcess& process, const std::string& text, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        // Whether it still ran is taken before its output is read, so that a line written just before it
+        // ended is still seen.
+        const bool ended = !process.running();
+        const std::string log = process.log();
+        const size_t at = log.find(text);
+        const size_t end = at == std::string::npos ? std::string::npos : log.find('\n', at + text.size());
+        if (end != std::string::npos) {
+            const std::string number = log.substr(at + text.size(), end - at - text.size());
+            const bool digits = !number.empty() && number.size() <= 5 &&
+                                number.find_first_not_of("0123456789") == std::string::npos;
+            const int port = digits ? std::stoi(number) : 0;
+            return port <= 65535 ? port : 0;
+        }
+        if (ended || std::chrono::steady_clock::now() > deadline) {
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 int runCommand(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
                const std::string& outputPath) {
     pid_t pid = spawn(argv, outputPath, {}, {});

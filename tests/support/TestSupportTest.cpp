@@ -26,4 +26,31 @@ TEST(TestSupportTest, ProcessesAreStartedAndStopped) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// The port a program printed after a text: only a whole line's number that can be a port; a program that
+// ends without one gives 0 at once instead of at the time-out.
+TEST(TestSupportTest, PortAfterATextIsReadFromAWholeLine) {
+    testsupport::TempDir dir;
+    const struct {
+        const char* script;
+        int port;
+    } cases[] = {
+        {"echo starting; echo 'listening on 127.0.0.9:4321'; exec sleep 30", 4321},
+        {"echo 'listening on 127.0.0.9:70000'", 0},
+        {"echo 'listening on 127.0.0.9:'", 0},
+        {"echo 'listening on 127.0.0.9:12ab'", 0},
+        {"printf 'listening on 127.0.0.9:4321'", 0},
+        {"echo 'cannot bind 127.0.0.9:0' >&2; exit 1", 0},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        testsupport::TestProcess program;
+        ASSERT_TRUE(program.start({"sh", "-c", c.script}, dir.file("log" + std::to_string(++run))));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(testsupport::waitForPortAfter(program, "listening on 127.0.0.9:", std::chrono::seconds(20)),
+                  c.port)
+            << c.script;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.script;
+    }
+}
+
 }  // namespace

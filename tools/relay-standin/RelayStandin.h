@@ -10,7 +10,8 @@
 /// What the stand-in is told on its command line.
 struct RelayStandinOptions {
     std::string listenAddress = "127.0.0.1";
-    int port = 0;
+    /// 0: a port the system chooses, which the listening line names.
+    int port = -1;
     /// Answers wait this long before they leave.
     int delayMs = 0;
     /// Every answer is sent twice.

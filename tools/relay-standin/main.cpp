@@ -2,6 +2,9 @@
 //
 //   relay-standin --port N [--listen 127.0.0.1] [--key K] [--delay-ms N] [--duplicate] [--drop-first N]
 //                 [--spoof] [--plain] [--no-changed-address]
+//
+// --port 0 takes a port the system chooses: the line "relay-standin listening on ADDRESS:PORT" names it, so a
+// test never races another program for a port it found free a moment before.
 
 #include "RelayStandin.h"
 
@@ -52,7 +55,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--listen") {
             options.listenAddress = value;
             ++i;
-        } else if (arg == "--port" && number(value, 1, 65535, &n)) {
+        } else if (arg == "--port" && number(value, 0, 65535, &n)) {
             options.port = static_cast<int>(n);
             ++i;
         } else if (arg == "--key" && number(value, 0, 255, &n)) {
@@ -68,7 +71,7 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (options.port == 0) {
+    if (options.port < 0) {
         return usage();
     }
     RelayStandin standin(options);

@@ -23,6 +23,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace quorvalen;
 using testsupport::waitFor;
@@ -479,13 +481,24 @@ class WindowStackWorkAreaTest : public WindowStackTest {
 protected:
     void SetUp() override {
         WindowStackTest::SetUp();
+        // The previous test's panel is gone from the server, but until the window manager has given its
+        // strips back Qt still reports its work area, which is the same as this panel's. Waiting for the
+        // whole screen first makes the work area seen next this panel's, not one the window manager is
+        // about to take back.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        ASSERT_TRUE(waitFor([&] { return screen->availableGeometry() == screen->geometry(); }))
+            << "work area " << screen->availableGeometry().y() << "+" << screen->availableGeometry().height()
+            << " server " << serverWorkArea();
         ASSERT_TRUE(panel_.open(50, 1024 - 650));
-        ASSERT_TRUE(waitFor([] {
-            return QGuiApplication::primaryScreen()->availableGeometry() == QRect(0, 50, 1280, 600);
-        })) << "work area "
-            << QGuiApplication::primaryScreen()->availableGeometry().height() << " server "
-            << testsupport::listProperty(connection_, testsupport::rootWindow(connection_),
-                                         "_NET_WORKAREA")[3];
+        ASSERT_TRUE(waitFor([&] { return screen->availableGeometry() == QRect(0, 50, 1280, 600); }))
+            << "work area " << screen->availableGeometry().y() << "+" << screen->availableGeometry().height()
+            << " server " << serverWorkArea();
+    }
+
+    std::string serverWorkArea() {
+        const std::vector<uint32_t> area =
+            testsupport::listProperty(connection_, testsupport::rootWindow(connection_), "_NET_WORKAREA");
+        return area.size() < 4 ? "none" : std::to_string(area[1]) + "+" + std::to_string(area[3]);
     }
 
     testsupport::X11StrutPanel panel_;

@@ -3,18 +3,17 @@
 // lays out and paints as it would in a chat window), against QTextBrowser::append of the same lines with the
 // same scrolling (the anchor). Counters: the cost of the first and of the last 100 lines (ms), their ratio,
 // and the heap in use for the page after 2,000 lines (MB). Runs on Qt's offscreen platform, DejaVu at 96 DPI.
+#include "AvatarFile.h"
 #include "UiThreadProbes.h"
 
 #include "data/HtmlTemplate.h"
 #include "data/SkinTemplates.h"
 #include "platform/QtText.h"
-#include "platform/Resources.h"
 #include "ui/toolkit/HtmlView.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QScrollBar>
@@ -24,7 +23,6 @@
 #include <cstdlib>
 #include <functional>
 #include <malloc.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace quorvalen;
@@ -38,16 +36,8 @@ constexpr int kWindow = 100;
 
 /// A contact's avatar picture in a file, as the chat page shows it.
 String avatarFile() {
-    static const QString path = [] {
-        const QString file = QDir::temp().filePath(QStringLiteral("html_append_avatar_%1.png").arg(getpid()));
-        QByteArray png;
-        QFile out(file);
-        if (resourceData("PNG", 5049, png) && out.open(QIODevice::WriteOnly)) {
-            out.write(png);
-        }
-        return file;
-    }();
-    return fromQString(path);
+    static const String path = bench::writeAvatarFile("html_append");
+    return path;
 }
 
 /// The lines of a conversation: runs of incoming and outgoing messages with an information line now and then.

@@ -5,16 +5,16 @@
 // one change of width (between 420 and 640 pixels, 480 high). The anchor is a plain QTextBrowser holding the
 // same messages as simple HTML paragraphs, resized the same way. Runs on Qt's offscreen platform, DejaVu at
 // 96 DPI.
+#include "AvatarFile.h"
+
 #include "data/HtmlTemplate.h"
 #include "data/SkinTemplates.h"
 #include "platform/QtText.h"
-#include "platform/Resources.h"
 #include "ui/views/ChatPage.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QScrollBar>
@@ -23,7 +23,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 using namespace quorvalen;
 
@@ -37,17 +36,8 @@ constexpr int kHeight = 480;
 
 /// A contact's avatar picture in a file, as the chat page shows it.
 String avatarFile() {
-    static const QString path = [] {
-        const QString file =
-            QDir::temp().filePath(QStringLiteral("width_change_avatar_%1.png").arg(getpid()));
-        QByteArray png;
-        QFile out(file);
-        if (resourceData("PNG", 5049, png) && out.open(QIODevice::WriteOnly)) {
-            out.write(png);
-        }
-        return file;
-    }();
-    return fromQString(path);
+    static const String path = bench::writeAvatarFile("width_change");
+    return path;
 }
 
 String message(int i) {

@@ -3,6 +3,7 @@
 // Recording fakes of what the chat concern talks to: its windows and the stacks they sit in, the main
 // window, the connection, the sounds, the toasts, the joined rooms and the hooks of the bot, rooms and calls.
 #include "ConnectionFakes.h"
+#include "NullChatListener.h"
 
 #include "app/ChatHooks.h"
 #include "app/ChatWindowView.h"
@@ -20,18 +21,6 @@
 #include <vector>
 
 namespace quorvalen {
-
-/// A listener of chat windows that takes no notice.
-class NullChatListener : public ChatViewListener {
-public:
-    void onChatSend(ChatWindowView*, const String&) override {}
-    void onChatClose(ChatWindowView*) override {}
-    void onChatActivated(ChatWindowView*) override {}
-    void onContactCommand(RosterElement*, int) override {}
-    void onChatTypingStart(ChatWindowView*) override {}
-    void onChatTypingStop(ChatWindowView*) override {}
-    void onChatLinkClicked(ChatWindowView*, const String&) override {}
-};
 
 /// The screen's window stacks as the chat windows see them.
 struct FakeStacks {

@@ -174,13 +174,17 @@ int connectLoopback(int port) {
     return fd;
 }
 
-int listenLoopback(int& port) {
+namespace {
+
+/// A TCP socket bound to a free port of 127.0.0.1 (set in port), listening or not, or -1 and port 0.
+int boundLoopback(int& port, bool listening) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof addr;
-    if (fd >= 0 && (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0 ||
+    if (fd >= 0 && (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+                    (listening && listen(fd, 4) != 0) ||
                     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0)) {
         close(fd);
         fd = -1;
@@ -189,19 +193,14 @@ int listenLoopback(int& port) {
     return fd;
 }
 
+}  // namespace
+
+int listenLoopback(int& port) {
+    return boundLoopback(port, true);
+}
+
 int closedLoopbackPort(int& port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    if (fd >= 0 && (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-                    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0)) {
-        close(fd);
-        fd = -1;
-    }
-    port = fd < 0 ? 0 : ntohs(addr.sin_port);
-    return fd;
+    return boundLoopback(port, false);
 }
 
 bool waitForTcpPort(const std::string& host, int port, std::chrono::milliseconds timeout) {

@@ -76,6 +76,34 @@ void clickElement(HtmlView& view, const String& id) {
     }
 }
 
+/// The classic skin's chat templates, with an avatar picture in a file for their lines to show.
+struct SkinLines {
+    /// Selects the skin and writes the avatar; a fatal failure when either is missing.
+    void prepare() {
+        skin.selectSkin(u"classic");
+        ASSERT_FALSE(skin.text(SkinSlot::Style).isEmpty());
+        QByteArray png;
+        ASSERT_TRUE(resourceData("PNG", 5050, png));
+        ASSERT_TRUE(testsupport::writeFile(folder.file("avatar.png"), png.toStdString()));
+        avatar = htmlImageUrl(fromQString(QString::fromStdString(folder.file("avatar.png"))));
+    }
+
+    /// The page's style sheet, written before its lines.
+    String style() const { return skin.text(SkinSlot::Style); }
+
+    /// A line written from the slot's template.
+    String line(SkinSlot slot, const char16_t* sender, const char16_t* message) const {
+        return fillTemplate(skin.text(slot), {{u"%avatar%", avatar},
+                                              {u"%sender%", String(sender)},
+                                              {u"%message%", String(message)},
+                                              {u"%color%", u"#808080"}});
+    }
+
+    SkinTemplates skin;
+    testsupport::TempDir folder;
+    String avatar;
+};
+
 /// Opens the page menu at the view and, once it shows, hands it to inspect, which returns the action to
 /// choose (null closes the menu without a choice).
 void withContextMenu(HtmlView& view, const std::function<QAction*(QMenu&)>& inspect) {
@@ -234,14 +262,8 @@ TEST_F(HtmlViewTest, CopyIsGreyedWithoutASelectionAndSelectAllSelectsThePage) {
 // lines are the empty lines and the break (a table of one empty cell) before a first line; the avatar is the
 // object character.
 TEST_F(HtmlViewTest, CopiedTextIsThePagesShownLinesOneALine) {
-    SkinTemplates skin;
-    skin.selectSkin(u"classic");
-    ASSERT_FALSE(skin.text(SkinSlot::Style).isEmpty());
-    testsupport::TempDir folder;
-    QByteArray png;
-    ASSERT_TRUE(resourceData("PNG", 5050, png));
-    ASSERT_TRUE(testsupport::writeFile(folder.file("avatar.png"), png.toStdString()));
-    const String avatar = htmlImageUrl(fromQString(QString::fromStdString(folder.file("avatar.png"))));
+    SkinLines templates;
+    ASSERT_NO_FATAL_FAILURE(templates.prepare());
     const QString picture(QChar::ObjectReplacementCharacter);
 
     struct Line {
@@ -289,12 +311,9 @@ TEST_F(HtmlViewTest, CopiedTextIsThePagesShownLinesOneALine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         view.clear();
-        view.writeHtml(skin.text(SkinSlot::Style));
+        view.writeHtml(templates.style());
         for (const Line& line : c.lines) {
-            view.writeHtml(fillTemplate(skin.text(line.slot), {{u"%avatar%", avatar},
-                                                               {u"%sender%", String(line.sender)},
-                                                               {u"%message%", String(line.message)},
-                                                               {u"%color%", u"#808080"}}));
+            view.writeHtml(templates.line(line.slot, line.sender, line.message));
         }
         if (c.from == nullptr) {
             view.selectAll();
@@ -383,23 +402,14 @@ TEST_F(HtmlViewTest, PicturesComeFromLocalFilesButNeverFromTheNetwork) {
 }
 
 TEST_F(HtmlViewTest, ChatPageFromTheSkinTemplatesScreenshot) {
-    SkinTemplates skin;
-    skin.selectSkin(u"classic");
-    ASSERT_FALSE(skin.text(SkinSlot::Style).isEmpty());
-    testsupport::TempDir folder;
-    QByteArray png;
-    ASSERT_TRUE(resourceData("PNG", 5050, png));
-    ASSERT_TRUE(testsupport::writeFile(folder.file("avatar.png"), png.toStdString()));
-    const String avatar = htmlImageUrl(fromQString(QString::fromStdString(folder.file("avatar.png"))));
+    SkinLines templates;
+    ASSERT_NO_FATAL_FAILURE(templates.prepare());
 
     const auto line = [&](SkinSlot slot, const char16_t* sender, const char16_t* message) {
-        view.writeHtml(fillTemplate(skin.text(slot), {{u"%avatar%", avatar},
-                                                      {u"%sender%", String(sender)},
-                                                      {u"%message%", String(message)},
-                                                      {u"%color%", u"#808080"}}));
+        view.writeHtml(templates.line(slot, sender, message));
     };
     view.resize(420, 320);
-    view.writeHtml(skin.text(SkinSlot::Style));
+    view.writeHtml(templates.style());
     line(SkinSlot::InfoWithBreak, u"", u"Ann is online");
     line(SkinSlot::IncomingFirst, u"Ann",
          u"Hello! Have you seen <a id='link' href='http://example.org/'>the "

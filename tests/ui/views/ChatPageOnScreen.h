@@ -1,24 +1,95 @@
 #pragma once
-// What the window tests of the chat page compare: the pixels the X server holds for a widget against what
-// the widget paints, and a listener for chat windows whose calls do not matter to them.
+// What the window tests of the chat page share: Ann's chat open in a real chat window, and the pixels the X
+// server holds for a widget against what the widget paints.
 
+#include "support/QtWait.h"
+
+#include "app/ChatLines.h"
+#include "app/DataFolderPreparation.h"
+#include "app/ElementAvatar.h"
+#include "app/NullChatListener.h"
+#include "app/RosterElement.h"
+#include "data/LanguageTable.h"
+#include "data/SkinTemplates.h"
+#include "data/SmileySetFolder.h"
+#include "data/SmileyTable.h"
+#include "platform/QtText.h"
+#include "ui/toolkit/CommonTimerRegistry.h"
+#include "ui/toolkit/QtTimerSource.h"
+#include "ui/toolkit/WindowStack.h"
+#include "ui/views/ChatPage.h"
 #include "ui/views/ChatView.h"
 
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+
+#include <memory>
 
 namespace quorvalen::pagetest {
 
-class QuietChatListener : public ChatViewListener {
-public:
-    void onChatSend(ChatWindowView*, const String&) override {}
-    void onChatClose(ChatWindowView*) override {}
-    void onChatActivated(ChatWindowView*) override {}
-    void onContactCommand(RosterElement*, int) override {}
-    void onChatTypingStart(ChatWindowView*) override {}
-    void onChatTypingStop(ChatWindowView*) override {}
-    void onChatLinkClicked(ChatWindowView*, const String&) override {}
+/// Ann's chat in a real chat window on the classic skin, in English, with the avatars its lines show in the
+/// data folder the smiley set made.
+class ChatOnScreen {
+protected:
+    /// Shows the window at rect, not activated, and waits until its page is exposed and high enough to read.
+    void openChat(const Rect& rect) {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        ASSERT_TRUE(QDir().mkpath(toQString(imagesFolder())));
+        ASSERT_EQ(writeDefaultImages(), 0);
+        selectSkin(u"classic");
+        texts.selectLanguage(u"en");
+        ann->name = u"Ann";
+        ann->jid = u"ann@example.org";
+        ann->show = 1;
+
+        ChatViewServices services;
+        services.timers = &timers;
+        view = std::make_unique<ChatView>(ann, &listener, std::move(services));
+        view->setWindowRect(rect);
+        view->startStack();
+        view->stackChanged();
+        view->showNoActivate();
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            QWidget* window = view->window();
+            return window->isVisible() && window->windowHandle()->isExposed() && page()->clientHeight() > 150;
+        }));
+    }
+
+    /// Closes the window and every stack it made.
+    void closeChat() {
+        view.reset();
+        for (WindowStack* stack : WindowStack::all()) {
+            WindowStack::destroy(stack);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    ChatPage* page() const { return view->page(); }
+
+    /// The program's line writer, with this chat's smileys and texts.
+    ChatLines chatLines() {
+        ChatLineServices chatServices = ChatLineServices::program();
+        chatServices.smileys = &smileys;
+        chatServices.texts = &texts;
+        return ChatLines(chatServices);
+    }
+
+    SmileySetFolder folder{{":-)"}};
+    SmileyTable smileys;
+    LanguageTable texts;
+    CommonTimerRegistry timers{std::make_unique<QtTimerSource>()};
+    NullChatListener listener;
+    RosterElementContainer ann{new RosterElement(1)};
+    ElementAvatar annAvatar{*ann};
+    std::unique_ptr<ChatView> view;
 };
 
 /// The pixels the X server holds for the widget: what was painted there last, stale parts included. Taken

@@ -8,17 +8,7 @@
 #include "support/ShownText.h"
 
 #include "app/ChatLines.h"
-#include "app/DataFolderPreparation.h"
-#include "app/ElementAvatar.h"
-#include "app/RosterElement.h"
-#include "data/LanguageTable.h"
-#include "data/SkinTemplates.h"
-#include "data/SmileySetFolder.h"
-#include "data/SmileyTable.h"
 #include "platform/QtText.h"
-#include "ui/toolkit/CommonTimerRegistry.h"
-#include "ui/toolkit/QtTimerSource.h"
-#include "ui/toolkit/WindowStack.h"
 #include "ui/views/ChatPage.h"
 #include "ui/views/ChatView.h"
 
@@ -26,7 +16,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QDir>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -64,53 +53,16 @@ bool turnWheel(ChatPage& page, int notches) {
     return true;
 }
 
-class ChatPageScrollTest : public ::testing::Test {
+class ChatPageScrollTest : public ::testing::Test, protected pagetest::ChatOnScreen {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-        // The avatars the lines show, in the data folder the smiley set made.
-        ASSERT_TRUE(QDir().mkpath(toQString(imagesFolder())));
-        ASSERT_EQ(writeDefaultImages(), 0);
-        selectSkin(u"classic");
-        texts.selectLanguage(u"en");
-        ann->name = u"Ann";
-        ann->jid = u"ann@example.org";
-        ann->show = 1;
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(openChat(Rect{200, 100, 580, 420})); }
+    void TearDown() override { closeChat(); }
 
-        ChatViewServices services;
-        services.timers = &timers;
-        view = std::make_unique<ChatView>(ann, &listener, std::move(services));
-        view->setWindowRect(Rect{200, 100, 580, 420});
-        view->startStack();
-        view->stackChanged();
-        view->showNoActivate();
-        ASSERT_TRUE(waitFor([&] {
-            QWidget* window = view->window();
-            return window->isVisible() && window->windowHandle()->isExposed() && page()->clientHeight() > 150;
-        }));
-    }
-
-    void TearDown() override {
-        view.reset();
-        for (WindowStack* stack : WindowStack::all()) {
-            WindowStack::destroy(stack);
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    ChatPage* page() const { return view->page(); }
-    ChatLines lines() {
-        ChatLineServices chatServices = ChatLineServices::program();
-        chatServices.smileys = &smileys;
-        chatServices.texts = &texts;
-        return ChatLines(chatServices);
-    }
     void reply(const QString& text) {
-        lines().appendIncomingMessage(fromQString(text), *view, u"Ann", &annAvatar);
+        chatLines().appendIncomingMessage(fromQString(text), *view, u"Ann", &annAvatar);
     }
     void say(const QString& text) {
-        lines().appendOutgoingMessage(fromQString(text), *view, u"Me", u"me@example.org", String());
+        chatLines().appendOutgoingMessage(fromQString(text), *view, u"Me", u"me@example.org", String());
     }
 
     /// The left edge, in page coordinates, of every row of every message line (the blocks that carry text
@@ -130,15 +82,6 @@ protected:
         }
         return lefts;
     }
-
-    SmileySetFolder folder{{":-)"}};
-    SmileyTable smileys;
-    LanguageTable texts;
-    CommonTimerRegistry timers{std::make_unique<QtTimerSource>()};
-    pagetest::QuietChatListener listener;
-    RosterElementContainer ann{new RosterElement(1)};
-    ElementAvatar annAvatar{*ann};
-    std::unique_ptr<ChatView> view;
 };
 
 TEST_F(ChatPageScrollTest, RepliesArrivingWhileTheReaderScrollsAreDrawnAsAFreshLayoutDrawsThem) {

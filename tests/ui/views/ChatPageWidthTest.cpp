@@ -11,17 +11,7 @@
 #include "support/ShownText.h"
 
 #include "app/ChatLines.h"
-#include "app/DataFolderPreparation.h"
-#include "app/ElementAvatar.h"
-#include "app/RosterElement.h"
-#include "data/LanguageTable.h"
-#include "data/SkinTemplates.h"
-#include "data/SmileySetFolder.h"
-#include "data/SmileyTable.h"
 #include "platform/QtText.h"
-#include "ui/toolkit/CommonTimerRegistry.h"
-#include "ui/toolkit/QtTimerSource.h"
-#include "ui/toolkit/WindowStack.h"
 #include "ui/views/ChatPage.h"
 #include "ui/views/ChatView.h"
 
@@ -29,7 +19,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QDir>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -87,51 +76,21 @@ const WidthStep kSteps[] = {
     {"restored", Change::Restore, 0, false},
 };
 
-class ChatPageWidthTest : public ::testing::TestWithParam<int> {
+class ChatPageWidthTest : public ::testing::TestWithParam<int>, protected pagetest::ChatOnScreen {
 protected:
     void SetUp() override {
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-        ASSERT_TRUE(QDir().mkpath(toQString(imagesFolder())));
-        ASSERT_EQ(writeDefaultImages(), 0);
-        selectSkin(u"classic");
-        texts.selectLanguage(u"en");
-        ann->name = u"Ann";
-        ann->jid = u"ann@example.org";
-        ann->show = 1;
-
-        ChatViewServices services;
-        services.timers = &timers;
-        view = std::make_unique<ChatView>(ann, &listener, std::move(services));
-        view->setWindowRect(Rect{120, 80, 560, 440});
-        view->startStack();
-        view->stackChanged();
-        view->showNoActivate();
-        ASSERT_TRUE(waitFor([&] {
-            QWidget* window = view->window();
-            return window->isVisible() && window->windowHandle()->isExposed() && page()->clientHeight() > 150;
-        }));
+        ASSERT_NO_FATAL_FAILURE(openChat(Rect{120, 80, 560, 440}));
         recording = std::make_unique<RecordingPage>(*view);
         pageFont = page()->font();
     }
 
-    void TearDown() override {
-        view.reset();
-        for (WindowStack* stack : WindowStack::all()) {
-            WindowStack::destroy(stack);
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void TearDown() override { closeChat(); }
 
-    ChatPage* page() const { return view->page(); }
     QWidget* window() const { return view->window(); }
 
     /// One line from each side, then a longer one from Ann that wraps and a second line of her run.
     void writeExchange(int n) {
-        ChatLineServices chatServices = ChatLineServices::program();
-        chatServices.smileys = &smileys;
-        chatServices.texts = &texts;
-        ChatLines lines(chatServices);
+        ChatLines lines = chatLines();
         lines.appendOutgoingMessage(fromQString(QStringLiteral("question %1").arg(n)), *recording, u"Me",
                                     u"me@example.org", String());
         lines.appendIncomingMessage(fromQString(QStringLiteral("answer %1").arg(n)), *recording, u"Ann",
@@ -274,14 +233,6 @@ protected:
         }
     }
 
-    SmileySetFolder folder{{":-)"}};
-    SmileyTable smileys;
-    LanguageTable texts;
-    CommonTimerRegistry timers{std::make_unique<QtTimerSource>()};
-    pagetest::QuietChatListener listener;
-    RosterElementContainer ann{new RosterElement(1)};
-    ElementAvatar annAvatar{*ann};
-    std::unique_ptr<ChatView> view;
     std::unique_ptr<RecordingPage> recording;
     /// The page's font before any zoom.
     QFont pageFont;

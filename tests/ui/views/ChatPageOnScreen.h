@@ -2,6 +2,7 @@
 // What the window tests of the chat page share: Ann's chat open in a real chat window, and the pixels the X
 // server holds for a widget against what the widget paints.
 
+#include "support/PointerInput.h"
 #include "support/QtWait.h"
 
 #include "app/ChatLines.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -38,9 +40,16 @@ namespace quorvalen::pagetest {
 /// data folder the smiley set made.
 class ChatOnScreen {
 protected:
-    /// Shows the window at rect, not activated, and waits until its page is exposed and high enough to read.
+    /// Shows the window at rect, not activated and away from the pointer, and waits until its page is
+    /// exposed and high enough to read.
     void openChat(const Rect& rect) {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        // The pointer stays where an earlier test of the program left it, often on a window that is gone. A
+        // page opening under it would draw the scroll bar part beneath it hovered, which a page painted off
+        // screen never is; the screen's far corner is clear of every window these tests open.
+        const QPoint away = QGuiApplication::primaryScreen()->geometry().bottomRight();
+        ASSERT_FALSE(rect.toQRect().contains(away));
+        ASSERT_TRUE(testsupport::movePointer(away));
         QGuiApplication::setQuitOnLastWindowClosed(false);
         ASSERT_TRUE(QDir().mkpath(toQString(imagesFolder())));
         ASSERT_EQ(writeDefaultImages(), 0);
@@ -61,6 +70,7 @@ protected:
             QWidget* window = view->window();
             return window->isVisible() && window->windowHandle()->isExposed() && page()->clientHeight() > 150;
         }));
+        ASSERT_FALSE(view->window()->frameGeometry().contains(QCursor::pos()));
     }
 
     /// Closes the window and every stack it made.

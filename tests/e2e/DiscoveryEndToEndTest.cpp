@@ -5,6 +5,7 @@
 #include "e2e/RunningProgram.h"
 #include "e2e/EjabberdProgramTest.h"
 #include "e2e/WindowStep.h"
+#include "support/PointerInput.h"
 #include "support/Screenshots.h"
 
 #include "app/ChatRooms.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,15 +70,18 @@ void clickRow(const QString& text) {
     const int index = static_cast<int>(rowTexts().indexOf(text));
     ASSERT_GE(index, 0) << text.toStdString() << " among " << rowTexts().join(u',').toStdString();
     QWidget* viewport = browser()->rowList()->viewport();
-    const QPoint at(40, index * DiscoDrawableItem::kHeight + DiscoDrawableItem::kHeight / 2);
-    // Hovering selects the row, and the click counts on the selected row only. The pointer is warped, so its
-    // move arrives later, and never when the pointer is there already (the same place on an earlier page): it
-    // comes from beside the row, and the click waits for the selection.
-    QTest::mouseMove(viewport, at + QPoint(1, 1));
-    QTest::mouseMove(viewport, at);
+    const QPoint spot =
+        viewport->mapToGlobal(QPoint(40, index * DiscoDrawableItem::kHeight + DiscoDrawableItem::kHeight / 2));
+    // Hovering selects the row, and the click counts on the selected row only. The pointer rests where the
+    // last click left it, often this very spot on an earlier page or a browser window gone with its test.
+    // Qt drops a move to the place where it last saw the pointer (it sees none over the bare screen), and of
+    // two moves queued together it keeps only the last: so the pointer makes one move, always away from where
+    // it rests (a pixel beside the spot when it is there already), and the click waits for the selection.
+    const QPoint target = QCursor::pos() == spot ? spot + QPoint(1, 1) : spot;
+    ASSERT_TRUE(testsupport::movePointer(target));
     ASSERT_TRUE(E2eSession::runUntil([&] { return browser()->rowList()->selection() == index; }))
         << text.toStdString();
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->mapFromGlobal(target));
 }
 
 bool pageShown(const QString& title) {

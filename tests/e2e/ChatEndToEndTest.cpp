@@ -8,6 +8,7 @@
 #include "app/MainForm.h"
 #include "app/MainFormServices.h"
 #include "support/Screenshots.h"
+#include "support/ShownText.h"
 #include "ui/toolkit/Caption.h"
 #include "ui/views/ChatPage.h"
 #include "ui/views/ChatView.h"
@@ -93,7 +94,7 @@ protected:
 
     MainForm& form() const { return program_->mainForm(); }
     ChatView* bobsWindow() const { return static_cast<ChatView*>(form().chats().findChatView(bob_)); }
-    static QString pageText(ChatView* view) { return view->page()->document()->toPlainText(); }
+    static QString pageText(ChatView* view) { return testsupport::shownBlocksText(*view->page()->document()); }
     /// The chat states bob has received from alice, in order.
     std::vector<std::string> statesAtBob() const {
         std::vector<std::string> states;
@@ -207,9 +208,8 @@ TEST_F(ChatEndToEndTest, AlicesTypingAndLinesReachBobAndAnUnknownAccountAnswersW
     const QString html = view->page()->document()->toHtml();
     EXPECT_TRUE(html.contains(QStringLiteral("#c00000"))) << html.toStdString();
     // The server's answer carries no legacy code: its condition's number stands in, after any text the
-    // server gave; the line is an isolate of its own. (The page's text ends with the empty, hidden block
-    // Qt keeps after the frame of the last run of lines.)
-    const QString last = pageText(view).section(QLatin1Char('\n'), -1, -1, QString::SectionSkipEmpty);
+    // server gave; the line is an isolate of its own.
+    const QString last = pageText(view).section(QLatin1Char('\n'), -1);
     const QRegularExpression errorLine(QStringLiteral("^\u2068(.* )?\\[Error [1-5][0-9][0-9]\\]\u2069$"));
     EXPECT_TRUE(errorLine.match(last).hasMatch())
         << last.toStdString();

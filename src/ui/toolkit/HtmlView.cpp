@@ -127,24 +127,34 @@ void HtmlView::writeHtml(const String& html) {
     // would take that block's format and lose its own (margins, alignment).
     scratch_.clear();
     QTextCursor(&scratch_).insertHtml(fragment);
-    const QTextBlockFormat firstFormat = scratch_.begin().blockFormat();
+    QTextCursor parsed(&scratch_);
+    parsed.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
 
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
-    if (startsARun(scratch_) || (run_ == nullptr && holdsAFloat(scratch_))) {
-        cursor = startRun();
-        cursor.setBlockFormat(firstFormat);
+    if (QTextTable* opening = openingBreak(scratch_)) {
+        const std::optional<qreal> blank = blankBreak_.heightOf(*opening, document()->defaultFont());
+        if (blank.has_value()) {
+            // The run starts with what follows the break, as far down as the break would have put it.
+            parsed.setPosition(opening->lastPosition() + 1);
+            parsed.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        }
+        cursor = startRun(blank, blank.has_value() ? BlankBreak::linesOf(*opening) : 0);
+        cursor.setBlockFormat(scratch_.findBlock(parsed.selectionStart()).blockFormat());
+    } else if (run_ == nullptr && holdsAFloat(scratch_)) {
+        cursor = startRun(std::nullopt, 0);
+        cursor.setBlockFormat(scratch_.begin().blockFormat());
     } else if (run_ != nullptr) {
         cursor.setPosition(run_->lastPosition());
-        cursor.insertBlock(firstFormat, QTextCharFormat());
+        cursor.insertBlock(scratch_.begin().blockFormat(), QTextCharFormat());
     } else if (document()->isEmpty()) {
-        cursor.setBlockFormat(firstFormat);
+        cursor.setBlockFormat(scratch_.begin().blockFormat());
     } else {
         // Without a block of its own a fragment would run on in the last line of the one before it.
-        cursor.insertBlock(firstFormat, QTextCharFormat());
+        cursor.insertBlock(scratch_.begin().blockFormat(), QTextCharFormat());
     }
-    cursor.insertFragment(QTextDocumentFragment(&scratch_));
+    cursor.insertFragment(QTextDocumentFragment(parsed));
     cursor.endEditBlock();
 
     // The fragment's style sheets apply to every later fragment, parsed once here rather than with each one.
@@ -159,19 +169,19 @@ void HtmlView::writeHtml(const String& html) {
     }
 }
 
-bool HtmlView::startsARun(QTextDocument& parsed) {
+QTextTable* HtmlView::openingBreak(QTextDocument& parsed) {
     const QList<QTextFrame*> frames = parsed.rootFrame()->childFrames();
     if (frames.isEmpty()) {
-        return false;
+        return nullptr;
     }
     // A table that nothing stands before opens at the fragment's first position.
     auto* table = qobject_cast<QTextTable*>(frames.front());
     if (table == nullptr || table->firstPosition() > 1 ||
         table->frameFormat().position() != QTextFrameFormat::InFlow) {
-        return false;
+        return nullptr;
     }
     const QTextLength width = table->format().width();
-    return width.type() == QTextLength::PercentageLength && width.rawValue() >= 100;
+    return width.type() == QTextLength::PercentageLength && width.rawValue() >= 100 ? table : nullptr;
 }
 
 bool HtmlView::holdsAFloat(QTextDocument& parsed) {
@@ -181,13 +191,17 @@ bool HtmlView::holdsAFloat(QTextDocument& parsed) {
     });
 }
 
-QTextCursor HtmlView::startRun() {
+QTextCursor HtmlView::startRun(std::optional<qreal> blankBreak, int blankBreakLines) {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     QTextFrameFormat format;
     format.setBorder(0);
     format.setMargin(0);
     format.setPadding(0);
+    if (blankBreak.has_value()) {
+        format.setTopMargin(*blankBreak);
+        format.setProperty(BlankBreak::kTakenLinesProperty, blankBreakLines);
+    }
     run_ = cursor.insertFrame(format);
     // Qt keeps a block after every frame: here the page's last block, empty, which would add a line's height
     // below the run. Hidden, it takes no room; so does the one left between this run and the one before.

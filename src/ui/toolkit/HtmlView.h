@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/String.h"
+#include "ui/toolkit/BlankBreak.h"
 #include "ui/toolkit/HtmlResult.h"
 
 #include <QPointer>
@@ -10,7 +11,10 @@
 #include <QTextDocument>
 #include <QTextFrame>
 
+#include <optional>
+
 class QMenu;
+class QTextTable;
 
 namespace quorvalen {
 
@@ -49,7 +53,7 @@ public:
     /// Appends an HTML fragment as a new block at the end of the page. A style element in a fragment
     /// applies to that fragment and to every fragment written after it, as it would in one document. A
     /// fragment that opens with a full-width table starts a new run of the page; the others join the last
-    /// run (see `run_`).
+    /// run (see `run_`). An opening table that draws nothing is left out, its height kept (`BlankBreak`).
     void writeHtml(const String& html);
 
     /// A cursor at the start of the element whose id (or anchor name) is id; a null cursor when no
@@ -87,12 +91,13 @@ protected:
 
 private:
     static bool waitEnded(void* argument);
-    /// Whether a parsed fragment opens with a full-width table. Such a table drops below every floating
-    /// picture before it (what a clear does in a browser), so it starts a new run.
-    static bool startsARun(QTextDocument& parsed);
+    /// The full-width table a parsed fragment opens with, if it does; null otherwise. Such a table drops
+    /// below every floating picture before it (what a clear does in a browser), so it starts a new run.
+    static QTextTable* openingBreak(QTextDocument& parsed);
     static bool holdsAFloat(QTextDocument& parsed);
-    /// Opens a new run at the end of the page; returns a cursor in its first, empty block.
-    QTextCursor startRun();
+    /// Opens a new run at the end of the page; returns a cursor in its first, empty block. When the run's
+    /// opening break was left out, its height becomes the run's top margin and its lines are noted for copies.
+    QTextCursor startRun(std::optional<qreal> blankBreak, int blankBreakLines);
 
     /// The contents of every style element written so far: the style sheet of later fragments.
     QString pageStyle_;
@@ -107,6 +112,8 @@ private:
     /// floats and stacked the avatars, and each line looked at every float above it. Null before the first
     /// run and after `clear`.
     QPointer<QTextFrame> run_;
+    /// The heights of the blank breaks that open runs.
+    BlankBreak blankBreak_;
     bool stopped_ = false;
 };
 

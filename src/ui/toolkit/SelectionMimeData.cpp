@@ -1,7 +1,10 @@
 #include "ui/toolkit/SelectionMimeData.h"
 
+#include "ui/toolkit/BlankBreak.h"
+
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
 
 #include <algorithm>
 
@@ -10,6 +13,16 @@ namespace quorvalen {
 namespace {
 
 const QString kPlainText = QStringLiteral("text/plain");
+
+/// When block is the first of a run whose blank opening break the page keeps as a margin, the empty lines
+/// that break gave; 0 otherwise.
+int linesOfBreakLeftOut(const QTextBlock& block) {
+    const QTextFrame* frame = QTextCursor(block).currentFrame();
+    if (frame == nullptr || frame->firstPosition() != block.position()) {
+        return 0;
+    }
+    return frame->frameFormat().intProperty(BlankBreak::kTakenLinesProperty);
+}
 
 }  // namespace
 
@@ -32,6 +45,12 @@ QString SelectionMimeData::shownText(const QTextCursor& selection) {
          block = block.next()) {
         if (!block.isVisible()) {
             continue;
+        }
+        if (block.position() >= start) {
+            // The empty lines of the break the page left out before this run.
+            for (int i = linesOfBreakLeftOut(block); i > 0; --i) {
+                lines.append(QString());
+            }
         }
         const int from = std::max(start, block.position()) - block.position();
         const int to = std::min(end, block.position() + block.length() - 1) - block.position();

@@ -32,7 +32,8 @@ protected:
 
 private:
     /// The selected part of each shown block of the selection's page, one a line (a hidden block gives no
-    /// line); line breaks within a block become line feeds and no-break spaces spaces, as in Qt's plain text.
+    /// line, a blank break left out gives the empty line of its cell); line breaks within a block become
+    /// line feeds and no-break spaces spaces, as in Qt's plain text.
     static QString shownText(const QTextCursor& selection);
 
     std::unique_ptr<QMimeData> formatted_;

@@ -22,6 +22,8 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QTimer>
 #include <QUrl>
 
@@ -341,6 +343,93 @@ TEST_F(HtmlViewTest, CopiedTextIsThePagesShownLinesOneALine) {
         const QString lastWord =
             expected.split(QRegularExpression(QStringLiteral("\\s")), Qt::SkipEmptyParts).last();
         EXPECT_TRUE(copied->html().contains(lastWord)) << copied->html().toStdString();
+    }
+}
+
+// A run's opening break that draws nothing (the skin's table of one empty cell) is left out of the page and its
+// height kept as the run's margin: the page paints what it paints with the table kept (here by a white
+// background on the white page), zoomed in too. A break that draws something, or whose height follows the
+// page's font, is kept.
+TEST_F(HtmlViewTest, ARunsOpeningBreakThatDrawsNothingIsLeftOutButKeepsItsRoom) {
+    SkinLines templates;
+    ASSERT_NO_FATAL_FAILURE(templates.prepare());
+    const auto endOfTable = [](const QString& html) { return html.indexOf(QStringLiteral("</table>")) + 8; };
+    const QString skinBreak = toQString(templates.line(SkinSlot::IncomingFirst, u"", u""));
+    const auto breakWith = [](const char* tableAttributes, const char* cell) {
+        return QStringLiteral("<table class='break' width='100%' cellspacing='0' cellpadding='0' %1>"
+                              "<tr><td %2></td></tr></table>")
+            .arg(QLatin1String(tableAttributes), QLatin1String(cell));
+    };
+    struct Case {
+        const char* name;
+        QString table;
+        bool leftOut;
+    };
+    const std::vector<Case> cases = {
+        {"the skin's break", skinBreak.left(endOfTable(skinBreak)), true},
+        {"two empty cells", breakWith("", "style='font-size: 3px'></td><td style='font-size: 5px'"), true},
+        {"a border", breakWith("border='1'", "style='font-size: 1px'"), false},
+        {"a background", breakWith("bgcolor='#ffc0c0'", "style='font-size: 1px'"), false},
+        {"a cell's background", breakWith("", "style='font-size: 1px' bgcolor='#c0ffc0'"), false},
+        {"text in the cell", breakWith("", "style='font-size: 1px'>x</td><td"), false},
+        {"a cell as high as the page's font", breakWith("", ""), false},
+    };
+
+    RecordingView kept;
+    kept.resize(view.size());
+    kept.show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return kept.isVisible() && kept.viewport()->height() > 0; }));
+    const QFont pageFont = view.font();
+    // Writes the chat lines, each line with a break opening with table, to page.
+    const auto writeLines = [&](HtmlView& page, const QString& table) {
+        page.clear();
+        page.setFont(pageFont);
+        page.writeHtml(templates.style());
+        const auto line = [&](SkinSlot slot, const char16_t* sender, const char16_t* message) {
+            const QString html = toQString(templates.line(slot, sender, message));
+            page.writeHtml(fromQString(slot == SkinSlot::IncomingNext ? html : table + html.mid(endOfTable(html))));
+        };
+        line(SkinSlot::InfoWithBreak, u"", u"Ann is online");
+        line(SkinSlot::IncomingFirst, u"Ann", u"a line beside the avatar");
+        line(SkinSlot::IncomingNext, u"", u"and one more of Ann's");
+        line(SkinSlot::OutgoingFirst, u"Me", u"a short one");
+        line(SkinSlot::IncomingFirst, u"Ann", u"and the last one, long enough to wrap into a second row here");
+    };
+    const auto tables = [](HtmlView& page) {
+        int found = 0;
+        for (QTextFrame* run : page.document()->rootFrame()->childFrames()) {
+            for (QTextFrame* inner : run->childFrames()) {
+                found += qobject_cast<QTextTable*>(inner) != nullptr ? 1 : 0;
+            }
+        }
+        return found;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeLines(view, c.table);
+        EXPECT_EQ(tables(view), c.leftOut ? 0 : 4);
+        if (!c.leftOut) {
+            continue;
+        }
+        writeLines(kept, QString(c.table).replace(QStringLiteral("<table "),
+                                                  QStringLiteral("<table bgcolor='#ffffff' ")));
+        ASSERT_EQ(tables(kept), 4);
+        for (const int zoom : {0, 3}) {
+            SCOPED_TRACE(zoom);
+            view.zoomIn(zoom);
+            kept.zoomIn(zoom);
+            QCoreApplication::processEvents();
+            const QImage page = view.viewport()->grab().toImage();
+            EXPECT_EQ(page, kept.viewport()->grab().toImage());
+            // Not a blank page: the avatars show, 32 pixels square each.
+            int ink = 0;
+            for (int y = 0; y < page.height(); ++y) {
+                for (int x = 0; x < page.width(); ++x) {
+                    ink += page.pixelColor(x, y) != QColor(Qt::white) ? 1 : 0;
+                }
+            }
+            EXPECT_GT(ink, 3 * 32 * 32);
+        }
     }
 }
 

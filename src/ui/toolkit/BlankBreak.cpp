@@ -9,6 +9,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvalen {
 
@@ -16,6 +17,21 @@ namespace {
 
 bool paintsBackground(const QTextFormat& format) {
     return format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush;
+}
+
+/// The table's cells, each once (a cell spanning several rows or columns covers them), with each cell's
+/// first block.
+std::vector<std::pair<QTextTableCell, QTextBlock>> cellsOf(QTextTable& table) {
+    std::vector<std::pair<QTextTableCell, QTextBlock>> cells;
+    for (int row = 0; row < table.rows(); ++row) {
+        for (int column = 0; column < table.columns(); ++column) {
+            const QTextTableCell cell = table.cellAt(row, column);
+            if (cell.row() == row && cell.column() == column) {
+                cells.emplace_back(cell, table.document()->findBlock(cell.firstPosition()));
+            }
+        }
+    }
+    return cells;
 }
 
 }  // namespace
@@ -37,14 +53,7 @@ std::optional<qreal> BlankBreak::heightOf(QTextTable& table, const QFont& pageFo
 }
 
 int BlankBreak::linesOf(QTextTable& table) {
-    int cells = 0;
-    for (int row = 0; row < table.rows(); ++row) {
-        for (int column = 0; column < table.columns(); ++column) {
-            const QTextTableCell cell = table.cellAt(row, column);
-            cells += cell.row() == row && cell.column() == column ? 1 : 0;
-        }
-    }
-    return 1 + cells;
+    return 1 + static_cast<int>(cellsOf(table).size());
 }
 
 bool BlankBreak::drawsNothing(QTextTable& table) {
@@ -53,26 +62,17 @@ bool BlankBreak::drawsNothing(QTextTable& table) {
         paintsBackground(format)) {
         return false;
     }
-    for (int row = 0; row < table.rows(); ++row) {
-        for (int column = 0; column < table.columns(); ++column) {
-            const QTextTableCell cell = table.cellAt(row, column);
-            if (cell.row() != row || cell.column() != column) {
-                continue;  // covered by a spanning cell
-            }
-            const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
-            const bool bordered = cellFormat.topBorder() > 0 || cellFormat.bottomBorder() > 0 ||
-                                  cellFormat.leftBorder() > 0 || cellFormat.rightBorder() > 0;
-            // An empty cell is one block, which takes the height of its font: a size of its own keeps it
-            // from growing with a zoom of the page.
-            if (cell.firstPosition() != cell.lastPosition() || paintsBackground(cellFormat) || bordered) {
-                return false;
-            }
-            const QTextBlock block = table.document()->findBlock(cell.firstPosition());
-            const QTextCharFormat font = block.charFormat();
-            if (paintsBackground(block.blockFormat()) ||
-                !(font.hasProperty(QTextFormat::FontPixelSize) || font.hasProperty(QTextFormat::FontPointSize))) {
-                return false;
-            }
+    for (const auto& [cell, block] : cellsOf(table)) {
+        const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+        const bool bordered = cellFormat.topBorder() > 0 || cellFormat.bottomBorder() > 0 ||
+                              cellFormat.leftBorder() > 0 || cellFormat.rightBorder() > 0;
+        // An empty cell is one block, which takes the height of its font: a size of its own keeps it from
+        // growing with a zoom of the page.
+        const QTextCharFormat font = block.charFormat();
+        if (cell.firstPosition() != cell.lastPosition() || bordered || paintsBackground(cellFormat) ||
+            paintsBackground(block.blockFormat()) ||
+            !(font.hasProperty(QTextFormat::FontPixelSize) || font.hasProperty(QTextFormat::FontPointSize))) {
+            return false;
         }
     }
     return true;
@@ -80,14 +80,10 @@ bool BlankBreak::drawsNothing(QTextTable& table) {
 
 std::vector<QTextFormat> BlankBreak::formatsOf(QTextTable& table) {
     std::vector<QTextFormat> formats{table.format()};
-    for (int row = 0; row < table.rows(); ++row) {
-        for (int column = 0; column < table.columns(); ++column) {
-            const QTextTableCell cell = table.cellAt(row, column);
-            const QTextBlock block = table.document()->findBlock(cell.firstPosition());
-            formats.push_back(cell.format());
-            formats.push_back(block.blockFormat());
-            formats.push_back(block.charFormat());
-        }
+    for (const auto& [cell, block] : cellsOf(table)) {
+        formats.push_back(cell.format());
+        formats.push_back(block.blockFormat());
+        formats.push_back(block.charFormat());
     }
     return formats;
 }

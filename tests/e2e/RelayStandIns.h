@@ -25,8 +25,8 @@ public:
                 failure_ = "the relay stand-in did not start";
                 return false;
             }
-            *port = testsupport::waitForPortAfter(*relay, std::string("listening on ") + kAddress + ":",
-                                                  std::chrono::seconds(30));
+            const std::string listening = std::string("relay-standin listening on ") + kAddress + ":";
+            *port = testsupport::waitForPortAfter(*relay, listening, std::chrono::seconds(30));
             if (*port == 0) {
                 failure_ = relay->log();
                 return false;

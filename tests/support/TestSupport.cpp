@@ -10,7 +10,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
-#include <regex>
 #include <signal.h>
 #include <sstream>
 #include <sys/prctl.h>
@@ -286,23 +285,7 @@ bool waitForOutput(TestProcess& process, const std::string& text, std::chrono::m
 }
 
 int waitForListeningPort(TestProcess& process, std::chrono::milliseconds timeout) {
-    static const std::regex line("(^|\n)listening ([0-9]+)\n");
-    std::smatch match;
-    if (!waitForOutput(process, "listening ", timeout)) {
-        return 0;
-    }
-    // The line may still be on its way to the log: wait (bounded) for its end too.
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const std::string log = process.log();
-        if (std::regex_search(log, match, line)) {
-            return std::stoi(match[2].str());
-        }
-        if (std::chrono::steady_clock::now() > deadline || !process.running()) {
-            return 0;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return waitForPortAfter(process, "listening ", timeout);
 }
 
 int waitForPortAfter(TestProcess& process, const std::string& text, std::chrono::milliseconds timeout) {
@@ -312,7 +295,10 @@ int waitForPortAfter(TestProcess& process, const std::string& text, std::chrono:
         // ended is still seen.
         const bool ended = !process.running();
         const std::string log = process.log();
-        const size_t at = log.find(text);
+        size_t at = log.find(text);
+        while (at != std::string::npos && at > 0 && log[at - 1] != '\n') {
+            at = log.find(text, at + 1);
+        }
         const size_t end = at == std::string::npos ? std::string::npos : log.find('\n', at + text.size());
         if (end != std::string::npos) {
             const std::string number = log.substr(at + text.size(), end - at - text.size());

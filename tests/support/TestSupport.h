@@ -71,9 +71,9 @@ bool waitForOutput(TestProcess& process, const std::string& text, std::chrono::m
 /// runs at once never race for one) and returns that port; 0 when the time-out passes or it ended.
 int waitForListeningPort(TestProcess& process, std::chrono::milliseconds timeout);
 
-/// Waits for the text followed by a port number and the line's end ("... listening on 127.0.0.1:" of a
-/// program told to take a port the system chooses) and returns that port; 0 when the time-out passes, it
-/// ended first or what follows the text is not a port.
+/// Waits for a line that starts with the text and ends with a port number ("relay-standin listening on
+/// 127.0.0.1:" of a program told to take a port the system chooses) and returns that port; 0 when the
+/// time-out passes, it ended first or what follows the text is not a port.
 int waitForPortAfter(TestProcess& process, const std::string& text, std::chrono::milliseconds timeout);
 
 /// Runs a command to its end (no shell) and returns its exit status, or -1 when it could not start or

@@ -26,8 +26,8 @@ TEST(TestSupportTest, ProcessesAreStartedAndStopped) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-// The port a program printed after a text: only a whole line's number that can be a port; a program that
-// ends without one gives 0 at once instead of at the time-out.
+// The port a program printed after a text: only in a line that starts with the text, only a whole line's
+// number that can be a port; a program that ends without one gives 0 at once instead of at the time-out.
 TEST(TestSupportTest, PortAfterATextIsReadFromAWholeLine) {
     testsupport::TempDir dir;
     const struct {
@@ -35,6 +35,7 @@ TEST(TestSupportTest, PortAfterATextIsReadFromAWholeLine) {
         int port;
     } cases[] = {
         {"echo starting; echo 'listening on 127.0.0.9:4321'; exec sleep 30", 4321},
+        {"echo 'not listening on 127.0.0.9:1'; echo 'listening on 127.0.0.9:4321'; exec sleep 30", 4321},
         {"echo 'listening on 127.0.0.9:70000'", 0},
         {"echo 'listening on 127.0.0.9:'", 0},
         {"echo 'listening on 127.0.0.9:12ab'", 0},

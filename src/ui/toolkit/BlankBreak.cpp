@@ -36,7 +36,7 @@ std::vector<std::pair<QTextTableCell, QTextBlock>> cellsOf(QTextTable& table) {
 
 }  // namespace
 
-std::optional<qreal> BlankBreak::heightOf(QTextTable& table, const QFont& pageFont) {
+std::optional<BlankBreak::LeftOut> BlankBreak::leaveOut(QTextTable& table, const QFont& pageFont) {
     if (!drawsNothing(table)) {
         return std::nullopt;
     }
@@ -45,15 +45,12 @@ std::optional<qreal> BlankBreak::heightOf(QTextTable& table, const QFont& pageFo
         return kind.formats == formats && kind.pageFont == pageFont;
     });
     if (known != measured_.end()) {
-        return known->height;
+        return known->leftOut;
     }
-    const qreal height = measure(table, pageFont);
-    measured_.push_back({std::move(formats), pageFont, height});
-    return height;
-}
-
-int BlankBreak::linesOf(QTextTable& table) {
-    return 1 + static_cast<int>(cellsOf(table).size());
+    // The cells, and the empty block Qt keeps before a table, each gave a copy an empty line.
+    const LeftOut leftOut{measure(table, pageFont), 1 + static_cast<int>(cellsOf(table).size())};
+    measured_.push_back({std::move(formats), pageFont, leftOut});
+    return leftOut;
 }
 
 bool BlankBreak::drawsNothing(QTextTable& table) {

@@ -25,14 +25,17 @@ public:
     /// A copy gives them there still.
     static constexpr int kTakenLinesProperty = QTextFormat::UserProperty + 0x51;
 
-    /// The lines a break gives a copy of the page: see `kTakenLinesProperty`.
-    static int linesOf(QTextTable& table);
+    /// What a break left out leaves on the page: its height (margins included) and the lines it gave a copy.
+    struct LeftOut {
+        qreal height = 0;
+        int lines = 0;
+    };
 
-    /// The height on the page (margins included) of table, the full-width table that opens a parsed
-    /// fragment, when it draws nothing and its height does not follow the page's font (its cells' fonts
-    /// have sizes of their own, so a zoom leaves it as it is); nothing otherwise. pageFont is the page's
-    /// default font. Each kind of break is laid out once; later ones of the same formats are looked up.
-    std::optional<qreal> heightOf(QTextTable& table, const QFont& pageFont);
+    /// table is the full-width table that opens a parsed fragment. When it draws nothing and its height does
+    /// not follow the page's font (its cells' fonts have sizes of their own, so a zoom leaves it as it is),
+    /// what it leaves when left out; nothing otherwise. pageFont is the page's default font. Each kind of
+    /// break is laid out once; later ones of the same formats are looked up.
+    std::optional<LeftOut> leaveOut(QTextTable& table, const QFont& pageFont);
 
 private:
     static bool drawsNothing(QTextTable& table);
@@ -41,7 +44,7 @@ private:
     struct Measured {
         std::vector<QTextFormat> formats;
         QFont pageFont;
-        qreal height = 0;
+        LeftOut leftOut;
     };
     static std::vector<QTextFormat> formatsOf(QTextTable& table);
 

@@ -128,31 +128,30 @@ void HtmlView::writeHtml(const String& html) {
     scratch_.clear();
     QTextCursor(&scratch_).insertHtml(fragment);
     QTextCursor parsed(&scratch_);
+    QTextTable* opening = openingBreak(scratch_);
+    const std::optional<BlankBreak::LeftOut> leftOut =
+        opening != nullptr ? blankBreak_.leaveOut(*opening, document()->defaultFont()) : std::nullopt;
+    if (leftOut.has_value()) {
+        // The run starts with what follows the break, as far down as the break would have put it.
+        parsed.setPosition(opening->lastPosition() + 1);
+    }
     parsed.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    const QTextBlockFormat firstFormat = scratch_.findBlock(parsed.selectionStart()).blockFormat();
 
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
-    if (QTextTable* opening = openingBreak(scratch_)) {
-        const std::optional<qreal> blank = blankBreak_.heightOf(*opening, document()->defaultFont());
-        if (blank.has_value()) {
-            // The run starts with what follows the break, as far down as the break would have put it.
-            parsed.setPosition(opening->lastPosition() + 1);
-            parsed.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        }
-        cursor = startRun(blank, blank.has_value() ? BlankBreak::linesOf(*opening) : 0);
-        cursor.setBlockFormat(scratch_.findBlock(parsed.selectionStart()).blockFormat());
-    } else if (run_ == nullptr && holdsAFloat(scratch_)) {
-        cursor = startRun(std::nullopt, 0);
-        cursor.setBlockFormat(scratch_.begin().blockFormat());
+    if (opening != nullptr || (run_ == nullptr && holdsAFloat(scratch_))) {
+        cursor = startRun(leftOut);
+        cursor.setBlockFormat(firstFormat);
     } else if (run_ != nullptr) {
         cursor.setPosition(run_->lastPosition());
-        cursor.insertBlock(scratch_.begin().blockFormat(), QTextCharFormat());
+        cursor.insertBlock(firstFormat, QTextCharFormat());
     } else if (document()->isEmpty()) {
-        cursor.setBlockFormat(scratch_.begin().blockFormat());
+        cursor.setBlockFormat(firstFormat);
     } else {
         // Without a block of its own a fragment would run on in the last line of the one before it.
-        cursor.insertBlock(scratch_.begin().blockFormat(), QTextCharFormat());
+        cursor.insertBlock(firstFormat, QTextCharFormat());
     }
     cursor.insertFragment(QTextDocumentFragment(parsed));
     cursor.endEditBlock();
@@ -191,7 +190,7 @@ bool HtmlView::holdsAFloat(QTextDocument& parsed) {
     });
 }
 
-QTextCursor HtmlView::startRun(std::optional<qreal> blankBreak, int blankBreakLines) {
+QTextCursor HtmlView::startRun(const std::optional<BlankBreak::LeftOut>& blankBreak) {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     QTextFrameFormat format;
@@ -199,8 +198,8 @@ QTextCursor HtmlView::startRun(std::optional<qreal> blankBreak, int blankBreakLi
     format.setMargin(0);
     format.setPadding(0);
     if (blankBreak.has_value()) {
-        format.setTopMargin(*blankBreak);
-        format.setProperty(BlankBreak::kTakenLinesProperty, blankBreakLines);
+        format.setTopMargin(blankBreak->height);
+        format.setProperty(BlankBreak::kTakenLinesProperty, blankBreak->lines);
     }
     run_ = cursor.insertFrame(format);
     // Qt keeps a block after every frame: here the page's last block, empty, which would add a line's height

@@ -97,7 +97,7 @@ private:
     static bool holdsAFloat(QTextDocument& parsed);
     /// Opens a new run at the end of the page; returns a cursor in its first, empty block. When the run's
     /// opening break was left out, its height becomes the run's top margin and its lines are noted for copies.
-    QTextCursor startRun(std::optional<qreal> blankBreak, int blankBreakLines);
+    QTextCursor startRun(const std::optional<BlankBreak::LeftOut>& blankBreak);
 
     /// The contents of every style element written so far: the style sheet of later fragments.
     QString pageStyle_;

@@ -26,6 +26,13 @@ STUNMessage requestOf(const std::string& bytes) {
     return request;
 }
 
+/// The port a socket took, or 0 when it has none.
+int boundPortOf(UDPSTUNSocket& socket) {
+    ZString local;
+    ZString port;
+    return socket.GetLocalSocketAddress(&local, &port) == 0 ? std::atoi(port.c_str()) : 0;
+}
+
 sockaddr_in addressOf(const char* ip, int port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -439,10 +446,9 @@ TEST(UDPSTUNSocketBind, AnAnswerLeavesFromTheAddressTheQuestionWentTo) {
         SCOPED_TRACE(std::string(c.bind) + " asked at " + c.askedAt);
         UDPSTUNSocket socket(nullptr, c.bind);
         ASSERT_TRUE(socket.IsReady());
-        ZString local;
-        ZString port;
-        ASSERT_EQ(socket.GetLocalSocketAddress(&local, &port), 0);
-        const sockaddr_in asked = addressOf(c.askedAt, std::atoi(port.c_str()));
+        const int port = boundPortOf(socket);
+        ASSERT_GT(port, 0);
+        const sockaddr_in asked = addressOf(c.askedAt, port);
         peer.sendTo("question", asked);
         socket.SetReadTimeout(2000000);
         ZString buffer(64);
@@ -479,10 +485,8 @@ TEST(UDPSTUNSocketBind, NoOtherSocketTakesTheCallsPort) {
         SCOPED_TRACE(std::string(c.bind) + ", another socket on " + c.other);
         UDPSTUNSocket socket(nullptr, c.bind);
         ASSERT_TRUE(socket.IsReady());
-        ZString local;
-        ZString port;
-        ASSERT_EQ(socket.GetLocalSocketAddress(&local, &port), 0);
-        const int number = std::atoi(port.c_str());
+        const int number = boundPortOf(socket);
+        ASSERT_GT(number, 0);
 
         const int other = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         ASSERT_GE(other, 0);

@@ -86,8 +86,10 @@ TEST(ZFramePacer, KeepsTheAveragePeriodThroughLateFrames) {
 
 TEST(ZFramePacer, DefaultClockSleepsForReal) {
     ZFramePacer pacer;
-    pacer.Restart();
+    // Read before the period starts: a thread held up between the two would otherwise see the pacer sleep
+    // only what is left of the period, as it should.
     const uint64_t before = ZTime::Microseconds();
+    pacer.Restart();
     pacer.Wait();
     const uint64_t slept = ZTime::Microseconds() - before;
     EXPECT_GE(slept, 60000u);

@@ -270,6 +270,16 @@ void Calls::makeCallActive(RosterElement* contact) {
 }
 
 void Calls::endAllCalls() {
+    // A call placed a moment ago may have its session, and its initiate handed over, with the report still
+    // queued: taken now, the session is ended with the others.
+    std::vector<std::pair<String, String>> reports;
+    {
+        std::lock_guard<std::mutex> lock(reportedMutex_);
+        reports.swap(reported_);
+    }
+    for (const auto& [sessionId, peer] : reports) {
+        handleOutgoingCall(sessionId, peer);
+    }
     endingAll_ = true;
     std::vector<CallInfo*> live;
     for (const auto& call : calls_) {
@@ -281,6 +291,24 @@ void Calls::endAllCalls() {
         endOne(*call);
     }
     endingAll_ = false;
+    // The engine wrote each terminate while the call ended; its writing is still queued for a later pass,
+    // which would find the stream closed by the sign-off that called this.
+    sendSessionIqs();
+}
+
+void Calls::sendSessionIqs() {
+    std::deque<std::function<void(XmppConnectionPort&)>> due;
+    {
+        std::lock_guard<std::mutex> lock(outboxMutex_);
+        due.swap(outbox_);
+    }
+    XmppConnectionPort* xmpp = host_.callConnection();
+    if (xmpp == nullptr) {
+        return;
+    }
+    for (const auto& write : due) {
+        write(*xmpp);
+    }
 }
 
 bool Calls::callKeepsFlashing(const RosterElement* contact) const {
@@ -323,8 +351,12 @@ void Calls::onIncomingCall(const String& sessionId, const String& peer, bool vid
 }
 
 void Calls::onOutgoingCall(const String& sessionId, const String& peer, bool video) {
+    {
+        std::lock_guard<std::mutex> lock(reportedMutex_);
+        reported_.emplace_back(sessionId, peer);
+    }
     post(video ? "Calls::handleOutgoingVideoCall" : "Calls::handleOutgoingCall",
-         [this, sessionId, peer] { handleOutgoingCall(sessionId, peer); });
+         [this, sessionId] { takeOutgoingReport(sessionId); });
 }
 
 void Calls::onOutgoingAccepted(const String& sessionId, const String&) {
@@ -344,28 +376,22 @@ void Calls::onVideoError(const String& sessionId, int code, int) {
 }
 
 void Calls::sendIqResult(const String& iqId, const String& to) {
-    post("Calls::sendIqResult", [this, iqId, to] {
-        if (XmppConnectionPort* xmpp = host_.callConnection()) {
-            xmpp->sendRaw(String::fromUtf8(VandrelSessionRelay::ResultIq(utf8(iqId), utf8(to))));
-        }
+    queueSessionIq([iqId, to](XmppConnectionPort& xmpp) {
+        xmpp.sendRaw(String::fromUtf8(VandrelSessionRelay::ResultIq(utf8(iqId), utf8(to))));
     });
 }
 
 void Calls::sendIqSet(const String& to, const String& sessionElement) {
-    post("Calls::sendIqSet", [this, to, sessionElement] {
-        if (XmppConnectionPort* xmpp = host_.callConnection()) {
-            // The connection's own counter, which takes its lock: ids never repeat across threads.
-            const std::string id = xmpp->nextId().toUtf8();
-            xmpp->sendRaw(String::fromUtf8(VandrelSessionRelay::SetIq(id, utf8(to), utf8(sessionElement))));
-        }
+    queueSessionIq([to, sessionElement](XmppConnectionPort& xmpp) {
+        // The connection's own counter, which takes its lock: ids never repeat across threads.
+        const std::string id = xmpp.nextId().toUtf8();
+        xmpp.sendRaw(String::fromUtf8(VandrelSessionRelay::SetIq(id, utf8(to), utf8(sessionElement))));
     });
 }
 
 void Calls::sendIqError(const String& iqId, const String& to, const String& condition) {
-    post("Calls::sendIqError", [this, iqId, to, condition] {
-        if (XmppConnectionPort* xmpp = host_.callConnection()) {
-            xmpp->sendRaw(String::fromUtf8(VandrelSessionRelay::ErrorIq(utf8(iqId), utf8(to), utf8(condition))));
-        }
+    queueSessionIq([iqId, to, condition](XmppConnectionPort& xmpp) {
+        xmpp.sendRaw(String::fromUtf8(VandrelSessionRelay::ErrorIq(utf8(iqId), utf8(to), utf8(condition))));
     });
 }
 
@@ -435,6 +461,22 @@ void Calls::handleOutgoingCall(const String& sessionId, const String& peer) {
     }
     call->sessionId = sessionId;
     call->peerJid = peer;
+}
+
+void Calls::takeOutgoingReport(const String& sessionId) {
+    String peer;
+    {
+        std::lock_guard<std::mutex> lock(reportedMutex_);
+        const auto found = std::find_if(reported_.begin(), reported_.end(),
+                                        [&](const auto& report) { return report.first == sessionId; });
+        if (found == reported_.end()) {
+            // Taken by a sign-off already.
+            return;
+        }
+        peer = found->second;
+        reported_.erase(found);
+    }
+    handleOutgoingCall(sessionId, peer);
 }
 
 void Calls::handleOutgoingAccepted(const String& sessionId) {
@@ -592,6 +634,14 @@ String Calls::videoErrorText(int code) {
 }
 
 // Helpers.
+
+void Calls::queueSessionIq(std::function<void(XmppConnectionPort&)> write) {
+    {
+        std::lock_guard<std::mutex> lock(outboxMutex_);
+        outbox_.push_back(std::move(write));
+    }
+    post("Calls::sendSessionIqs", [this] { sendSessionIqs(); });
+}
 
 void Calls::post(const char* name, std::function<void()> handler) {
     if (services_.queue != nullptr) {

@@ -8,9 +8,11 @@
 #include "base/String.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace quorvalen {
@@ -119,8 +121,14 @@ public:
     void endCall(RosterElement* contact);
     void toggleMute(RosterElement* contact);
     void makeCallActive(RosterElement* contact);
-    /// Ends every call (signing off), each with its history line.
+    /// Ends every call (signing off), each with its history line, a call placed a moment ago whose session's
+    /// report is still on its way included; the session IQs the engine has handed over by then, its
+    /// terminates among them, are written to the connection before this returns, so the caller may close
+    /// the stream right after.
     void endAllCalls();
+    /// Writes the session IQs the engine has handed over and that are not written yet, in the order it
+    /// handed them over, to the current connection (dropped without one).
+    void sendSessionIqs();
     /// Whether the contact's call is incoming or muted: its window keeps flashing when activated.
     bool callKeepsFlashing(const RosterElement* contact) const;
 
@@ -176,6 +184,10 @@ private:
     /// The session's call for an event of the engine; null when there is none, or when the user ended it
     /// (its session is then ended again).
     CallInfo* liveCallOf(const String& sessionId);
+    /// The engine's report of a placed call's session, unless a sign-off has taken it already.
+    void takeOutgoingReport(const String& sessionId);
+    /// Keeps a session IQ for `sendSessionIqs` (any thread) and posts its writing.
+    void queueSessionIq(std::function<void(XmppConnectionPort&)> write);
     /// The first held call that is not ended, or null.
     CallInfo* findHeldCall() const;
     void resumeHeldCall();
@@ -193,6 +205,15 @@ private:
     std::vector<std::unique_ptr<CallInfo>> calls_;
     mutable std::mutex jidMutex_;
     String ownJid_;
+    /// The session IQs the engine handed over, not written yet. The engine hands them over on any thread,
+    /// the UI thread's hang-ups among them; they are written on the UI thread, where the connection is
+    /// known.
+    std::mutex outboxMutex_;
+    std::deque<std::function<void(XmppConnectionPort&)>> outbox_;
+    /// The sessions (id, peer) of calls placed that the engine reported and the UI thread has not taken
+    /// yet: a sign-off takes them at once, so that their sessions end too.
+    std::mutex reportedMutex_;
+    std::vector<std::pair<String, String>> reported_;
     /// Last, so records still queued for this concern are dropped unrun when it goes.
     CallOwner owner_;
 };

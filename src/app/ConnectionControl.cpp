@@ -244,7 +244,17 @@ void ConnectionControl::retire() {
     // records it posted before are dropped by their generation.
     xmpp_->setListener(nullptr);
     generation_.fetch_add(1);
+    // A server that stopped reading would hold the closing text, and the UI thread with it, for a minute.
+    xmpp_->limitWrites(kClosingWrites);
     xmpp_->stop();
+}
+
+void ConnectionControl::endCallsBeforeClosing() {
+    // One bound for the terminates and the closing text after them: a limit set here stays for the stop.
+    if (xmpp_ != nullptr) {
+        xmpp_->limitWrites(kClosingWrites);
+    }
+    host_.endAllCalls();
 }
 
 void ConnectionControl::post(const char* name, std::function<void()> handler) {
@@ -256,11 +266,16 @@ void ConnectionControl::post(const char* name, std::function<void()> handler) {
     });
 }
 
+void ConnectionControl::exitSession() {
+    endCallsBeforeClosing();
+    shutDown();
+}
+
 void ConnectionControl::logOff() {
     cancelAddressListFetch();
     reconnectTimer_.stop();
     reconnectStart_.reset();
-    host_.endAllCalls();
+    endCallsBeforeClosing();
     connectionState_ = kOffline;
     host_.updateStatusPanel();
     loggedOff_ = true;

@@ -74,6 +74,9 @@ public:
     static constexpr std::chrono::seconds kStableSession{60};
     static constexpr int kTrayIconOnline = 312;
     static constexpr int kTrayIconOffline = 313;
+    /// How long the last writes of a connection being closed (the calls' terminates, the unavailable
+    /// presence and the stream's end) may wait, together, for a server that stopped reading.
+    static constexpr std::chrono::milliseconds kClosingWrites{2000};
 
     /// Connection states.
     enum State { kOffline = -1, kConnecting = 0, kSocketOpen = 2, kAuthenticated = 3, kReady = 4 };
@@ -105,8 +108,11 @@ public:
     void onAddressListFetched(std::uint64_t fetch, const Vector<Vector<QuorvalenIp>>& found);
     /// Retires the current connection and starts a new one.
     void createConnection();
-    /// Ends the session and returns to the login panel.
+    /// Ends the session and returns to the login panel. Every call ends first, its terminate written to the
+    /// stream before the stream closes.
     void logOff();
+    /// The program's Exit: every call ends as at log-off, then `shutDown`.
+    void exitSession();
     /// The program is ending: stops the reconnect wait and detaches and closes the connection, touching no
     /// view (they may be going already). Nothing arrives from the connection afterwards.
     void shutDown();
@@ -175,8 +181,12 @@ public:
 private:
     std::chrono::steady_clock::time_point now() const;
     XmppConnectionSettings connectionSettings() const;
-    /// Detaches the connection and closes it; records of it still queued are dropped.
+    /// Detaches the connection and closes it, its closing writes bounded by `kClosingWrites`; records of it
+    /// still queued are dropped.
     void retire();
+    /// Ends every call, each terminate written to the current connection, its writes bounded from here on
+    /// by `kClosingWrites`: the caller closes the connection next.
+    void endCallsBeforeClosing();
     void askToTrustCertificate(const String& fingerprint);
     void saveSettingsNow();
     /// Starts the address-list worker over a copy of the URL list; false when none could start.

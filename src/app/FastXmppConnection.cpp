@@ -18,6 +18,9 @@ void FastXmppConnection::setListener(FastXmppListener* listener) {
 void FastXmppConnection::stop() {
     xmpp_->stop();
 }
+void FastXmppConnection::limitWrites(std::chrono::milliseconds bound) {
+    xmpp_->limitWrites(bound);
+}
 String FastXmppConnection::getFullJid() const {
     return xmpp_->getFullJid();
 }

@@ -20,6 +20,7 @@ public:
 
     void setListener(FastXmppListener* listener) override;
     void stop() override;
+    void limitWrites(std::chrono::milliseconds bound) override;
     String getFullJid() const override;
     String getBareJid() const override;
     String getPeerFingerprint() const override;

@@ -53,7 +53,8 @@ void MainForm::runCommand(int index) {
     switch (index) {
     case 0: run(commandHooks_.showAbout); break;
     case kCommandExit:
-        signOff();
+        // Signs off as log-off does: the calls' peers hear the hang-up before the stream closes.
+        connection_->exitSession();
         if (toasts_ != nullptr) {
             toasts_->removeAll();
         }

@@ -15,7 +15,8 @@ public:
     /// Another start of the program found this one: bring the main window to the front and show it, also
     /// when it was hidden in the notification area.
     virtual void bringToFront() = 0;
-    /// "/install" or "/uninstall" asks this instance to end: runs the Exit command.
+    /// "/install" or "/uninstall" asks this instance to end, or the desktop does (SIGTERM, SIGINT): runs the
+    /// Exit command.
     virtual void runExitCommand() = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "app/InstanceLock.h"
 #include "app/InstanceServer.h"
 #include "app/ProgramRestart.h"
+#include "app/QuitSignals.h"
 #include "app/RuntimeFolder.h"
 #include "app/Switches.h"
 #include "base/FileSystem.h"
@@ -170,15 +171,18 @@ int runProgram(const std::vector<std::string>& arguments, const StartupHooks& ho
     if (!mainForm || !mainForm->hasMainWindow()) {
         return failStartup(hooks, "Create main window failed.\nError code: 1004");
     }
+    MainFormControl* form = mainForm.get();
     std::unique_ptr<InstanceServer> server;
     if (instance.owned()) {
-        MainFormControl* form = mainForm.get();
         server = std::make_unique<InstanceServer>(
             instance.takeListener(), [form] { form->bringToFront(); }, [form] { form->runExitCommand(); });
     }
+    // The desktop ending the session asks as the Exit command does, so calls and the connection end in order.
+    auto quitSignals = std::make_unique<QuitSignals>([form] { form->runExitCommand(); });
     deleteOldExecutable();
     mainForm->showMainWindow();
     const int status = runMessageLoop(nullptr, nullptr);
+    quitSignals.reset();
     server.reset();
     mainForm.reset();
     // After an update: the controller has run Exit and is gone; the new program takes this process over.

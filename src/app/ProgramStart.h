@@ -11,7 +11,7 @@ namespace quorvalen {
 /// "/clone"), keeps to one running instance per data folder (a second start shows the first instance and
 /// exits), makes the application object, prepares the data folder, installs the crash handler, collects a
 /// left-over diagnostic log, creates and shows the main form, runs the message loop until the program quits
-/// and deletes the main form.
+/// and deletes the main form. While the loop runs, SIGTERM and SIGINT run the Exit command.
 ///
 /// Returns the process's exit status: the message loop's code; 0 when the start handed over to a running
 /// instance or after "/uninstall"; 1 after a start-up error, which is written to standard error and, once the

@@ -3,6 +3,8 @@
 #include "base/String.h"
 #include "base/Vector.h"
 
+#include <chrono>
+
 namespace quorvalen {
 
 class FastXmppListener;
@@ -21,6 +23,10 @@ public:
     /// Closes the connection (unavailable presence and stream end, once) and aborts its socket; its thread
     /// then finishes on its own. Harmless twice.
     virtual void stop() = 0;
+    /// Every write from now on, of any thread, gives up once `bound` has passed rather than wait longer for
+    /// a server that stopped reading; a write that finds room still goes out. An earlier limit is kept when
+    /// it ends sooner. For a connection about to close, whose last words must not hold its owner up.
+    virtual void limitWrites(std::chrono::milliseconds bound) { (void)bound; }
 
     virtual String getFullJid() const = 0;
     virtual String getBareJid() const = 0;

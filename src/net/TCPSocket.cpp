@@ -355,9 +355,15 @@ int TCPSocket::Write(const ZString* buffer) {
     return tls_ ? tlsWrite(buffer->data, buffer->length) : plainWrite(buffer->data, buffer->length);
 }
 
+uint64_t TCPSocket::writeDeadline() const {
+    const uint64_t own = ZTime::Microseconds() + kWriteTimeout;
+    const uint64_t limit = writeDeadline_.load();
+    return limit != 0 && limit < own ? limit : own;
+}
+
 int TCPSocket::plainWrite(const char* bytes, int length) {
     int written = 0;
-    uint64_t deadline = ZTime::Microseconds() + kWriteTimeout;
+    uint64_t deadline = writeDeadline();
     while (written < length) {
         ssize_t sent = send(fd_, bytes + written, static_cast<size_t>(length - written), MSG_NOSIGNAL);
         if (sent > 0) {
@@ -378,7 +384,7 @@ int TCPSocket::plainWrite(const char* bytes, int length) {
 
 int TCPSocket::tlsWrite(const char* bytes, int length) {
     int written = 0;
-    uint64_t deadline = ZTime::Microseconds() + kWriteTimeout;
+    uint64_t deadline = writeDeadline();
     while (written < length) {
         int result;
         int error;

@@ -64,6 +64,10 @@ public:
     /// Why the last handshake's verification failed (empty when it did not).
     ZString GetVerifyError() const;
 
+    /// Writes give up at this time (`ZTime::Microseconds`) when it comes before their own time-out; 0
+    /// lifts the limit. A write that finds room still goes out after it. Any thread; a write already
+    /// waiting keeps the time it started with.
+    void SetWriteDeadline(uint64_t microseconds) { writeDeadline_ = microseconds; }
     void SetReadTimeout(unsigned microseconds) { readTimeout_ = microseconds; }
     unsigned GetReadTimeout() const { return readTimeout_; }
     void SetHandshakeTimeout(int milliseconds) { handshakeTimeoutMs_ = milliseconds; }
@@ -72,6 +76,8 @@ public:
 
 private:
     static int verifyCallback(int preverifyOk, X509_STORE_CTX* store);
+    /// When a write starting now gives up.
+    uint64_t writeDeadline() const;
     int plainWrite(const char* bytes, int length);
     int plainRead(ZString* buffer);
     int tlsWrite(const char* bytes, int length);
@@ -95,6 +101,7 @@ private:
     std::unique_ptr<ZConnection> ownConnection_;
     std::atomic<bool> tls_{false};
     std::atomic<bool> aborted_{false};
+    std::atomic<uint64_t> writeDeadline_{0};
 
     std::mutex sslMutex_;
     SSL_CTX* sslContext_ = nullptr;

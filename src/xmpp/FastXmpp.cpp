@@ -110,6 +110,10 @@ void FastXmpp::stop() {
     stream_->connection().abort();
 }
 
+void FastXmpp::limitWrites(std::chrono::milliseconds bound) {
+    stream_->connection().limitWrites(std::chrono::steady_clock::now() + bound);
+}
+
 void FastXmpp::setRandomText(std::function<String(int)> source) {
     randomText_ = std::move(source);
 }

@@ -12,6 +12,7 @@
 #include "xmpp/XmppStream.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -204,6 +205,10 @@ public:
     /// look-up, which ends a blocked read, connect or look-up at once. The thread then finishes on its own.
     /// Any thread; harmless twice.
     void stop();
+    /// Every write from now on (the senders', the keep-alive's, `stop`'s closing text) gives up once the
+    /// time has passed rather than wait longer for a server that stopped reading; an earlier limit is kept.
+    /// For a connection about to be stopped. Any thread.
+    void limitWrites(std::chrono::milliseconds bound);
     /// Switches the listener (null selects the embedded null listener).
     void setListener(FastXmppListener* listener);
     /// Replaces the source of random characters (A-Z, a-z, 0-9) for client nonces and the resource, the

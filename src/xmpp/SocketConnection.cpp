@@ -1,7 +1,9 @@
 #include "SocketConnection.h"
 
+#include "base/ZTime.h"
 #include "net/TCPSocket.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -45,6 +47,7 @@ int SocketConnection::connect(const String& host, const String& port, bool tls, 
     {
         // Published before connecting, so an abort reaches a connect or handshake that is still waiting.
         std::lock_guard<std::mutex> hold(socketMutex_);
+        socket->SetWriteDeadline(writeDeadline_);
         socket_ = std::move(socket);
     }
     if (aborted_) {
@@ -101,7 +104,17 @@ int SocketConnection::read(char* buffer, int offset, int count) {
 }
 
 int SocketConnection::write(const char* buffer, int offset, int count) {
-    Writing writing(writeTurn_, std::chrono::milliseconds(kWriteLockWaitMs));
+    std::chrono::milliseconds wait(kWriteLockWaitMs);
+    {
+        std::lock_guard<std::mutex> hold(socketMutex_);
+        if (writeDeadline_ != 0) {
+            const uint64_t now = ZTime::Microseconds();
+            const auto left = std::chrono::milliseconds(
+                writeDeadline_ > now ? static_cast<long long>((writeDeadline_ - now + 999) / 1000) : 0);
+            wait = std::min(wait, left);
+        }
+    }
+    Writing writing(writeTurn_, wait);
     if (!writing.held()) {
         return -1;
     }
@@ -136,6 +149,18 @@ void SocketConnection::abort() {
     std::lock_guard<std::mutex> hold(socketMutex_);
     if (socket_) {
         socket_->Abort();
+    }
+}
+
+void SocketConnection::limitWrites(std::chrono::steady_clock::time_point deadline) {
+    const auto since = std::chrono::duration_cast<std::chrono::microseconds>(deadline.time_since_epoch());
+    const uint64_t microseconds = since.count() > 0 ? static_cast<uint64_t>(since.count()) : 1;
+    std::lock_guard<std::mutex> hold(socketMutex_);
+    if (writeDeadline_ == 0 || microseconds < writeDeadline_) {
+        writeDeadline_ = microseconds;
+    }
+    if (socket_) {
+        socket_->SetWriteDeadline(writeDeadline_);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -59,6 +60,10 @@ public:
     void close();
     /// Makes every later read and connect fail and ends a blocked read at once. Any thread; closes nothing.
     void abort();
+    /// Every write from now on gives up at the deadline, both its wait for its turn and its wait for room
+    /// on the socket, when that comes before its own limits; an earlier deadline is kept. A write that
+    /// finds room still goes out. Any thread.
+    void limitWrites(std::chrono::steady_clock::time_point deadline);
     bool isAborted() const { return aborted_.load(); }
     /// 0, or -1 without a socket or when zlib cannot start. Both directions are compressed from then on.
     int startCompression();
@@ -111,6 +116,8 @@ private:
     mutable std::mutex socketMutex_;
     std::unique_ptr<TCPSocket> socket_;
     WriteTurn writeTurn_;
+    /// `limitWrites`' deadline in `ZTime::Microseconds`, 0 for none; under socketMutex_.
+    uint64_t writeDeadline_ = 0;
     std::atomic<bool> aborted_{false};
     std::atomic<bool> compressed_{false};
     ZString readBuffer_;

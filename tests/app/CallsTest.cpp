@@ -40,6 +40,9 @@ public:
     }
     int terminate(const String& id) override {
         ops.push_back("terminate " + id.toUtf8());
+        if (onTerminate) {
+            onTerminate(id);
+        }
         return sessions.count(id) != 0 ? 1 : 0;
     }
     bool muteMicrophone(const String& id, bool mute) override {
@@ -67,6 +70,8 @@ public:
     std::vector<std::string> ops;
     std::set<String> sessions;
     bool refuse = false;
+    /// What the engine does on the caller's thread as it hangs up (the real one hands its terminate over).
+    std::function<void(const String& id)> onTerminate;
 };
 
 class RecordingConnection : public FakeConnection {
@@ -653,6 +658,58 @@ TEST_F(CallsTest, EngineEventsArePostedAndTheIqsGoOutOnTheConnection) {
     EXPECT_NE(connection.sent[1].find("id='1'"), std::string::npos) << connection.sent[1];
     EXPECT_NE(connection.sent[1].find("<session xmlns='http://www.google.com/session'/></iq>"), std::string::npos);
     EXPECT_NE(connection.sent[2].find("bad-request"), std::string::npos);
+}
+
+// Signing off ends the calls and closes the stream right after: the terminates the engine hands over while
+// the calls end are written before `endAllCalls` returns, after what the engine's threads handed over
+// before them, each once.
+TEST_F(CallsTest, SignOffWritesTheTerminatesBeforeItReturnsInTheOrderHandedOver) {
+    reach(true, false, 3);
+    queue.runPending();
+    connection.sent.clear();
+    engine.onTerminate = [&](const String& id) {
+        calls->sendIqSet(u"bob@example.org/quorvalen",
+                         String(u"<session type='terminate' id='") + id + u"'/>");
+    };
+    std::thread engineThread(
+        [&] { calls->sendIqSet(u"bob@example.org/quorvalen", u"<session type='candidates' id='s1'/>"); });
+    engineThread.join();
+
+    calls->endAllCalls();
+    ASSERT_EQ(connection.sent.size(), 2U);
+    EXPECT_NE(connection.sent[0].find("type='candidates'"), std::string::npos) << connection.sent[0];
+    EXPECT_NE(connection.sent[1].find("<session type='terminate' id='s1'/>"), std::string::npos)
+        << connection.sent[1];
+    queue.runPending();
+    EXPECT_EQ(connection.sent.size(), 2U) << "nothing is written twice";
+}
+
+// A call placed a moment before the sign-off: the engine made its session and handed its initiate over,
+// but its report has not run yet. The sign-off ends that session too, its terminate after the initiate;
+// the report that runs later changes nothing.
+TEST_F(CallsTest, SignOffEndsACallWhoseSessionsReportIsStillQueued) {
+    engine.sessions.insert(u"s1");
+    engine.onTerminate = [&](const String& id) {
+        calls->sendIqSet(u"bob@example.org/quorvalen",
+                         String(u"<session type='terminate' id='") + id + u"'/>");
+    };
+    calls->startVoiceCall(bob);
+    std::thread engineThread([&] {
+        calls->onOutgoingCall(u"s1", u"bob@example.org/quorvalen", false);
+        calls->sendIqSet(u"bob@example.org/quorvalen", u"<session type='initiate' id='s1'/>");
+    });
+    engineThread.join();
+
+    calls->endAllCalls();
+    EXPECT_EQ(engine.ops.back(), "terminate s1");
+    ASSERT_EQ(connection.sent.size(), 2U);
+    EXPECT_NE(connection.sent[0].find("type='initiate'"), std::string::npos) << connection.sent[0];
+    EXPECT_NE(connection.sent[1].find("type='terminate'"), std::string::npos) << connection.sent[1];
+    EXPECT_EQ(host.lastLine("bob@example.org"), "Call with bob@example.org not answered at " + time());
+    const std::size_t operations = engine.ops.size();
+    queue.runPending();
+    EXPECT_EQ(engine.ops.size(), operations);
+    EXPECT_EQ(connection.sent.size(), 2U);
 }
 
 TEST_F(CallsTest, TheOwnJidIsReadWholeWhileReconnectsRewriteIt) {

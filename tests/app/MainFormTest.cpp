@@ -2,6 +2,7 @@
 #include "app/CallQueue.h"
 #include "app/ContactListView.h"
 #include "app/MainForm.h"
+#include "app/OwnStatus.h"
 #include "app/XmppConnectionPort.h"
 #include "app/XmppConnector.h"
 #include "base/XmlDocument.h"
@@ -138,10 +139,39 @@ private:
     Log& log_;
 };
 
+/// A connection that also records what is written to it and the limits put on its writes.
+class WritingConnection : public FakeConnection {
+public:
+    explicit WritingConnection(Log& log) : FakeConnection(log), log_(log) {}
+    bool sendRaw(const String& text) override {
+        log_.push_back("write " + text.toUtf8());
+        return true;
+    }
+    void limitWrites(std::chrono::milliseconds bound) override {
+        log_.push_back("writes limited to " + std::to_string(bound.count()) + " ms");
+    }
+
+private:
+    Log& log_;
+};
+
 class FakeCallManager : public NullCallManager {
 public:
-    explicit FakeCallManager(Log& log) : log_(log) {}
+    FakeCallManager(Log& log, CallEvents& events) : log_(log), events_(events) {}
     void stop() override { log_.push_back("call manager stop"); }
+    int accept(const String& sessionId, const String&) override {
+        log_.push_back("accept " + sessionId.toUtf8());
+        return 1;
+    }
+    /// As the engine hangs up: its terminate is handed over at once, on the caller's thread, and the
+    /// release follows.
+    int terminate(const String& sessionId) override {
+        log_.push_back("terminate " + sessionId.toUtf8());
+        events_.sendIqSet(u"bob@example.org/desk",
+                          String(u"<session type='terminate' id='") + sessionId + u"'/>");
+        events_.onReleased(sessionId, u"bob@example.org/desk", 0, 0);
+        return 1;
+    }
     bool call(const String& peer, const String& codec) override {
         log_.push_back("call " + peer.toUtf8() + " " + codec.toUtf8());
         return true;
@@ -153,6 +183,7 @@ public:
 
 private:
     Log& log_;
+    CallEvents& events_;
 };
 
 /// Hands the controller the connection a test prepared, as the engine's connector would a new one.
@@ -185,7 +216,9 @@ protected:
             view = v.get();
             return v;
         };
-        s.makeCallManager = [this](CallEvents&) { return std::make_unique<FakeCallManager>(log); };
+        s.makeCallManager = [this](CallEvents& events) {
+            return std::make_unique<FakeCallManager>(log, events);
+        };
         s.connector = &connector;
         return s;
     }
@@ -413,6 +446,53 @@ TEST_F(MainFormTest, ExitDetachesAndStopsTheConnectionBeforeTheWindowGoes) {
     EXPECT_EQ(log,
               (Log{"connection listener null", "connection stop", "remove tray icon", "destroy window"}));
     EXPECT_TRUE(form->loggedOff());
+}
+
+// A call running when the user signs out or exits: the engine hands its terminate over while the call ends,
+// and it is written before the stream closes (not left queued for a pass that would find the stream
+// closed); the writes from the terminate to the stream's end wait for a dead server no longer than a
+// bound.
+TEST_F(MainFormTest, SignOutAndExitWriteTheCallsTerminateBeforeTheStreamCloses) {
+    for (const bool exit : {false, true}) {
+        SCOPED_TRACE(exit ? "Exit" : "Sign out");
+        log.clear();
+        WritingConnection connection(log);
+        connector.next = &connection;
+        auto form = make();
+        form->onSignInRequested();
+        connection.listener->onXmppReady();
+        queue.drain();
+        form->calls().onIncomingCall(u"s1", u"bob@example.org/desk", false);
+        queue.drain();
+        RosterElement* bob = form->chats().findContact(u"bob@example.org");
+        ASSERT_NE(bob, nullptr);
+        form->onContactCommand(bob, 55019);
+        ASSERT_EQ(form->callStates().callOf(bob)->state, 2);
+        log.clear();
+
+        if (exit) {
+            form->runCommand(MainForm::kCommandExit);
+        } else {
+            form->onStatusCommand(kStatusSignOut, String());
+        }
+        queue.runPending();
+        Log connectionSteps;
+        for (const std::string& line : log) {
+            if (line.rfind("write", 0) == 0 || line.rfind("connection", 0) == 0 ||
+                line.rfind("terminate", 0) == 0) {
+                connectionSteps.push_back(line);
+            }
+        }
+        const std::string limit =
+            "writes limited to " + std::to_string(ConnectionControl::kClosingWrites.count()) + " ms";
+        EXPECT_EQ(connectionSteps,
+                  (Log{limit, "terminate s1",
+                       "write <iq xmlns='jabber:client' id='' type='set' to='bob@example.org/desk'><session "
+                       "type='terminate' id='s1'/></iq>",
+                       "connection listener null", limit, "connection stop"}));
+        EXPECT_TRUE(form->loggedOff());
+        form.reset();
+    }
 }
 
 TEST_F(MainFormTest, ALaterStartShowsTheHiddenWindowOrEndsTheProgram) {

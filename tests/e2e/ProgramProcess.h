@@ -48,6 +48,8 @@ public:
                const std::string& endpoints, const std::vector<std::string>& environment);
     const std::string& failure() const { return failure_; }
     pid_t pid() const { return process_.pid(); }
+    /// False once the process has ended.
+    bool running() { return process_.running(); }
     std::string log() const { return process_.log(); }
 
     /// The process's windows that are viewable now, top-level ones only.

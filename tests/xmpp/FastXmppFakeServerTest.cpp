@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -320,6 +324,46 @@ TEST_F(FastXmppFakeServerTest, StopEndsAReadTheServerNeverAnswers) {
     EXPECT_TRUE(engine_->wait(std::chrono::seconds(1)));
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
     EXPECT_TRUE(listener_->lines().empty()) << listener_->text();
+}
+
+// A server that stops reading holds every write once the socket's buffers are full, each for a minute. With
+// the writes limited, as a connection about to close has them: a write that waits for room gives up at the
+// bound (what found room went out), and the stop after it, with its closing text, ends at once too.
+TEST_F(FastXmppFakeServerTest, LimitedWritesGiveUpOnAServerThatStoppedReading) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reading = false;
+    FakeXmppServer server;
+    server.expect("<stream:stream").send(fake::greeting(false, {"PLAIN"}));
+    script::signIn(server);
+    server.run([&](FakeXmppServer&) {
+        std::unique_lock<std::mutex> hold(mutex);
+        changed.wait_for(hold, std::chrono::seconds(60), [&] { return reading; });
+        return true;
+    });
+    runEngine(server, u"no_encryption");
+    ASSERT_TRUE(listener_->waitFor("onXmppReady")) << listener_->text() << server.failure();
+
+    // Pieces until one finds no room: far fewer than 64 MB fill the loopback socket's buffers.
+    const String piece = String::fromUtf8(std::string(64 << 10, ' '));
+    const auto bound = std::chrono::milliseconds(300);
+    const auto before = std::chrono::steady_clock::now();
+    engine_->limitWrites(bound);
+    int written = 0;
+    while (written < 1024 && engine_->sendRaw(piece)) {
+        ++written;
+    }
+    ASSERT_LT(written, 1024) << "the server took everything";
+    EXPECT_GE(std::chrono::steady_clock::now() - before, bound) << "the last write did not wait for room";
+    // The stop's closing text is one more write.
+    engine_->stop();
+    EXPECT_TRUE(engine_->wait(std::chrono::seconds(1)));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        reading = true;
+    }
+    changed.notify_all();
 }
 
 }  // namespace

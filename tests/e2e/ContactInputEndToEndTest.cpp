@@ -3,6 +3,7 @@
 // card shows beside the list, with the real engine, Prosody and bob as a slixmpp client.
 #include "e2e/E2eSession.h"
 #include "e2e/PaintCounter.h"
+#include "support/PointerInput.h"
 #include "support/Screenshots.h"
 
 #include "app/ChatWindows.h"
@@ -81,7 +82,8 @@ protected:
             return server.addUser("carol", "carol-secret") &&
                    server.writeRoster("alice",
                                       {Entry{"bob@localhost", "Bob"}, Entry{"carol@localhost", "Carol"}}) &&
-                   server.writeRoster("bob", {Entry{"alice@localhost", "Alice"}});
+                   server.writeRoster("bob", {Entry{"alice@localhost", "Alice"}}) &&
+                   server.writeRoster("carol", {Entry{"alice@localhost", "Alice"}});
         })) << session_.failure();
         session_.saveAliceAccount();
         settings().showOffline = true;
@@ -232,6 +234,59 @@ TEST_F(ContactInputEndToEndTest, HoverCardShowsBesideTheListAndItsChatOpensTheCh
     EXPECT_TRUE(e2e::E2eSession::runUntil([&] { return form.chats().findChatView(carol) != nullptr; }));
     // The chat window comes up over the card, which goes.
     EXPECT_TRUE(e2e::E2eSession::runUntil([&] { return !card->isVisible(); }));
+}
+
+// The card shown for carol while she is offline follows her as she signs in from her laptop and then
+// announces voice with a status: the pointer never leaves her row.
+TEST_F(ContactInputEndToEndTest, AShownCardFollowsTheContactComingOnline) {
+    // The service's domain elsewhere: at "localhost" carol would be a user of its gateway, who always takes a
+    // call; here "Call" follows what her client announces, as for any contact.
+    e2e::E2eSession::writeEndpoints("serviceDomain=service.localhost\r\n");
+    ProgramMainForm program;
+    ContactList* list = signIn(program);
+    ASSERT_NE(list, nullptr) << session_.server().log();
+    const RosterElement* carol = program.mainForm().contacts().at(u"carol@localhost").get();
+    const RosterElement* bob = program.mainForm().contacts().at(u"bob@localhost").get();
+    // The rows in their order (bob online above carol) before the pointer comes: a row moved under it would
+    // show another contact's card.
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return bob->show != 0 && rowOf(*list, "Carol") == 1; }));
+    QWidget* window = list->window();
+    const QRect screen = window->screen()->availableGeometry();
+    window->move(screen.left() + 100, screen.top() + 50);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return window->x() == screen.left() + 100; }));
+    // Onto her row with one real move: a pointer resting where an earlier test left it (this very spot, in
+    // the same window place) moves a pixel aside, since Qt takes no move to where it last saw the pointer.
+    const QPoint row = list->viewport()->mapToGlobal(rowPoint(*list, rowOf(*list, "Carol")));
+    ASSERT_TRUE(testsupport::movePointer(QCursor::pos() == row ? row + QPoint(1, 1) : row));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        return list->hoverCard() != nullptr && list->hoverCard()->isVisible() &&
+               list->hoverCard()->contact() == carol;
+    })) << "selected row "
+        << list->selection();
+    HoverCard* card = list->hoverCard();
+    const auto shows = [&](const char* text) {
+        return card->pageHtml().toUtf8().find(text) != std::string::npos;
+    };
+    const auto callEnabled = [&] {
+        const Vector<Button*> buttons = card->buttons()->getButtons();
+        return buttons.count() == 4 && buttons[2]->enabled;
+    };
+    EXPECT_TRUE(shows("Offline")) << card->pageHtml().toUtf8();
+    EXPECT_FALSE(callEnabled());
+    picture(card->viewport(), card, QStringLiteral("e2e_contact_input_card_offline"));
+
+    testservers::SlixmppPeer peer;
+    ASSERT_TRUE(peer.start(session_.server(), "carol@localhost/laptop", "carol-secret")) << peer.output();
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        return shows("carol@localhost/laptop") && !shows("Offline");
+    })) << card->pageHtml().toUtf8();
+    ASSERT_TRUE(peer.command(
+        "raw <presence><status>Back at my desk</status><c xmlns='http://jabber.org/protocol/caps' "
+        "node='http://example.test/caps' ver='1' ext='voice-v1'/></presence>"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return shows("Back at my desk") && callEnabled(); }))
+        << card->pageHtml().toUtf8();
+    EXPECT_TRUE(card->isVisible());
+    picture(card->viewport(), card, QStringLiteral("e2e_contact_input_card_online"));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -281,6 +282,40 @@ TEST_F(DemoClientEndToEndTest, EveryEntryLeadsToTheDemoServerOrSaysWhatTheDemoHa
     EXPECT_TRUE(rowTexts().contains(QStringLiteral("@Register"))) << rowTexts().join(u',').toStdString();
     EXPECT_TRUE(rowTexts().contains(QStringLiteral("conference.localhost")))
         << rowTexts().join(u',').toStdString();
+
+    // Its directory answers a search by another field than the address (bob by the name he signs in
+    // with), and refuses one with every field empty in words the browser shows.
+    WindowStep search(QStringLiteral("dataForm"), [](QWidget* window) {
+        QLineEdit* nick = e2e::editLabelled(window, QStringLiteral("nick"));
+        ASSERT_NE(nick, nullptr);
+        QTest::keyClicks(nick, QStringLiteral("bob"));
+        picture(window, QStringLiteral("e2e_demo_search_form"));
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    });
+    clickRow(QStringLiteral("@Search"));
+    ASSERT_TRUE(
+        E2eSession::runUntil([] { return pageShown(QStringLiteral("Search results (localhost)")); }, 30s))
+        << server_.server().log();
+    EXPECT_TRUE(search.done);
+    ASSERT_EQ(rowTexts().size(), 1) << rowTexts().join(u',').toStdString();
+    EXPECT_TRUE(rowTexts()[0].startsWith(QStringLiteral("bob@localhost"))) << rowTexts()[0].toStdString();
+    picture(browser(), QStringLiteral("e2e_demo_search_results"));
+    browser()->findChild<QAction*>(QStringLiteral("discoBack"))->trigger();
+    ASSERT_TRUE(pageShown(QStringLiteral("localhost")));
+    WindowStep emptySearch(QStringLiteral("dataForm"), [](QWidget* window) {
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    });
+    QString refusal;
+    WindowStep refused(QStringLiteral("messageBox"), [&refusal](QWidget* window) {
+        refusal = e2e::boxText(window);
+        picture(window, QStringLiteral("e2e_demo_search_refused"));
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    });
+    clickRow(QStringLiteral("@Search"));
+    ASSERT_TRUE(E2eSession::runUntil([&] { return refused.done; }, 30s)) << server_.server().log();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("All fields were empty or too short")))
+        << refusal.toStdString();
+    EXPECT_TRUE(E2eSession::runUntil([] { return pageShown(QStringLiteral("localhost")); }));
 
     // Credits and services: the demo's component, which leads to the server's services and says that there
     // are no credits to buy.

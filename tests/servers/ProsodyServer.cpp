@@ -55,13 +55,12 @@ bool ProsodyServer::writeConfig() {
         luaString(QUORVALEN_TEST_SERVERS_DIR) +
         " }\n"
         "modules_enabled = { \"disco\", \"roster\", \"saslauth\", \"tls\", \"register\", \"vcard\",\n"
-        "    \"legacyauth\", \"ping\", \"posix\", \"version\", \"private\", \"vjud\", \"lastactivity\",\n"
-        "    \"password_recovery\", \"adhoc\", \"uptime\" }\n"
+        "    \"legacyauth\", \"ping\", \"posix\", \"version\", \"private\", \"directory_search\",\n"
+        "    \"lastactivity\", \"password_recovery\", \"adhoc\", \"uptime\" }\n"
         "modules_disabled = { \"s2s\" }\n"
         "authentication = \"internal_plain\"\n"
         "allow_registration = true\n"
         "min_seconds_between_registrations = 0\n"
-        "vjud_mode = \"all\"\n"
         "c2s_stanza_size_limit = 16 * 1024 * 1024\n"
         "ssl = " +
         ssl +

@@ -9,10 +9,10 @@ namespace testservers {
 
 /// Prosody 0.12 with: STARTTLS and direct-TLS c2s ports, no s2s/http/component ports, in-band
 /// registration, a "conference.localhost" multi-user chat component without room locking (any occupant
-/// may set a topic), vCards,
-/// directory search over all users, the non-SASL login, and a password-recovery query of our own
-/// (mod_password_recovery.lua beside this file). Passwords are stored in plain form, so every mechanism
-/// Prosody has for them is offered; `legacyDomain` offers none of them. Accounts are made with prosodyctl.
+/// may set a topic), vCards, the non-SASL login, and two modules of our own beside this file: directory
+/// search over all users (mod_directory_search.lua) and a password-recovery query
+/// (mod_password_recovery.lua). Passwords are stored in plain form, so every mechanism Prosody has for
+/// them is offered; `legacyDomain` offers none of them. Accounts are made with prosodyctl.
 class ProsodyServer : public XmppTestServer {
 public:
     ProsodyServer() = default;

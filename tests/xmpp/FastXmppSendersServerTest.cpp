@@ -246,9 +246,8 @@ TEST_F(SendersOnProsodyTest, DiscoverySearchRegistrationAndCommandAnswers) {
         u"</vCard></iq>"));
     ASSERT_TRUE(alice->requestSearchForm(u"localhost"));
     EXPECT_TRUE(alice.hears("onXmppSearchForm localhost", "<nick/>"));
-    // This server's directory fails silently on a search without an e-mail field.
-    ASSERT_TRUE(
-        alice->submitSearchForm(u"localhost", u"<nick>wonder</nick><email>x@nowhere.invalid</email>"));
+    // A search by one field alone, here the nickname, finds the accounts whose vCard holds it.
+    ASSERT_TRUE(alice->submitSearchForm(u"localhost", u"<nick>wonder</nick><email/>"));
     EXPECT_TRUE(alice.hears("onXmppSearchResult localhost", "<nick>Wonderland</nick>"));
 
     ASSERT_TRUE(alice->requestRegisterForm(u"localhost"));

@@ -138,6 +138,8 @@ void ContactList::addContact(RosterElement* contact, bool refillNow) {
     changed_ = true;
     item->sortKey = sortKey(contact);
     itemsByKey_[item->sortKey] = item;
+    // A refresh takes the row out and adds it again: the card follows the contact as the row does.
+    refreshCardOf(contact);
     if (refillNow) {
         refill();
     }
@@ -194,6 +196,8 @@ void ContactList::queueChange(RosterElement* contact, int code) {
     pendingChanges_[contact] = PendingChange{RosterElementContainer(contact), code};
     if (code == kChangeRemove) {
         dropCardOfRemovedContact();  // the row stays until the selection goes, the contact is gone now
+    } else {
+        refreshCardOf(contact);  // the row's texts follow the contact at once, and so does its card
     }
     if (ContactItem* item = itemOf(contact)) {
         item->setTexts();

@@ -49,8 +49,8 @@ struct ContactListServices {
 /// While a row is selected (the pointer rests on it, the keyboard chose it, a menu is open for it) rows do
 /// not move: additions are appended at the end, removals and re-sorts wait in a queue that is applied when
 /// the selection returns to none, shown rows stay shown and a hidden row whose contact came online shows in
-/// its old place (the bottom, where offline rows stand). Rows added with `refillNow` false are shown by the next `refill`;
-/// the owner refills once per batch when `changed()` says rows came or went.
+/// its old place (the bottom, where offline rows stand). Rows added with `refillNow` false are shown by the
+/// next `refill`; the owner refills once per batch when `changed()` says rows came or went.
 ///
 /// Commands to the listener: the rows' own (55002 call, 55008 and 55009 the invitation's answers), and
 /// 55006 for a click on a row outside its buttons or Enter on it; the context menu's (taken for the
@@ -61,7 +61,8 @@ struct ContactListServices {
 /// the row's name (Enter or a click elsewhere ends it, Esc restores the old name and sends nothing); the
 /// pointer resting 300 ms on a row shows the hover card beside the list (left of it when the right has
 /// no room, or another window stands there), which then follows the pointer from row to row within 15 ms
-/// and goes when the pointer leaves both list and card.
+/// and goes when the pointer leaves both list and card. A refresh of the shown contact's row refreshes
+/// the card too: it never shows an older presence, status, resource or "Call" than the row.
 ///
 /// Thread: UI thread. Ownership: the list owns its rows (the `ScrollView` base draws them from `shownItems`
 /// but never deletes them); rows and queued changes hold counted references to their contacts; the listener
@@ -176,6 +177,9 @@ private:
     void restartCardTimer();
     /// Whether the contact has a row that no queued change takes away.
     bool holdsContact(const RosterElement* contact) const;
+    /// The contact changed (a refresh of its row): a card that shows it shows it as it is now, in its place,
+    /// as tall as its page needs.
+    void refreshCardOf(const RosterElement* contact);
     /// Hides the card and empties it when it shows a contact the list no longer holds.
     void dropCardOfRemovedContact();
     /// The same once the running call has returned to the event loop: the owner refreshes a row by

@@ -344,6 +344,23 @@ bool ContactList::holdsContact(const RosterElement* contact) const {
     return itemOf(contact) != nullptr && pendingChange(contact) != kChangeRemove;
 }
 
+void ContactList::refreshCardOf(const RosterElement* contact) {
+    if (hoverCard_ == nullptr || contact == nullptr || hoverCard_->contact() != contact ||
+        !hoverCard_->refresh() || !hoverCard_->isVisible()) {
+        return;
+    }
+    // The card stays where the pointer found it; a taller page makes it taller, still above the work area's
+    // bottom as when it was placed.
+    QRect place(hoverCard_->pos(), hoverCard_->fitToContent());
+    if (const QScreen* screen = hoverCard_->screen()) {
+        const QRect work = screen->availableGeometry();
+        if (place.bottom() > work.bottom()) {
+            place.moveBottom(work.bottom());
+        }
+    }
+    hoverCard_->setGeometry(place);
+}
+
 void ContactList::dropCardOfRemovedContact() {
     if (hoverCard_ != nullptr && hoverCard_->contact() != nullptr && !holdsContact(hoverCard_->contact())) {
         hoverCard_->hide();

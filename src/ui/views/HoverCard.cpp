@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quorvalen {
 
@@ -124,8 +125,16 @@ String HoverCard::pageFor(const RosterElement& c) const {
                          {String(u"%statusIcon%"), htmlImageUrl(presencePicturePath(c.show))}});
 }
 
+HoverCard::CallOffer HoverCard::callOfferFor(const RosterElement& contact) const {
+    if (inCall_ && inCall_(&contact)) {
+        return CallOffer::None;
+    }
+    return contact.voice ? CallOffer::Enabled : CallOffer::Disabled;
+}
+
 void HoverCard::showContact(RosterElement* contact) {
     if (contact == contact_.get()) {
+        refresh();
         return;
     }
     if (contact != nullptr) {
@@ -135,18 +144,39 @@ void HoverCard::showContact(RosterElement* contact) {
     clear();
     page_ = String();
     buttons_->clearButtons();
-    if (contact == nullptr) {
-        return;
+    if (contact != nullptr) {
+        fill(pageFor(*contact));
     }
-    page_ = pageFor(*contact);
+}
+
+bool HoverCard::refresh() {
+    const RosterElement* contact = contact_.get();
+    if (contact == nullptr) {
+        return false;
+    }
+    String page = pageFor(*contact);
+    if (page == page_ && callOfferFor(*contact) == callOffer_) {
+        return false;
+    }
+    // The row is replaced, not emptied first: a button under the pointer keeps its hover.
+    clear();
+    fill(std::move(page));
+    return true;
+}
+
+void HoverCard::fill(String page) {
+    const RosterElement& contact = *contact_;
+    page_ = std::move(page);
     writeHtml(page_);
+    callOffer_ = callOfferFor(contact);
 
     Vector<Button> row;
     row.push_back(Button(kCommandChat, getLangString(143), getImage(5029)));
     row.push_back(gap());
-    if (!(inCall_ && inCall_(contact))) {
-        Button call(kCommandCall, getLangString(146), getImage(contact->voice ? 5015 : 5014));
-        if (!contact->voice) {
+    if (callOffer_ != CallOffer::None) {
+        Button call(kCommandCall, getLangString(146),
+                    getImage(callOffer_ == CallOffer::Enabled ? 5015 : 5014));
+        if (callOffer_ == CallOffer::Disabled) {
             call.enabled = false;
             call.colors = {0x888888, 0x888888, 0x888888};
             const Image* grey = getImage(5141);

@@ -35,9 +35,13 @@ public:
               std::function<bool(const RosterElement*)> inCall = {});
     ~HoverCard() override;
 
-    /// Fills the card for the contact; the same contact again changes nothing (the page is not rebuilt).
-    /// Null empties the page and the buttons.
+    /// Fills the card for the contact; the same contact again only refreshes it (see `refresh`). Null empties
+    /// the page and the buttons.
     void showContact(RosterElement* contact);
+    /// Fills the card anew when what it would show for its contact now (presence, status text, resource,
+    /// name, avatar, "Call" and its state) differs from what it shows; true when it did. A page that did
+    /// not change is not rebuilt.
+    bool refresh();
     RosterElement* contact() const { return contact_.get(); }
     /// The size the card needs for the requested one (a part not positive takes 332 x 163): the page's
     /// height up to 354 plus the button row, never below the requested height.
@@ -54,14 +58,21 @@ protected:
 
 private:
     void onButtonClicked(ButtonsPanel* panel, Button* button) override;
+    /// What the button row offers besides "Chat": nothing during a call, else "Call", grey without voice.
+    enum class CallOffer { None, Disabled, Enabled };
+
     /// The page for the contact from the template.
     String pageFor(const RosterElement& contact) const;
+    CallOffer callOfferFor(const RosterElement& contact) const;
+    /// Writes the page and the buttons for the contact held; the page must be empty.
+    void fill(String page);
 
     HoverCardListener* listener_;
     std::function<bool(const RosterElement*)> inCall_;
     RosterElementContainer contact_;
     ButtonsPanel* buttons_ = nullptr;
     String page_;
+    CallOffer callOffer_ = CallOffer::None;
 };
 
 /// The path of the presence picture of a show value ("online.png", "busy.png", "away.png", "offline.png"

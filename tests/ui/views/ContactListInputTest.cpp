@@ -464,6 +464,85 @@ TEST_F(ContactListInputTest, CardShowsAfterTheRestAndFollowsTheNextRowQuickly) {
     EXPECT_EQ(recorder.commands, (Strings{"Carol 55006"}));
 }
 
+// A card shown while its contact comes online, changes her status or starts a call shows her as she is now,
+// whichever way the controller refreshes her row: queued while the pointer rests on it, or taken out and
+// added again while the pointer is on the card. It stays in its place and grows with its page; a card
+// shown again after the pointer left is current as well.
+TEST_F(ContactListInputTest, AShownCardFollowsItsContactAsHerRowIsRefreshed) {
+    list->setOptions(true, true, false, false);
+    RosterElement* carol = add("Carol", 0);
+    list->setSelection(rowOf(carol));
+    source->advance(300);
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return list->hoverCard() != nullptr && list->hoverCard()->isVisible(); }));
+    HoverCard* card = list->hoverCard();
+    const auto page = [&] { return card->pageHtml().toUtf8(); };
+    const auto callButton = [&]() -> const Button* {
+        const Vector<Button*> buttons = card->buttons()->getButtons();
+        return buttons.count() == 4 ? buttons[2] : nullptr;
+    };
+    ASSERT_NE(page().find("Offline"), std::string::npos) << page();
+    ASSERT_NE(callButton(), nullptr);
+    EXPECT_FALSE(callButton()->enabled);
+    const QImage offline =
+        testsupport::saveScreenshot(card, QStringLiteral("contact_input_hover_card_offline"));
+    const QPoint place = card->pos();
+    const int height = card->height();
+
+    // Online from her laptop, with voice, as the roster concern stores her presence, then her row refreshed
+    // while the pointer still rests on it.
+    carol->show = 1;
+    carol->fullJid = String(u"carol@example.test/laptop");
+    carol->statusText = String(u"Back at my desk");
+    carol->voice = true;
+    list->queueChange(carol, ContactListView::kChangeReadd);
+    EXPECT_EQ(page().find("Offline"), std::string::npos) << page();
+    EXPECT_NE(page().find("Back at my desk"), std::string::npos) << page();
+    EXPECT_NE(page().find("carol@example.test/laptop"), std::string::npos) << page();
+    EXPECT_NE(page().find("online.png"), std::string::npos) << page();
+    ASSERT_NE(callButton(), nullptr);
+    EXPECT_TRUE(callButton()->enabled);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->pos(), place);
+    const QImage online =
+        testsupport::saveScreenshot(card, QStringLiteral("contact_input_hover_card_online"));
+    EXPECT_NE(online, offline);
+
+    // The pointer on the card (no row selected): a call and a long status arrive through a refresh that
+    // takes the row out and adds it again. "Call" goes; the card keeps its top and takes the page's height.
+    list->setSelection(-1);
+    inCall = carol;
+    String longStatus;
+    for (int i = 0; i < 30; ++i) {
+        longStatus += String(u"in a long meeting about the quarterly figures ");
+    }
+    carol->statusText = longStatus;
+    list->removeContact(carol, false);
+    list->addContact(carol, true);
+    EXPECT_EQ(card->buttons()->getButtons().count(), 2);
+    EXPECT_NE(page().find("in a long meeting"), std::string::npos);
+    EXPECT_EQ(card->pos(), place);
+    EXPECT_GT(card->height(), height);
+    EXPECT_EQ(card->height(), card->fitToContent().height());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(card->isVisible()) << "a refreshed row keeps its card";
+    EXPECT_FALSE(
+        testsupport::saveScreenshot(card, QStringLiteral("contact_input_hover_card_in_call")).isNull());
+
+    // Away while the card was hidden: shown again for her, it says so.
+    card->hide();
+    inCall = nullptr;
+    carol->show = 3;
+    carol->statusText = String();
+    list->queueChange(carol, ContactListView::kChangeReadd);
+    list->setSelection(rowOf(carol));
+    source->advance(300);
+    ASSERT_TRUE(testsupport::waitFor([&] { return card->isVisible(); }));
+    EXPECT_NE(page().find("away.png"), std::string::npos) << page();
+    EXPECT_NE(page().find("Away"), std::string::npos) << page();
+    EXPECT_EQ(card->buttons()->getButtons().count(), 4);
+}
+
 // Remove... takes the contact out of the list (the selection cleared first, as the controller does): her
 // card goes with her and nothing on it brings her back; a refresh, which takes a row out and puts it back in
 // one go, keeps the card; a removal queued while the pointer rests on the row hides the card at once and

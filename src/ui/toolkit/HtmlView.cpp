@@ -90,6 +90,7 @@ HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent), selection_(*document
     // Lines written under a selection (one that reaches the end of the page takes them in) are shown
     // selected too.
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        selection_.forgetParts();
         if (selectionShown_) {
             showSelectionLater();
         }

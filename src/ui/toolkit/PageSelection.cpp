@@ -111,22 +111,64 @@ void PageSelection::clear() {
     anchor_.setPosition(position_.position());
 }
 
+std::optional<std::pair<int, int>> PageSelection::selectedLineOf(const QTextDocument& document,
+                                                                 const QTextBlock& block, int start,
+                                                                 int end) {
+    const int from = std::max(start, block.position());
+    const int to = std::min(end, block.position() + block.length() - 1);
+    const bool emptyLineSelected = block.length() == 1 && start <= block.position() && block.position() < end;
+    if (!(from < to || emptyLineSelected) || !block.isVisible() || holdsOnlyFloats(document, block)) {
+        return std::nullopt;
+    }
+    return std::make_pair(from, to);
+}
+
 QList<QTextCursor> PageSelection::lineParts() const {
-    QList<QTextCursor> parts;
     const int from = start();
     const int to = end();
-    for (QTextBlock block = document_.findBlock(from); block.isValid() && block.position() < to;
-         block = block.next()) {
-        const int partStart = std::max(from, block.position());
-        const int partEnd = std::min(to, block.position() + block.length() - 1);
-        if (partStart < partEnd && block.isVisible() && !holdsOnlyFloats(document_, block)) {
+    if (partsKnown_ && from == partsStart_ && to == partsEnd_) {
+        return parts_;
+    }
+    // A drag moves one end: the lines both selections take whole are selected as they were, and only the
+    // lines about the ends are looked at again, so that a step of a long drag costs what a short one does.
+    const int keptFrom = std::max(from, partsStart_);
+    const int keptTo = std::min(to, partsEnd_);
+    QList<QTextCursor> parts;
+    if (!partsKnown_ || keptFrom >= keptTo) {
+        appendParts(parts, document_.findBlock(from), QTextBlock(), from, to);
+    } else {
+        const QTextBlock first = document_.findBlock(keptFrom);
+        const QTextBlock last = document_.findBlock(keptTo);
+        appendParts(parts, document_.findBlock(from), first.next(), from, to);
+        if (last.position() > first.position()) {
+            const auto kept = [](const QTextCursor& part, int position) {
+                return part.selectionStart() < position;
+            };
+            const auto begin =
+                std::lower_bound(parts_.cbegin(), parts_.cend(), first.next().position(), kept);
+            const auto end = std::lower_bound(begin, parts_.cend(), last.position(), kept);
+            parts.append(QList<QTextCursor>(begin, end));
+        }
+        appendParts(parts, last.position() > first.position() ? last : first.next(), QTextBlock(), from, to);
+    }
+    parts_ = parts;
+    partsStart_ = from;
+    partsEnd_ = to;
+    partsKnown_ = true;
+    return parts;
+}
+
+void PageSelection::appendParts(QList<QTextCursor>& parts, QTextBlock block, const QTextBlock& stop,
+                                int start, int end) const {
+    for (; block.isValid() && block != stop && block.position() < end; block = block.next()) {
+        const auto line = selectedLineOf(document_, block, start, end);
+        if (line.has_value() && line->first < line->second) {
             QTextCursor part(&document_);
-            part.setPosition(partStart);
-            part.setPosition(partEnd, QTextCursor::KeepAnchor);
+            part.setPosition(line->first);
+            part.setPosition(line->second, QTextCursor::KeepAnchor);
             parts.append(part);
         }
     }
-    return parts;
 }
 
 bool PageSelection::holdsOnlyFloats(const QTextDocument& document, const QTextBlock& block) {
@@ -145,35 +187,33 @@ bool PageSelection::holdsOnlyFloats(const QTextDocument& document, const QTextBl
 
 QList<QTextCursor> PageSelection::piecesOf(QTextDocument& document, int start, int end) {
     QList<QTextCursor> pieces;
-    int pieceStart = -1;
-    int pieceEnd = -1;
+    std::optional<std::pair<int, int>> piece;
     Place pieceIn;
     const auto close = [&] {
-        if (pieceStart >= 0 && pieceEnd > pieceStart) {
-            QTextCursor piece(&document);
-            piece.setPosition(pieceStart);
-            piece.setPosition(pieceEnd, QTextCursor::KeepAnchor);
-            pieces.append(piece);
+        if (piece.has_value()) {
+            QTextCursor cursor(&document);
+            cursor.setPosition(piece->first);
+            cursor.setPosition(piece->second, QTextCursor::KeepAnchor);
+            pieces.append(cursor);
         }
-        pieceStart = -1;
+        piece.reset();
     };
     for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() < end;
          block = block.next()) {
-        if (!block.isVisible()) {
+        const auto line = selectedLineOf(document, block, start, end);
+        if (!line.has_value()) {
             close();
             continue;
         }
+        // The next line of the same place takes the piece on over the line break between them; so a piece
+        // ends at its frame's last position at the latest.
         const Place in = placeOf(document, block);
-        // To the end of the block's text; the next block of the same place takes the piece on over the line
-        // break between them. So a piece ends at its frame's last position at the latest.
-        const int to = std::min(end, block.position() + block.length() - 1);
-        if (pieceStart >= 0 && in == pieceIn) {
-            pieceEnd = to;
+        if (piece.has_value() && in == pieceIn) {
+            piece->second = line->second;
             continue;
         }
         close();
-        pieceStart = std::max(start, block.position());
-        pieceEnd = to;
+        piece = line;
         pieceIn = in;
     }
     close();

@@ -4,6 +4,8 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 class QTextBlock;
 class QTextDocument;
@@ -45,16 +47,28 @@ public:
     /// Selects nothing (both ends at the position).
     void clear();
 
-    /// The selection as it is shown: for every shown line it reaches into, a cursor over the selected part of
-    /// the line's text, without its line break (the break of a run's last line is the edge of its frame,
-    /// which no cursor can take in, so no line shows its break selected). Lines that show no text of their
-    /// own (an avatar floating beside a run) and hidden blocks are left out. Empty when nothing is selected.
+    /// The selection as it is shown: for every line it selects (`selectedLineOf`), a cursor over the selected
+    /// part of the line's text, without its line break (the break of a run's last line is the edge of its
+    /// frame, which no cursor can take in, so no line shows its break selected). Empty when nothing is
+    /// selected.
     QList<QTextCursor> lineParts() const;
+    /// The document changed: the parts `lineParts` gave are looked at anew next time.
+    void forgetParts() { partsKnown_ = false; }
 
     /// [start, end) of document cut into parts that Qt copies as they are: cursors whose two ends lie in one
-    /// frame (in a table, in one cell), one for each stretch of shown blocks of the same frame (or cell),
-    /// with the line breaks between them. Hidden blocks are left out.
+    /// frame (in a table, in one cell), one for each stretch of selected lines (`selectedLineOf`) of the same
+    /// frame (or cell), with the line breaks between them; an empty cursor for an empty line. The avatars
+    /// floating beside the runs are left out with their blocks: each would be a frame of its own in a copy,
+    /// and Qt looks a document's frames over again whenever one is added, so a copy of many runs took time
+    /// with the square of their number.
     static QList<QTextCursor> piecesOf(QTextDocument& document, int start, int end);
+
+    /// The selected part of a block's text, as document positions [from, to), when the selection
+    /// [start, end) selects the line the block shows: some of its characters, or the whole of an empty line.
+    /// Nothing for a line of which at most the line break is selected (the selection starts at its end or
+    /// ends at its start), a hidden block, or a block that shows no line (`holdsOnlyFloats`).
+    static std::optional<std::pair<int, int>> selectedLineOf(const QTextDocument& document,
+                                                             const QTextBlock& block, int start, int end);
 
     /// Whether the block holds nothing but pictures that float beside the lines (an avatar): it takes no room
     /// of its own and shows no line.
@@ -70,6 +84,16 @@ private:
     /// The word or line the selection began with (a double or triple click's), kept selected by `extendTo`.
     QTextCursor firstUnitStart_;
     QTextCursor firstUnitEnd_;
+
+    /// The parts of selected lines of [start, end) in the blocks from block up to stop (or the end).
+    void appendParts(QList<QTextCursor>& parts, QTextBlock block, const QTextBlock& stop, int start,
+                     int end) const;
+
+    /// The parts `lineParts` gave last, of [partsStart_, partsEnd_), while partsKnown_.
+    mutable QList<QTextCursor> parts_;
+    mutable int partsStart_ = 0;
+    mutable int partsEnd_ = 0;
+    mutable bool partsKnown_ = false;
 };
 
 }  // namespace quorvalen

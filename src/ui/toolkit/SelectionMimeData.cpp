@@ -34,7 +34,9 @@ std::unique_ptr<QTextDocument> piecesInADocument(QTextDocument& page, int start,
         } else {
             at.insertBlock(format);
         }
-        at.insertFragment(QTextDocumentFragment(piece));
+        if (piece.hasSelection()) {
+            at.insertFragment(QTextDocumentFragment(piece));
+        }
         first = false;
     }
     return copy;
@@ -54,15 +56,10 @@ QString SelectionMimeData::shownText(const QTextDocument& page, int start, int e
     QStringList lines;
     for (QTextBlock block = page.findBlock(start); block.isValid() && block.position() < end;
          block = block.next()) {
-        if (!block.isVisible() || PageSelection::holdsOnlyFloats(page, block)) {
-            continue;
-        }
-        const int from = std::max(start, block.position()) - block.position();
-        const int to = std::min(end, block.position() + block.length() - 1) - block.position();
-        // A line gives a line of text when some of it is selected, or when it is an empty line selected
-        // whole; not for the line break alone at the end of the first line, or before the last.
-        if (from < to || (block.length() == 1 && block.position() >= start)) {
-            lines.append(block.text().mid(from, to - from).remove(QChar::ObjectReplacementCharacter));
+        if (const auto line = PageSelection::selectedLineOf(page, block, start, end)) {
+            lines.append(block.text()
+                             .mid(line->first - block.position(), line->second - line->first)
+                             .remove(QChar::ObjectReplacementCharacter));
         }
     }
     QString text = lines.join(QLatin1Char('\n'));

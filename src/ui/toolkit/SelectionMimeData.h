@@ -15,8 +15,8 @@ namespace quorvalen {
 /// pastes: the plain text of the lines the page shows (`shownText`), and the selected part of the page as
 /// HTML and as an OpenDocument text, as Qt makes them, each made when first asked for.
 ///
-/// The formatted forms hold the selection's `PageSelection::piecesOf`, one after another: the selection
-/// exactly, whatever frames it crosses, without the hidden blocks between them.
+/// The formatted forms hold the selection's `PageSelection::piecesOf`, one after another: the same lines,
+/// whatever frames the selection crosses, with their inline pictures.
 ///
 /// Thread: UI thread only, like the page it was made from.
 class SelectionMimeData : public QMimeData {
@@ -29,11 +29,10 @@ public:
     bool hasFormat(const QString& mimeType) const override;
 
     /// The text a reader sees selected in [start, end) of page, as the page highlights it: the selected part
-    /// of each line, one a line, and an empty line for an empty one selected whole. A line none of whose
-    /// characters are selected gives no line (the selection starts at its end or ends at its start), nor does
-    /// a hidden block or one that holds only floating pictures (an avatar beside a run of lines, which takes
-    /// no room of its own); pictures give no character. Line breaks within a block become line feeds and
-    /// no-break spaces spaces, as in Qt's plain text.
+    /// of each line it selects (`PageSelection::selectedLineOf`: no line for an avatar beside a run, for a
+    /// hidden block, or for a line of which only the line break is selected), one a line; pictures give no
+    /// character. Line breaks within a block become line feeds and no-break spaces spaces, as in Qt's plain
+    /// text.
     static QString shownText(const QTextDocument& page, int start, int end);
 
 protected:

@@ -267,7 +267,7 @@ TEST_F(HtmlViewTest, CopyIsGreyedWithoutASelectionAndSelectAllSelectsThePage) {
 // run and across runs of both senders, made either way: the selected part of each line the page shows, one a
 // line, whatever frames and hidden blocks the page keeps between runs, with no line for the avatar beside a
 // run and no character for a picture; pasted into a plain text box (the chat's input), the same lines. The
-// formatted copy holds the same text.
+// formatted copy holds the same lines, with the inline picture.
 TEST_F(HtmlViewTest, CopiedTextIsTheSelectedPartOfEachShownLine) {
     SkinLines templates;
     ASSERT_NO_FATAL_FAILURE(templates.prepare());
@@ -344,16 +344,73 @@ TEST_F(HtmlViewTest, CopiedTextIsTheSelectedPartOfEachShownLine) {
         QPlainTextEdit input;
         input.paste();
         EXPECT_EQ(testsupport::withoutIsolates(input.toPlainText()).toStdString(), expected.toStdString());
-        // The formatted copy: the same lines, with a block of its own for the avatar.
+        // The formatted copy: the same lines, the inline picture in its place.
         ASSERT_TRUE(copied->hasHtml());
-        QStringList formattedLines =
-            testsupport::withoutIsolates(QTextDocumentFragment::fromHtml(copied->html()).toPlainText())
-                .remove(QChar::ObjectReplacementCharacter)
-                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        EXPECT_EQ(
-            formattedLines.join(QLatin1Char('\n')).toStdString(),
-            expected.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char('\n')).toStdString());
+        const QString formatted = QTextDocumentFragment::fromHtml(copied->html()).toPlainText();
+        EXPECT_EQ(testsupport::withoutIsolates(formatted).remove(QChar::ObjectReplacementCharacter).toStdString(),
+                  expected.toStdString());
+        // The picture stands between "yet" and " sorry"; the avatars are not copied.
+        EXPECT_EQ(formatted.count(QChar::ObjectReplacementCharacter),
+                  expected.contains(QStringLiteral("yet sorry")) ? 1 : 0);
     }
+}
+
+// A selection whose end moves as a drag moves it, down over runs of both senders, back up past where it
+// began and down again, is shown at every step as the selected part of each line with text: one extra
+// selection a line, none for an avatar's block or a hidden one, none crossing a line's end. A line written
+// under a selection of the whole page shows selected too.
+TEST_F(HtmlViewTest, ASelectionIsShownLineByLineAtEveryStepOfADrag) {
+    SkinLines templates;
+    ASSERT_NO_FATAL_FAILURE(templates.prepare());
+    view.writeHtml(templates.style());
+    const auto line = [&](SkinSlot slot, const char16_t* sender, const QString& message) {
+        view.writeHtml(fillTemplate(templates.skin.text(slot), {{u"%avatar%", templates.avatar},
+                                                                {u"%sender%", String(sender)},
+                                                                {u"%message%", fromQString(message)}}));
+    };
+    for (int i = 0; i < 6; ++i) {
+        line(SkinSlot::IncomingFirst, u"Ann", QStringLiteral("question %1").arg(i));
+        line(SkinSlot::IncomingNext, u"", QStringLiteral("more %1").arg(i));
+        line(SkinSlot::OutgoingFirst, u"Me", QStringLiteral("answer %1").arg(i));
+    }
+    // What each line shows selected of [start, end): its characters there, for the lines that show text.
+    const auto expectedParts = [&](int start, int end) {
+        std::vector<std::pair<int, int>> parts;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            const int from = std::max(start, block.position());
+            const int to = std::min(end, block.position() + block.length() - 1);
+            const QString text = block.text().remove(QChar::ObjectReplacementCharacter);
+            if (block.isVisible() && !text.isEmpty() && from < to) {
+                parts.emplace_back(from, to);
+            }
+        }
+        return parts;
+    };
+    const int anchor = view.document()->find(QStringLiteral("more 2")).selectionStart() + 2;
+    const int last = view.document()->characterCount() - 1;
+    for (const int position : {anchor + 3, anchor + 40, last, anchor + 80, anchor + 1, anchor - 2, anchor - 50, 0,
+                               anchor - 7, anchor + 60, anchor}) {
+        SCOPED_TRACE(position);
+        view.setSelection(anchor, position);
+        std::vector<std::pair<int, int>> shown;
+        for (const QTextEdit::ExtraSelection& part : view.extraSelections()) {
+            shown.emplace_back(part.cursor.selectionStart(), part.cursor.selectionEnd());
+        }
+        EXPECT_EQ(shown, expectedParts(std::min(anchor, position), std::max(anchor, position)));
+    }
+
+    // A line written under a selection that reaches the page's end joins it, and shows selected.
+    view.selectAll();
+    line(SkinSlot::IncomingFirst, u"Ann", QStringLiteral("written after"));
+    QCoreApplication::processEvents();
+    const int end = view.document()->characterCount() - 1;
+    std::vector<std::pair<int, int>> shown;
+    for (const QTextEdit::ExtraSelection& part : view.extraSelections()) {
+        shown.emplace_back(part.cursor.selectionStart(), part.cursor.selectionEnd());
+    }
+    EXPECT_EQ(shown, expectedParts(0, end));
+    ASSERT_FALSE(view.extraSelections().isEmpty());
+    EXPECT_TRUE(view.extraSelections().last().cursor.selectedText().endsWith(QStringLiteral("written after")));
 }
 
 // A run's opening break that draws nothing (the skin's table of one empty cell) is left out of the page and its

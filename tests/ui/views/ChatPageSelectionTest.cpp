@@ -346,6 +346,13 @@ TEST_F(ChatPageSelectionTest, CtrlAHighlightsThePageAndAClickLeavesNothingHighli
     expectHighlight(0, end, "all");
     EXPECT_FALSE(
         testsupport::saveScreenshot(view->window(), QStringLiteral("chat_page_selection_all")).isNull());
+    // The page's lines, one a line: its first, empty line (a no-break space), then every message.
+    QStringList lines = {QStringLiteral(" ")};
+    for (int i = 0; i < exchanges; ++i) {
+        lines << QStringLiteral("Me: question %1 from me").arg(i)
+              << QStringLiteral("Ann: answer %1 from Ann").arg(i);
+    }
+    expectCopied(lines.join(QLatin1Char('\n')));
 
     // Away from the first click, so that it is no double click.
     ASSERT_TRUE(testsupport::clickAt(pointAt(positionOf({lastQuestion.constData(), 6}))));

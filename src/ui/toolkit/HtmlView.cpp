@@ -444,10 +444,12 @@ void HtmlView::mousePressEvent(QMouseEvent* event) {
     }
     const QPoint point = event->position().toPoint();
     const int at = positionAt(point);
+    // Timed by the events' own clock, as the double click was: a busy page reads them late.
     const bool tripleClick =
-        sinceDoubleClick_.isValid() && sinceDoubleClick_.elapsed() < QApplication::doubleClickInterval() &&
+        doubleClickTime_.has_value() &&
+        event->timestamp() - *doubleClickTime_ < static_cast<quint64>(QApplication::doubleClickInterval()) &&
         (point - doubleClickPoint_).manhattanLength() < QApplication::startDragDistance();
-    sinceDoubleClick_.invalidate();
+    doubleClickTime_.reset();
     dropCursorSelection();
     pressedLink_.clear();
     if (tripleClick) {
@@ -509,7 +511,7 @@ void HtmlView::mouseDoubleClickEvent(QMouseEvent* event) {
     selection_.begin(positionAt(point), PageSelection::Unit::Word);
     dragging_ = true;
     doubleClickPoint_ = point;
-    sinceDoubleClick_.start();
+    doubleClickTime_ = event->timestamp();
     showSelection();
     offerPrimarySelection();
     event->accept();

@@ -6,7 +6,6 @@
 #include "ui/toolkit/PageSelection.h"
 
 #include <QBasicTimer>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QTextBrowser>
@@ -174,7 +173,7 @@ private:
     /// The link under the left press; a release over it without a selection made clicks it.
     QString pressedLink_;
     /// A press this soon after a double click, near it, is a triple click.
-    QElapsedTimer sinceDoubleClick_;
+    std::optional<quint64> doubleClickTime_;
     QPoint doubleClickPoint_;
     /// Scrolls the page while a drag is held beyond its top or bottom.
     QBasicTimer autoScroll_;

@@ -1,9 +1,11 @@
 // The chat page of a real chat window on a private X server managed by openbox, selected with the pointer as
 // a reader selects: drags across runs of lines of both senders, downwards and upwards, a drag within one run,
-// a drag over a room's lines and a double click on a word. Each time the selection's ends are where the drag
-// began and ended, the screen shows the highlight exactly over the selected part of every line and nowhere
-// else, and Ctrl+C (and the primary selection) give the selected text, one shown line a line. Ctrl+A
-// highlights the whole page, and a click then leaves nothing highlighted, also once the page is scrolled.
+// a drag over a room's lines, a double click on a word and a triple click on a line. Each time the
+// selection's ends are where the drag began and ended, the screen shows the highlight exactly over the
+// selected part of every line and nowhere else, and Ctrl+C (and the primary selection) give the selected
+// text, one shown line a line, which pasted into the chat's input shows the same lines. Ctrl+A highlights the
+// whole page, and a click then leaves nothing highlighted, also once the page is scrolled; a drag held above
+// the page scrolls it.
 #include "ChatPageOnScreen.h"
 #include "support/PointerInput.h"
 #include "support/QtWait.h"
@@ -20,6 +22,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QPlainTextEdit>
 #include <QRegion>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -236,6 +239,14 @@ TEST_P(ChatPageDragTest, TheDragSelectsAndCopiesWhatItPassedOver) {
         EXPECT_EQ(selectionText().toStdString(), copied.toStdString()) << "the primary selection";
     }
     expectCopied(copied);
+
+    // Pasted into the chat's input, the same lines.
+    QPlainTextEdit* input = view->inputEdit();
+    ASSERT_TRUE(testsupport::clickAt(input->mapToGlobal(input->rect().center())));
+    ASSERT_TRUE(waitFor([&] { return input->hasFocus(); }));
+    ASSERT_TRUE(testsupport::xdotool({"key", "ctrl+v"}));
+    EXPECT_TRUE(waitFor([&] { return testsupport::withoutIsolates(input->toPlainText()) == copied; }))
+        << input->toPlainText().toStdString();
 }
 
 const DragCase kDrags[] = {

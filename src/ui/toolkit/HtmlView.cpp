@@ -244,8 +244,14 @@ void HtmlView::offerPrimarySelection() {
 void HtmlView::dropCursorSelection() {
     QTextCursor cursor = textCursor();
     if (cursor.hasSelection()) {
+        // The page stays where the reader has it: a new text cursor is scrolled into view, and this one may
+        // be far from it (a link reached with Tab before the page was scrolled).
+        const int top = verticalScrollBar()->value();
+        const int left = horizontalScrollBar()->value();
         cursor.clearSelection();
         setTextCursor(cursor);
+        verticalScrollBar()->setValue(top);
+        horizontalScrollBar()->setValue(left);
     }
 }
 

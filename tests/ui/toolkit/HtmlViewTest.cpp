@@ -413,6 +413,33 @@ TEST_F(HtmlViewTest, ASelectionIsShownLineByLineAtEveryStepOfADrag) {
     EXPECT_TRUE(view.extraSelections().last().cursor.selectedText().endsWith(QStringLiteral("written after")));
 }
 
+// A click in the page selects nothing and leaves the page where it is, also when the text cursor held a
+// selection far above (a link reached with Tab), which the click drops.
+TEST_F(HtmlViewTest, AClickDropsTheCursorsSelectionWithoutScrolling) {
+    view.writeHtml(u"<div>See <a id='top' href='https://example.org/'>the page</a> first.</div>");
+    for (int i = 0; i < 60; ++i) {
+        view.writeHtml(fromQString(QStringLiteral("<div>line %1</div>").arg(i)));
+    }
+    QTextCursor link = view.getElementById(u"top");
+    link.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+    view.setTextCursor(link);
+    ASSERT_TRUE(view.hasSelection());
+    view.setScrollTop(view.scrollHeight());
+    const int bottom = view.scrollTop();
+    ASSERT_GT(bottom, 0);
+
+    const QPoint point = view.viewport()->rect().center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, point, view.viewport()->mapToGlobal(point), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &event);
+    }
+
+    EXPECT_FALSE(view.hasSelection());
+    EXPECT_EQ(view.scrollTop(), bottom);
+    EXPECT_TRUE(view.opened.empty());
+}
+
 // A run's opening break that draws nothing (the skin's table of one empty cell) is left out of the page and its
 // height kept as the run's margin: the page paints what it paints with the table kept (here by a white
 // background on the white page), zoomed in too. A break that draws something, or whose height follows the

@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDrag>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -182,6 +183,12 @@ std::pair<int, int> HtmlView::selectedRange() const {
 
 int HtmlView::positionAt(QPoint viewportPoint) const {
     return cursorForPosition(viewportPoint).position();
+}
+
+bool HtmlView::overText(QPoint viewportPoint) const {
+    const QPointF inPage =
+        viewportPoint + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return document()->documentLayout()->hitTest(inPage, Qt::ExactHit) >= 0;
 }
 
 void HtmlView::dragTo(QPoint viewportPoint) {
@@ -456,15 +463,25 @@ void HtmlView::mousePressEvent(QMouseEvent* event) {
         event->timestamp() - *doubleClickTime_ < static_cast<quint64>(QApplication::doubleClickInterval()) &&
         (point - doubleClickPoint_).manhattanLength() < QApplication::startDragDistance();
     doubleClickTime_.reset();
+    pressedLink_ = anchorAt(point);
+    if (!tripleClick && (event->modifiers() & Qt::ShiftModifier) == 0 && !selection_.isEmpty() &&
+        at >= selection_.start() && at <= selection_.end() && overText(point)) {
+        // A press on the selection may drag it out, as from a text view; released where it was, it is a
+        // click.
+        pressedOnSelection_ = point;
+        event->accept();
+        return;
+    }
     dropCursorSelection();
-    pressedLink_.clear();
+    if (tripleClick || (event->modifiers() & Qt::ShiftModifier) != 0) {
+        pressedLink_.clear();
+    }
     if (tripleClick) {
         selection_.begin(at, PageSelection::Unit::Line);
     } else if ((event->modifiers() & Qt::ShiftModifier) != 0) {
         selection_.extendTo(at);
     } else {
         selection_.begin(at, PageSelection::Unit::Character);
-        pressedLink_ = anchorAt(point);
     }
     dragging_ = true;
     showSelection();
@@ -472,6 +489,20 @@ void HtmlView::mousePressEvent(QMouseEvent* event) {
 }
 
 void HtmlView::mouseMoveEvent(QMouseEvent* event) {
+    if (pressedOnSelection_.has_value() && (event->buttons() & Qt::LeftButton) != 0) {
+        if ((event->position().toPoint() - *pressedOnSelection_).manhattanLength() >=
+            QApplication::startDragDistance()) {
+            pressedOnSelection_.reset();
+            pressedLink_.clear();
+            // Qt runs the drag to its drop, which takes the release.
+            auto* drag = new QDrag(this);
+            drag->setMimeData(createMimeDataFromSelection());
+            drag->exec(Qt::CopyAction);
+        }
+        event->accept();
+        return;
+    }
+    pressedOnSelection_.reset();
     if (!dragging_ || (event->buttons() & Qt::LeftButton) == 0) {
         // No drag: the base view shows the link under the pointer. It never sees a drag, which it would
         // scroll with a timer of its own that only its release stops.
@@ -490,6 +521,14 @@ void HtmlView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void HtmlView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && pressedOnSelection_.has_value()) {
+        // A click on the selection: it goes, as with a click anywhere.
+        selection_.begin(positionAt(*pressedOnSelection_), PageSelection::Unit::Character);
+        pressedOnSelection_.reset();
+        dropCursorSelection();
+        showSelection();
+        dragging_ = true;
+    }
     if (event->button() != Qt::LeftButton || !dragging_) {
         QTextBrowser::mouseReleaseEvent(event);
         return;
@@ -514,6 +553,7 @@ void HtmlView::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     dropCursorSelection();
     pressedLink_.clear();
+    pressedOnSelection_.reset();
     selection_.begin(positionAt(point), PageSelection::Unit::Word);
     dragging_ = true;
     doubleClickPoint_ = point;

@@ -28,10 +28,11 @@ namespace quorvalen {
 ///
 /// The reader selects as in any text view: a drag from where it began to where the pointer is, in either
 /// direction and across every run of the page, a double click a word, a triple click a line, a click nothing;
-/// Ctrl+A the page, Ctrl+C copies. The view keeps that selection itself (`PageSelection`) rather than in its
-/// text cursor, which cannot hold one whose ends lie in two runs, and shows it as extra selections, one for
-/// the selected part of each line. Its text cursor selects only what the keyboard gives it (a link reached
-/// with Tab), which Copy takes when nothing else is selected.
+/// Ctrl+A the page, Ctrl+C copies, and a drag that starts on the selection takes its text out. The view keeps
+/// that selection itself (`PageSelection`) rather than in its text cursor, which cannot hold one whose ends
+/// lie in two runs, and shows it as extra selections, one for the selected part of each line. Its text cursor
+/// selects only what the keyboard gives it (a link reached with Tab), which Copy takes when nothing else is
+/// selected.
 ///
 /// The page metrics are those of a scrolled document: `scrollTop` is how far the page is scrolled,
 /// `scrollHeight` the height of the whole page (content plus `topMargin`, which may be smaller than the
@@ -135,6 +136,8 @@ private:
 
     /// The document position under a viewport point (the nearest one beside the text).
     int positionAt(QPoint viewportPoint) const;
+    /// Whether the viewport point is over the page's text (not beside it).
+    bool overText(QPoint viewportPoint) const;
     /// The selection's range, [start, end): the reader's, or else the text cursor's.
     std::pair<int, int> selectedRange() const;
     /// Moves the dragged end of the selection to the viewport point.
@@ -172,6 +175,8 @@ private:
     bool dragging_ = false;
     /// The link under the left press; a release over it without a selection made clicks it.
     QString pressedLink_;
+    /// Where the left button was pressed on the selection, until the press drags it out or is released.
+    std::optional<QPoint> pressedOnSelection_;
     /// A press this soon after a double click, near it, is a triple click.
     std::optional<quint64> doubleClickTime_;
     QPoint doubleClickPoint_;

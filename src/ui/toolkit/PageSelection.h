@@ -17,8 +17,9 @@ namespace quorvalen {
 ///
 /// A QTextCursor cannot hold such a selection: given ends in two frames, it moves them out to the edges of
 /// the frames that hold them, so a drag from one run into the next would take both runs whole. Here the ends
-/// stay where they were put, and `pieces` cuts what lies between them into parts that each stay inside one
-/// frame (and inside one table cell), which Qt paints and copies just as they are.
+/// stay where they were put, and what lies between them is cut into parts that each stay inside one frame
+/// (and inside one table cell), which Qt takes just as they are: a part a line to show it (`lineParts`), a
+/// part a stretch of lines of one frame to copy it (`piecesOf`).
 ///
 /// The ends are cursors of the page, so they keep their places while lines are written or the page changes.
 ///
@@ -76,6 +77,9 @@ public:
 
 private:
     QTextCursor cursorAt(int at) const;
+    /// Appends the parts of the lines [start, end) selects in the blocks from block up to stop (or the end).
+    void appendParts(QList<QTextCursor>& parts, QTextBlock block, const QTextBlock& stop, int start,
+                     int end) const;
 
     QTextDocument& document_;
     QTextCursor anchor_;
@@ -84,10 +88,6 @@ private:
     /// The word or line the selection began with (a double or triple click's), kept selected by `extendTo`.
     QTextCursor firstUnitStart_;
     QTextCursor firstUnitEnd_;
-
-    /// The parts of selected lines of [start, end) in the blocks from block up to stop (or the end).
-    void appendParts(QList<QTextCursor>& parts, QTextBlock block, const QTextBlock& stop, int start,
-                     int end) const;
 
     /// The parts `lineParts` gave last, of [partsStart_, partsEnd_), while partsKnown_.
     mutable QList<QTextCursor> parts_;

@@ -22,11 +22,13 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QPlainTextEdit>
 #include <QRegion>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <string>
@@ -429,6 +431,58 @@ TEST_F(ChatPageSelectionTest, ADragHeldAboveThePageScrollsItAndSelectsOn) {
     }
     ASSERT_GT(lines.size(), 10);
     expectCopied(lines.join(QLatin1Char('\n')));
+}
+
+// A drag that starts on the selection takes its text out, as from a text view: dropped on the chat's input,
+// the input holds the selected lines, and the page keeps its selection. A click on the selection clears it.
+TEST_F(ChatPageSelectionTest, ADragFromTheSelectionDropsItsTextAndAClickOnItClearsIt) {
+    writeConversation();
+    const int from = positionOf({"question from me", 3});
+    const int to = positionOf({"and more from Ann", 8});
+    ASSERT_TRUE(drag(pointAt(from), pointAt(to)));
+    ASSERT_EQ(page()->selectionPosition(), to);
+    QPlainTextEdit* input = view->inputEdit();
+    const QPoint grip = pointAt(positionOf({"an answer from Ann", 4}));
+    const QPoint target = input->mapToGlobal(input->rect().center());
+
+    // Qt runs a drag in a loop of its own until the drop: the rest of the gesture is made from that loop,
+    // once the drag is on.
+    bool carried = false;
+    QTimer gesture;
+    QObject::connect(&gesture, &QTimer::timeout, [&] {
+        if (carried || page()->findChild<QDrag*>() == nullptr) {
+            return;
+        }
+        carried = true;
+        gesture.stop();
+        EXPECT_TRUE(testsupport::movePointer((grip + target) / 2) && testsupport::movePointer(target) &&
+                    testsupport::movePointer(target + QPoint(4, 0)) &&
+                    testsupport::xdotool({"mouseup", "1"}));
+    });
+    ASSERT_TRUE(testsupport::movePointer(grip));
+    ASSERT_TRUE(testsupport::xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }));
+    gesture.start(10);
+    ASSERT_TRUE(testsupport::movePointer(grip + QPoint(0, 30)));
+    const QString copied = QStringLiteral("stion from me\nAnn: an answer from Ann\nand more");
+    EXPECT_TRUE(waitFor([&] { return testsupport::withoutIsolates(input->toPlainText()) == copied; }))
+        << input->toPlainText().toStdString();
+    if (!carried) {
+        gesture.stop();
+        ADD_FAILURE() << "no drag started from the selection";
+        ASSERT_TRUE(testsupport::xdotool({"mouseup", "1"}));
+    }
+    EXPECT_EQ(page()->selectionAnchor(), from);
+    EXPECT_EQ(page()->selectionPosition(), to);
+    expectHighlight(from, to, "dragged_out");
+    EXPECT_FALSE(
+        testsupport::saveScreenshot(view->window(), QStringLiteral("chat_page_selection_dragged_out"))
+            .isNull());
+
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
+    ASSERT_TRUE(testsupport::clickAt(pointAt(positionOf({"and more from Ann", 2}))));
+    ASSERT_TRUE(waitFor([&] { return !page()->hasSelection(); }));
+    expectHighlight(0, 0, "clicked_on");
 }
 
 }  // namespace

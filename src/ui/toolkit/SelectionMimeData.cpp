@@ -9,8 +9,6 @@
 #include <QTextDocumentFragment>
 #include <QTextDocumentWriter>
 
-#include <algorithm>
-
 namespace quorvalen {
 
 namespace {

@@ -28,6 +28,10 @@ public:
     QStringList formats() const override;
     bool hasFormat(const QString& mimeType) const override;
 
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+private:
     /// The text a reader sees selected in [start, end) of page, as the page highlights it: the selected part
     /// of each line it selects (`PageSelection::selectedLineOf`: no line for an avatar beside a run, for a
     /// hidden block, or for a line of which only the line break is selected), one a line; pictures give no
@@ -35,10 +39,6 @@ public:
     /// text.
     static QString shownText(const QTextDocument& page, int start, int end);
 
-protected:
-    QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
-
-private:
     QString text_;
     /// The pieces of the selection, as a document of their own.
     std::unique_ptr<QTextDocument> formatted_;

@@ -463,22 +463,21 @@ void HtmlView::mousePressEvent(QMouseEvent* event) {
         event->timestamp() - *doubleClickTime_ < static_cast<quint64>(QApplication::doubleClickInterval()) &&
         (point - doubleClickPoint_).manhattanLength() < QApplication::startDragDistance();
     doubleClickTime_.reset();
-    pressedLink_ = anchorAt(point);
-    if (!tripleClick && (event->modifiers() & Qt::ShiftModifier) == 0 && !selection_.isEmpty() &&
-        at >= selection_.start() && at <= selection_.end() && overText(point)) {
+    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    if (!tripleClick && !shift && !selection_.isEmpty() && at >= selection_.start() &&
+        at <= selection_.end() && overText(point)) {
         // A press on the selection may drag it out, as from a text view; released where it was, it is a
         // click.
         pressedOnSelection_ = point;
+        pressedLink_ = anchorAt(point);
         event->accept();
         return;
     }
     dropCursorSelection();
-    if (tripleClick || (event->modifiers() & Qt::ShiftModifier) != 0) {
-        pressedLink_.clear();
-    }
+    pressedLink_ = tripleClick || shift ? QString() : anchorAt(point);
     if (tripleClick) {
         selection_.begin(at, PageSelection::Unit::Line);
-    } else if ((event->modifiers() & Qt::ShiftModifier) != 0) {
+    } else if (shift) {
         selection_.extendTo(at);
     } else {
         selection_.begin(at, PageSelection::Unit::Character);

@@ -47,8 +47,7 @@ std::optional<BlankBreak::LeftOut> BlankBreak::leaveOut(QTextTable& table, const
     if (known != measured_.end()) {
         return known->leftOut;
     }
-    // The cells, and the empty block Qt keeps before a table, each gave a copy an empty line.
-    const LeftOut leftOut{measure(table, pageFont), 1 + static_cast<int>(cellsOf(table).size())};
+    const LeftOut leftOut{measure(table, pageFont)};
     measured_.push_back({std::move(formats), pageFont, leftOut});
     return leftOut;
 }

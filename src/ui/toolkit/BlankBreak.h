@@ -20,15 +20,9 @@ namespace quorvalen {
 /// Thread: UI thread only.
 class BlankBreak {
 public:
-    /// A frame format property: on a run's frame whose top margin stands for a break left out, the number of
-    /// empty lines the break gave a copy of the page (its cells and the empty block Qt keeps before a table).
-    /// A copy gives them there still.
-    static constexpr int kTakenLinesProperty = QTextFormat::UserProperty + 0x51;
-
-    /// What a break left out leaves on the page: its height (margins included) and the lines it gave a copy.
+    /// What a break left out leaves on the page: its height (margins included).
     struct LeftOut {
         qreal height = 0;
-        int lines = 0;
     };
 
     /// table is the full-width table that opens a parsed fragment. When it draws nothing and its height does

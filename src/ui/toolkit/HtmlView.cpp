@@ -7,11 +7,19 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDesktopServices>
+#include <QDrag>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -23,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace quorvalen {
 
@@ -72,13 +81,21 @@ QString withLowerCaseElementNames(const QString& css) {
 
 }  // namespace
 
-HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent) {
+HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent), selection_(*document()) {
     setObjectName(QStringLiteral("HtmlView"));
     // Links are reported, never followed: the page stays as it is and the address goes to openUrl.
     setOpenLinks(false);
     setOpenExternalLinks(false);
     connect(this, &QTextBrowser::anchorClicked, this,
             [this](const QUrl& url) { openUrl(fromQString(url.toString())); });
+    // Lines written under a selection (one that reaches the end of the page takes them in) are shown
+    // selected too.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        selection_.forgetParts();
+        if (selectionShown_) {
+            showSelectionLater();
+        }
+    });
 }
 
 HtmlView::~HtmlView() = default;
@@ -119,6 +136,130 @@ void HtmlView::clear() {
     run_ = nullptr;
     setTopMargin(static_cast<int>(document()->documentMargin()));
     verticalScrollBar()->setValue(0);
+    selection_.clear();
+    dragging_ = false;
+    autoScroll_.stop();
+    showSelection();
+}
+
+void HtmlView::selectAll() {
+    dropCursorSelection();
+    selection_.set(0, document()->characterCount() - 1);
+    showSelection();
+}
+
+void HtmlView::copy() {
+    if (hasSelection()) {
+        QGuiApplication::clipboard()->setMimeData(createMimeDataFromSelection());
+    }
+}
+
+void HtmlView::setSelection(int anchor, int position) {
+    dropCursorSelection();
+    selection_.set(anchor, position);
+    showSelection();
+}
+
+bool HtmlView::hasSelection() const {
+    const auto [start, end] = selectedRange();
+    return start < end;
+}
+
+int HtmlView::selectionAnchor() const {
+    return selection_.anchor();
+}
+
+int HtmlView::selectionPosition() const {
+    return selection_.position();
+}
+
+std::pair<int, int> HtmlView::selectedRange() const {
+    if (!selection_.isEmpty()) {
+        return {selection_.start(), selection_.end()};
+    }
+    const QTextCursor cursor = textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd()};
+}
+
+int HtmlView::positionAt(QPoint viewportPoint) const {
+    return cursorForPosition(viewportPoint).position();
+}
+
+bool HtmlView::overText(QPoint viewportPoint) const {
+    const QPointF inPage =
+        viewportPoint + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return document()->documentLayout()->hitTest(inPage, Qt::ExactHit) >= 0;
+}
+
+void HtmlView::dragTo(QPoint viewportPoint) {
+    const int anchor = selection_.anchor();
+    const int position = selection_.position();
+    selection_.extendTo(positionAt(viewportPoint));
+    if (selection_.anchor() != anchor || selection_.position() != position) {
+        showSelection();
+    }
+}
+
+void HtmlView::showSelection() {
+    showPending_ = false;
+    QList<QTextEdit::ExtraSelection> shown;
+    if (!selection_.isEmpty()) {
+        // The colours and the form QTextEdit gives the selection of its own cursor.
+        const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+        QTextCharFormat format;
+        format.setBackground(palette().brush(group, QPalette::Highlight));
+        format.setForeground(palette().brush(group, QPalette::HighlightedText));
+        QStyleOption option;
+        option.initFrom(this);
+        if (style()->styleHint(QStyle::SH_RichText_FullWidthSelection, &option, this) != 0) {
+            format.setProperty(QTextFormat::FullWidthSelection, true);
+        }
+        const QList<QTextCursor> parts = selection_.lineParts();
+        shown.reserve(parts.size());
+        for (const QTextCursor& part : parts) {
+            shown.append({part, format});
+        }
+    }
+    selectionShown_ = !shown.isEmpty();
+    setExtraSelections(shown);
+}
+
+void HtmlView::showSelectionLater() {
+    if (showPending_) {
+        return;
+    }
+    showPending_ = true;
+    // After the edit that called: a page grows by several edits a line, and the blocks hidden between runs
+    // are hidden only once a run is in place.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (showPending_) {
+                showSelection();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void HtmlView::offerPrimarySelection() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && !selection_.isEmpty()) {
+        clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
+    }
+}
+
+void HtmlView::dropCursorSelection() {
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) {
+        // The page stays where the reader has it: a new text cursor is scrolled into view, and this one may
+        // be far from it (a link reached with Tab before the page was scrolled).
+        const int top = verticalScrollBar()->value();
+        const int left = horizontalScrollBar()->value();
+        cursor.clearSelection();
+        setTextCursor(cursor);
+        verticalScrollBar()->setValue(top);
+        horizontalScrollBar()->setValue(left);
+    }
 }
 
 void HtmlView::writeHtml(const String& html) {
@@ -199,7 +340,6 @@ QTextCursor HtmlView::startRun(const std::optional<BlankBreak::LeftOut>& blankBr
     format.setPadding(0);
     if (blankBreak.has_value()) {
         format.setTopMargin(blankBreak->height);
-        format.setProperty(BlankBreak::kTakenLinesProperty, blankBreak->lines);
     }
     run_ = cursor.insertFrame(format);
     // Qt keeps a block after every frame: here the page's last block, empty, which would add a line's height
@@ -261,11 +401,11 @@ void HtmlView::setTopMargin(int margin) {
 void HtmlView::addPageCommands(QMenu& menu) {
     QAction* copyAction = menu.addAction(QStringLiteral("Copy"));
     copyAction->setObjectName(QString::number(kCopyCommand));
-    copyAction->setEnabled(textCursor().hasSelection());
-    connect(copyAction, &QAction::triggered, this, &QTextEdit::copy);
+    copyAction->setEnabled(hasSelection());
+    connect(copyAction, &QAction::triggered, this, [this] { copy(); });
     QAction* selectAllAction = menu.addAction(QStringLiteral("Select All"));
     selectAllAction->setObjectName(QString::number(kSelectAllCommand));
-    connect(selectAllAction, &QAction::triggered, this, &QTextEdit::selectAll);
+    connect(selectAllAction, &QAction::triggered, this, [this] { selectAll(); });
 }
 
 void HtmlView::showContextMenu(const QPoint& globalPos) {
@@ -275,7 +415,9 @@ void HtmlView::showContextMenu(const QPoint& globalPos) {
     menu.exec(globalPos);
 }
 
-void HtmlView::openUrl(const String& url) { openWebOrMailUrl(url); }
+void HtmlView::openUrl(const String& url) {
+    openWebOrMailUrl(url);
+}
 
 bool HtmlView::openWebOrMailUrl(const String& url) {
     const QUrl target(toQString(url));
@@ -299,18 +441,194 @@ void HtmlView::doSetSource(const QUrl& name, QTextDocument::ResourceType /*type*
 }
 
 QMimeData* HtmlView::createMimeDataFromSelection() const {
-    const QTextCursor selection = textCursor();
-    // Cells chosen in a table (a rectangle of them) lie inside the table, where nothing is hidden; Qt copies
-    // only those cells.
-    if (selection.hasComplexSelection()) {
-        return QTextBrowser::createMimeDataFromSelection();
-    }
-    return new SelectionMimeData(QTextBrowser::createMimeDataFromSelection(), selection);
+    const auto [start, end] = selectedRange();
+    return new SelectionMimeData(*document(), start, end);
 }
 
 void HtmlView::contextMenuEvent(QContextMenuEvent* event) {
     showContextMenu(event->globalPos());
     event->accept();
+}
+
+void HtmlView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QTextBrowser::mousePressEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    const int at = positionAt(point);
+    // Timed by the events' own clock, as the double click was: a busy page reads them late.
+    const bool tripleClick =
+        doubleClickTime_.has_value() &&
+        event->timestamp() - *doubleClickTime_ < static_cast<quint64>(QApplication::doubleClickInterval()) &&
+        (point - doubleClickPoint_).manhattanLength() < QApplication::startDragDistance();
+    doubleClickTime_.reset();
+    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    if (!tripleClick && !shift && !selection_.isEmpty() && at >= selection_.start() &&
+        at <= selection_.end() && overText(point)) {
+        // A press on the selection may drag it out, as from a text view; released where it was, it is a
+        // click.
+        pressedOnSelection_ = point;
+        pressedLink_ = anchorAt(point);
+        event->accept();
+        return;
+    }
+    dropCursorSelection();
+    pressedLink_ = tripleClick || shift ? QString() : anchorAt(point);
+    if (tripleClick) {
+        selection_.begin(at, PageSelection::Unit::Line);
+    } else if (shift) {
+        selection_.extendTo(at);
+    } else {
+        selection_.begin(at, PageSelection::Unit::Character);
+    }
+    dragging_ = true;
+    showSelection();
+    event->accept();
+}
+
+void HtmlView::mouseMoveEvent(QMouseEvent* event) {
+    if (pressedOnSelection_.has_value() && (event->buttons() & Qt::LeftButton) != 0) {
+        if ((event->position().toPoint() - *pressedOnSelection_).manhattanLength() >=
+            QApplication::startDragDistance()) {
+            pressedOnSelection_.reset();
+            pressedLink_.clear();
+            // Qt runs the drag to its drop, which takes the release.
+            auto* drag = new QDrag(this);
+            drag->setMimeData(createMimeDataFromSelection());
+            drag->exec(Qt::CopyAction);
+        }
+        event->accept();
+        return;
+    }
+    pressedOnSelection_.reset();
+    if (!dragging_ || (event->buttons() & Qt::LeftButton) == 0) {
+        // No drag: the base view shows the link under the pointer. It never sees a drag, which it would
+        // scroll with a timer of its own that only its release stops.
+        dragging_ = false;
+        QTextBrowser::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    dragTo(point);
+    if (viewport()->rect().contains(point)) {
+        autoScroll_.stop();
+    } else if (!autoScroll_.isActive()) {
+        autoScroll_.start(100, this);
+    }
+    event->accept();
+}
+
+void HtmlView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && pressedOnSelection_.has_value()) {
+        // A click on the selection: it goes, as with a click anywhere.
+        selection_.begin(positionAt(*pressedOnSelection_), PageSelection::Unit::Character);
+        pressedOnSelection_.reset();
+        dropCursorSelection();
+        showSelection();
+        dragging_ = true;
+    }
+    if (event->button() != Qt::LeftButton || !dragging_) {
+        QTextBrowser::mouseReleaseEvent(event);
+        return;
+    }
+    dragging_ = false;
+    autoScroll_.stop();
+    const QString link = std::exchange(pressedLink_, QString());
+    if (!selection_.isEmpty()) {
+        offerPrimarySelection();
+    } else if (!link.isEmpty() && anchorAt(event->position().toPoint()) == link) {
+        // A click on a link, as QTextBrowser reports one.
+        emit anchorClicked(QUrl(link));
+    }
+    event->accept();
+}
+
+void HtmlView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QTextBrowser::mouseDoubleClickEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    dropCursorSelection();
+    pressedLink_.clear();
+    pressedOnSelection_.reset();
+    selection_.begin(positionAt(point), PageSelection::Unit::Word);
+    dragging_ = true;
+    doubleClickPoint_ = point;
+    doubleClickTime_ = event->timestamp();
+    showSelection();
+    offerPrimarySelection();
+    event->accept();
+}
+
+void HtmlView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        event->accept();
+        return;
+    }
+    QTextBrowser::keyPressEvent(event);
+}
+
+void HtmlView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != autoScroll_.timerId()) {
+        QTextBrowser::timerEvent(event);
+        return;
+    }
+    if (!dragging_ || (QGuiApplication::mouseButtons() & Qt::LeftButton) == 0) {
+        autoScroll_.stop();
+        return;
+    }
+    // As QTextEdit scrolls a drag held beyond its edge: a step at a time, sooner the further beyond.
+    const QPoint point = viewport()->mapFromGlobal(QCursor::pos());
+    const QRect visible = viewport()->rect();
+    const int deltaY = std::max(point.y() - visible.top(), visible.bottom() - point.y()) - visible.height();
+    const int deltaX = std::max(point.x() - visible.left(), visible.right() - point.x()) - visible.width();
+    const int delta = std::max(deltaX, deltaY);
+    if (delta < 0) {
+        autoScroll_.stop();
+        return;
+    }
+    const int pace = std::max(delta, 7);
+    autoScroll_.start(4900 / (pace * pace), this);
+    if (deltaY > 0) {
+        verticalScrollBar()->triggerAction(point.y() < visible.center().y()
+                                               ? QAbstractSlider::SliderSingleStepSub
+                                               : QAbstractSlider::SliderSingleStepAdd);
+    }
+    if (deltaX > 0) {
+        horizontalScrollBar()->triggerAction(point.x() < visible.center().x()
+                                                 ? QAbstractSlider::SliderSingleStepSub
+                                                 : QAbstractSlider::SliderSingleStepAdd);
+    }
+    dragTo(point);
+}
+
+void HtmlView::focusInEvent(QFocusEvent* event) {
+    QTextBrowser::focusInEvent(event);
+    if (selectionShown_) {
+        showSelection();  // in the active colours
+    }
+}
+
+void HtmlView::focusOutEvent(QFocusEvent* event) {
+    QTextBrowser::focusOutEvent(event);
+    if (selectionShown_) {
+        showSelection();
+    }
+}
+
+void HtmlView::changeEvent(QEvent* event) {
+    QTextBrowser::changeEvent(event);
+    if (selectionShown_ && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)) {
+        showSelection();
+    }
 }
 
 }  // namespace quorvalen

@@ -3,7 +3,9 @@
 #include "base/String.h"
 #include "ui/toolkit/BlankBreak.h"
 #include "ui/toolkit/HtmlResult.h"
+#include "ui/toolkit/PageSelection.h"
 
+#include <QBasicTimer>
 #include <QPointer>
 #include <QString>
 #include <QTextBrowser>
@@ -12,6 +14,7 @@
 #include <QTextFrame>
 
 #include <optional>
+#include <utility>
 
 class QMenu;
 class QTextTable;
@@ -22,6 +25,14 @@ namespace quorvalen {
 /// page never navigates itself: a clicked link, and the view's own `navigate`, go to `openUrl`, whose base
 /// form hands web and mail addresses to the desktop. Pictures come only from local files and the program's
 /// resources; nothing is fetched from the network.
+///
+/// The reader selects as in any text view: a drag from where it began to where the pointer is, in either
+/// direction and across every run of the page, a double click a word, a triple click a line, a click nothing;
+/// Ctrl+A the page, Ctrl+C copies, and a drag that starts on the selection takes its text out. The view keeps
+/// that selection itself (`PageSelection`) rather than in its text cursor, which cannot hold one whose ends
+/// lie in two runs, and shows it as extra selections, one for the selected part of each line. Its text cursor
+/// selects only what the keyboard gives it (a link reached with Tab), which Copy takes when nothing else is
+/// selected.
 ///
 /// The page metrics are those of a scrolled document: `scrollTop` is how far the page is scrolled,
 /// `scrollHeight` the height of the whole page (content plus `topMargin`, which may be smaller than the
@@ -47,8 +58,20 @@ public:
     /// reaches `openUrl`), `Aborted` when `stop` was called while waiting, else `Ok`.
     virtual HtmlResult navigate(const String& url, bool wait);
     /// A fresh blank page: every fragment and style written so far is gone, scrolling and the top margin
-    /// are back to their start.
+    /// are back to their start, nothing is selected.
     virtual void clear();
+
+    /// Selects the whole page. (Hides QTextEdit's, which selects in the text cursor.)
+    void selectAll();
+    /// Puts the selection on the clipboard (`createMimeDataFromSelection`); nothing without one. (Hides
+    /// QTextEdit's, which copies the text cursor's selection.)
+    void copy();
+    /// Selects from the document position anchor to position, as a drag from one to the other would.
+    void setSelection(int anchor, int position);
+    bool hasSelection() const;
+    /// The ends of the selection as document positions: where it began and where it was extended to.
+    int selectionAnchor() const;
+    int selectionPosition() const;
 
     /// Appends an HTML fragment as a new block at the end of the page. A style element in a fragment
     /// applies to that fragment and to every fragment written after it, as it would in one document. A
@@ -84,10 +107,22 @@ protected:
     void addPageCommands(QMenu& menu);
 
     void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override;
-    /// Qt's copy of the selection with the plain text of the lines shown (`SelectionMimeData`): the empty
-    /// blocks hidden after the runs are not copied as blank lines.
+    /// The selection as the page shows it (`SelectionMimeData`): its plain text one shown line a line, its
+    /// formatted forms as Qt makes them.
     QMimeData* createMimeDataFromSelection() const override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+
+    // The left button selects (and clicks links) here; the other buttons, and the pointer's moves while no
+    // drag is on, go to QTextBrowser as before (hovered links).
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     static bool waitEnded(void* argument);
@@ -96,8 +131,27 @@ private:
     static QTextTable* openingBreak(QTextDocument& parsed);
     static bool holdsAFloat(QTextDocument& parsed);
     /// Opens a new run at the end of the page; returns a cursor in its first, empty block. When the run's
-    /// opening break was left out, its height becomes the run's top margin and its lines are noted for copies.
+    /// opening break was left out, its height becomes the run's top margin.
     QTextCursor startRun(const std::optional<BlankBreak::LeftOut>& blankBreak);
+
+    /// The document position under a viewport point (the nearest one beside the text).
+    int positionAt(QPoint viewportPoint) const;
+    /// Whether the viewport point is over the page's text (not beside it).
+    bool overText(QPoint viewportPoint) const;
+    /// The selection's range, [start, end): the reader's, or else the text cursor's.
+    std::pair<int, int> selectedRange() const;
+    /// Moves the dragged end of the selection to the viewport point.
+    void dragTo(QPoint viewportPoint);
+    /// Shows the selection as it is now: an extra selection for the selected part of each line
+    /// (`PageSelection::lineParts`), in the highlight colours of the view's state. Qt repaints only the parts
+    /// that changed.
+    void showSelection();
+    /// Shows the selection again once the present change of the page is over.
+    void showSelectionLater();
+    /// Gives the selection to the X11 primary selection, as a text view does after a drag.
+    void offerPrimarySelection();
+    /// Drops the text cursor's selection (a link Tab reached), so that it is not shown beside the reader's.
+    void dropCursorSelection();
 
     /// The contents of every style element written so far: the style sheet of later fragments.
     QString pageStyle_;
@@ -115,6 +169,22 @@ private:
     /// The heights of the blank breaks that open runs.
     BlankBreak blankBreak_;
     bool stopped_ = false;
+
+    PageSelection selection_;
+    /// True from a left press (or double click) in the page until its release.
+    bool dragging_ = false;
+    /// The link under the left press; a release over it without a selection made clicks it.
+    QString pressedLink_;
+    /// Where the left button was pressed on the selection, until the press drags it out or is released.
+    std::optional<QPoint> pressedOnSelection_;
+    /// A press this soon after a double click, near it, is a triple click.
+    std::optional<quint64> doubleClickTime_;
+    QPoint doubleClickPoint_;
+    /// Scrolls the page while a drag is held beyond its top or bottom.
+    QBasicTimer autoScroll_;
+    /// The selection is shown (as extra selections).
+    bool selectionShown_ = false;
+    bool showPending_ = false;
 };
 
 }  // namespace quorvalen

@@ -1,60 +1,64 @@
 #include "ui/toolkit/SelectionMimeData.h"
 
-#include "ui/toolkit/BlankBreak.h"
+#include "ui/toolkit/PageSelection.h"
 
+#include <QBuffer>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextFrame>
-
-#include <algorithm>
+#include <QTextDocumentFragment>
+#include <QTextDocumentWriter>
 
 namespace quorvalen {
 
 namespace {
 
 const QString kPlainText = QStringLiteral("text/plain");
+const QString kHtml = QStringLiteral("text/html");
+const QString kOpenDocument = QStringLiteral("application/vnd.oasis.opendocument.text");
 
-/// When block is the first of a run whose blank opening break the page keeps as a margin, the empty lines
-/// that break gave; 0 otherwise.
-int linesOfBreakLeftOut(const QTextBlock& block) {
-    const QTextFrame* frame = QTextCursor(block).currentFrame();
-    if (frame == nullptr || frame->firstPosition() != block.position()) {
-        return 0;
+/// The pieces of [start, end) of page one after another, each piece's blocks in blocks of their own.
+std::unique_ptr<QTextDocument> piecesInADocument(QTextDocument& page, int start, int end) {
+    auto copy = std::make_unique<QTextDocument>();
+    copy->setDefaultFont(page.defaultFont());
+    QTextCursor at(copy.get());
+    bool first = true;
+    for (const QTextCursor& piece : PageSelection::piecesOf(page, start, end)) {
+        // A fragment's first block joins the block it is inserted into and takes its format: that block is
+        // given the format of the piece's first block.
+        const QTextBlockFormat format = page.findBlock(piece.selectionStart()).blockFormat();
+        if (first) {
+            at.setBlockFormat(format);
+        } else {
+            at.insertBlock(format);
+        }
+        if (piece.hasSelection()) {
+            at.insertFragment(QTextDocumentFragment(piece));
+        }
+        first = false;
     }
-    return frame->frameFormat().intProperty(BlankBreak::kTakenLinesProperty);
+    return copy;
 }
 
 }  // namespace
 
-SelectionMimeData::SelectionMimeData(QMimeData* formatted, const QTextCursor& selection)
-    : formatted_(formatted), text_(shownText(selection)) {}
+SelectionMimeData::SelectionMimeData(QTextDocument& page, int start, int end)
+    : text_(shownText(page, start, end)), formatted_(piecesInADocument(page, start, end)) {}
 
 SelectionMimeData::~SelectionMimeData() = default;
 
-QString SelectionMimeData::shownText(const QTextCursor& selection) {
-    const QTextDocument* document = selection.document();
-    if (document == nullptr || !selection.hasSelection()) {
+QString SelectionMimeData::shownText(const QTextDocument& page, int start, int end) {
+    if (start >= end) {
         return QString();
     }
-    const int start = selection.selectionStart();
-    const int end = selection.selectionEnd();
     QStringList lines;
-    // A selection that ends where a block starts takes that block's (empty) start as Qt's does, so a
-    // shown block there adds an empty last line.
-    for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() <= end;
+    for (QTextBlock block = page.findBlock(start); block.isValid() && block.position() < end;
          block = block.next()) {
-        if (!block.isVisible()) {
-            continue;
+        if (const auto line = PageSelection::selectedLineOf(page, block, start, end)) {
+            lines.append(block.text()
+                             .mid(line->first - block.position(), line->second - line->first)
+                             .remove(QChar::ObjectReplacementCharacter));
         }
-        if (block.position() >= start) {
-            // The empty lines of the break the page left out before this run.
-            for (int i = linesOfBreakLeftOut(block); i > 0; --i) {
-                lines.append(QString());
-            }
-        }
-        const int from = std::max(start, block.position()) - block.position();
-        const int to = std::min(end, block.position() + block.length() - 1) - block.position();
-        lines.append(block.text().mid(from, to - from));
     }
     QString text = lines.join(QLatin1Char('\n'));
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
@@ -63,11 +67,7 @@ QString SelectionMimeData::shownText(const QTextCursor& selection) {
 }
 
 QStringList SelectionMimeData::formats() const {
-    QStringList list = formatted_->formats();
-    if (!list.contains(kPlainText)) {
-        list.prepend(kPlainText);
-    }
-    return list;
+    return {kPlainText, kHtml, kOpenDocument};
 }
 
 bool SelectionMimeData::hasFormat(const QString& mimeType) const {
@@ -75,17 +75,27 @@ bool SelectionMimeData::hasFormat(const QString& mimeType) const {
 }
 
 QVariant SelectionMimeData::retrieveData(const QString& mimeType, QMetaType /*type*/) const {
+    // QMimeData turns what is given here into the type asked for.
     if (mimeType == kPlainText) {
         return text_;
     }
-    // The other formats are Qt's, made from the selection only when a reader asks for one of them: asked
-    // for any format, Qt's data makes all of its own (the plain text asks for "text/plain;charset=utf-8"
-    // first, which would write the whole selection as HTML and as an OpenDocument to find it missing).
-    // QMimeData turns the bytes into the type asked for.
-    if (!formatted_->formats().contains(mimeType)) {
-        return QVariant();
+    // Made only when a reader asks for them: the plain text is asked for first, and most readers stop there.
+    if (mimeType == kHtml) {
+        if (html_.isEmpty()) {
+            html_ = QTextDocumentFragment(formatted_.get()).toHtml().toUtf8();
+        }
+        return html_;
     }
-    return formatted_->data(mimeType);
+    if (mimeType == kOpenDocument) {
+        if (openDocument_.isEmpty()) {
+            QBuffer buffer(&openDocument_);
+            buffer.open(QIODevice::WriteOnly);
+            QTextDocumentWriter writer(&buffer, "ODF");
+            writer.write(formatted_.get());
+        }
+        return openDocument_;
+    }
+    return QVariant();
 }
 
 }  // namespace quorvalen

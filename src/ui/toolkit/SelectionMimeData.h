@@ -1,27 +1,28 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMimeData>
 #include <QString>
 #include <QStringList>
-#include <QTextCursor>
 
 #include <memory>
+
+class QTextDocument;
 
 namespace quorvalen {
 
 /// What a selection of an HTML page gives to the clipboard, to a drag and to the selection a middle click
-/// pastes: the formats Qt makes of the selection (HTML and the others, each made when first asked for), with
-/// the plain text of the lines the page shows (`shownText`) in place of Qt's.
+/// pastes: the plain text of the lines the page shows (`shownText`), and the selected part of the page as
+/// HTML and as an OpenDocument text, as Qt makes them, each made when first asked for.
 ///
-/// Qt's plain text of a selection turns every block into a line, the hidden ones included: a page that
-/// keeps a hidden empty block after each of its frames (`HtmlView`'s runs) would copy a blank line per
-/// frame that the reader never saw, and a line feed at the end.
+/// The formatted forms hold the selection's `PageSelection::piecesOf`, one after another: the same lines,
+/// whatever frames the selection crosses, with their inline pictures.
 ///
 /// Thread: UI thread only, like the page it was made from.
 class SelectionMimeData : public QMimeData {
 public:
-    /// Takes over formatted, Qt's data of the selection.
-    SelectionMimeData(QMimeData* formatted, const QTextCursor& selection);
+    /// The selection [start, end) of page, taken now: later changes of the page do not reach it.
+    SelectionMimeData(QTextDocument& page, int start, int end);
     ~SelectionMimeData() override;
 
     QStringList formats() const override;
@@ -31,13 +32,18 @@ protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
 private:
-    /// The selected part of each shown block of the selection's page, one a line (a hidden block gives no
-    /// line, a blank break left out gives the empty line of its cell); line breaks within a block become
-    /// line feeds and no-break spaces spaces, as in Qt's plain text.
-    static QString shownText(const QTextCursor& selection);
+    /// The text a reader sees selected in [start, end) of page, as the page highlights it: the selected part
+    /// of each line it selects (`PageSelection::selectedLineOf`: no line for an avatar beside a run, for a
+    /// hidden block, or for a line of which only the line break is selected), one a line; pictures give no
+    /// character. Line breaks within a block become line feeds and no-break spaces spaces, as in Qt's plain
+    /// text.
+    static QString shownText(const QTextDocument& page, int start, int end);
 
-    std::unique_ptr<QMimeData> formatted_;
     QString text_;
+    /// The pieces of the selection, as a document of their own.
+    std::unique_ptr<QTextDocument> formatted_;
+    mutable QByteArray html_;
+    mutable QByteArray openDocument_;
 };
 
 }  // namespace quorvalen

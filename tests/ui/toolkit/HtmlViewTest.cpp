@@ -3,6 +3,7 @@
 // the page metrics, and a chat page written from the skin's templates, saved as a screenshot.
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
+#include "support/ShownText.h"
 #include "support/TestSupport.h"
 
 #include "data/HtmlTemplate.h"
@@ -20,8 +21,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QTimer>
@@ -249,7 +252,8 @@ TEST_F(HtmlViewTest, CopyIsGreyedWithoutASelectionAndSelectAllSelectsThePage) {
         EXPECT_TRUE(selectAll->isEnabled());
         return selectAll;
     });
-    EXPECT_EQ(view.textCursor().selectedText(), QStringLiteral("first line\u2029second line"));
+    EXPECT_EQ(view.selectionAnchor(), 0);
+    EXPECT_EQ(view.selectionPosition(), view.document()->characterCount() - 1);
 
     withContextMenu(view, [](QMenu& menu) -> QAction* {
         QAction* copy = menu.findChild<QAction*>(QStringLiteral("55401"));
@@ -259,91 +263,181 @@ TEST_F(HtmlViewTest, CopyIsGreyedWithoutASelectionAndSelectAllSelectsThePage) {
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("first line\nsecond line"));
 }
 
-// What Copy puts on the clipboard from a chat page written from the skin's templates: the page's lines as
-// they show, one a line, whatever frames and hidden blocks the page keeps between runs of lines. The blank
-// lines are the empty lines and the break (a table of one empty cell) before a first line; the avatar is the
-// object character.
-TEST_F(HtmlViewTest, CopiedTextIsThePagesShownLinesOneALine) {
+// What Copy puts on the clipboard from a chat page written from the skin's templates, for selections within a
+// run and across runs of both senders, made either way: the selected part of each line the page shows, one a
+// line, whatever frames and hidden blocks the page keeps between runs, with no line for the avatar beside a
+// run and no character for a picture; pasted into a plain text box (the chat's input), the same lines. The
+// formatted copy holds the same lines, with the inline picture.
+TEST_F(HtmlViewTest, CopiedTextIsTheSelectedPartOfEachShownLine) {
     SkinLines templates;
     ASSERT_NO_FATAL_FAILURE(templates.prepare());
-    const QString picture(QChar::ObjectReplacementCharacter);
+    view.resize(420, 320);
+    view.writeHtml(templates.style());
+    const auto line = [&](SkinSlot slot, const char16_t* sender, const QString& message) {
+        view.writeHtml(fillTemplate(templates.skin.text(slot), {{u"%avatar%", templates.avatar},
+                                                                {u"%sender%", String(sender)},
+                                                                {u"%message%", fromQString(message)},
+                                                                {u"%color%", u"#808080"}}));
+    };
+    const QString picture =
+        QStringLiteral("<img src='%1' width='12' height='12'>").arg(toQString(templates.avatar));
+    line(SkinSlot::InfoWithBreak, u"", QStringLiteral("Ann is online"));
+    line(SkinSlot::IncomingFirst, u"Ann", QStringLiteral("Hello there"));
+    line(SkinSlot::IncomingNext, u"", QStringLiteral("second&nbsp;line"));
+    line(SkinSlot::IncomingNext, u"", QStringLiteral("two<br>rows"));
+    line(SkinSlot::OutgoingFirst, u"Me", QStringLiteral("Not yet") + picture + QStringLiteral(" sorry"));
+    line(SkinSlot::OutgoingNext, u"", QStringLiteral("Thanks"));
+    line(SkinSlot::Info, u"", QStringLiteral("Ann is away"));
+    line(SkinSlot::IncomingFirst, u"Ann", QStringLiteral("Bye now"));
+    ASSERT_GE(view.document()->rootFrame()->childFrames().size(), 4) << "each run of lines is a frame";
 
-    struct Line {
-        SkinSlot slot;
-        const char16_t* sender;
-        const char16_t* message;
+    // The document position at the start of the first occurrence of text, or after it.
+    const auto at = [&](const char* text, bool after) {
+        const QTextCursor found = view.document()->find(QString::fromUtf8(text));
+        EXPECT_FALSE(found.isNull()) << text;
+        return after ? found.selectionEnd() : found.selectionStart();
     };
-    const std::vector<Line> twoSenders = {
-        {SkinSlot::IncomingFirst, u"Ann", u"Hello there"},
-        {SkinSlot::IncomingNext, u"", u"second&nbsp;line"},
-        {SkinSlot::IncomingNext, u"", u"two<br>rows"},
-        {SkinSlot::OutgoingFirst, u"Me", u"Not yet"},
-        {SkinSlot::OutgoingNext, u"", u"Thanks"},
-        {SkinSlot::IncomingFirst, u"Ann", u"Bye"},
-    };
-    const std::vector<Line> withInfo = {
-        {SkinSlot::InfoWithBreak, u"", u"Ann is online"},
-        {SkinSlot::IncomingFirst, u"Ann", u"Hi"},
-        {SkinSlot::InfoWithBreak, u"", u"Ann is away"},
-        {SkinSlot::Info, u"", u"Ann is back"},
-        {SkinSlot::OutgoingFirst, u"Me", u"Welcome back"},
+    struct End {
+        const char* text;
+        bool after;
     };
     struct Case {
         const char* name;
-        const std::vector<Line>& lines;
-        /// The selection starts at the first occurrence of from (with nextLine, where the line after it
-        /// starts) and ends after the next occurrence of to; the whole page when from is null.
-        const char16_t* from;
-        bool nextLine;
-        const char16_t* to;
+        End anchor;  ///< the whole page when its text is null
+        End position;
         std::vector<QString> copied;
     };
     const std::vector<Case> cases = {
-        {"two senders, all", twoSenders, nullptr, false, nullptr,
-         {"", "", picture, "Ann: Hello there", "second line", "two", "rows", "", "", picture,
-          "Me: Not yet", "Thanks", "", "", picture, "Ann: Bye"}},
-        {"one sender's lines, from within a word", twoSenders, u"llo", false, u"rows",
-         {"llo there", "second line", "two", "rows"}},
-        {"two senders, the last two runs", twoSenders, u"rows", true, u"Bye",
-         {"", "", picture, "Me: Not yet", "Thanks", "", "", picture, "Ann: Bye"}},
-        {"information lines, all", withInfo, nullptr, false, nullptr,
-         {"", "", "Ann is online", "", "", picture, "Ann: Hi", "", "", "Ann is away", "Ann is back", "",
-          "", picture, "Me: Welcome back"}},
+        {"the whole page",
+         {nullptr, false},
+         {nullptr, false},
+         {"Ann is online", "Ann: Hello there", "second line", "two", "rows", "Me: Not yet sorry", "Thanks",
+          "Ann is away", "Ann: Bye now"}},
+        {"within one run", {"cond", false}, {"ro", true}, {"cond line", "two", "ro"}},
+        {"from one sender's run into the other's, downwards",
+         {"re", false},
+         {"Not", true},
+         {"re", "second line", "two", "rows", "Me: Not"}},
+        {"the same upwards", {"Not", true}, {"re", false}, {"re", "second line", "two", "rows", "Me: Not"}},
+        {"from an information line into a run", {"online", false}, {"Hello", true}, {"online", "Ann: Hello"}},
+        {"from the last run up into the first",
+         {"now", true},
+         {"Hello", false},
+         {"Hello there", "second line", "two", "rows", "Me: Not yet sorry", "Thanks", "Ann is away",
+          "Ann: Bye now"}},
+        {"a picture's line", {"yet", false}, {"sorry", true}, {"yet sorry"}},
+        {"from where a line ends to where one starts", {"sorry", true}, {"Ann is away", false}, {"Thanks"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        view.clear();
-        view.writeHtml(templates.style());
-        for (const Line& line : c.lines) {
-            view.writeHtml(templates.line(line.slot, line.sender, line.message));
-        }
-        if (c.from == nullptr) {
+        if (c.anchor.text == nullptr) {
             view.selectAll();
         } else {
-            const QTextCursor from = view.document()->find(QString::fromUtf16(c.from));
-            ASSERT_FALSE(from.isNull());
-            const QTextCursor to = view.document()->find(QString::fromUtf16(c.to), from);
-            ASSERT_FALSE(to.isNull());
-            QTextCursor selection(view.document());
-            selection.setPosition(from.selectionStart());
-            if (c.nextLine) {
-                selection.movePosition(QTextCursor::NextBlock);
-            }
-            selection.setPosition(to.selectionEnd(), QTextCursor::KeepAnchor);
-            view.setTextCursor(selection);
+            view.setSelection(at(c.anchor.text, c.anchor.after), at(c.position.text, c.position.after));
         }
         view.copy();
 
         const QString expected = QStringList(c.copied.begin(), c.copied.end()).join(QLatin1Char('\n'));
         const QMimeData* copied = QApplication::clipboard()->mimeData();
         ASSERT_NE(copied, nullptr);
-        EXPECT_EQ(copied->text().toStdString(), expected.toStdString());
-        // The formatted copy stays as Qt makes it.
-        EXPECT_TRUE(copied->hasHtml());
-        const QString lastWord =
-            expected.split(QRegularExpression(QStringLiteral("\\s")), Qt::SkipEmptyParts).last();
-        EXPECT_TRUE(copied->html().contains(lastWord)) << copied->html().toStdString();
+        EXPECT_EQ(testsupport::withoutIsolates(copied->text()).toStdString(), expected.toStdString());
+        QPlainTextEdit input;
+        input.paste();
+        EXPECT_EQ(testsupport::withoutIsolates(input.toPlainText()).toStdString(), expected.toStdString());
+        // The formatted copy: the same lines, the inline picture in its place.
+        ASSERT_TRUE(copied->hasHtml());
+        const QString formatted = QTextDocumentFragment::fromHtml(copied->html()).toPlainText();
+        EXPECT_EQ(testsupport::withoutIsolates(formatted).remove(QChar::ObjectReplacementCharacter).toStdString(),
+                  expected.toStdString());
+        // The picture stands between "yet" and " sorry"; the avatars are not copied.
+        EXPECT_EQ(formatted.count(QChar::ObjectReplacementCharacter),
+                  expected.contains(QStringLiteral("yet sorry")) ? 1 : 0);
     }
+}
+
+// A selection whose end moves as a drag moves it, down over runs of both senders, back up past where it
+// began and down again, is shown at every step as the selected part of each line with text: one extra
+// selection a line, none for an avatar's block or a hidden one, none crossing a line's end. A line written
+// under a selection of the whole page shows selected too.
+TEST_F(HtmlViewTest, ASelectionIsShownLineByLineAtEveryStepOfADrag) {
+    SkinLines templates;
+    ASSERT_NO_FATAL_FAILURE(templates.prepare());
+    view.writeHtml(templates.style());
+    const auto line = [&](SkinSlot slot, const char16_t* sender, const QString& message) {
+        view.writeHtml(fillTemplate(templates.skin.text(slot), {{u"%avatar%", templates.avatar},
+                                                                {u"%sender%", String(sender)},
+                                                                {u"%message%", fromQString(message)}}));
+    };
+    for (int i = 0; i < 6; ++i) {
+        line(SkinSlot::IncomingFirst, u"Ann", QStringLiteral("question %1").arg(i));
+        line(SkinSlot::IncomingNext, u"", QStringLiteral("more %1").arg(i));
+        line(SkinSlot::OutgoingFirst, u"Me", QStringLiteral("answer %1").arg(i));
+    }
+    // What each line shows selected of [start, end): its characters there, for the lines that show text.
+    const auto expectedParts = [&](int start, int end) {
+        std::vector<std::pair<int, int>> parts;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            const int from = std::max(start, block.position());
+            const int to = std::min(end, block.position() + block.length() - 1);
+            const QString text = block.text().remove(QChar::ObjectReplacementCharacter);
+            if (block.isVisible() && !text.isEmpty() && from < to) {
+                parts.emplace_back(from, to);
+            }
+        }
+        return parts;
+    };
+    const int anchor = view.document()->find(QStringLiteral("more 2")).selectionStart() + 2;
+    const int last = view.document()->characterCount() - 1;
+    for (const int position : {anchor + 3, anchor + 40, last, anchor + 80, anchor + 1, anchor - 2, anchor - 50, 0,
+                               anchor - 7, anchor + 60, anchor}) {
+        SCOPED_TRACE(position);
+        view.setSelection(anchor, position);
+        std::vector<std::pair<int, int>> shown;
+        for (const QTextEdit::ExtraSelection& part : view.extraSelections()) {
+            shown.emplace_back(part.cursor.selectionStart(), part.cursor.selectionEnd());
+        }
+        EXPECT_EQ(shown, expectedParts(std::min(anchor, position), std::max(anchor, position)));
+    }
+
+    // A line written under a selection that reaches the page's end joins it, and shows selected.
+    view.selectAll();
+    line(SkinSlot::IncomingFirst, u"Ann", QStringLiteral("written after"));
+    QCoreApplication::processEvents();
+    const int end = view.document()->characterCount() - 1;
+    std::vector<std::pair<int, int>> shown;
+    for (const QTextEdit::ExtraSelection& part : view.extraSelections()) {
+        shown.emplace_back(part.cursor.selectionStart(), part.cursor.selectionEnd());
+    }
+    EXPECT_EQ(shown, expectedParts(0, end));
+    ASSERT_FALSE(view.extraSelections().isEmpty());
+    EXPECT_TRUE(view.extraSelections().last().cursor.selectedText().endsWith(QStringLiteral("written after")));
+}
+
+// A click in the page selects nothing and leaves the page where it is, also when the text cursor held a
+// selection far above (a link reached with Tab), which the click drops.
+TEST_F(HtmlViewTest, AClickDropsTheCursorsSelectionWithoutScrolling) {
+    view.writeHtml(u"<div>See <a id='top' href='https://example.org/'>the page</a> first.</div>");
+    for (int i = 0; i < 60; ++i) {
+        view.writeHtml(fromQString(QStringLiteral("<div>line %1</div>").arg(i)));
+    }
+    QTextCursor link = view.getElementById(u"top");
+    link.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+    view.setTextCursor(link);
+    ASSERT_TRUE(view.hasSelection());
+    view.setScrollTop(view.scrollHeight());
+    const int bottom = view.scrollTop();
+    ASSERT_GT(bottom, 0);
+
+    const QPoint point = view.viewport()->rect().center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, point, view.viewport()->mapToGlobal(point), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &event);
+    }
+
+    EXPECT_FALSE(view.hasSelection());
+    EXPECT_EQ(view.scrollTop(), bottom);
+    EXPECT_TRUE(view.opened.empty());
 }
 
 // A run's opening break that draws nothing (the skin's table of one empty cell) is left out of the page and its

@@ -307,7 +307,8 @@ TEST_F(ChatViewTest, CtrlASelectsThePageWhileTheInputIsEmptyAndCtrlCCopiesItWith
     QClipboard* clipboard = QApplication::clipboard();
 
     key(Qt::Key_A, Qt::ControlModifier);
-    EXPECT_TRUE(chat.page()->textCursor().selectedText().contains(QStringLiteral("second line")));
+    EXPECT_EQ(chat.page()->selectionAnchor(), 0);
+    EXPECT_EQ(chat.page()->selectionPosition(), chat.page()->document()->characterCount() - 1);
     clipboard->setText(QStringLiteral("before"));
     key(Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(clipboard->text().contains(QStringLiteral("first line"))) << clipboard->text().toStdString();

@@ -1,0 +1,223 @@
+#include "ui/toolkit/PageSelection.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+
+namespace quorvalen {
+
+namespace {
+
+/// Where a block's positions lie as a QTextCursor sees its two ends: the frame and, in a table, the cell.
+/// A cursor whose ends lie in one such place is taken as it is.
+struct Place {
+    QTextFrame* frame = nullptr;
+    int row = -1;
+    int column = -1;
+    bool operator==(const Place&) const = default;
+};
+
+Place placeOf(const QTextDocument& document, const QTextBlock& block) {
+    Place place{document.frameAt(block.position())};
+    if (auto* table = qobject_cast<QTextTable*>(place.frame)) {
+        const QTextTableCell cell = table->cellAt(block.position());
+        place.row = cell.row();
+        place.column = cell.column();
+    }
+    return place;
+}
+
+/// The end of a block with its line break: where the next block starts (or the document's last position).
+int pastBlock(const QTextDocument& document, const QTextBlock& block) {
+    return std::min(block.position() + block.length(), document.characterCount() - 1);
+}
+
+}  // namespace
+
+PageSelection::PageSelection(QTextDocument& document)
+    : document_(document),
+      anchor_(&document),
+      position_(&document),
+      firstUnitStart_(&document),
+      firstUnitEnd_(&document) {}
+
+QTextCursor PageSelection::cursorAt(int at) const {
+    QTextCursor cursor(&document_);
+    cursor.setPosition(std::clamp(at, 0, std::max(0, document_.characterCount() - 1)));
+    return cursor;
+}
+
+void PageSelection::begin(int at, Unit unit) {
+    const QTextCursor place = cursorAt(at);
+    at = place.position();
+    int from = at;
+    int to = at;
+    const QTextBlock block = place.block();
+    if (unit == Unit::Word && block.layout() != nullptr) {
+        // As a double click: the word there, when its row of the line holds text.
+        const QTextLine row = block.layout()->lineForTextPosition(at - block.position());
+        if (row.isValid() && row.textLength() > 0) {
+            QTextCursor word = place;
+            word.select(QTextCursor::WordUnderCursor);
+            from = word.selectionStart();
+            to = word.selectionEnd();
+        }
+    } else if (unit == Unit::Line) {
+        from = block.position();
+        to = pastBlock(document_, block);
+    }
+    unit_ = unit;
+    firstUnitStart_.setPosition(from);
+    firstUnitEnd_.setPosition(to);
+    anchor_.setPosition(from);
+    position_.setPosition(to);
+}
+
+void PageSelection::extendTo(int at) {
+    at = cursorAt(at).position();
+    if (unit_ == Unit::Character) {
+        position_.setPosition(at);
+        return;
+    }
+    const int firstStart = firstUnitStart_.position();
+    const int firstEnd = firstUnitEnd_.position();
+    if (at >= firstStart && at <= firstEnd) {
+        anchor_.setPosition(firstStart);
+        position_.setPosition(firstEnd);
+        return;
+    }
+    const bool before = at < firstStart;
+    QTextCursor unit = cursorAt(at);
+    if (unit_ == Unit::Word) {
+        unit.movePosition(before ? QTextCursor::StartOfWord : QTextCursor::EndOfWord);
+    } else {
+        unit.setPosition(before ? unit.block().position() : pastBlock(document_, unit.block()));
+    }
+    // The first unit stays selected: the anchor is its far side.
+    anchor_.setPosition(before ? firstEnd : firstStart);
+    position_.setPosition(unit.position());
+}
+
+void PageSelection::set(int anchor, int position) {
+    unit_ = Unit::Character;
+    anchor_.setPosition(cursorAt(anchor).position());
+    position_.setPosition(cursorAt(position).position());
+}
+
+void PageSelection::clear() {
+    unit_ = Unit::Character;
+    anchor_.setPosition(position_.position());
+}
+
+std::optional<std::pair<int, int>> PageSelection::selectedLineOf(const QTextDocument& document,
+                                                                 const QTextBlock& block, int start,
+                                                                 int end) {
+    const int from = std::max(start, block.position());
+    const int to = std::min(end, block.position() + block.length() - 1);
+    const bool emptyLineSelected = block.length() == 1 && start <= block.position() && block.position() < end;
+    if (!(from < to || emptyLineSelected) || !block.isVisible() || holdsOnlyFloats(document, block)) {
+        return std::nullopt;
+    }
+    return std::make_pair(from, to);
+}
+
+QList<QTextCursor> PageSelection::lineParts() const {
+    const int from = start();
+    const int to = end();
+    if (partsKnown_ && from == partsStart_ && to == partsEnd_) {
+        return parts_;
+    }
+    // A drag moves one end: the lines both selections take whole are selected as they were, and only the
+    // lines about the ends are looked at again, so that a step of a long drag costs what a short one does.
+    const int keptFrom = std::max(from, partsStart_);
+    const int keptTo = std::min(to, partsEnd_);
+    QList<QTextCursor> parts;
+    if (!partsKnown_ || keptFrom >= keptTo) {
+        appendParts(parts, document_.findBlock(from), QTextBlock(), from, to);
+    } else {
+        const QTextBlock first = document_.findBlock(keptFrom);
+        const QTextBlock last = document_.findBlock(keptTo);
+        appendParts(parts, document_.findBlock(from), first.next(), from, to);
+        if (last.position() > first.position()) {
+            const auto kept = [](const QTextCursor& part, int position) {
+                return part.selectionStart() < position;
+            };
+            const auto begin =
+                std::lower_bound(parts_.cbegin(), parts_.cend(), first.next().position(), kept);
+            const auto end = std::lower_bound(begin, parts_.cend(), last.position(), kept);
+            parts.append(QList<QTextCursor>(begin, end));
+        }
+        appendParts(parts, last.position() > first.position() ? last : first.next(), QTextBlock(), from, to);
+    }
+    parts_ = parts;
+    partsStart_ = from;
+    partsEnd_ = to;
+    partsKnown_ = true;
+    return parts;
+}
+
+void PageSelection::appendParts(QList<QTextCursor>& parts, QTextBlock block, const QTextBlock& stop,
+                                int start, int end) const {
+    for (; block.isValid() && block != stop && block.position() < end; block = block.next()) {
+        const auto line = selectedLineOf(document_, block, start, end);
+        if (line.has_value() && line->first < line->second) {
+            QTextCursor part(&document_);
+            part.setPosition(line->first);
+            part.setPosition(line->second, QTextCursor::KeepAnchor);
+            parts.append(part);
+        }
+    }
+}
+
+bool PageSelection::holdsOnlyFloats(const QTextDocument& document, const QTextBlock& block) {
+    if (block.length() <= 1) {
+        return false;
+    }
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const auto* frame =
+            qobject_cast<const QTextFrame*>(document.objectForFormat(it.fragment().charFormat()));
+        if (frame == nullptr || frame->frameFormat().position() == QTextFrameFormat::InFlow) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QList<QTextCursor> PageSelection::piecesOf(QTextDocument& document, int start, int end) {
+    QList<QTextCursor> pieces;
+    std::optional<std::pair<int, int>> piece;
+    Place pieceIn;
+    const auto close = [&] {
+        if (piece.has_value()) {
+            QTextCursor cursor(&document);
+            cursor.setPosition(piece->first);
+            cursor.setPosition(piece->second, QTextCursor::KeepAnchor);
+            pieces.append(cursor);
+        }
+        piece.reset();
+    };
+    for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        const auto line = selectedLineOf(document, block, start, end);
+        if (!line.has_value()) {
+            close();
+            continue;
+        }
+        // The next line of the same place takes the piece on over the line break between them; so a piece
+        // ends at its frame's last position at the latest.
+        const Place in = placeOf(document, block);
+        if (piece.has_value() && in == pieceIn) {
+            piece->second = line->second;
+            continue;
+        }
+        close();
+        piece = line;
+        pieceIn = in;
+    }
+    close();
+    return pieces;
+}
+
+}  // namespace quorvalen

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QList>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+class QTextBlock;
+class QTextDocument;
+
+namespace quorvalen {
+
+/// What a reader selected on a page whose lines stand in frames of their own (`HtmlView`'s runs): the place a
+/// drag began (the anchor) and the place it is now (the position), in either order, in any frames.
+///
+/// A QTextCursor cannot hold such a selection: given ends in two frames, it moves them out to the edges of
+/// the frames that hold them, so a drag from one run into the next would take both runs whole. Here the ends
+/// stay where they were put, and what lies between them is cut into parts that each stay inside one frame
+/// (and inside one table cell), which Qt takes just as they are: a part a line to show it (`lineParts`), a
+/// part a stretch of lines of one frame to copy it (`piecesOf`).
+///
+/// The ends are cursors of the page, so they keep their places while lines are written or the page changes.
+///
+/// Thread: UI thread only. The document is borrowed and must outlive the selection.
+class PageSelection {
+public:
+    /// What a drag selects whole: characters (a press), words (a double click) or lines (a triple click).
+    enum class Unit { Character, Word, Line };
+
+    explicit PageSelection(QTextDocument& document);
+
+    bool isEmpty() const { return anchor_.position() == position_.position(); }
+    int anchor() const { return anchor_.position(); }
+    int position() const { return position_.position(); }
+    int start() const { return std::min(anchor(), position()); }
+    int end() const { return std::max(anchor(), position()); }
+
+    /// Starts a selection at a document position: nothing yet for characters, the word there for words (as a
+    /// double click selects it), the line there with its line break for lines.
+    void begin(int at, Unit unit);
+    /// Moves the position to at, keeping the anchor; for words and lines by whole units, the first one kept
+    /// selected on either side.
+    void extendTo(int at);
+    /// Selects from anchor to position, by characters.
+    void set(int anchor, int position);
+    /// Selects nothing (both ends at the position).
+    void clear();
+
+    /// The selection as it is shown: for every line it selects (`selectedLineOf`), a cursor over the selected
+    /// part of the line's text, without its line break (the break of a run's last line is the edge of its
+    /// frame, which no cursor can take in, so no line shows its break selected). Empty when nothing is
+    /// selected.
+    QList<QTextCursor> lineParts() const;
+    /// The document changed: the parts `lineParts` gave are looked at anew next time.
+    void forgetParts() { partsKnown_ = false; }
+
+    /// [start, end) of document cut into parts that Qt copies as they are: cursors whose two ends lie in one
+    /// frame (in a table, in one cell), one for each stretch of selected lines (`selectedLineOf`) of the same
+    /// frame (or cell), with the line breaks between them; an empty cursor for an empty line. The avatars
+    /// floating beside the runs are left out with their blocks: each would be a frame of its own in a copy,
+    /// and Qt looks a document's frames over again whenever one is added, so a copy of many runs took time
+    /// with the square of their number.
+    static QList<QTextCursor> piecesOf(QTextDocument& document, int start, int end);
+
+    /// The selected part of a block's text, as document positions [from, to), when the selection
+    /// [start, end) selects the line the block shows: some of its characters, or the whole of an empty line.
+    /// Nothing for a line of which at most the line break is selected (the selection starts at its end or
+    /// ends at its start), a hidden block, or a block that shows no line (`holdsOnlyFloats`).
+    static std::optional<std::pair<int, int>> selectedLineOf(const QTextDocument& document,
+                                                             const QTextBlock& block, int start, int end);
+
+    /// Whether the block holds nothing but pictures that float beside the lines (an avatar): it takes no room
+    /// of its own and shows no line.
+    static bool holdsOnlyFloats(const QTextDocument& document, const QTextBlock& block);
+
+private:
+    QTextCursor cursorAt(int at) const;
+    /// Appends the parts of the lines [start, end) selects in the blocks from block up to stop (or the end).
+    void appendParts(QList<QTextCursor>& parts, QTextBlock block, const QTextBlock& stop, int start,
+                     int end) const;
+
+    QTextDocument& document_;
+    QTextCursor anchor_;
+    QTextCursor position_;
+    Unit unit_ = Unit::Character;
+    /// The word or line the selection began with (a double or triple click's), kept selected by `extendTo`.
+    QTextCursor firstUnitStart_;
+    QTextCursor firstUnitEnd_;
+
+    /// The parts `lineParts` gave last, of [partsStart_, partsEnd_), while partsKnown_.
+    mutable QList<QTextCursor> parts_;
+    mutable int partsStart_ = 0;
+    mutable int partsEnd_ = 0;
+    mutable bool partsKnown_ = false;
+};
+
+}  // namespace quorvalen

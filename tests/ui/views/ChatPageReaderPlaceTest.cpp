@@ -25,9 +25,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
+#include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace quorvalen {
 namespace {
@@ -209,6 +211,10 @@ struct Reading {
     bool roomLines;  ///< a room's lines (one paragraph each, no avatars) rather than a chat's runs
     bool firstLine;  ///< up to the page's first line, else to its middle
 };
+
+void PrintTo(const Reading& reading, std::ostream* out) {
+    *out << reading.name;
+}
 
 const Reading kReadings[] = {
     {"chat_first_line", false, true},

@@ -2,15 +2,17 @@
 // starts a run and shows its sender's avatar), made wider or narrower by a resize of its window until the
 // window has repainted, as a window manager's resize does: the window takes the new size, the page lays
 // itself out again at the new width and keeps its bottom in view, and the viewport paints. Each iteration is
-// one change of width (between 420 and 640 pixels, 480 high). The anchor is a plain QTextBrowser holding the
-// same messages as simple HTML paragraphs, resized the same way. Runs on Qt's offscreen platform, DejaVu at
-// 96 DPI.
+// one change of width (between 420 and 640 pixels, 480 high). The same again with the page read in its
+// middle, where the page keeps the line at the top of the view instead of the bottom. The anchor is a plain
+// QTextBrowser holding the same messages as simple HTML paragraphs, resized the same way. Runs on Qt's
+// offscreen platform, DejaVu at 96 DPI.
 #include "AvatarFile.h"
 
 #include "data/HtmlTemplate.h"
 #include "data/SkinTemplates.h"
 #include "platform/QtText.h"
 #include "ui/views/ChatPage.h"
+#include "ui/views/LineAnchor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +23,9 @@
 #include <QTextBrowser>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 using namespace quorvalen;
@@ -62,9 +66,12 @@ public:
     bool seen = false;
 };
 
+/// Where the view stands after each change of width.
+enum class Kept { Bottom, Middle };
+
 /// Resizes the window to the other width and delivers events until its viewport has painted; the time of
 /// that is the iteration's.
-void changeWidths(benchmark::State& state, QTextBrowser& view) {
+void changeWidths(benchmark::State& state, QTextBrowser& view, Kept kept = Kept::Bottom) {
     PaintSeen paint;
     view.viewport()->installEventFilter(&paint);
     bool wide = false;
@@ -77,8 +84,13 @@ void changeWidths(benchmark::State& state, QTextBrowser& view) {
             QCoreApplication::processEvents();
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        if (view.verticalScrollBar()->value() != view.verticalScrollBar()->maximum()) {
+        const int top = view.verticalScrollBar()->value();
+        if (kept == Kept::Bottom && top != view.verticalScrollBar()->maximum()) {
             state.SkipWithError("the bottom of the page was not in view after the resize");
+            break;
+        }
+        if (kept == Kept::Middle && (top == 0 || top == view.verticalScrollBar()->maximum())) {
+            state.SkipWithError("the reader was moved to an end of the page by the resize");
             break;
         }
     }
@@ -91,12 +103,10 @@ void show(QTextBrowser& view) {
     QCoreApplication::processEvents();
 }
 
-void BM_ChatPageWidthChange(benchmark::State& state) {
-    const int lines = static_cast<int>(state.range(0));
+/// Writes the lines into the page, alternating senders, each with its avatar.
+void writeLines(ChatPage& page, int lines) {
     const SkinTemplates& skin = SkinTemplates::instance();
     const String avatar = htmlImageUrl(avatarFile());
-    ChatPage page;
-    show(page);
     for (int i = 0; i < lines; ++i) {
         const bool incoming = i % 2 == 0;
         page.appendHtml(fillTemplate(skin.text(incoming ? SkinSlot::IncomingFirst : SkinSlot::OutgoingFirst),
@@ -106,6 +116,12 @@ void BM_ChatPageWidthChange(benchmark::State& state) {
                         true);
     }
     QCoreApplication::processEvents();
+}
+
+void BM_ChatPageWidthChange(benchmark::State& state) {
+    ChatPage page;
+    show(page);
+    writeLines(page, static_cast<int>(state.range(0)));
     changeWidths(state, page);
 }
 BENCHMARK(BM_ChatPageWidthChange)
@@ -114,6 +130,39 @@ BENCHMARK(BM_ChatPageWidthChange)
     ->Arg(4000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+void BM_ChatPageWidthChangeReadInTheMiddle(benchmark::State& state) {
+    ChatPage page;
+    show(page);
+    writeLines(page, static_cast<int>(state.range(0)));
+    page.setScrollTop(page.verticalScrollBar()->maximum() / 2);
+    changeWidths(state, page, Kept::Middle);
+}
+BENCHMARK(BM_ChatPageWidthChangeReadInTheMiddle)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+/// What the page adds to a change of width for a reader in the middle: the line at the top of the view
+/// noted, and found again in the layout, on a page laid out already.
+void BM_ChatPageReaderLineNotedAndFound(benchmark::State& state) {
+    ChatPage page;
+    show(page);
+    writeLines(page, static_cast<int>(state.range(0)));
+    const int middle = page.verticalScrollBar()->maximum() / 2;
+    for (auto _ : state) {
+        const std::optional<LineAnchor> anchor = LineAnchor::at(*page.document(), middle);
+        const std::optional<qreal> top = anchor.has_value() ? anchor->height(*page.document()) : std::nullopt;
+        if (!top.has_value() || std::abs(*top - middle) > 20) {
+            state.SkipWithError("the reader's line was not found again where it was");
+            break;
+        }
+        benchmark::DoNotOptimize(top);
+    }
+}
+BENCHMARK(BM_ChatPageReaderLineNotedAndFound)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 void BM_TextBrowserWidthChange(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));

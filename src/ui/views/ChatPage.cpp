@@ -47,6 +47,7 @@ void ChatPage::appendHtml(const String& html, bool keepBottom) {
     writeHtml(html);
     fitPage();
     if (keepBottom) {
+        readerPlace_.topLine.reset();  // the reader follows the bottom now, whatever line he read before
         const int target = std::max(0, scrollHeight() - clientHeight());
         if (target != scrollTop()) {
             setScrollTop(target);
@@ -121,6 +122,8 @@ void ChatPage::showMore(const QString& href) {
         heldBack_.erase(held);
     }
     cursor.endEditBlock();
+    // The positions after the link moved: a line noted there would name other words.
+    readerPlace_.topLine.reset();
 
     // The reader's place stays where it was: the page grows below the link.
     const int content = scrollHeight() - margin;
@@ -139,10 +142,12 @@ void ChatPage::setLastMessage(const String& sender, const String& text, int kind
 }
 
 void ChatPage::fitPage() {
-    fitPageKeeping(scrollHeight() - clientHeight() - scrollTop());
+    const int distance = scrollHeight() - clientHeight() - scrollTop();
+    fitTopMargin();
+    scrollToDistanceFromBottom(distance);
 }
 
-void ChatPage::fitPageKeeping(int distanceFromBottom) {
+void ChatPage::fitTopMargin() {
     const int margin = topMargin();
     const int content = scrollHeight() - margin;
     const int client = clientHeight();
@@ -150,13 +155,44 @@ void ChatPage::fitPageKeeping(int distanceFromBottom) {
     if (wanted != margin) {
         setTopMargin(wanted);
     }
-    if (scrollHeight() - clientHeight() - scrollTop() != distanceFromBottom) {
-        setScrollTop(scrollHeight() - clientHeight() - distanceFromBottom);
+}
+
+void ChatPage::scrollToDistanceFromBottom(int distance) {
+    if (scrollHeight() - clientHeight() - scrollTop() != distance) {
+        setScrollTop(scrollHeight() - clientHeight() - distance);
     }
+}
+
+void ChatPage::noteReaderPlace() {
+    if (readerPlace_.topLine.has_value() && scrollTop() == placedTop_) {
+        return;
+    }
+    readerPlace_.distanceFromBottom = std::max(0, scrollHeight() - clientHeight() - scrollTop());
+    // At the bottom the distance is what the reader sees (the newest lines); scrolled up, it is the lines
+    // he reads, which a new width moves by the change in height of everything below them.
+    readerPlace_.topLine = readerPlace_.distanceFromBottom > kBottomSlack
+                               ? LineAnchor::at(*document(), scrollTop())
+                               : std::nullopt;
+}
+
+void ChatPage::keepReaderPlace() {
+    fitTopMargin();
+    const std::optional<qreal> top =
+        readerPlace_.topLine.has_value() ? readerPlace_.topLine->height(*document()) : std::nullopt;
+    if (top.has_value()) {
+        const int target = qRound(*top);
+        if (target != scrollTop()) {
+            setScrollTop(target);
+        }
+    } else {
+        scrollToDistanceFromBottom(readerPlace_.distanceFromBottom);
+    }
+    placedTop_ = scrollTop();
 }
 
 void ChatPage::clear() {
     heldBack_.clear();
+    readerPlace_ = ReaderPlace();
     HtmlView::clear();
     writeStartPage();
 }
@@ -189,18 +225,25 @@ bool ChatPage::event(QEvent* event) {
         // Read before the page is laid out anew, and for a resize before the scroll area gives the viewport
         // its new size (and clamps the scroll position to it): measured after, a page made lower would keep
         // the difference as a distance from the bottom, and a zoomed one would stay at its old position.
-        distanceBeforeRelayout_ = std::max(0, scrollHeight() - clientHeight() - scrollTop());
+        noteReaderPlace();
+        relayoutNoted_ = true;
     }
     const bool handled = HtmlView::event(event);
-    if (event->type() == QEvent::FontChange) {
-        fitPageKeeping(distanceBeforeRelayout_);
+    if (relayout) {
+        if (event->type() == QEvent::FontChange) {
+            keepReaderPlace();
+        }
+        relayoutNoted_ = false;
     }
     return handled;
 }
 
 void ChatPage::resizeEvent(QResizeEvent* event) {
+    if (!relayoutNoted_) {
+        noteReaderPlace();
+    }
     HtmlView::resizeEvent(event);
-    fitPageKeeping(distanceBeforeRelayout_);
+    keepReaderPlace();
 }
 
 }  // namespace quorvalen

@@ -2,10 +2,12 @@
 
 #include "app/ChatPageView.h"
 #include "ui/toolkit/HtmlView.h"
+#include "ui/views/LineAnchor.h"
 
 #include <QString>
 
 #include <map>
+#include <optional>
 
 namespace quorvalen {
 
@@ -14,7 +16,9 @@ class ChatPageListener;
 /// The conversation of a chat view: an HTML page that grows by one fragment per chat line and is never
 /// re-rendered. A short conversation sits at the bottom of the view (the page's top margin fills the space
 /// above it); a reader at the bottom stays there as lines arrive, one scrolled up more than 40 pixels keeps
-/// his place. The page starts with the chat skin's style and one empty line, and `clear` returns to that.
+/// his place. When the page is laid out anew (a new width, a zoom), a reader at the bottom stays at the
+/// bottom, and one scrolled up keeps the line at the top of the view, and how far into it the view begins.
+/// The page starts with the chat skin's style and one empty line, and `clear` returns to that.
 ///
 /// The rest of a long message waits behind a "more" link (`holdBack`); each click shows the next part, at
 /// most kShownMessageLength units in a paragraph of its own, so that no click lays out more than that.
@@ -40,7 +44,7 @@ public:
     LastMessageInfo lastMessage() const override { return last_; }
     void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override;
 
-    /// Fits the page to the view after a write, a resize or a zoom: the top margin pushes a short
+    /// Fits the page to the view after a write or a change of the view's size: the top margin pushes a short
     /// conversation to the bottom (0 once the page is longer than the view), and the distance from the
     /// bottom is kept.
     void fitPage();
@@ -57,8 +61,22 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// Where the reader is: at (or within kBottomSlack of) the bottom, by his distance from it; else by the
+    /// line at the top of the view as well.
+    struct ReaderPlace {
+        int distanceFromBottom = 0;
+        std::optional<LineAnchor> topLine;
+    };
+
     void writeStartPage();
-    void fitPageKeeping(int distanceFromBottom);
+    /// The top margin that pushes a short page to the bottom of the view; 0 once the page is longer.
+    void fitTopMargin();
+    void scrollToDistanceFromBottom(int distance);
+    /// Notes the reader's place before the page is laid out anew, unless it is noted already and the reader
+    /// has not scrolled since the page last put him there.
+    void noteReaderPlace();
+    /// Puts the reader back at his noted place once the page is laid out anew.
+    void keepReaderPlace();
     /// Replaces the "more" link of a held-back rest by its next part (and a link to what is left).
     void showMore(const QString& href);
 
@@ -67,9 +85,18 @@ private:
     /// The held-back rests of long messages, by the address of their "more" link.
     std::map<QString, String> heldBack_;
     int heldBackCount_ = 0;
-    /// How far the page was scrolled up from its bottom when the resize or font change (a zoom) being
-    /// handled began; the page keeps it once laid out anew.
-    int distanceBeforeRelayout_ = 0;
+    /// The reader's place as noted before the resize or font change (a zoom) being handled, or before the
+    /// first of a series of them he did not scroll between.
+    ReaderPlace readerPlace_;
+    /// The scroll position keepReaderPlace left the page at, -1 before the first. While the page still
+    /// stands there, readerPlace_ holds: noted afresh at each step of a series of changes (a drag of the
+    /// corner grip, a maximise and a restore), the line at the top would creep up by the part of a wrapped
+    /// line above the noted words, step after step.
+    int placedTop_ = -1;
+    /// True while a resize or font change of the page itself is being handled (its place noted before the
+    /// scroll area resized the viewport); a resize of the viewport alone (its scroll bar shown or hidden)
+    /// notes the place where it reaches resizeEvent.
+    bool relayoutNoted_ = false;
 };
 
 }  // namespace quorvalen

@@ -1,6 +1,7 @@
 #pragma once
-// What the window tests of the chat page share: Ann's chat open in a real chat window, and the pixels the X
-// server holds for a widget against what the widget paints.
+// What the window tests of the chat page share: Ann's chat open in a real chat window, what a reader does to
+// it (the wheel, a zoom, a new width by the corner grip or the window manager), and the pixels the X server
+// holds for a widget against what the widget paints.
 
 #include "support/PointerInput.h"
 #include "support/QtWait.h"
@@ -32,7 +33,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace quorvalen::pagetest {
 
@@ -83,6 +86,42 @@ protected:
     }
 
     ChatPage* page() const { return view->page(); }
+    QWidget* window() const { return view->window(); }
+
+    /// Drags the window's lower right corner (its grip) sideways by dx pixels.
+    bool dragGrip(int dx) {
+        const QPoint corner = view->mapToGlobal(QPoint(view->width() - 3, view->height() - 3));
+        const int before = window()->width();
+        if (!testsupport::movePointer(corner) || !testsupport::xdotool({"mousedown", "1"}) ||
+            !testsupport::waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; })) {
+            return false;
+        }
+        bool moved = true;
+        for (int i = 1; i <= 4 && moved; ++i) {
+            moved = testsupport::movePointer(corner + QPoint(dx * i / 4, 0));
+        }
+        return testsupport::xdotool({"mouseup", "1"}) && moved &&
+               testsupport::waitFor([&] { return window()->width() == before + dx; });
+    }
+
+    /// Has the window manager give the window a new size, as a user's resize through it does.
+    bool resizeByWindowManager(QSize size) {
+        return testsupport::xdotool({"windowsize", std::to_string(window()->winId()),
+                                     std::to_string(size.width()), std::to_string(size.height())}) &&
+               testsupport::waitFor([&] { return window()->size() == size; });
+    }
+
+    bool maximise() {
+        window()->showMaximized();
+        const QSize work = window()->screen()->availableGeometry().size();
+        return testsupport::waitFor([&] { return window()->isMaximized() && window()->size() == work; });
+    }
+
+    /// Back from maximised to the width the window had before.
+    bool restore(int width) {
+        window()->showNormal();
+        return testsupport::waitFor([&] { return !window()->isMaximized() && window()->width() == width; });
+    }
 
     /// The program's line writer, with this chat's smileys and texts.
     ChatLines chatLines() {
@@ -101,6 +140,42 @@ protected:
     ElementAvatar annAvatar{*ann};
     std::unique_ptr<ChatView> view;
 };
+
+/// Turns the wheel over the page by notches (negative up), one xdotool click each (4 up, 5 down), letting
+/// each scroll before the next; a notch past either end of the page scrolls nothing.
+inline bool turnWheel(ChatPage& page, int notches) {
+    const QPoint at = page.viewport()->mapToGlobal(page.viewport()->rect().center());
+    if (!testsupport::movePointer(at)) {
+        return false;
+    }
+    for (int i = 0; i < std::abs(notches); ++i) {
+        const int before = page.scrollTop();
+        const int end = notches < 0 ? 0 : page.scrollHeight() - page.clientHeight();
+        if (before == end) {
+            return true;
+        }
+        if (!testsupport::xdotool({"click", notches < 0 ? "4" : "5"}) ||
+            !testsupport::waitFor([&] { return page.scrollTop() != before; }, std::chrono::seconds(5))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Zooms the page in by notches of the wheel with Ctrl held, as a reader would.
+inline bool zoomIn(ChatPage& page, int notches) {
+    if (!testsupport::movePointer(page.viewport()->mapToGlobal(page.viewport()->rect().center())) ||
+        !testsupport::xdotool({"keydown", "ctrl"})) {
+        return false;
+    }
+    bool zoomed = true;
+    for (int i = 0; i < notches && zoomed; ++i) {
+        const qreal before = page.document()->defaultFont().pointSizeF();
+        zoomed = testsupport::xdotool({"click", "4"}) &&
+                 testsupport::waitFor([&] { return page.document()->defaultFont().pointSizeF() > before; });
+    }
+    return testsupport::xdotool({"keyup", "ctrl"}) && zoomed;
+}
 
 /// The pixels the X server holds for the widget: what was painted there last, stale parts included. Taken
 /// from the screen without asking the widget to paint first.

@@ -31,27 +31,7 @@ using testsupport::waitFor;
 
 using pagetest::onScreen;
 using pagetest::rendered;
-
-/// Turns the wheel over the page by notches (negative up), one xdotool click each (4 up, 5 down), letting
-/// each scroll before the next; a notch past either end of the page scrolls nothing.
-bool turnWheel(ChatPage& page, int notches) {
-    const QPoint at = page.viewport()->mapToGlobal(page.viewport()->rect().center());
-    if (!testsupport::movePointer(at)) {
-        return false;
-    }
-    for (int i = 0; i < std::abs(notches); ++i) {
-        const int before = page.scrollTop();
-        const int end = notches < 0 ? 0 : page.scrollHeight() - page.clientHeight();
-        if (before == end) {
-            return true;
-        }
-        if (!testsupport::xdotool({"click", notches < 0 ? "4" : "5"}) ||
-            !waitFor([&] { return page.scrollTop() != before; }, std::chrono::seconds(5))) {
-            return false;
-        }
-    }
-    return true;
-}
+using pagetest::turnWheel;
 
 class ChatPageScrollTest : public ::testing::Test, protected pagetest::ChatOnScreen {
 protected:

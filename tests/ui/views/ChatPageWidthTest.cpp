@@ -86,8 +86,6 @@ protected:
 
     void TearDown() override { closeChat(); }
 
-    QWidget* window() const { return view->window(); }
-
     /// One line from each side, then a longer one from Ann that wraps and a second line of her run.
     void writeExchange(int n) {
         ChatLines lines = chatLines();
@@ -126,55 +124,16 @@ protected:
         return lefts;
     }
 
-    /// Zooms the page in by notches of the wheel with Ctrl held, as a reader would.
-    bool zoomIn(ChatPage& target, int notches) {
-        if (!testsupport::movePointer(target.viewport()->mapToGlobal(target.viewport()->rect().center())) ||
-            !testsupport::xdotool({"keydown", "ctrl"})) {
-            return false;
-        }
-        bool zoomed = true;
-        for (int i = 0; i < notches && zoomed; ++i) {
-            const qreal before = target.document()->defaultFont().pointSizeF();
-            zoomed = testsupport::xdotool({"click", "4"}) &&
-                     waitFor([&] { return target.document()->defaultFont().pointSizeF() > before; });
-        }
-        return testsupport::xdotool({"keyup", "ctrl"}) && zoomed;
-    }
-
-    /// Drags the window's lower right corner (its grip) sideways by dx pixels.
-    bool dragGrip(int dx) {
-        const QPoint corner = view->mapToGlobal(QPoint(view->width() - 3, view->height() - 3));
-        const int before = window()->width();
-        if (!testsupport::movePointer(corner) || !testsupport::xdotool({"mousedown", "1"}) ||
-            !waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; })) {
-            return false;
-        }
-        bool moved = true;
-        for (int i = 1; i <= 4 && moved; ++i) {
-            moved = testsupport::movePointer(corner + QPoint(dx * i / 4, 0));
-        }
-        return testsupport::xdotool({"mouseup", "1"}) && moved &&
-               waitFor([&] { return window()->width() == before + dx; });
-    }
-
     bool change(const WidthStep& step) {
         switch (step.change) {
             case Change::GripBy:
                 return dragGrip(step.width);
-            case Change::WindowManagerTo: {
-                const int height = window()->height();
-                return testsupport::xdotool({"windowsize", std::to_string(window()->winId()),
-                                             std::to_string(step.width), std::to_string(height)}) &&
-                       waitFor([&] { return window()->width() == step.width; });
-            }
-            case Change::Maximise: {
-                window()->showMaximized();
-                const QSize work = window()->screen()->availableGeometry().size();
-                return waitFor([&] { return window()->isMaximized() && window()->size() == work; });
-            }
+            case Change::WindowManagerTo:
+                return resizeByWindowManager(QSize(step.width, window()->height()));
+            case Change::Maximise:
+                return maximise();
             case Change::Restore:
-                window()->showNormal();
-                return waitFor([&] { return !window()->isMaximized() && window()->width() == 430; });
+                return restore(430);
         }
         return false;
     }
@@ -249,7 +208,7 @@ TEST_P(ChatPageWidthTest, ALongChatMadeWiderAndNarrowerIsDrawnAsAFreshPageDrawsI
     expectAsFresh("written", 0);
     // A zoom lays the whole page out again, as a change of width does.
     if (notches > 0) {
-        ASSERT_TRUE(zoomIn(*page(), notches));
+        ASSERT_TRUE(pagetest::zoomIn(*page(), notches));
         expectAsFresh("zoomed", notches);
     }
 

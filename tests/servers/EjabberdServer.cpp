@@ -157,6 +157,9 @@ bool EjabberdServer::startOnce() {
     std::error_code ignored;
     std::filesystem::remove(dir_.file("logs/ejabberd.log"), ignored);
     std::filesystem::remove(dir_.file("ejabberd.out"), ignored);
+    // The database belongs to the node that made it, which is named after that start's port: the node of a
+    // later start (a retry on other ports) refuses it and never opens its ports.
+    std::filesystem::remove_all(dir_.file("spool"), ignored);
     std::vector<int> ports;
     while (ports.size() < 4) {
         int port = testsupport::freeTcpPort();

@@ -31,8 +31,8 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One engine and one reader for the whole run, as for a connection: making them (a thread, a 512 KB
     // buffer) would cost more than most inputs.
-    static size_t printed = 0;
-    static EventLineListener listener([](const std::string& line) { printed += line.size(); });
+    // Making each event's line reads every argument; the line itself is not needed.
+    static EventLineListener listener([](const std::string&) {});
     static Engine* engine = [] {
         XmppConnectionSettings settings;
         settings.username = u"alice@localhost";

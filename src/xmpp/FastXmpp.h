@@ -295,7 +295,8 @@ private:
     int openSession();
     void buildResource();
     /// Sends the stanza, then reads elements until the iq answering the id arrives (other stanzas are
-    /// passed over, up to a bound): 0 with out set to it, else the send's or a read's failure, or -1.
+    /// passed over, up to a bound, and a ping among them is answered): 0 with out set to it, else a send's
+    /// or a read's failure, or -1.
     int exchangeById(const String& stanza, const String& id, XmlElement& out);
     bool isSslAlways() const;
     bool isFixedPortAccount() const;
@@ -317,6 +318,10 @@ private:
     void dispatchAnswer(int kind, int detail, XmlElement iq, const String& from, const String& type);
     /// False when no rule took the iq.
     bool dispatchRequest(XmlElement iq, const String& from, const String& id, const String& type);
+    /// Whether the stanza is a ping ("urn:xmpp:ping" get), which is answered with an empty result.
+    static bool isPing(XmlElement stanza);
+    /// The empty result `sendEmptyResult` sends.
+    static String emptyResult(const String& to, const String& id);
     void onDiscoItemsResult(const String& from, XmlElement query);
     void onDiscoInfoResult(const String& from, XmlElement query);
     void onSharedStatus(XmlElement iq);

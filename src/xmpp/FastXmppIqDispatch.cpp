@@ -25,8 +25,17 @@ String answerHead(const String& type, const String& to, const String& id) {
 
 }  // namespace
 
+String FastXmpp::emptyResult(const String& to, const String& id) {
+    return answerHead(u"result", to, id) + "/>";
+}
+
 bool FastXmpp::sendEmptyResult(const String& to, const String& id) {
-    return sendRaw(answerHead(u"result", to, id) + "/>");
+    return sendRaw(emptyResult(to, id));
+}
+
+bool FastXmpp::isPing(XmlElement stanza) {
+    return stanza.name() == String("iq") && stanza.attribute("type") == String("get") &&
+           stanza.child("ping").attribute("xmlns") == String(ns::kPing);
 }
 
 bool FastXmpp::sendTimeResult(const String& to, const String& id, const String& utc, const String& display) {
@@ -208,7 +217,7 @@ bool FastXmpp::dispatchRequest(XmlElement iq, const String& from, const String& 
             return declined([&](FastXmppListener& l) { l.onXmppBytestreamQuery(from, id, query); });
         }
     }
-    if (get && iq.child("ping").attribute("xmlns") == String(ns::kPing)) {
+    if (isPing(iq)) {
         sendEmptyResult(from, id);
         return true;
     }

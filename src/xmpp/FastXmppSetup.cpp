@@ -13,8 +13,8 @@ namespace quorvalen {
 
 namespace {
 
-// Stanzas that may come before the answer to a bind or session request (a server's ping, say) are passed
-// over, but not without end.
+// Stanzas that may come before the answer to a bind or session request are passed over, but not without
+// end.
 constexpr int kMaxStanzasBeforeAnswer = 64;
 
 const char* const kTlsNamespace = "urn:ietf:params:xml:ns:xmpp-tls";
@@ -289,6 +289,14 @@ int FastXmpp::exchangeById(const String& stanza, const String& id, XmlElement& o
         }
         if (isNamed(out, "iq") && out.attribute("id") == id) {
             return 0;
+        }
+        // A server may ping from the moment the resource is bound, and drops a client that leaves its ping
+        // unanswered for long: one that comes before the session's answer is answered at once.
+        if (isPing(out)) {
+            result = stream_->send(emptyResult(out.attribute("from"), out.attribute("id")));
+            if (result != 0) {
+                return result;
+            }
         }
     }
     out = XmlElement();

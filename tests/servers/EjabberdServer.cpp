@@ -12,8 +12,13 @@ namespace testservers {
 
 namespace {
 
-const std::chrono::seconds kStartLimit(30);
+// A start takes about seven seconds on a quiet machine and thirty or more when two suites share two cores,
+// where the Erlang node boots beside several others; a start that failed ends the wait at once.
+const std::chrono::seconds kStartLimit(90);
 const std::chrono::seconds kStopLimit(15);
+// A client port taken by another program before the node bound it, and the distribution port taken (the
+// node then ends).
+const std::vector<std::string> kPortTaken = {"address already in use", "register/listen error: eaddrinuse"};
 
 std::string listener(int port, const std::string& tlsLines) {
     return "  -\n"
@@ -148,7 +153,7 @@ std::vector<std::string> EjabberdServer::ctl(const std::vector<std::string>& com
 }
 
 bool EjabberdServer::start() {
-    return XmppTestServer::startOnFreePorts([this] { return startOnce(); }, "address already in use");
+    return XmppTestServer::startOnFreePorts([this] { return startOnce(); }, kPortTaken);
 }
 
 bool EjabberdServer::startOnce() {
@@ -157,6 +162,9 @@ bool EjabberdServer::startOnce() {
     std::error_code ignored;
     std::filesystem::remove(dir_.file("logs/ejabberd.log"), ignored);
     std::filesystem::remove(dir_.file("ejabberd.out"), ignored);
+    // The database belongs to the node that made it, which is named after that start's port: the node of a
+    // later start (a retry on other ports) refuses it and never opens its ports.
+    std::filesystem::remove_all(dir_.file("spool"), ignored);
     std::vector<int> ports;
     while (ports.size() < 4) {
         int port = testsupport::freeTcpPort();
@@ -174,7 +182,35 @@ bool EjabberdServer::startOnce() {
     if (!process_.start(ctl({"foreground"}), dir_.file("ejabberd.out"))) {
         return false;
     }
-    return waitForPorts({starttlsPort_, directTlsPort_, plainPort_, distributionPort_}, kStartLimit);
+    return waitUntilListening();
+}
+
+bool EjabberdServer::waitUntilListening() {
+    // The node's own word that it listens, since another program's server may answer on a port the node
+    // could not take. Its distribution port needs no look: a node that could not take it ends at once.
+    const std::vector<std::string> listening = {accepting(starttlsPort_), accepting(directTlsPort_),
+                                                accepting(plainPort_)};
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    for (;;) {
+        // Whether it still ran is taken before its log is read, so that a line written just before it ended
+        // counts.
+        const bool ended = !process_.running();
+        const std::string text = log();
+        auto logged = [&](const std::string& line) { return text.find(line) != std::string::npos; };
+        if (std::all_of(listening.begin(), listening.end(), logged)) {
+            return true;
+        }
+        if (ended || std::any_of(kPortTaken.begin(), kPortTaken.end(), logged) ||
+            std::chrono::steady_clock::now() >= deadline) {
+            stop();
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+std::string EjabberdServer::accepting(int port) {
+    return "connections at 127.0.0.1:" + std::to_string(port) + " for ejabberd_c2s";
 }
 
 pid_t EjabberdServer::nodePid() const {

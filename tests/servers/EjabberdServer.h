@@ -40,6 +40,11 @@ public:
 private:
     /// One start on ports found free.
     bool startOnce();
+    /// Waits until the node's log says it accepts on each client port: false, with the node stopped, as
+    /// soon as a port was taken or the node ended, or after the start's time limit.
+    bool waitUntilListening();
+    /// The end of the node's log line saying it accepts client connections on the port.
+    static std::string accepting(int port);
     bool writeConfig();
     std::vector<std::string> ctl(const std::vector<std::string>& command) const;
     pid_t nodePid() const;

@@ -97,7 +97,7 @@ bool ProsodyServer::writeConfig() {
 }
 
 bool ProsodyServer::start() {
-    return XmppTestServer::startOnFreePorts([this] { return startOnce(); }, kPortTaken);
+    return XmppTestServer::startOnFreePorts([this] { return startOnce(); }, {kPortTaken});
 }
 
 bool ProsodyServer::startOnce() {

@@ -74,6 +74,12 @@ TEST(TestServersTest, EjabberdServesEveryPortAndLeavesNothingRunning) {
     EXPECT_NE(testsupport::runCommand({"pgrep", "-f", node}, std::chrono::seconds(5)), 0)
         << "node still runs";
     EXPECT_NE(testsupport::runCommand({"pgrep", "-x", "epmd"}, std::chrono::seconds(5)), 0) << "epmd runs";
+
+    // A second start of the same server, on other ports, as the retry after a port was taken does.
+    ASSERT_TRUE(server.start()) << server.log();
+    EXPECT_TRUE(server.addUser("carol", "carol-secret")) << server.log();
+    SlixmppPeer carol;
+    EXPECT_TRUE(carol.start(server, "carol@localhost/c", "carol-secret")) << carol.output() << server.log();
 }
 
 // The peer's room verbs on Prosody's rooms: the first to enter owns the room and may kick.

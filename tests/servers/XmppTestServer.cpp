@@ -1,5 +1,7 @@
 #include "XmppTestServer.h"
 
+#include <algorithm>
+
 namespace testservers {
 
 bool XmppTestServer::makeCertificates(const std::vector<std::string>& extraNames) {
@@ -26,13 +28,16 @@ bool XmppTestServer::waitForPorts(const std::vector<int>& ports, std::chrono::mi
     return true;
 }
 
-bool XmppTestServer::startOnFreePorts(const std::function<bool()>& start, const std::string& portTakenLine) {
+bool XmppTestServer::startOnFreePorts(const std::function<bool()>& start,
+                                      const std::vector<std::string>& portTakenLines) {
     constexpr int kTries = 3;
     for (int attempt = 0; attempt < kTries; ++attempt) {
         if (start()) {
             return true;
         }
-        if (log().find(portTakenLine) == std::string::npos) {
+        const std::string text = log();
+        if (std::none_of(portTakenLines.begin(), portTakenLines.end(),
+                         [&](const std::string& line) { return text.find(line) != std::string::npos; })) {
             return false;
         }
     }

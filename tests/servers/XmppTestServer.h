@@ -62,8 +62,9 @@ protected:
     /// Waits until every port answers, all within the time; stops the server and returns false otherwise.
     bool waitForPorts(const std::vector<int>& ports, std::chrono::milliseconds limit);
     /// Runs the start on free ports, and again on others (three tries in all) while it failed because a port
-    /// found free was taken by another program before the server bound it: the log then holds the line.
-    bool startOnFreePorts(const std::function<bool()>& start, const std::string& portTakenLine);
+    /// found free was taken by another program before the server bound it: the log then holds one of the
+    /// lines.
+    bool startOnFreePorts(const std::function<bool()>& start, const std::vector<std::string>& portTakenLines);
 
     std::unique_ptr<testsupport::TestCa> ca_;
     testsupport::TestCa::Issued certificate_;

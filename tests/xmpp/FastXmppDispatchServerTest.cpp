@@ -18,6 +18,10 @@ using quorvalen::String;
 using testservers::SlixmppPeer;
 using xmpptest::RecordingListener;
 
+// A sign-in takes under a second alone, and up to fifteen when two suites share two cores with all their
+// servers: the TLS handshake and every round trip wait for the engine's and the server's turns.
+constexpr std::chrono::seconds kSignInLimit(60);
+
 // alice signs in with the engine, bob with slixmpp, both on one Prosody for the whole program.
 class DispatchServerTest : public ::testing::Test {
 protected:
@@ -38,7 +42,7 @@ protected:
         settings.botJid = u"service@localhost";
         engine_ = std::make_unique<FastXmpp>(&alice_, String(u"tls_always"), false, settings);
         engine_->resume();
-        ASSERT_TRUE(alice_.waitFor("onXmppReady")) << alice_.text() << server_->log();
+        ASSERT_TRUE(alice_.waitFor("onXmppReady", kSignInLimit)) << alice_.text() << server_->log();
         alice = engine_->getFullJid().toUtf8();
         ASSERT_TRUE(bob_.start(*server_, "bob@localhost/pc", "bob-secret")) << bob_.output();
     }
@@ -160,15 +164,17 @@ TEST(DispatchEjabberdTest, ServerPingsAreAnswered) {
     FastXmpp engine(&listener, String(u"tls_always"), false,
                     xmpptest::aliceAt(server.starttlsPort(), &network));
     engine.resume();
-    ASSERT_TRUE(listener.waitFor("onXmppReady")) << listener.text() << server.log();
+    ASSERT_TRUE(listener.waitFor("onXmppReady", kSignInLimit)) << listener.text() << server.log();
 
     // The silent one: signed in and bound, then it only reads.
     quorvalen::XmppStream silent;
     ASSERT_TRUE(xmpptest::signInWithoutTls(silent, server.plainPort(), &network));
+    // Timed from before the bind, the server's first ping comes a second after it: timed from after the
+    // send, a test thread that runs again only seconds later would find the stream dropped too soon.
+    auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(silent.send(u"<iq type='set' id='b'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/></iq>"), 0);
     quorvalen::XmlElement answer;
     int pings = 0;
-    auto start = std::chrono::steady_clock::now();
     while (silent.readElement(answer) == 0) {
         pings += answer.child("ping").isNull() ? 0 : 1;
     }
@@ -178,7 +184,7 @@ TEST(DispatchEjabberdTest, ServerPingsAreAnswered) {
     EXPECT_LT(silentFor, std::chrono::seconds(60));
 
     // By now the engine has been pinged as often, yet it is still connected.
-    EXPECT_FALSE(listener.waitForEnd(std::chrono::milliseconds(500))) << listener.text();
+    EXPECT_FALSE(listener.waitForEnd(std::chrono::milliseconds(500))) << listener.text() << server.log();
     EXPECT_TRUE(engine.sendRaw(u"<iq type='get' id='alive'><ping xmlns='urn:xmpp:ping'/></iq>"));
     EXPECT_FALSE(listener.waitForEnd(std::chrono::milliseconds(500))) << listener.text();
     engine.stop();

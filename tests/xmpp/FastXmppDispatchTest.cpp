@@ -83,7 +83,7 @@ protected:
         for (size_t i = 0; i < cases.size(); ++i) {
             const Case& c = cases[i];
             const std::string sentinel = "sentinel-" + std::to_string(i);
-            server.run([&, i, sentinel](FakeXmppServer& s) {
+            server.run([&, sentinel](FakeXmppServer& s) {
                 if (c.before) {
                     c.before(*engine_);
                 }

@@ -155,17 +155,22 @@ TEST_F(FastXmppFakeServerTest, SetUpBranchesEndWithTheirCode) {
 }
 
 // The whole sign-in as the engine speaks it: the certificate checked for the domain, a new resource of the
-// installation's form, bind and session answers found by id past an unrelated stanza, and the roster request
-// in the same write as the session request.
+// installation's form, bind and session answers found by id past unrelated stanzas, and the roster request
+// in the same write as the session request. A server's ping before either answer is answered before it: a
+// server that pings from the moment the resource is bound drops a client that leaves a ping unanswered.
 TEST_F(FastXmppFakeServerTest, SignsInAndAsksForTheRosterWithTheSession) {
-    const std::string ping = "<iq from='localhost' type='get' id='ping-1'><ping xmlns='urn:xmpp:ping'/></iq>";
+    auto ping = [](const std::string& id) {
+        return "<iq from='localhost' type='get' id='" + id + "'><ping xmlns='urn:xmpp:ping'/></iq>";
+    };
+    auto pong = [](const std::string& id) { return "<iq id='" + id + "' to='localhost' type='result'/>"; };
     FakeXmppServer server(ca_->localhost);
     script::starttls(server);
     server.expect("</auth>").send(script::kSuccess);
     server.expect("<stream:stream").send(fake::streamHeader("fake-3") + script::kBindFeatures);
-    server.expect("</bind></iq>").send(ping + script::bindResult("1"));
-    server.expect("jabber:iq:roster'/></iq>")
-        .send("<presence from='localhost'/><iq type='result' id='2'/>" + script::rosterResult("3"));
+    server.expect("</bind></iq>").send(ping("ping-1") + script::bindResult("1"));
+    server.expect(pong("ping-1"));
+    server.expect("jabber:iq:roster'/></iq>").send("<presence from='localhost'/>" + ping("ping-2"));
+    server.expect(pong("ping-2")).send("<iq type='result' id='2'/>" + script::rosterResult("3"));
     runEngine(server, u"tls_always");
     ASSERT_TRUE(listener_->waitFor("onXmppReady")) << listener_->text() << server.failure();
     EXPECT_EQ(listener_->names(), (std::vector<std::string>{"onXmppOpenConnection", "onXmppConnect",

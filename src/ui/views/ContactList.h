@@ -168,6 +168,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The base's clear empties the vector it draws, `shownItems_`, and would delete rows `allItems_` still
+    // holds: callers have the list's own `clear()` above, and this one stays out of their reach.
+    using ScrollView::clear;
+
     /// The rename edit lost the focus: hides it and sends 55015 when the text changed.
     void endRename();
     bool renaming() const;

@@ -140,7 +140,7 @@ protected:
         QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, rowPoint(index));
     }
 
-    TempDataFolder folder{{"images"}};
+    TempDataFolder folder{"images"};
     /// The hover card's timers tick only when the test moves this clock.
     ManualTimerSource* source = new ManualTimerSource;
     CommonTimerRegistry timers{std::unique_ptr<TimerSource>(source)};

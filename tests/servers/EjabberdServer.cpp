@@ -123,7 +123,10 @@ bool EjabberdServer::writeConfig() {
                             dir_.file("ejabberd.pid") +
                             "\n"
                             "EJABBERD_BYPASS_WARNINGS=true\n";
+    // The database a start left is given up: it belongs to that start's node, whose name (from its ports)
+    // differs, and a node refuses a database of another node's name.
     std::error_code ignored;
+    std::filesystem::remove_all(dir_.file("spool"), ignored);
     std::filesystem::create_directories(dir_.file("logs"), ignored);
     std::filesystem::create_directories(dir_.file("spool"), ignored);
     // ejabberdctl drops root and runs the node as the ejabberd user, which must reach this folder.
@@ -159,7 +162,7 @@ bool EjabberdServer::startOnce() {
     std::filesystem::remove(dir_.file("ejabberd.out"), ignored);
     std::vector<int> ports;
     while (ports.size() < 4) {
-        int port = testsupport::freeTcpPort();
+        int port = portSource_();
         if (port > 0 && std::find(ports.begin(), ports.end(), port) == ports.end()) {
             ports.push_back(port);
         }

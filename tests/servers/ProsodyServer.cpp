@@ -91,10 +91,13 @@ bool ProsodyServer::writeConfig() {
         config += "Component " + luaString(componentDomain_) + "\n    component_secret = " +
                   luaString(componentSecret_) + "\n";
     }
-    std::error_code ignored;
-    return testsupport::writeFile(configFile(), config) &&
-           std::filesystem::create_directories(dir_.file("certs"), ignored) &&
-           std::filesystem::create_directories(dir_.file("data"), ignored);
+    // create_directories answers false for a folder that is there already, as after a start that is tried
+    // again: only its error tells a failure.
+    std::error_code certs;
+    std::error_code data;
+    std::filesystem::create_directories(dir_.file("certs"), certs);
+    std::filesystem::create_directories(dir_.file("data"), data);
+    return testsupport::writeFile(configFile(), config) && !certs && !data;
 }
 
 bool ProsodyServer::start() {
@@ -107,15 +110,15 @@ bool ProsodyServer::startOnce() {
     std::error_code ignored;
     std::filesystem::remove(dir_.file("prosody.log"), ignored);
     std::filesystem::remove(dir_.file("prosody.out"), ignored);
-    starttlsPort_ = testsupport::freeTcpPort();
-    directTlsPort_ = testsupport::freeTcpPort();
+    starttlsPort_ = portSource_();
+    directTlsPort_ = portSource_();
     while (directTlsPort_ == starttlsPort_) {
-        directTlsPort_ = testsupport::freeTcpPort();
+        directTlsPort_ = portSource_();
     }
     componentPort_ = 0;
     while (!componentDomain_.empty() && (componentPort_ == 0 || componentPort_ == starttlsPort_ ||
                                          componentPort_ == directTlsPort_)) {
-        componentPort_ = testsupport::freeTcpPort();
+        componentPort_ = portSource_();
     }
     if (!makeCertificates({mucDomain_, legacyDomain_}) || !writeConfig()) {
         return false;

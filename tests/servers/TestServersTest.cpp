@@ -105,6 +105,37 @@ TEST(TestServersTest, PeersMeetTalkAndKickInAProsodyRoom) {
     EXPECT_TRUE(alice.waitFor("presence " + room + "/Al unavailable")) << alice.output();
 }
 
+// A port found free but taken by another program before the server bound it: the start goes on to ports
+// found free again, and the server answers there.
+TEST(TestServersTest, APortTakenBeforeTheServerBoundItIsLeftForOthers) {
+    int held = 0;
+    const int holder = testsupport::listenLoopback(held);
+    ASSERT_GE(holder, 0);
+    testservers::ProsodyServer prosody;
+    testservers::EjabberdServer ejabberd;
+    for (testservers::XmppTestServer* server :
+         std::initializer_list<testservers::XmppTestServer*>{&prosody, &ejabberd}) {
+        bool handedOut = false;
+        server->setPortSource([&] {
+            const bool first = !handedOut;
+            handedOut = true;
+            return first ? held : testsupport::freeTcpPort();
+        });
+        ASSERT_TRUE(server->start()) << server->log();
+        EXPECT_NE(server->starttlsPort(), held);
+        EXPECT_TRUE(server->addUser("alice", "alice-secret")) << server->log();
+        SlixmppPeer alice;
+        EXPECT_TRUE(alice.start(*server, "alice@localhost/a", "alice-secret")) << alice.output();
+        alice.stop();
+        server->stop();
+    }
+    // The start given up left no node behind (ejabberd names its node after the first port).
+    EXPECT_NE(testsupport::runCommand({"pgrep", "-f", "qv" + std::to_string(held) + "@localhost"},
+                                      std::chrono::seconds(5)),
+              0);
+    close(holder);
+}
+
 std::string readUntilClosed(int fd) {
     std::string text;
     char buffer[4096];

@@ -50,6 +50,11 @@ public:
     const testsupport::TestCa::Issued& certificate() const { return certificate_; }
     const std::string& folder() const { return dir_.path(); }
 
+    /// Where each start gets its ports: ports found free, by default. A test of the start itself hands out a
+    /// port another program holds, as when a port found free is taken before the server binds it. A start
+    /// asks until it has as many different ports as it needs.
+    void setPortSource(std::function<int()> source) { portSource_ = std::move(source); }
+
 protected:
     std::string domain_ = "localhost";
     std::string mucDomain_ = "conference.localhost";
@@ -65,6 +70,7 @@ protected:
     /// found free was taken by another program before the server bound it: the log then holds the line.
     bool startOnFreePorts(const std::function<bool()>& start, const std::string& portTakenLine);
 
+    std::function<int()> portSource_ = testsupport::freeTcpPort;
     std::unique_ptr<testsupport::TestCa> ca_;
     testsupport::TestCa::Issued certificate_;
     testsupport::TempDir dir_;

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace testservers {
 
@@ -14,6 +15,10 @@ namespace {
 
 const std::chrono::seconds kStartLimit(30);
 const std::chrono::seconds kStopLimit(15);
+// ejabberd's log line for a port it could not open, and the one for a start it gave up: the node still runs
+// then, so the port wait looks for these.
+constexpr char kPortTaken[] = "address already in use";
+constexpr char kNotStarted[] = "Failed to start ejabberd application";
 
 std::string listener(int port, const std::string& tlsLines) {
     return "  -\n"
@@ -125,15 +130,30 @@ bool EjabberdServer::writeConfig() {
                             "EJABBERD_BYPASS_WARNINGS=true\n";
     // The database a start left is given up: it belongs to that start's node, whose name (from its ports)
     // differs, and a node refuses a database of another node's name.
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_.file("spool"), ignored);
-    std::filesystem::create_directories(dir_.file("logs"), ignored);
-    std::filesystem::create_directories(dir_.file("spool"), ignored);
+    std::error_code error;
+    std::filesystem::remove_all(dir_.file("spool"), error);
+    for (const char* folder : {"logs", "spool"}) {
+        if (!error) {
+            std::filesystem::create_directories(dir_.file(folder), error);
+        }
+    }
+    if (error) {
+        failure_ =
+            "the folders logs and spool in " + dir_.path() + " were not made afresh: " + error.message();
+        return false;
+    }
+    for (const auto& [path, text] :
+         {std::pair{bundleFile, bundle}, std::pair{dir_.file("ejabberd.yml"), config},
+          std::pair{dir_.file("ejabberdctl.cfg"), ctlConfig}}) {
+        if (const std::string unwritten = testsupport::writeFileFailure(path, text); !unwritten.empty()) {
+            failure_ = "the configuration was not written: " + unwritten;
+            return false;
+        }
+    }
     // ejabberdctl drops root and runs the node as the ejabberd user, which must reach this folder.
-    return testsupport::writeFile(bundleFile, bundle) &&
-           testsupport::writeFile(dir_.file("ejabberd.yml"), config) &&
-           testsupport::writeFile(dir_.file("ejabberdctl.cfg"), ctlConfig) &&
-           testsupport::runCommand({"chown", "-R", "ejabberd:ejabberd", dir_.path()}, kStopLimit) == 0;
+    return commandSucceeded(
+        "handing the folder to the ejabberd user",
+        testsupport::runCommandResult({"chown", "-R", "ejabberd:ejabberd", dir_.path()}, kStopLimit));
 }
 
 std::vector<std::string> EjabberdServer::ctl(const std::vector<std::string>& command) const {
@@ -151,7 +171,8 @@ std::vector<std::string> EjabberdServer::ctl(const std::vector<std::string>& com
 }
 
 bool EjabberdServer::start() {
-    return XmppTestServer::startOnFreePorts([this] { return startOnce(); }, "address already in use");
+    failure_.clear();
+    return haveFolder() && XmppTestServer::startOnFreePorts([this] { return startOnce(); }, kPortTaken);
 }
 
 bool EjabberdServer::startOnce() {
@@ -175,14 +196,21 @@ bool EjabberdServer::startOnce() {
         return false;
     }
     if (!process_.start(ctl({"foreground"}), dir_.file("ejabberd.out"))) {
+        failure_ = process_.failure();
         return false;
     }
-    return waitForPorts({starttlsPort_, directTlsPort_, plainPort_, distributionPort_}, kStartLimit);
+    return waitForPorts(process_, {starttlsPort_, directTlsPort_, plainPort_, distributionPort_}, kStartLimit,
+                        {kPortTaken, kNotStarted});
 }
 
 pid_t EjabberdServer::nodePid() const {
-    std::string text = testsupport::readFile(dir_.file("ejabberd.pid"));
-    return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
+    // A number and nothing else (stol would throw on anything else).
+    const std::string text = testsupport::readFile(dir_.file("ejabberd.pid"));
+    const size_t digits = text.find_first_not_of("0123456789");
+    const bool number =
+        !text.empty() && digits > 0 && text.size() <= 12 &&
+        (digits == std::string::npos || text.find_first_not_of(" \n", digits) == std::string::npos);
+    return number ? static_cast<pid_t>(std::stol(text)) : -1;
 }
 
 void EjabberdServer::stop() {
@@ -191,10 +219,15 @@ void EjabberdServer::stop() {
     pid_t node = nodePid();
     if (node > 0 && kill(node, SIGTERM) == 0) {
         auto deadline = std::chrono::steady_clock::now() + kStopLimit;
-        while (kill(node, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+        while (kill(node, 0) == 0) {
+            // Only a node still there at the limit is killed: once it is gone its id may be another
+            // process's.
+            if (std::chrono::steady_clock::now() >= deadline) {
+                kill(node, SIGKILL);
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        kill(node, SIGKILL);
     }
     std::error_code ignored;
     std::filesystem::remove(dir_.file("ejabberd.pid"), ignored);
@@ -203,8 +236,10 @@ void EjabberdServer::stop() {
 
 bool EjabberdServer::addUser(const std::string& user, const std::string& password,
                              const std::string& domain) {
-    return testsupport::runCommand(ctl({"register", user, domain.empty() ? domain_ : domain, password}),
-                                   kStartLimit, dir_.file("ejabberdctl.out")) == 0;
+    return commandSucceeded(
+        "making the account " + user,
+        testsupport::runCommandResult(ctl({"register", user, domain.empty() ? domain_ : domain, password}),
+                                      kStartLimit, dir_.file("ejabberdctl.out")));
 }
 
 std::string EjabberdServer::log() const {

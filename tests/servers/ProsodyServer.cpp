@@ -91,17 +91,27 @@ bool ProsodyServer::writeConfig() {
         config += "Component " + luaString(componentDomain_) + "\n    component_secret = " +
                   luaString(componentSecret_) + "\n";
     }
+    if (const std::string unwritten = testsupport::writeFileFailure(configFile(), config);
+        !unwritten.empty()) {
+        failure_ = "the configuration was not written: " + unwritten;
+        return false;
+    }
     // create_directories answers false for a folder that is there already, as after a start that is tried
     // again: only its error tells a failure.
-    std::error_code certs;
-    std::error_code data;
-    std::filesystem::create_directories(dir_.file("certs"), certs);
-    std::filesystem::create_directories(dir_.file("data"), data);
-    return testsupport::writeFile(configFile(), config) && !certs && !data;
+    for (const char* folder : {"certs", "data"}) {
+        std::error_code error;
+        std::filesystem::create_directories(dir_.file(folder), error);
+        if (error) {
+            failure_ = "the folder " + dir_.file(folder) + " was not made: " + error.message();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ProsodyServer::start() {
-    return XmppTestServer::startOnFreePorts([this] { return startOnce(); }, kPortTaken);
+    failure_.clear();
+    return haveFolder() && XmppTestServer::startOnFreePorts([this] { return startOnce(); }, kPortTaken);
 }
 
 bool ProsodyServer::startOnce() {
@@ -123,12 +133,20 @@ bool ProsodyServer::startOnce() {
     if (!makeCertificates({mucDomain_, legacyDomain_}) || !writeConfig()) {
         return false;
     }
+    return run();
+}
+
+bool ProsodyServer::run() {
     if (!process_.start({"prosody", "--config", configFile(), "-F"}, dir_.file("prosody.out"))) {
+        failure_ = process_.failure();
         return false;
     }
     // Prosody goes on without a port it could not open, and another program's server may answer there.
-    if (!waitForPorts({starttlsPort_, directTlsPort_}, kStartLimit) ||
-        log().find(kPortTaken) != std::string::npos) {
+    if (!waitForPorts(process_, {starttlsPort_, directTlsPort_}, kStartLimit, {kPortTaken})) {
+        return false;
+    }
+    if (const std::string taken = logLine(kPortTaken); !taken.empty()) {
+        failure_ = "the server answered, but another program has one of its ports: its log says: " + taken;
         stop();
         return false;
     }
@@ -136,11 +154,9 @@ bool ProsodyServer::startOnce() {
 }
 
 bool ProsodyServer::restart() {
+    failure_.clear();
     process_.stop();
-    if (!process_.start({"prosody", "--config", configFile(), "-F"}, dir_.file("prosody.out"))) {
-        return false;
-    }
-    return waitForPorts({starttlsPort_, directTlsPort_}, kStartLimit);
+    return run();
 }
 
 void ProsodyServer::stop() {
@@ -148,14 +164,17 @@ void ProsodyServer::stop() {
 }
 
 bool ProsodyServer::addUser(const std::string& user, const std::string& password, const std::string& domain) {
-    return testsupport::runCommand({"prosodyctl", "--config", configFile(), "register", user,
-                                    domain.empty() ? domain_ : domain, password},
-                                   kStartLimit, dir_.file("prosodyctl.out")) == 0;
+    return commandSucceeded("making the account " + user,
+                            testsupport::runCommandResult({"prosodyctl", "--config", configFile(), "register",
+                                                           user, domain.empty() ? domain_ : domain, password},
+                                                          kStartLimit, dir_.file("prosodyctl.out")));
 }
 
 bool ProsodyServer::deleteUser(const std::string& user) {
-    return testsupport::runCommand({"prosodyctl", "--config", configFile(), "deluser", user + "@" + domain_},
-                                   kStartLimit, dir_.file("prosodyctl.out")) == 0;
+    return commandSucceeded("deleting the account " + user,
+                            testsupport::runCommandResult(
+                                {"prosodyctl", "--config", configFile(), "deluser", user + "@" + domain_},
+                                kStartLimit, dir_.file("prosodyctl.out")));
 }
 
 bool ProsodyServer::writeRoster(const std::string& user, const std::vector<RosterEntry>& entries,
@@ -176,7 +195,9 @@ bool ProsodyServer::writeRoster(const std::string& user, const std::vector<Roste
         table += " };\n";
     }
     table += "};\n";
-    return testsupport::writeFile((folder / (user + ".dat")).string(), table);
+    const std::string unwritten = testsupport::writeFileFailure((folder / (user + ".dat")).string(), table);
+    failure_ = unwritten.empty() ? std::string() : "the roster of " + user + " was not written: " + unwritten;
+    return unwritten.empty();
 }
 
 std::string ProsodyServer::log() const {

@@ -49,9 +49,9 @@ class ConnectionControlServerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         server_ = new testservers::ProsodyServer;
-        ASSERT_TRUE(server_->start()) << server_->log();
-        ASSERT_TRUE(server_->addUser("alice", "alice-secret"));
-        ASSERT_TRUE(server_->addUser("bob", "bob-secret"));
+        ASSERT_TRUE(server_->start()) << server_->failure();
+        ASSERT_TRUE(server_->addUser("alice", "alice-secret")) << server_->failure();
+        ASSERT_TRUE(server_->addUser("bob", "bob-secret")) << server_->failure();
     }
     static void TearDownTestSuite() {
         delete server_;
@@ -113,7 +113,7 @@ testservers::ProsodyServer* ConnectionControlServerTest::server_ = nullptr;
 
 TEST_F(ConnectionControlServerTest, SignsInAndThePeerSeesAliceAvailable) {
     testservers::SlixmppPeer bob;
-    ASSERT_TRUE(bob.start(*server_, "bob@localhost/peer", "bob-secret")) << bob.output();
+    ASSERT_TRUE(bob.start(*server_, "bob@localhost/peer", "bob-secret")) << bob.failure();
     control_->signIn();
     ASSERT_TRUE(waitForState(ConnectionControl::kReady)) << server_->log();
     EXPECT_FALSE(panel_.visible);
@@ -137,7 +137,7 @@ TEST_F(ConnectionControlServerTest, WrongPasswordIsReportedAndNotRetried) {
 TEST_F(ConnectionControlServerTest, ComesBackAfterTheServerRestarts) {
     control_->signIn();
     ASSERT_TRUE(waitForState(ConnectionControl::kReady)) << server_->log();
-    ASSERT_TRUE(server_->restart()) << server_->log();
+    ASSERT_TRUE(server_->restart()) << server_->failure();
     // The failed attempts in between wait 0, then 10 seconds.
     ASSERT_TRUE(testsupport::processEventsUntil(
         [&] { return control_->connectionState() != ConnectionControl::kReady; }, 20s));

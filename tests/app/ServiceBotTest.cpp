@@ -220,9 +220,11 @@ protected:
     void SetUp() override {
         SetScrambleKey(kDefaultScrambleKey);
         port_ = std::to_string(testsupport::freeUdpPort());
-        ASSERT_TRUE(standin_.start({RELAY_STANDIN, "--port", port_, "--key", std::to_string(kDefaultScrambleKey)},
-                                   dir_.file("standin.log")));
-        ASSERT_TRUE(testsupport::waitForOutput(standin_, "listening on", 5s)) << standin_.log();
+        ASSERT_TRUE(
+            standin_.start({RELAY_STANDIN, "--port", port_, "--key", std::to_string(kDefaultScrambleKey)},
+                           dir_.file("standin.log")))
+            << standin_.failure();
+        ASSERT_TRUE(testsupport::waitForOutput(standin_, "listening on", 5s)) << standin_.failure();
     }
 
     testsupport::TempDir dir_;

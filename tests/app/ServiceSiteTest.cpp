@@ -44,7 +44,7 @@ class ServiceSiteTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(ca_.ok());
-        ASSERT_TRUE(site_.start(ca_)) << site_.log();
+        ASSERT_TRUE(site_.start(ca_)) << site_.failure();
         endpoints_.siteBase = String::fromUtf8(site_.url("/"));
     }
     std::string path(const std::string& name) const { return dir_.file(name); }

@@ -27,8 +27,9 @@ protected:
     void startFirst(TestProcess& process, const std::vector<std::string>& arguments = {},
                     const std::vector<std::string>& extra = {}, const std::string& name = "first") {
         ASSERT_TRUE(
-            process.start(probeCommand(arguments), sandbox_.logPath(name), sandbox_.environment(extra)));
-        ASSERT_TRUE(waitForOutput(process, "probe: started", 30s)) << process.log();
+            process.start(probeCommand(arguments), sandbox_.logPath(name), sandbox_.environment(extra)))
+            << process.failure();
+        ASSERT_TRUE(waitForOutput(process, "probe: started", 30s)) << process.failure();
     }
     std::string socketPath() {
         ScopedEnv data("XDG_DATA_HOME", sandbox_.dataHome().c_str());
@@ -125,8 +126,9 @@ TEST_F(SingleInstanceTest, InstallClosesTheRunningInstanceBeforeStarting) {
     startFirst(first);
     TestProcess installer;
     ASSERT_TRUE(
-        installer.start(probeCommand({"/install"}), sandbox_.logPath("install"), sandbox_.environment()));
-    ASSERT_TRUE(waitForOutput(installer, "probe: started", 30s)) << installer.log();
+        installer.start(probeCommand({"/install"}), sandbox_.logPath("install"), sandbox_.environment()))
+        << installer.failure();
+    ASSERT_TRUE(waitForOutput(installer, "probe: started", 30s)) << installer.failure();
     // Its Exit command ran before the new instance made its window, and it ended.
     EXPECT_NE(first.log().find("probe: exit command"), std::string::npos) << first.log();
     ASSERT_TRUE(waitForOutput(first, "probe: ended status=0", 30s)) << first.log();
@@ -208,10 +210,11 @@ TEST_F(SingleInstanceTest, RestartTakesTheSocketOverOnceTheEndingInstanceLetsGo)
     startFirst(first);
     TestProcess restarted;
     ASSERT_TRUE(
-        restarted.start(probeCommand({"/restart"}), sandbox_.logPath("restarted"), sandbox_.environment()));
+        restarted.start(probeCommand({"/restart"}), sandbox_.logPath("restarted"), sandbox_.environment()))
+        << restarted.failure();
     // The instance it replaces ends now (an update or a crash would end it the same way).
     first.stop();
-    ASSERT_TRUE(waitForOutput(restarted, "probe: started", 30s)) << restarted.log();
+    ASSERT_TRUE(waitForOutput(restarted, "probe: started", 30s)) << restarted.failure();
     const ProbeResult third = runSecond({});
     EXPECT_EQ(third.exitStatus, 0) << third.output;
     EXPECT_EQ(countOf(restarted.log(), "probe: front"), 1) << restarted.log();
@@ -223,7 +226,7 @@ TEST_F(SingleInstanceTest, UpdateRestartReplacesTheProcessAndKeepsTheInstance) {
     const std::string before = sandbox_.file("pid-before");
     TestProcess updated;
     startFirst(updated, {}, {"PROBE_UPDATE_RESTART=" + before});
-    ASSERT_TRUE(waitForOutput(updated, "probe: running with /restart, pid ", 30s)) << updated.log();
+    ASSERT_TRUE(waitForOutput(updated, "probe: running with /restart, pid ", 30s)) << updated.failure();
     ASSERT_TRUE(waitForFileLine(before, 5s));
     EXPECT_NE(updated.log().find("probe: running with /restart, pid " + std::to_string(std::stoi(readFile(before)))),
               std::string::npos)
@@ -293,7 +296,7 @@ TEST_F(SingleInstanceTest, RequestsFromAnotherUserAreIgnored) {
 
 TEST_F(SingleInstanceTest, OnAnXServerTheDefaultPlatformIsUsedAndTheSecondStartShowsTheFirst) {
     XvfbServer server;
-    ASSERT_TRUE(server.start()) << "Xvfb did not start";
+    ASSERT_TRUE(server.start()) << "Xvfb did not start:\n" << server.failure();
     // No platform named: start-up picks xcb. libxkbcommon trips ASan's strict string checks (see
     // tests/platform), and Qt's D-Bus connection keeps buffers LeakSanitizer would report.
     // Nor any runtime folder, as under a bare Xvfb or over ssh: start-up provides a private one, so Qt has

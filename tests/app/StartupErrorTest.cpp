@@ -108,8 +108,8 @@ TEST(StartupSteps, DeletesTheReplacedProgramAndCollectsTheDiagnosticLog) {
     std::filesystem::create_directories(sandbox.dataFolder());
     ASSERT_TRUE(writeFile(sandbox.dataFolder() + "quorvalen_diagnostic.log", "what happened last time\n"));
     TestProcess probe;
-    ASSERT_TRUE(probe.start({program}, sandbox.logPath("run"), sandbox.environment()));
-    ASSERT_TRUE(waitForOutput(probe, "probe: started", std::chrono::seconds(30))) << probe.log();
+    ASSERT_TRUE(probe.start({program}, sandbox.logPath("run"), sandbox.environment())) << probe.failure();
+    ASSERT_TRUE(waitForOutput(probe, "probe: started", std::chrono::seconds(30))) << probe.failure();
     EXPECT_FALSE(std::filesystem::exists(old));
 
     EXPECT_FALSE(std::filesystem::exists(sandbox.dataFolder() + "quorvalen_diagnostic.log"));

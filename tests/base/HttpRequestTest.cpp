@@ -87,7 +87,7 @@ public:
                       std::vector<std::string> extra) {
         std::vector<std::string> argv = {"python3", HTTP_FIXTURE, "0"};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        EXPECT_TRUE(server.start(argv, dir->file(name + ".log")));
+        EXPECT_TRUE(server.start(argv, dir->file(name + ".log"))) << server.failure();
         const int port = testsupport::waitForListeningPort(server, std::chrono::seconds(10));
         EXPECT_NE(port, 0) << server.log();
         return std::to_string(port);

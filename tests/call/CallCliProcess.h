@@ -6,6 +6,7 @@
 #include "servers/ProsodyServer.h"
 #include "support/TestSupport.h"
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <string>
@@ -64,6 +65,8 @@ public:
         return log.substr(start, log.find('\n', start) - start);
     }
     std::string log() const { return process_.log(); }
+    /// Why the start failed: the FIFO, or whether the program still runs or how it ended, with its output.
+    std::string failure() const { return failure_.empty() ? process_.failure() : failure_; }
     /// The program's process id (the shell execs it), for reading its CPU time.
     pid_t pid() const { return process_.pid(); }
 
@@ -71,6 +74,7 @@ private:
     bool run(const char* program, const char* passwordVariable, const testservers::ProsodyServer& server,
              const std::string& jid, const std::string& password, const std::string& extra) {
         if (mkfifo(fifo_.c_str(), 0600) != 0) {
+            failure_ = "the FIFO " + fifo_ + " was not made: " + testsupport::errnoText(errno);
             return false;
         }
         const std::string command = "exec " + launcher_ + (launcher_.empty() ? "" : " ") + std::string(program) +
@@ -81,7 +85,11 @@ private:
             return false;
         }
         input_ = open(fifo_.c_str(), O_WRONLY);  // returns once the shell has opened its end
-        return input_ >= 0;
+        if (input_ < 0) {
+            failure_ = "the FIFO " + fifo_ + " was not opened: " + testsupport::errnoText(errno);
+            return false;
+        }
+        return true;
     }
 
     std::string fifo_;
@@ -89,6 +97,7 @@ private:
     std::string launcher_;
     testsupport::TestProcess process_;
     int input_ = -1;
+    std::string failure_;
 };
 
 }  // namespace callclitest

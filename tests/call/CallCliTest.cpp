@@ -51,16 +51,16 @@ using callclitest::Phone;
 // hears the answer, candidates pass both ways, and A's hang-up releases both ends.
 TEST(CallCliTest, TwoClientsCallAnswerAndHangUp) {
     testservers::ProsodyServer server;
-    ASSERT_TRUE(server.start()) << server.log();
+    ASSERT_TRUE(server.start()) << server.failure();
     const std::string bob = "bj\xC3\xB8rn";
-    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
-    ASSERT_TRUE(server.addUser(bob, "bob-secret"));
+    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.failure();
+    ASSERT_TRUE(server.addUser(bob, "bob-secret")) << server.failure();
     testsupport::TempDir dir;
     Phone a(dir, "a");
     Phone b(dir, "b");
-    ASSERT_TRUE(b.start(server, bob + "@localhost", "bob-secret", "127.0.0.3", true));
+    ASSERT_TRUE(b.start(server, bob + "@localhost", "bob-secret", "127.0.0.3", true)) << b.failure();
     ASSERT_TRUE(b.waitFor("\njid ")) << b.log();
-    ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false));
+    ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false)) << a.failure();
     ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
     const std::string bobJid = b.lineAfter("\njid ");
     const std::string aliceJid = a.lineAfter("\njid ");
@@ -129,9 +129,9 @@ double loudestTone(const std::string& path, double frequency = 1000) {
 // established and the tone is in B's recording.
 TEST(CallCliTest, TheToneAPlaysFromAFileIsInTheFileBRecords) {
     testservers::ProsodyServer server;
-    ASSERT_TRUE(server.start()) << server.log();
-    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
-    ASSERT_TRUE(server.addUser("bob", "bob-secret"));
+    ASSERT_TRUE(server.start()) << server.failure();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.failure();
+    ASSERT_TRUE(server.addUser("bob", "bob-secret")) << server.failure();
     testsupport::TempDir dir;
     const std::string tone = dir.file("tone.wav");
     const std::string heard = dir.file("heard.wav");
@@ -139,9 +139,11 @@ TEST(CallCliTest, TheToneAPlaysFromAFileIsInTheFileBRecords) {
     writeTone(tone, 6);
     Phone a(dir, "a");
     Phone b(dir, "b");
-    ASSERT_TRUE(b.start(server, "bob@localhost", "bob-secret", "127.0.0.3", true, " --playback " + heard));
+    ASSERT_TRUE(b.start(server, "bob@localhost", "bob-secret", "127.0.0.3", true, " --playback " + heard))
+        << b.failure();
     ASSERT_TRUE(b.waitFor("\njid ")) << b.log();
-    ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false, " --capture " + tone));
+    ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false, " --capture " + tone))
+        << a.failure();
     ASSERT_TRUE(a.waitFor("calls carry sound")) << a.log();
     ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
     ASSERT_TRUE(a.send("call " + b.lineAfter("\njid ") + " PCMU"));
@@ -166,9 +168,9 @@ TEST(CallCliTest, TheToneAPlaysFromAFileIsInTheFileBRecords) {
 // both ends and the tones cross both ways.
 TEST(CallCliTest, AnEndOnEveryAddressConnectsWithAnEndOnAnotherLoopbackAddress) {
     testservers::ProsodyServer server;
-    ASSERT_TRUE(server.start()) << server.log();
-    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
-    ASSERT_TRUE(server.addUser("bob", "bob-secret"));
+    ASSERT_TRUE(server.start()) << server.failure();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.failure();
+    ASSERT_TRUE(server.addUser("bob", "bob-secret")) << server.failure();
     testsupport::TempDir dir;
     // A tone of its own for each end: each end's echo canceller would take the other's for its own echo.
     const std::string aTone = dir.file("a-tone.wav");
@@ -180,10 +182,12 @@ TEST(CallCliTest, AnEndOnEveryAddressConnectsWithAnEndOnAnotherLoopbackAddress) 
     Phone a(dir, "a");
     Phone b(dir, "b");
     ASSERT_TRUE(b.start(server, "bob@localhost", "bob-secret", "127.0.0.3", true,
-                        " --capture " + bTone + " --playback " + bHeard));
+                        " --capture " + bTone + " --playback " + bHeard))
+        << b.failure();
     ASSERT_TRUE(b.waitFor("\njid ")) << b.log();
     ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "", false,
-                        " --announce 127.0.0.2 --capture " + aTone + " --playback " + aHeard));
+                        " --announce 127.0.0.2 --capture " + aTone + " --playback " + aHeard))
+        << a.failure();
     ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
 
     ASSERT_TRUE(a.send("call " + b.lineAfter("\njid ") + " PCMU"));
@@ -207,9 +211,9 @@ TEST(CallCliTest, AnEndOnEveryAddressConnectsWithAnEndOnAnotherLoopbackAddress) 
 // allocated (--turn, scrambled like the service's relays), which carries every datagram between the two.
 TEST(CallCliTest, TheToneCrossesAStunAddressAndARelay) {
     testservers::ProsodyServer server;
-    ASSERT_TRUE(server.start()) << server.log();
-    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
-    ASSERT_TRUE(server.addUser("bob", "bob-secret"));
+    ASSERT_TRUE(server.start()) << server.failure();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.failure();
+    ASSERT_TRUE(server.addUser("bob", "bob-secret")) << server.failure();
     struct Route {
         const char* name;
         bool relay;
@@ -221,12 +225,14 @@ TEST(CallCliTest, TheToneCrossesAStunAddressAndARelay) {
         const int port = testsupport::freeUdpPort();
         std::string servers;
         if (route.relay) {
-            ASSERT_TRUE(addresses.start({RELAY_STANDIN, "--listen", "127.0.0.4", "--port", std::to_string(port)},
-                                        dir.file("standin.log")));
-            ASSERT_TRUE(testsupport::waitForOutput(addresses, "listening on", 5s)) << addresses.log();
+            ASSERT_TRUE(
+                addresses.start({RELAY_STANDIN, "--listen", "127.0.0.4", "--port", std::to_string(port)},
+                                dir.file("standin.log")))
+                << addresses.failure();
+            ASSERT_TRUE(testsupport::waitForOutput(addresses, "listening on", 5s)) << addresses.failure();
             servers = " --turn 127.0.0.4:" + std::to_string(port);
         } else {
-            ASSERT_TRUE(testsupport::startCoturn(addresses, dir, "127.0.0.5", port)) << addresses.log();
+            ASSERT_TRUE(testsupport::startCoturn(addresses, dir, "127.0.0.5", port)) << addresses.failure();
             servers = " --stun 127.0.0.5:" + std::to_string(port) + " --plain-servers";
         }
         const std::string tone = dir.file("tone.wav");
@@ -237,10 +243,12 @@ TEST(CallCliTest, TheToneCrossesAStunAddressAndARelay) {
         Phone b(dir, "b");
         const std::string nobody = " --announce 127.0.0.254";
         ASSERT_TRUE(b.start(server, "bob@localhost", "bob-secret", "127.0.0.3", true,
-                            servers + nobody + " --playback " + heard));
+                            servers + nobody + " --playback " + heard))
+            << b.failure();
         ASSERT_TRUE(b.waitFor("\njid ")) << b.log();
         ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false,
-                            servers + nobody + " --capture " + tone));
+                            servers + nobody + " --capture " + tone))
+            << a.failure();
         ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
         ASSERT_TRUE(a.send("call " + b.lineAfter("\njid ") + " PCMU"));
         ASSERT_TRUE(a.waitFor("OnOutgoingEstablished ")) << a.log();
@@ -264,20 +272,20 @@ TEST(CallCliTest, TheToneCrossesAStunAddressAndARelay) {
 // it offers an audio and a video call, B takes them, and its reject ends B's call with a terminate back.
 TEST(CallCliTest, AThirdPartyIsRefusedAndItsOwnCallsAreTaken) {
     testservers::ProsodyServer server;
-    ASSERT_TRUE(server.start()) << server.log();
-    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
-    ASSERT_TRUE(server.addUser("bob", "bob-secret"));
-    ASSERT_TRUE(server.addUser("mallory", "mallory-secret"));
+    ASSERT_TRUE(server.start()) << server.failure();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.failure();
+    ASSERT_TRUE(server.addUser("bob", "bob-secret")) << server.failure();
+    ASSERT_TRUE(server.addUser("mallory", "mallory-secret")) << server.failure();
     testsupport::TempDir dir;
     Phone a(dir, "a");
     Phone b(dir, "b");
-    ASSERT_TRUE(b.start(server, "bob@localhost", "bob-secret", "127.0.0.3", true));
+    ASSERT_TRUE(b.start(server, "bob@localhost", "bob-secret", "127.0.0.3", true)) << b.failure();
     ASSERT_TRUE(b.waitFor("\njid ")) << b.log();
-    ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false));
+    ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false)) << a.failure();
     ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
     const std::string bobJid = b.lineAfter("\njid ");
     testservers::SlixmppPeer mallory;
-    ASSERT_TRUE(mallory.start(server, "mallory@localhost/m", "mallory-secret")) << mallory.output();
+    ASSERT_TRUE(mallory.start(server, "mallory@localhost/m", "mallory-secret")) << mallory.failure();
 
     ASSERT_TRUE(a.send("call " + bobJid));
     ASSERT_TRUE(b.waitFor("auto-answer 1")) << b.log();
@@ -325,15 +333,17 @@ TEST(CallCliTest, AThirdPartyIsRefusedAndItsOwnCallsAreTaken) {
 // sends, at the camera's size.
 TEST(CallCliTest, AVideoCallCarriesPicturesBothWays) {
     testservers::ProsodyServer server;
-    ASSERT_TRUE(server.start()) << server.log();
-    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
-    ASSERT_TRUE(server.addUser("bob", "bob-secret"));
+    ASSERT_TRUE(server.start()) << server.failure();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.failure();
+    ASSERT_TRUE(server.addUser("bob", "bob-secret")) << server.failure();
     testsupport::TempDir dir;
     Phone a(dir, "a");
     Phone b(dir, "b");
-    ASSERT_TRUE(b.start(server, "bob@localhost", "bob-secret", "127.0.0.3", true, " --video pattern"));
+    ASSERT_TRUE(b.start(server, "bob@localhost", "bob-secret", "127.0.0.3", true, " --video pattern"))
+        << b.failure();
     ASSERT_TRUE(b.waitFor("\njid ")) << b.log();
-    ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false, " --video pattern"));
+    ASSERT_TRUE(a.start(server, "alice@localhost", "alice-secret", "127.0.0.2", false, " --video pattern"))
+        << a.failure();
     ASSERT_TRUE(a.waitFor("\njid ")) << a.log();
     EXPECT_NE(a.log().find("calls carry no sound and video"), std::string::npos) << a.log();
 
@@ -370,22 +380,23 @@ std::set<std::string> checkSecretsIn(const std::string& text) {
 // from what the peer received and from B's checks on the wire; the lines are there, masked.
 TEST(CallCliTest, NoLineOfACallHoldsACheckSecret) {
     testservers::ProsodyServer server;
-    ASSERT_TRUE(server.start()) << server.log();
-    ASSERT_TRUE(server.addUser("bob", "bob-secret"));
-    ASSERT_TRUE(server.addUser("carol", "carol-secret"));
-    ASSERT_TRUE(server.addUser("mallory", "mallory-secret"));
+    ASSERT_TRUE(server.start()) << server.failure();
+    ASSERT_TRUE(server.addUser("bob", "bob-secret")) << server.failure();
+    ASSERT_TRUE(server.addUser("carol", "carol-secret")) << server.failure();
+    ASSERT_TRUE(server.addUser("mallory", "mallory-secret")) << server.failure();
     testsupport::TempDir dir;
     Phone b(dir, "b");
     Phone c(dir, "c");
     // With a playback file the call runs its media threads, which answer and send the checks.
     ASSERT_TRUE(b.start(server, "bob@localhost", "bob-secret", "127.0.0.3", true,
-                        " --playback " + dir.file("heard.wav")));
+                        " --playback " + dir.file("heard.wav")))
+        << b.failure();
     ASSERT_TRUE(b.waitFor("\njid ")) << b.log();
     ASSERT_TRUE(c.startXmppCli(server, "carol@localhost", "carol-secret"));
     ASSERT_TRUE(c.waitFor("\njid ")) << c.log();
     const std::string bobJid = b.lineAfter("\njid ");
     testservers::SlixmppPeer mallory;
-    ASSERT_TRUE(mallory.start(server, "mallory@localhost/m", "mallory-secret")) << mallory.output();
+    ASSERT_TRUE(mallory.start(server, "mallory@localhost/m", "mallory-secret")) << mallory.failure();
     UdpTestPeer media("127.0.0.7");
     media.serve([](const std::string& check, const sockaddr_in&) {
         return std::vector<UdpTestPeer::Reply>{{audiotest::pongFor(check)}};

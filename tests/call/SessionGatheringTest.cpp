@@ -26,9 +26,10 @@ protected:
         const std::string port = std::to_string(testsupport::freeUdpPort());
         ASSERT_TRUE(server.start(
             {RELAY_STANDIN, "--listen", "127.0.0.4", "--port", port, "--key", std::to_string(kKey)},
-            dir.file("standin.log")));
+            dir.file("standin.log")))
+            << server.failure();
         ASSERT_TRUE(testsupport::waitForOutput(server, "listening on", std::chrono::seconds(5)))
-            << server.log();
+            << server.failure();
         connection.SetSTUNServer("127.0.0.4", port.c_str());
         connection.SetTURNServer("127.0.0.4", port.c_str());
     }
@@ -82,7 +83,7 @@ TEST_F(SessionGatheringTest, VideoCandidateOfAGmailPeerStartsOnTheRelay) {
 
 TEST_F(SessionGatheringTest, CoturnGivesThePlainStunAddress) {
     const std::string port = std::to_string(testsupport::freeUdpPort());
-    ASSERT_TRUE(testsupport::startCoturn(server, dir, "127.0.0.5", std::stoi(port))) << server.log();
+    ASSERT_TRUE(testsupport::startCoturn(server, dir, "127.0.0.5", std::stoi(port))) << server.failure();
     connection.SetSTUNServer("127.0.0.5", port.c_str());
     context.SetScrambledServers(false);
     make(VandrelSession::kStateIncoming);

@@ -239,7 +239,7 @@ TEST_F(AccountsEndToEndTest, ConnectionSettingsTakeTheNextSignInToTheDirectTlsPo
 
 TEST_F(AccountsEndToEndTest, AddingTwoFriendsAsksBothAndAboutShowsTheVersion) {
     testservers::SlixmppPeer carol;
-    ASSERT_TRUE(carol.start(session_.server(), "carol@localhost/peer", "carol-secret")) << carol.output();
+    ASSERT_TRUE(carol.start(session_.server(), "carol@localhost/peer", "carol-secret")) << carol.failure();
     session_.saveAliceAccount();
     RunningProgram rig;
     ASSERT_TRUE(E2eSession::runUntil([&] { return rig.ready(); })) << session_.server().log();
@@ -291,7 +291,7 @@ TEST_F(AccountsEndToEndTest, AddingTwoFriendsAsksBothAndAboutShowsTheVersion) {
 class EjabberdRegistrationTest : public e2e::EjabberdProgramTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server_.start()) << server_.log();
+        ASSERT_TRUE(server_.start()) << server_.failure();
         prepareProgram();
         ASSERT_FALSE(HasFatalFailure());
         saveJabberAccount(server_.starttlsPort(), u"", u"", true);

@@ -4,6 +4,7 @@
 #include "servers/ProsodyServer.h"
 #include "support/TestSupport.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -29,9 +30,11 @@ public:
     CallCliPhone(const CallCliPhone&) = delete;
     CallCliPhone& operator=(const CallCliPhone&) = delete;
 
-    /// Starts the phone with the extra switches (" --video pattern") and waits until it is signed in.
+    /// Starts the phone with the extra switches (" --video pattern") and waits until it is signed in. False,
+    /// with the reason in `failure`, otherwise.
     bool start(const testservers::ProsodyServer& server, const std::string& extra) {
         if (mkfifo(fifo_.c_str(), 0600) != 0) {
+            failure_ = "the phone's FIFO " + fifo_ + " was not made: " + testsupport::errnoText(errno);
             return false;
         }
         const std::string command = "exec " + program_ + " --jid bob@localhost --host 127.0.0.1 --port " +
@@ -41,15 +44,28 @@ public:
             return false;
         }
         input_ = open(fifo_.c_str(), O_WRONLY);
-        return input_ >= 0 && waitFor("\njid ");
+        if (input_ < 0) {
+            failure_ = "the phone's FIFO " + fifo_ + " was not opened: " + testsupport::errnoText(errno);
+            return false;
+        }
+        if (!waitFor("\njid ")) {
+            process_.noteProblem(process_.running()
+                                     ? "it printed no \"jid\" line (signed in) within 30 s"
+                                     : "the test waited for its \"jid\" line (signed in) when it ended");
+            return false;
+        }
+        return true;
     }
     bool send(const std::string& line) {
         const std::string text = line + "\n";
         return write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     }
-    /// Runs the program's events until the phone printed the text.
+    /// Runs the program's events until the phone printed the text; false after the limit or once the phone
+    /// ended without it (`failure` then tells how).
     bool waitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
-        return E2eSession::runUntil([&] { return log().find(text) != std::string::npos; }, limit);
+        E2eSession::runUntil([&] { return !process_.running() || log().find(text) != std::string::npos; },
+                             limit);
+        return log().find(text) != std::string::npos;
     }
     /// The rest of the line after the first occurrence of the prefix; empty when there is none.
     std::string lineAfter(const std::string& prefix) const {
@@ -79,6 +95,8 @@ public:
         return std::atoi(all.substr(number, blank - number).c_str());
     }
     std::string log() const { return process_.log(); }
+    /// Why the start failed: the FIFO, or whether the phone still runs or how it ended, with its output.
+    std::string failure() const { return failure_.empty() ? process_.failure() : failure_; }
 
 private:
     std::string program_;
@@ -86,6 +104,7 @@ private:
     std::string log_;
     testsupport::TestProcess process_;
     int input_ = -1;
+    std::string failure_;
 };
 
 }  // namespace e2e

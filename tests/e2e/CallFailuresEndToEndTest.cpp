@@ -28,7 +28,7 @@ TEST_F(CallFailuresEndToEndTest, ACallWithoutASoundServerNamesTheDevice) {
     const std::string server = "unix:" + dir.file("no-sound-server");
     testsupport::ScopedEnv pulse("PULSE_SERVER", server.c_str());
     ASSERT_NO_FATAL_FAILURE(startAlice("pattern", false));
-    ASSERT_TRUE(bob.start(session.server(), "")) << bob.log();
+    ASSERT_TRUE(bob.start(session.server(), "")) << bob.failure();
     ASSERT_TRUE(bob.send("call " + aliceJid()));
     ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == 1; })) << bob.log();
     program->form().calls().acceptCall(bobContact());
@@ -48,7 +48,7 @@ TEST_F(CallFailuresEndToEndTest, ACallWithoutASoundServerNamesTheDevice) {
 // instead of ringing for a minute; nothing rings or waits.
 TEST_F(CallFailuresEndToEndTest, ACallPlacedWhileTheConnectionIsDownIsRefusedAtOnce) {
     ASSERT_NO_FATAL_FAILURE(startAlice("pattern"));
-    ASSERT_TRUE(bob.start(session.server(), "")) << bob.log();
+    ASSERT_TRUE(bob.start(session.server(), "")) << bob.failure();
     ASSERT_TRUE(E2eSession::runUntil(
         [&] { return bobContact() != nullptr && !quorvalen::voiceJid(bobContact()).isEmpty(); }));
     program->form().chats().showChatView(bobContact(), true);

@@ -133,7 +133,8 @@ protected:
     }
     /// bob's phone, with his tone, calls the program: returns once the program's toast rings.
     void ringFromBob(Phone& bob, quorvalen::NotificationCall*& toast) {
-        ASSERT_TRUE(bob.start(session.server(), " --capture " + bobTone + " --playback " + bobHeard));
+        ASSERT_TRUE(bob.start(session.server(), " --capture " + bobTone + " --playback " + bobHeard))
+            << bob.failure();
         ASSERT_TRUE(bob.waitFor("\njid ")) << bob.log();
         const std::string aliceJid = program->form().connection()->getFullJid().toUtf8();
         ASSERT_TRUE(bob.send("call " + aliceJid + " PCMU"));
@@ -243,7 +244,8 @@ TEST_F(CallsEndToEndTest, WithoutItsMediaEngineAnAnsweredCallEndsWithALine) {
 TEST_F(CallsEndToEndTest, TheTonesCrossInEveryCodecTheEndsAgreeOn) {
     ASSERT_NO_FATAL_FAILURE(startAlice());
     Phone bob(dir);
-    ASSERT_TRUE(bob.start(session.server(), " --capture " + bobTone + " --playback " + bobHeard));
+    ASSERT_TRUE(bob.start(session.server(), " --capture " + bobTone + " --playback " + bobHeard))
+        << bob.failure();
     ASSERT_TRUE(bob.waitFor("\njid ")) << bob.log();
     const std::string phoneJid = bob.lineAfter("\njid ");
     const std::string aliceJid = program->form().connection()->getFullJid().toUtf8();
@@ -294,7 +296,9 @@ TEST_F(CallsEndToEndTest, TheTonesCrossInEveryCodecTheEndsAgreeOn) {
 TEST_F(CallsEndToEndTest, TheProgramCallsThePhoneMutesAndHangsUp) {
     ASSERT_NO_FATAL_FAILURE(startAlice());
     Phone bob(dir);
-    ASSERT_TRUE(bob.start(session.server(), " --auto-answer --capture " + bobTone + " --playback " + bobHeard));
+    ASSERT_TRUE(
+        bob.start(session.server(), " --auto-answer --capture " + bobTone + " --playback " + bobHeard))
+        << bob.failure();
     ASSERT_TRUE(bob.waitFor("\njid ")) << bob.log();
     const std::string phoneJid = bob.lineAfter("\njid ");
     ASSERT_TRUE(E2eSession::runUntil([&] { return bobContact() != nullptr; }));

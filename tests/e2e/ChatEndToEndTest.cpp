@@ -200,7 +200,7 @@ TEST_F(ChatEndToEndTest, AlicesTypingAndLinesReachBobAndAnUnknownAccountAnswersW
     // Bob leaves and his account goes; what alice writes next comes back as an error, shown in red.
     ASSERT_TRUE(session_.bob().command("quit"));
     ASSERT_TRUE(session_.bob().waitFor("disconnected")) << session_.bob().output();
-    ASSERT_TRUE(session_.server().deleteUser("bob")) << session_.server().log();
+    ASSERT_TRUE(session_.server().deleteUser("bob")) << session_.server().failure();
     view->setInputText(u"still there?");
     QTest::keyClick(view->inputEdit(), Qt::Key_Return);
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return pageText(view).contains(QStringLiteral("[Error")); }))

@@ -42,7 +42,7 @@ protected:
             return server.addUser("carol", "carol-secret");
         })) << session_.failure();
         ASSERT_TRUE(carol_.start(session_.server(), "carol@localhost/peer", "carol-secret"))
-            << carol_.output();
+            << carol_.failure();
         settings().chatWindowRect = WindowRect{};  // new chats start at the default place, not a saved one
         session_.saveAliceAccount();
         connection_ = xcb_connect(nullptr, nullptr);

@@ -57,7 +57,7 @@ protected:
                    server.writeRoster("bob", {Entry{"alice@localhost", "Alice"}}) &&
                    server.writeRoster("dave", {Entry{"alice@localhost", "Alice"}});
         })) << session_.failure();
-        ASSERT_TRUE(dave_.start(session_.server(), "dave@localhost/peer", "dave-secret")) << dave_.output();
+        ASSERT_TRUE(dave_.start(session_.server(), "dave@localhost/peer", "dave-secret")) << dave_.failure();
         ASSERT_TRUE(dave_.command("presence away reading"));
         session_.saveAliceAccount();
         settings().showOffline = false;
@@ -112,7 +112,7 @@ TEST_F(ContactsEndToEndTest, PresencesAndASubscriptionRequestShowInAlicesRows) {
     EXPECT_EQ(static_cast<ContactItem*>(list->shownItems()[0])->statusIcon(), getImage(presenceShowIcon(3)));
 
     // A stranger asks to be a friend: an invitation row at the top.
-    ASSERT_TRUE(erin_.start(session_.server(), "erin@localhost/peer", "erin-secret")) << erin_.output();
+    ASSERT_TRUE(erin_.start(session_.server(), "erin@localhost/peer", "erin-secret")) << erin_.failure();
     ASSERT_TRUE(erin_.command("subscribe alice@localhost"));
     ASSERT_TRUE(waitForRows(*list, {"erin@localhost|Invitation", "Bob|lunch break", "Dave|reading"}))
         << ::testing::PrintToString(rowsOf(*list));

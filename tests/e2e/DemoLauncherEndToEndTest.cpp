@@ -53,7 +53,7 @@ namespace {
 
 class DemoLauncherEndToEndTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(display_.start()); }
+    void SetUp() override { ASSERT_TRUE(display_.start()) << display_.failure(); }
 
     /// Starts the launcher with the demo server, as `scripts/run --demo` does.
     void startDemo(const std::vector<std::string>& extra = {}) {
@@ -62,7 +62,7 @@ protected:
         argv.push_back("--");
         // A log of its own for each start, so no line of an earlier run is read again.
         const std::string log = logs_.file("launcher" + std::to_string(++starts_) + ".log");
-        ASSERT_TRUE(launcher_.start(argv, log, {"DISPLAY=" + display_.display()}));
+        ASSERT_TRUE(launcher_.start(argv, log, {"DISPLAY=" + display_.display()})) << launcher_.failure();
     }
 
     /// The rest of the launcher's first line that starts with the prefix; "" when there is none.
@@ -139,7 +139,7 @@ TEST_F(DemoLauncherEndToEndTest, SignsInAsAliceAndLeavesNothingHoweverTheDemoEnd
         SCOPED_TRACE(exitCommand ? "the client's Exit command" : "Ctrl+C");
         startDemo();
         ASSERT_TRUE(testsupport::waitForOutput(launcher_, "bob sees alice@localhost/", 90s))
-            << launcher_.log();
+            << launcher_.failure();
         // The resource names this build; the status follows only when there is one.
         EXPECT_TRUE(std::regex_search(said("bob sees "), std::regex("^alice@localhost/quorvalen-Linux_\\S+ available$")))
             << launcher_.log();

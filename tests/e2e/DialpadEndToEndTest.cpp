@@ -73,14 +73,15 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(ca_.ok());
         const testsupport::TestCa::Issued issued = ca_.issue("pages", {"127.0.0.1"});
-        ASSERT_TRUE(pages_.start(issued.certPath, issued.keyPath)) << pages_.log();
+        ASSERT_TRUE(pages_.start(issued.certPath, issued.keyPath)) << pages_.failure();
         ASSERT_TRUE(session_.start([](testservers::ProsodyServer& server) {
             return server.addUser(kNumber, kGatewayPassword);
         })) << session_.failure();
         // The service's site is the page fixture; the service's domain is the test server's.
         E2eSession::writeEndpoints("siteBase=" + pages_.url("/", "https").toUtf8() + "\r\n");
-        ASSERT_TRUE(gateway_.start(session_.server(), std::string(kNumber) + "@localhost/Halvermoss", kGatewayPassword))
-            << gateway_.output();
+        ASSERT_TRUE(gateway_.start(session_.server(), std::string(kNumber) + "@localhost/Halvermoss",
+                                   kGatewayPassword))
+            << gateway_.failure();
         session_.saveAliceAccount();
         // The call's sound comes from a second of silence and goes to a file, not to a sound server.
         testsupport::writeFile(folder_.file("silence.raw"), std::string(16000, '\0'));

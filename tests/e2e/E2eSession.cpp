@@ -26,11 +26,11 @@ E2eSession::~E2eSession() {
 
 bool E2eSession::start(const std::function<bool(testservers::ProsodyServer&)>& beforeBob) {
     if (!server_.start()) {
-        failure_ = "Prosody did not start: " + server_.log();
+        failure_ = "Prosody did not start: " + server_.failure();
         return false;
     }
     if (!server_.addUser("alice", kAlicePassword) || !server_.addUser("bob", "bob-secret")) {
-        failure_ = "accounts not made: " + server_.log();
+        failure_ = "accounts not made: " + server_.failure();
         return false;
     }
     caFile_ = std::make_unique<testsupport::ScopedEnv>("SSL_CERT_FILE", server_.caFile().c_str());
@@ -41,11 +41,11 @@ bool E2eSession::start(const std::function<bool(testservers::ProsodyServer&)>& b
     quorvalen::selectLanguage(u"en");
     writeEndpoints();
     if (beforeBob && !beforeBob(server_)) {
-        failure_ = "the server could not be prepared: " + server_.log();
+        failure_ = "the server could not be prepared: " + server_.failure();
         return false;
     }
     if (!bob_.start(server_, "bob@localhost/peer", "bob-secret")) {
-        failure_ = "bob did not sign in: " + bob_.output();
+        failure_ = "bob did not sign in: " + bob_.failure();
         return false;
     }
     return true;

@@ -36,8 +36,8 @@ protected:
     /// Starts the server, makes alice with the password, prepares the program and stores her remembered
     /// Jabber account on the server's STARTTLS port. Fails the test (fatally) when the server does not start.
     void startWithAlice(const std::string& password) {
-        ASSERT_TRUE(server_.start()) << server_.log();
-        ASSERT_TRUE(server_.addUser("alice", password)) << server_.log();
+        ASSERT_TRUE(server_.start()) << server_.failure();
+        ASSERT_TRUE(server_.addUser("alice", password)) << server_.failure();
         prepareProgram();
         ASSERT_FALSE(HasFatalFailure());
         quorvalen::Settings& stored = quorvalen::settings();

@@ -186,7 +186,7 @@ TEST_F(OwnStatusEndToEndTest, TheCountdownFallsWhileTheServerIsDownAndTheClientR
     })) << statusText();
     shootScreen("e2e_status_countdown_2");
 
-    ASSERT_TRUE(session_.server().restart()) << session_.server().log();
+    ASSERT_TRUE(session_.server().restart()) << session_.server().failure();
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return ready() && statusText() == "Online"; }, 60s))
         << statusText() << session_.server().log();
 }

@@ -143,8 +143,8 @@ class RefusedPasswordChangeTest : public e2e::EjabberdProgramTest {
 protected:
     void SetUp() override {
         server_.requirePasswordStrength(40);
-        ASSERT_TRUE(server_.start()) << server_.log();
-        ASSERT_TRUE(server_.addUser("alice", "Correct-Horse-7-Battery")) << server_.log();
+        ASSERT_TRUE(server_.start()) << server_.failure();
+        ASSERT_TRUE(server_.addUser("alice", "Correct-Horse-7-Battery")) << server_.failure();
         prepareProgram();
         ASSERT_FALSE(HasFatalFailure());
         Settings& stored = settings();

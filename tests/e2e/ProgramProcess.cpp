@@ -89,18 +89,24 @@ bool ProgramProcess::start(const std::string& jid, const std::string& password, 
     demo::DemoClientHome home(dir_.file(name_));
     std::error_code error;
     std::filesystem::create_directories(dir_.file(name_), error);
-    if (error || !home.write(jid, password, port)) {
+    if (error) {
+        failure_ = "the home " + dir_.file(name_) + " was not made: " + error.message();
+        return false;
+    }
+    if (!home.write(jid, password, port)) {
         failure_ = "the home was not written: " + home.failure();
         return false;
     }
-    if (!testsupport::writeFile(home.dataFolder() + "config/endpoints.txt", endpoints)) {
-        failure_ = "the endpoint file was not written";
+    if (const std::string unwritten =
+            testsupport::writeFileFailure(home.dataFolder() + "config/endpoints.txt", endpoints);
+        !unwritten.empty()) {
+        failure_ = "the endpoint file was not written: " + unwritten;
         return false;
     }
     std::vector<std::string> all = home.environment(caFile);
     all.insert(all.end(), environment.begin(), environment.end());
     if (!process_.start({QUORVALEN_PROGRAM}, dir_.file(name_ + ".log"), all)) {
-        failure_ = "the program did not start";
+        failure_ = "the program did not start: " + process_.failure();
         return false;
     }
     return true;
@@ -124,13 +130,15 @@ std::optional<ShownWindow> ProgramProcess::waitForWindow(const std::function<boo
     std::optional<ShownWindow> result;
     testsupport::processEventsUntil(
         [&] {
+            // A program that ended shows no more windows: `failure` then tells how it ended.
+            const bool ended = !process_.running();
             for (const ShownWindow& window : windows()) {
                 if (match(window)) {
                     result = window;
                     return true;
                 }
             }
-            return false;
+            return ended;
         },
         limit);
     return result;

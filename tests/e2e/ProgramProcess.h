@@ -46,7 +46,9 @@ public:
     /// are left empty afterwards.
     bool start(const std::string& jid, const std::string& password, int port, const std::string& caFile,
                const std::string& endpoints, const std::vector<std::string>& environment);
-    const std::string& failure() const { return failure_; }
+    /// Why the start failed; once it started, whether the program still runs or how it ended (exit status
+    /// or signal), with its output.
+    std::string failure() const { return failure_.empty() ? process_.failure() : failure_; }
     pid_t pid() const { return process_.pid(); }
     /// False once the process has ended.
     bool running() { return process_.running(); }
@@ -54,7 +56,8 @@ public:
 
     /// The process's windows that are viewable now, top-level ones only.
     std::vector<ShownWindow> windows() const;
-    /// Delivers the test's events until one of the windows matches; the window, or nothing after the limit.
+    /// Delivers the test's events until one of the windows matches; the window, or nothing after the limit or
+    /// once the program ended.
     std::optional<ShownWindow> waitForWindow(
         const std::function<bool(const ShownWindow&)>& match,
         std::chrono::milliseconds limit = std::chrono::seconds(30)) const;

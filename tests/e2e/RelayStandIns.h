@@ -16,19 +16,16 @@ class RelayStandIns {
 public:
     static constexpr const char* kAddress = "127.0.0.100";
 
-    /// Starts both from the stand-in program, logging into the folder, and waits until they listen.
+    /// Starts both from the stand-in program, logging into the folder, and waits until they listen. False,
+    /// with the reason in `failure`, otherwise.
     bool start(const std::string& program, const testsupport::TempDir& dir) {
         for (auto [relay, port, name] :
              {std::tuple{&stun_, &stunPort_, "stun"}, std::tuple{&turn_, &turnPort_, "turn"}}) {
-            if (!relay->start({program, "--listen", kAddress, "--port", "0"},
-                              dir.file(std::string("relay-") + name + ".log"))) {
-                failure_ = "the relay stand-in did not start";
-                return false;
-            }
             const std::string listening = std::string("relay-standin listening on ") + kAddress + ":";
-            *port = testsupport::waitForPortAfter(*relay, listening, std::chrono::seconds(30));
-            if (*port == 0) {
-                failure_ = relay->log();
+            if (!relay->start({program, "--listen", kAddress, "--port", "0"},
+                              dir.file(std::string("relay-") + name + ".log")) ||
+                (*port = testsupport::waitForPortAfter(*relay, listening, std::chrono::seconds(30))) == 0) {
+                failure_ = std::string("the ") + name + " relay stand-in did not start: " + relay->failure();
                 return false;
             }
         }

@@ -281,7 +281,7 @@ TEST_F(RoomsEndToEndTest, AliceJoinsTalksLeavesKicksAndIsBackInTheRoomAfterARest
     shoot(busyView, "e2e_rooms_nick_in_use");
 
     // The server restarts: once signed in again, alice is back in her room, and not in the one refused.
-    ASSERT_TRUE(session_.server().restart()) << session_.server().log();
+    ASSERT_TRUE(session_.server().restart()) << session_.server().failure();
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !ready(); }, 30s));
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return ready() && inRoom(); }, 90s)) << session_.server().log();
     EXPECT_FALSE(form().rooms().isJoined(u"busy@conference.localhost"));
@@ -447,7 +447,7 @@ TEST_F(RoomsEndToEndTest, ALineTheRoomNeverEchoedIsShownAsNotDeliveredWhenTheCon
     ASSERT_EQ(kill(server, SIGSTOP), 0);
     say("said too late");
     // The restart kills the stopped server with the line unread: the connection fails.
-    ASSERT_TRUE(session_.server().restart()) << session_.server().log();
+    ASSERT_TRUE(session_.server().restart()) << session_.server().failure();
     ASSERT_TRUE(e2e::E2eSession::runUntil(
         [&] {
             return pageText(view).contains(
@@ -543,13 +543,13 @@ TEST(RoomsOnEjabberdEndToEndTest, ARoomJoinsAndShowsItsMessages) {
     e2e::E2eSession session;
     ASSERT_TRUE(session.start()) << session.failure();
     testservers::EjabberdServer server;
-    ASSERT_TRUE(server.start()) << server.log();
-    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.log();
-    ASSERT_TRUE(server.addUser("carol", "carol-secret")) << server.log();
+    ASSERT_TRUE(server.start()) << server.failure();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.failure();
+    ASSERT_TRUE(server.addUser("carol", "carol-secret")) << server.failure();
     const testsupport::ScopedEnv trusted("SSL_CERT_FILE", server.caFile().c_str());
     e2e::E2eSession::saveAccount("alice@localhost", "alice-secret", server.starttlsPort());
     testservers::SlixmppPeer carol;
-    ASSERT_TRUE(carol.start(server, "carol@localhost/peer", "carol-secret")) << carol.output();
+    ASSERT_TRUE(carol.start(server, "carol@localhost/peer", "carol-secret")) << carol.failure();
 
     RecordingSounds sounds;
     ProgramMainForm program([&](MainFormServices& services) { services.sounds = &sounds; });

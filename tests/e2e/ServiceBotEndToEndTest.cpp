@@ -68,21 +68,25 @@ protected:
 
         SetScrambleKey(kDefaultScrambleKey);
         relayPort_ = std::to_string(testsupport::freeUdpPort());
-        ASSERT_TRUE(relay_.start({RELAY_STANDIN, "--port", relayPort_, "--key", std::to_string(kDefaultScrambleKey)},
-                                 dir_.file("relay.log")));
-        ASSERT_TRUE(testsupport::waitForOutput(relay_, "listening on", 5s)) << relay_.log();
+        ASSERT_TRUE(
+            relay_.start({RELAY_STANDIN, "--port", relayPort_, "--key", std::to_string(kDefaultScrambleKey)},
+                         dir_.file("relay.log")))
+            << relay_.failure();
+        ASSERT_TRUE(testsupport::waitForOutput(relay_, "listening on", 5s)) << relay_.failure();
 
         const std::string lists = "setmobile=setmobile_response " + b64("https://lists.localhost/ip.txt") + " " +
                                   b64(("127.0.0.1:" + std::to_string(session_.server().directTlsPort())).c_str()) +
                                   " " + b64(relayEntries().c_str()) + " " + b64(relayEntries().c_str());
-        ASSERT_TRUE(bot_.start({"/usr/bin/python3", std::string(QUORVALEN_TEST_SERVERS_DIR) + "/slixmpp_bot.py",
-                                "--domain", kBotDomain, "--bot", kBotJid, "--port",
-                                std::to_string(session_.server().componentPort()), "--reply", lists, "--reply",
-                                "mypage=*Your personal account page:* https://localhost/account?id=7\\n"
-                                "*Your balance:* 12.50"},
-                               dir_.file("bot.log"),
-                               {"PYTHONUNBUFFERED=1", std::string("SLIXMPP_COMPONENT_SECRET=") + kSecret}));
-        ASSERT_TRUE(testsupport::waitForOutput(bot_, "online", 20s)) << bot_.log() << session_.server().log();
+        ASSERT_TRUE(bot_.start(
+            {"/usr/bin/python3", std::string(QUORVALEN_TEST_SERVERS_DIR) + "/slixmpp_bot.py", "--domain",
+             kBotDomain, "--bot", kBotJid, "--port", std::to_string(session_.server().componentPort()),
+             "--reply", lists, "--reply",
+             "mypage=*Your personal account page:* https://localhost/account?id=7\\n"
+             "*Your balance:* 12.50"},
+            dir_.file("bot.log"), {"PYTHONUNBUFFERED=1", std::string("SLIXMPP_COMPONENT_SECRET=") + kSecret}))
+            << bot_.failure();
+        ASSERT_TRUE(testsupport::waitForOutput(bot_, "online", 20s))
+            << bot_.failure() << session_.server().log();
     }
 
     /// The STUN and TURN relays the bot's lists name.

@@ -101,7 +101,7 @@ TEST_F(SignInEndToEndTest, ComesBackAloneAfterTheServerRestarts) {
     rig.panel()->window()->repaint();
     QApplication::processEvents();
     e2e::E2eSession::screenshotScreen(QStringLiteral("e2e_signed_in_alone"));
-    ASSERT_TRUE(session_.server().restart()) << session_.server().log();
+    ASSERT_TRUE(session_.server().restart()) << session_.server().failure();
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !rig.ready(); }));
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return rig.ready(); }, 45s)) << session_.server().log();
     EXPECT_FALSE(rig.panel()->isVisible());

@@ -191,8 +191,9 @@ TEST_F(ToastsAndAvatarsEndToEndTest, OwnVCardNamesThePanelIsSavedAndItsHashAdver
     {
         // Alice's vCard, published before by another session of hers.
         testservers::SlixmppPeer aliceElsewhere;
-        ASSERT_TRUE(aliceElsewhere.start(session_.server(), "alice@localhost/setup", e2e::E2eSession::kAlicePassword))
-            << aliceElsewhere.output();
+        ASSERT_TRUE(
+            aliceElsewhere.start(session_.server(), "alice@localhost/setup", e2e::E2eSession::kAlicePassword))
+            << aliceElsewhere.failure();
         ASSERT_TRUE(aliceElsewhere.command("vcard " + writePhoto("alice.png", qRgb(30, 140, 60)) + " Alice Liddell"));
         ASSERT_TRUE(aliceElsewhere.waitFor("vcard_published ", 15s)) << aliceElsewhere.output();
         hash = publishedHash(aliceElsewhere);

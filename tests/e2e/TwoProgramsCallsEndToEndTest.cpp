@@ -150,12 +150,13 @@ protected:
         // bob's peer sees both programs come online (its own account's other resource too).
         for (const char* jid : {"presence alice@localhost/quorvalen", "presence bob@localhost/quorvalen"}) {
             ASSERT_TRUE(session.bob().waitFor(jid, 90s))
-                << session.bob().output() << alice.program.log() << bob.program.log();
+                << session.bob().failure() << "\nalice: " << alice.program.failure()
+                << "\nbob: " << bob.program.failure();
         }
         for (Side* side : {&alice, &bob}) {
             side->main =
                 side->program.waitForWindow([](const ShownWindow& w) { return w.rect.width() == 260; });
-            ASSERT_TRUE(side->main) << side->program.log();
+            ASSERT_TRUE(side->main) << side->program.failure();
         }
         // bob's windows to the right half of the screen, so a picture shows both sides.
         ASSERT_TRUE(
@@ -164,7 +165,7 @@ protected:
 
     void startProgram(Side& side, const std::string& user, const std::string& password,
                       const std::string& bind) {
-        ASSERT_TRUE(side.sounds.start()) << side.sounds.log();
+        ASSERT_TRUE(side.sounds.start()) << side.sounds.failure();
         // The remote log goes to a port nothing listens at; the relays' lines come after the unused STUN and
         // relay ports, which they replace.
         const std::string endpoints = std::string("serviceDomain=") + kServiceDomain +

@@ -80,7 +80,7 @@ protected:
 // ends the call on both sides and takes the video area away.
 TEST_F(VideoCallsEndToEndTest, TheProgramAnswersAVideoCallAndPicturesCrossBothWays) {
     ASSERT_NO_FATAL_FAILURE(startAlice("pattern"));
-    ASSERT_TRUE(bob.start(session.server(), " --video pattern")) << bob.log();
+    ASSERT_TRUE(bob.start(session.server(), " --video pattern")) << bob.failure();
     ASSERT_TRUE(bob.send("vcall " + aliceJid()));
     ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == 1; })) << bob.log();
     auto* toast = dynamic_cast<quorvalen::NotificationCall*>(E2eSession::findWidget("NotificationVideoCall"));
@@ -106,7 +106,7 @@ TEST_F(VideoCallsEndToEndTest, TheProgramAnswersAVideoCallAndPicturesCrossBothWa
 // pictures cross both ways, and alice's End Call ends it at the phone too.
 TEST_F(VideoCallsEndToEndTest, TheProgramPlacesAVideoCallFromTheContactMenu) {
     ASSERT_NO_FATAL_FAILURE(startAlice("pattern"));
-    ASSERT_TRUE(bob.start(session.server(), " --video pattern --auto-answer")) << bob.log();
+    ASSERT_TRUE(bob.start(session.server(), " --video pattern --auto-answer")) << bob.failure();
     ASSERT_TRUE(E2eSession::runUntil([&] {
         return bobContact() != nullptr && quorvalen::videoJid(bobContact()).toUtf8() == bob.jid();
     })) << "the phone's resource takes video";
@@ -151,7 +151,7 @@ TEST_F(VideoCallsEndToEndTest, TheProgramPlacesAVideoCallFromTheContactMenu) {
 TEST_F(VideoCallsEndToEndTest, AVideoCallAnsweredWithoutACameraNamesTheCamera) {
     testsupport::TempDir noCameras;
     ASSERT_NO_FATAL_FAILURE(startAlice(noCameras.path()));
-    ASSERT_TRUE(bob.start(session.server(), " --video pattern")) << bob.log();
+    ASSERT_TRUE(bob.start(session.server(), " --video pattern")) << bob.failure();
     ASSERT_TRUE(bob.send("vcall " + aliceJid()));
     ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == 1; })) << bob.log();
     program->form().calls().acceptCall(bobContact());

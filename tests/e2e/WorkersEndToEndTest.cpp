@@ -64,7 +64,7 @@ class WorkersEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(session_.start()) << session_.failure();
-        ASSERT_TRUE(site_.start(*session_.server().ca())) << site_.log();
+        ASSERT_TRUE(site_.start(*session_.server().ca())) << site_.failure();
     }
     // The restart after an install runs Exit, which ends the program's loops; later loops would return at
     // once.

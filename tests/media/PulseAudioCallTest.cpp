@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 class PulseAudioCallTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server.start()) << server.log();
+        ASSERT_TRUE(server.start()) << server.failure();
         pulseServer = std::make_unique<testsupport::ScopedEnv>("PULSE_SERVER", server.server().c_str());
     }
 

@@ -68,7 +68,8 @@ TEST(VideoFfmpegReceiver, DecodesTheSentPicturesAtTheirSize) {
         {"ffmpeg", "-nostdin", "-hide_banner", "-protocol_whitelist", "file,udp,rtp", "-analyzeduration",
          "2000000", "-i", folder.file("stream.sdp"), "-frames:v", std::to_string(kFrames), "-vsync",
          "passthrough", "-f", "rawvideo", "-pix_fmt", "gray", "-y", output},
-        folder.file("ffmpeg.log")));
+        folder.file("ffmpeg.log")))
+        << receiver.failure();
 
     PatternVideoCapture::Options options;
     options.formats = {VideoFormat::YUY2};

@@ -71,7 +71,8 @@ TEST(VideoFfmpegSender, PicturesSentInTheStandardFormatAreDecoded) {
                               "-f",
                               "rtp",
                               url},
-                             folder.file("ffmpeg.log")));
+                             folder.file("ffmpeg.log")))
+        << sender.failure();
     EXPECT_TRUE(waitFor([&] { return call.sink.count() >= 10; }, 30s)) << sender.log();
     sender.stop();
     const QImage last = call.sink.latest();

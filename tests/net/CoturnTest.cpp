@@ -13,7 +13,7 @@ TEST(Coturn, PlainBindingMapsToTheSocketsOwnAddress) {
     testsupport::TempDir dir;
     std::string port = std::to_string(testsupport::freeUdpPort());
     testsupport::TestProcess server;
-    ASSERT_TRUE(testsupport::startCoturn(server, dir, "127.0.0.1", std::stoi(port))) << server.log();
+    ASSERT_TRUE(testsupport::startCoturn(server, dir, "127.0.0.1", std::stoi(port))) << server.failure();
 
     ZConnection connection(false);
     UDPSTUNSocket socket(&connection);

@@ -22,8 +22,10 @@ TEST(Dnsmasq, ReturnsHostAndPortOfTheRecord) {
          "--port=" + std::to_string(port), "--listen-address=127.0.0.1", "--bind-interfaces", "--no-resolv",
          "--no-hosts", "--local=/quorvalen.test/", "--pid-file=" + dir.file("dnsmasq.pid"),
          "--log-facility=-", "--srv-host=" + kName + ",xmpp.quorvalen.test,5222,0,5"},
-        dir.file("dnsmasq.log")));
-    ASSERT_TRUE(testsupport::waitForOutput(dnsmasq, "started", std::chrono::seconds(10))) << dnsmasq.log();
+        dir.file("dnsmasq.log")))
+        << dnsmasq.failure();
+    ASSERT_TRUE(testsupport::waitForOutput(dnsmasq, "started", std::chrono::seconds(10)))
+        << dnsmasq.failure();
 
     ZConnection connection(false);
     connection.SetDnsServer("127.0.0.1", std::to_string(port).c_str());

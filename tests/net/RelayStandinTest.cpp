@@ -26,9 +26,9 @@ protected:
         port = std::to_string(testsupport::freeUdpPort());
         std::vector<std::string> argv = {RELAY_STANDIN, "--port", port, "--key", std::to_string(kKey)};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        EXPECT_TRUE(standin.start(argv, dir.file("standin.log")));
+        EXPECT_TRUE(standin.start(argv, dir.file("standin.log"))) << standin.failure();
         EXPECT_TRUE(testsupport::waitForOutput(standin, "listening on", std::chrono::seconds(5)))
-            << standin.log();
+            << standin.failure();
         return port;
     }
 

@@ -152,7 +152,7 @@ TEST(TCPSocket, ZlibStreamsNeedInitAndFirstReadTouchesNothing) {
 TEST(TCPSocket, ZlibEchoCarriesOneMegabyteUnchanged) {
     testsupport::TempDir dir;
     testsupport::TestProcess echo;
-    ASSERT_TRUE(echo.start({"python3", ZLIB_ECHO, "0"}, dir.file("echo.log")));
+    ASSERT_TRUE(echo.start({"python3", ZLIB_ECHO, "0"}, dir.file("echo.log"))) << echo.failure();
     const int port = testsupport::waitForListeningPort(echo, std::chrono::seconds(10));
     ASSERT_NE(port, 0) << echo.log();
 

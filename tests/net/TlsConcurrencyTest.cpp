@@ -25,7 +25,8 @@ TEST(TlsConcurrency, WritesWhileTheReaderWaits) {
     testsupport::TestProcess server;
     ASSERT_TRUE(server.start({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-rev",
                               "-quiet", "-cert", cert.certPath, "-key", cert.keyPath},
-                             dir.file("server.log")));
+                             dir.file("server.log")))
+        << server.failure();
     ASSERT_TRUE(testsupport::waitForTcpPort("127.0.0.1", port, std::chrono::seconds(10))) << server.log();
 
     ZConnection connection(false);

@@ -53,7 +53,7 @@ public:
         std::vector<std::string> argv = {
             "openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-rev", "-quiet"};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        EXPECT_TRUE(server.start(argv, dir->file(name + ".log")));
+        EXPECT_TRUE(server.start(argv, dir->file(name + ".log"))) << server.failure();
         EXPECT_TRUE(testsupport::waitForTcpPort("127.0.0.1", port, std::chrono::seconds(10))) << server.log();
         return std::to_string(port);
     }

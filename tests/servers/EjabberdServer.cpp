@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace testservers {
 
@@ -19,6 +20,8 @@ const std::chrono::seconds kStopLimit(15);
 // A client port taken by another program before the node bound it, and the distribution port taken (the
 // node then ends).
 const std::vector<std::string> kPortTaken = {"address already in use", "register/listen error: eaddrinuse"};
+// ejabberd's log line for a start it gave up: the node still runs then, so the wait looks for it.
+constexpr char kNotStarted[] = "Failed to start ejabberd application";
 
 std::string listener(int port, const std::string& tlsLines) {
     return "  -\n"
@@ -128,14 +131,32 @@ bool EjabberdServer::writeConfig() {
                             dir_.file("ejabberd.pid") +
                             "\n"
                             "EJABBERD_BYPASS_WARNINGS=true\n";
-    std::error_code ignored;
-    std::filesystem::create_directories(dir_.file("logs"), ignored);
-    std::filesystem::create_directories(dir_.file("spool"), ignored);
+    // The database a start left is given up: it belongs to that start's node, whose name (from its ports)
+    // differs, and a node refuses a database of another node's name.
+    std::error_code error;
+    std::filesystem::remove_all(dir_.file("spool"), error);
+    for (const char* folder : {"logs", "spool"}) {
+        if (!error) {
+            std::filesystem::create_directories(dir_.file(folder), error);
+        }
+    }
+    if (error) {
+        failure_ =
+            "the folders logs and spool in " + dir_.path() + " were not made afresh: " + error.message();
+        return false;
+    }
+    for (const auto& [path, text] :
+         {std::pair{bundleFile, bundle}, std::pair{dir_.file("ejabberd.yml"), config},
+          std::pair{dir_.file("ejabberdctl.cfg"), ctlConfig}}) {
+        if (const std::string unwritten = testsupport::writeFileFailure(path, text); !unwritten.empty()) {
+            failure_ = "the configuration was not written: " + unwritten;
+            return false;
+        }
+    }
     // ejabberdctl drops root and runs the node as the ejabberd user, which must reach this folder.
-    return testsupport::writeFile(bundleFile, bundle) &&
-           testsupport::writeFile(dir_.file("ejabberd.yml"), config) &&
-           testsupport::writeFile(dir_.file("ejabberdctl.cfg"), ctlConfig) &&
-           testsupport::runCommand({"chown", "-R", "ejabberd:ejabberd", dir_.path()}, kStopLimit) == 0;
+    return commandSucceeded(
+        "handing the folder to the ejabberd user",
+        testsupport::runCommandResult({"chown", "-R", "ejabberd:ejabberd", dir_.path()}, kStopLimit));
 }
 
 std::vector<std::string> EjabberdServer::ctl(const std::vector<std::string>& command) const {
@@ -153,7 +174,8 @@ std::vector<std::string> EjabberdServer::ctl(const std::vector<std::string>& com
 }
 
 bool EjabberdServer::start() {
-    return XmppTestServer::startOnFreePorts([this] { return startOnce(); }, kPortTaken);
+    failure_.clear();
+    return haveFolder() && XmppTestServer::startOnFreePorts([this] { return startOnce(); }, kPortTaken);
 }
 
 bool EjabberdServer::startOnce() {
@@ -162,12 +184,9 @@ bool EjabberdServer::startOnce() {
     std::error_code ignored;
     std::filesystem::remove(dir_.file("logs/ejabberd.log"), ignored);
     std::filesystem::remove(dir_.file("ejabberd.out"), ignored);
-    // The database belongs to the node that made it, which is named after that start's port: the node of a
-    // later start (a retry on other ports) refuses it and never opens its ports.
-    std::filesystem::remove_all(dir_.file("spool"), ignored);
     std::vector<int> ports;
     while (ports.size() < 4) {
-        int port = testsupport::freeTcpPort();
+        int port = portSource_();
         if (port > 0 && std::find(ports.begin(), ports.end(), port) == ports.end()) {
             ports.push_back(port);
         }
@@ -180,6 +199,7 @@ bool EjabberdServer::startOnce() {
         return false;
     }
     if (!process_.start(ctl({"foreground"}), dir_.file("ejabberd.out"))) {
+        failure_ = process_.failure();
         return false;
     }
     return waitUntilListening();
@@ -188,20 +208,35 @@ bool EjabberdServer::startOnce() {
 bool EjabberdServer::waitUntilListening() {
     // The node's own word that it listens, since another program's server may answer on a port the node
     // could not take. Its distribution port needs no look: a node that could not take it ends at once.
-    const std::vector<std::string> listening = {accepting(starttlsPort_), accepting(directTlsPort_),
-                                                accepting(plainPort_)};
+    const std::vector<int> ports = {starttlsPort_, directTlsPort_, plainPort_};
+    std::vector<std::string> failedLines = kPortTaken;
+    failedLines.push_back(kNotStarted);
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     for (;;) {
         // Whether it still ran is taken before its log is read, so that a line written just before it ended
         // counts.
         const bool ended = !process_.running();
         const std::string text = log();
-        auto logged = [&](const std::string& line) { return text.find(line) != std::string::npos; };
-        if (std::all_of(listening.begin(), listening.end(), logged)) {
+        const auto missing = std::find_if(ports.begin(), ports.end(), [&](int port) {
+            return text.find(accepting(port)) == std::string::npos;
+        });
+        if (missing == ports.end()) {
             return true;
         }
-        if (ended || std::any_of(kPortTaken.begin(), kPortTaken.end(), logged) ||
-            std::chrono::steady_clock::now() >= deadline) {
+        std::string failedLine;
+        for (const std::string& line : failedLines) {
+            if (failedLine.empty()) {
+                failedLine = logLine(line);
+            }
+        }
+        const bool late = std::chrono::steady_clock::now() >= deadline;
+        if (ended || !failedLine.empty() || late) {
+            const std::string what = "its log to say it accepts connections on 127.0.0.1:" + std::to_string(*missing);
+            process_.noteProblem(!failedLine.empty() ? "its log says: " + failedLine
+                                 : ended             ? "the test waited for " + what + " when it ended"
+                                                     : "the test waited " + std::to_string(kStartLimit.count()) +
+                                                           " s for " + what);
+            failure_ = "the server did not start: " + process_.failure();
             stop();
             return false;
         }
@@ -214,8 +249,13 @@ std::string EjabberdServer::accepting(int port) {
 }
 
 pid_t EjabberdServer::nodePid() const {
-    std::string text = testsupport::readFile(dir_.file("ejabberd.pid"));
-    return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
+    // A number and nothing else (stol would throw on anything else).
+    const std::string text = testsupport::readFile(dir_.file("ejabberd.pid"));
+    const size_t digits = text.find_first_not_of("0123456789");
+    const bool number =
+        !text.empty() && digits > 0 && text.size() <= 12 &&
+        (digits == std::string::npos || text.find_first_not_of(" \n", digits) == std::string::npos);
+    return number ? static_cast<pid_t>(std::stol(text)) : -1;
 }
 
 void EjabberdServer::stop() {
@@ -224,10 +264,15 @@ void EjabberdServer::stop() {
     pid_t node = nodePid();
     if (node > 0 && kill(node, SIGTERM) == 0) {
         auto deadline = std::chrono::steady_clock::now() + kStopLimit;
-        while (kill(node, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+        while (kill(node, 0) == 0) {
+            // Only a node still there at the limit is killed: once it is gone its id may be another
+            // process's.
+            if (std::chrono::steady_clock::now() >= deadline) {
+                kill(node, SIGKILL);
+                break;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        kill(node, SIGKILL);
     }
     std::error_code ignored;
     std::filesystem::remove(dir_.file("ejabberd.pid"), ignored);
@@ -236,8 +281,10 @@ void EjabberdServer::stop() {
 
 bool EjabberdServer::addUser(const std::string& user, const std::string& password,
                              const std::string& domain) {
-    return testsupport::runCommand(ctl({"register", user, domain.empty() ? domain_ : domain, password}),
-                                   kStartLimit, dir_.file("ejabberdctl.out")) == 0;
+    return commandSucceeded(
+        "making the account " + user,
+        testsupport::runCommandResult(ctl({"register", user, domain.empty() ? domain_ : domain, password}),
+                                      kStartLimit, dir_.file("ejabberdctl.out")));
 }
 
 std::string EjabberdServer::log() const {

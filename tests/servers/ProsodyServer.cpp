@@ -90,14 +90,27 @@ bool ProsodyServer::writeConfig() {
         config += "Component " + luaString(componentDomain_) + "\n    component_secret = " +
                   luaString(componentSecret_) + "\n";
     }
-    std::error_code ignored;
-    return testsupport::writeFile(configFile(), config) &&
-           std::filesystem::create_directories(dir_.file("certs"), ignored) &&
-           std::filesystem::create_directories(dir_.file("data"), ignored);
+    if (const std::string unwritten = testsupport::writeFileFailure(configFile(), config);
+        !unwritten.empty()) {
+        failure_ = "the configuration was not written: " + unwritten;
+        return false;
+    }
+    // create_directories answers false for a folder that is there already, as after a start that is tried
+    // again: only its error tells a failure.
+    for (const char* folder : {"certs", "data"}) {
+        std::error_code error;
+        std::filesystem::create_directories(dir_.file(folder), error);
+        if (error) {
+            failure_ = "the folder " + dir_.file(folder) + " was not made: " + error.message();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ProsodyServer::start() {
-    return XmppTestServer::startOnFreePorts([this] { return startOnce(); }, {kPortTaken});
+    failure_.clear();
+    return haveFolder() && XmppTestServer::startOnFreePorts([this] { return startOnce(); }, {kPortTaken});
 }
 
 bool ProsodyServer::startOnce() {
@@ -106,25 +119,33 @@ bool ProsodyServer::startOnce() {
     std::error_code ignored;
     std::filesystem::remove(dir_.file("prosody.log"), ignored);
     std::filesystem::remove(dir_.file("prosody.out"), ignored);
-    starttlsPort_ = testsupport::freeTcpPort();
-    directTlsPort_ = testsupport::freeTcpPort();
+    starttlsPort_ = portSource_();
+    directTlsPort_ = portSource_();
     while (directTlsPort_ == starttlsPort_) {
-        directTlsPort_ = testsupport::freeTcpPort();
+        directTlsPort_ = portSource_();
     }
     componentPort_ = 0;
     while (!componentDomain_.empty() && (componentPort_ == 0 || componentPort_ == starttlsPort_ ||
                                          componentPort_ == directTlsPort_)) {
-        componentPort_ = testsupport::freeTcpPort();
+        componentPort_ = portSource_();
     }
     if (!makeCertificates({mucDomain_, legacyDomain_}) || !writeConfig()) {
         return false;
     }
+    return run();
+}
+
+bool ProsodyServer::run() {
     if (!process_.start({"prosody", "--config", configFile(), "-F"}, dir_.file("prosody.out"))) {
+        failure_ = process_.failure();
         return false;
     }
     // Prosody goes on without a port it could not open, and another program's server may answer there.
-    if (!waitForPorts({starttlsPort_, directTlsPort_}, kStartLimit) ||
-        log().find(kPortTaken) != std::string::npos) {
+    if (!waitForPorts(process_, {starttlsPort_, directTlsPort_}, kStartLimit, {kPortTaken})) {
+        return false;
+    }
+    if (const std::string taken = logLine(kPortTaken); !taken.empty()) {
+        failure_ = "the server answered, but another program has one of its ports: its log says: " + taken;
         stop();
         return false;
     }
@@ -132,11 +153,9 @@ bool ProsodyServer::startOnce() {
 }
 
 bool ProsodyServer::restart() {
+    failure_.clear();
     process_.stop();
-    if (!process_.start({"prosody", "--config", configFile(), "-F"}, dir_.file("prosody.out"))) {
-        return false;
-    }
-    return waitForPorts({starttlsPort_, directTlsPort_}, kStartLimit);
+    return run();
 }
 
 void ProsodyServer::stop() {
@@ -144,14 +163,17 @@ void ProsodyServer::stop() {
 }
 
 bool ProsodyServer::addUser(const std::string& user, const std::string& password, const std::string& domain) {
-    return testsupport::runCommand({"prosodyctl", "--config", configFile(), "register", user,
-                                    domain.empty() ? domain_ : domain, password},
-                                   kStartLimit, dir_.file("prosodyctl.out")) == 0;
+    return commandSucceeded("making the account " + user,
+                            testsupport::runCommandResult({"prosodyctl", "--config", configFile(), "register",
+                                                           user, domain.empty() ? domain_ : domain, password},
+                                                          kStartLimit, dir_.file("prosodyctl.out")));
 }
 
 bool ProsodyServer::deleteUser(const std::string& user) {
-    return testsupport::runCommand({"prosodyctl", "--config", configFile(), "deluser", user + "@" + domain_},
-                                   kStartLimit, dir_.file("prosodyctl.out")) == 0;
+    return commandSucceeded("deleting the account " + user,
+                            testsupport::runCommandResult(
+                                {"prosodyctl", "--config", configFile(), "deluser", user + "@" + domain_},
+                                kStartLimit, dir_.file("prosodyctl.out")));
 }
 
 bool ProsodyServer::writeRoster(const std::string& user, const std::vector<RosterEntry>& entries,
@@ -172,7 +194,9 @@ bool ProsodyServer::writeRoster(const std::string& user, const std::vector<Roste
         table += " };\n";
     }
     table += "};\n";
-    return testsupport::writeFile((folder / (user + ".dat")).string(), table);
+    const std::string unwritten = testsupport::writeFileFailure((folder / (user + ".dat")).string(), table);
+    failure_ = unwritten.empty() ? std::string() : "the roster of " + user + " was not written: " + unwritten;
+    return unwritten.empty();
 }
 
 std::string ProsodyServer::log() const {

@@ -20,7 +20,7 @@ public:
 
     bool start() override;
     /// Stops the running server and starts it again on the same ports, certificates and accounts (a server
-    /// that went away and came back). False, as `start`, when it does not answer again.
+    /// that went away and came back). False, with the reason in `failure`, when it does not answer again.
     bool restart();
     void stop() override;
     bool addUser(const std::string& user, const std::string& password,
@@ -28,7 +28,7 @@ public:
     /// Deletes the account (prosodyctl deluser); its sessions are closed.
     bool deleteUser(const std::string& user);
     std::string log() const override;
-    /// The server's process id; -1 when it is not running.
+    /// The server's process id; -1 when it was not started or was stopped.
     pid_t pid() const { return process_.pid(); }
 
     /// Adds an external component (XEP-0114) for the domain with that secret, on a port of its own; call
@@ -48,13 +48,15 @@ public:
     };
     /// Writes the user's roster into the server's store, replacing what was there. Takes effect at the
     /// user's next sign-in (call it while the user is offline). The JIDs and names must not hold quotes or
-    /// backslashes. False when the file could not be written.
+    /// backslashes. False, with the reason in `failure`, when the file could not be written.
     bool writeRoster(const std::string& user, const std::vector<RosterEntry>& entries,
                      const std::string& domain = std::string());
 
 private:
     /// One start on ports found free.
     bool startOnce();
+    /// Starts the server with the configuration written and waits for its ports.
+    bool run();
     std::string configFile() const { return dir_.file("prosody.cfg.lua"); }
     bool writeConfig();
 

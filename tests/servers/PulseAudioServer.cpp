@@ -1,5 +1,6 @@
 #include "PulseAudioServer.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace testservers {
@@ -11,8 +12,13 @@ PulseAudioServer::~PulseAudioServer() {
 bool PulseAudioServer::start(std::chrono::milliseconds timeout) {
     const std::string home = dir_.file("home");
     const std::string runtime = dir_.file("run");
-    mkdir(home.c_str(), 0700);
-    mkdir(runtime.c_str(), 0700);
+    failure_.clear();
+    for (const std::string& folder : {home, runtime}) {
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            failure_ = "PulseAudio's folder " + folder + " was not made: " + testsupport::errnoText(errno);
+            return false;
+        }
+    }
     socket_ = dir_.file("native");
     server_ = "unix:" + socket_;
     // -n: no default.pa, so only the modules below load (no hardware, no D-Bus, no X11 modules). The

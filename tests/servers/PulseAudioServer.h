@@ -20,7 +20,8 @@ public:
     PulseAudioServer(const PulseAudioServer&) = delete;
     PulseAudioServer& operator=(const PulseAudioServer&) = delete;
 
-    /// Starts the daemon and waits until it reports that its start-up is complete.
+    /// Starts the daemon and waits until it reports that its start-up is complete; false, with the reason in
+    /// `failure`, otherwise.
     bool start(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     void stop();
 
@@ -28,12 +29,16 @@ public:
     const std::string& server() const { return server_; }
     const std::string& socketPath() const { return socket_; }
     std::string log() const { return process_.log(); }
+    /// Why the start failed: the folder or the daemon's start, or whether it still runs or how it ended, and
+    /// its output.
+    std::string failure() const { return failure_.empty() ? process_.failure() : failure_; }
 
 private:
     testsupport::TempDir dir_;
     testsupport::TestProcess process_;
     std::string socket_;
     std::string server_;
+    std::string failure_;
 };
 
 }  // namespace testservers

@@ -22,13 +22,17 @@ bool SlixmppPeer::start(const XmppTestServer& server, const std::string& jid, co
 bool SlixmppPeer::launch(const XmppTestServer& server, const std::string& jid, const std::string& password,
                          Mode mode, std::chrono::seconds lifetime) {
     stop();
+    failure_.clear();
     std::string fifoPath = dir_.file("commands");
     if (mkfifo(fifoPath.c_str(), 0600) != 0) {
+        failure_ = "the peer's command FIFO " + fifoPath + " was not made: " + testsupport::errnoText(errno);
         return false;
     }
     // Held open read-write, so writes never block or fail for want of a reader.
     fifo_ = open(fifoPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fifo_ < 0) {
+        failure_ =
+            "the peer's command FIFO " + fifoPath + " was not opened: " + testsupport::errnoText(errno);
         return false;
     }
     int port = mode == Mode::Starttls    ? server.starttlsPort()

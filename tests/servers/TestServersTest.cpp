@@ -21,16 +21,16 @@ bool portAnswers(int port) {
 // Two slixmpp clients sign in over each kind of port the server has and talk to each other; after
 // stop no port answers any more.
 void checkServer(testservers::XmppTestServer& server, bool hasPlainPort) {
-    ASSERT_TRUE(server.start()) << server.log();
-    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.log();
-    ASSERT_TRUE(server.addUser("bob", "bob-secret")) << server.log();
+    ASSERT_TRUE(server.start()) << server.failure();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.failure();
+    ASSERT_TRUE(server.addUser("bob", "bob-secret")) << server.failure();
 
     SlixmppPeer alice;
     SlixmppPeer bob;
     ASSERT_TRUE(alice.start(server, "alice@localhost/a", "alice-secret", SlixmppPeer::Mode::Starttls))
-        << alice.output() << server.log();
+        << alice.failure() << server.log();
     ASSERT_TRUE(bob.start(server, "bob@localhost/b", "bob-secret", SlixmppPeer::Mode::DirectTls))
-        << bob.output();
+        << bob.failure();
     EXPECT_FALSE(alice.command("message bob@localhost/b hello\nthere"));
     ASSERT_TRUE(alice.command("message bob@localhost/b hello there"));
     EXPECT_TRUE(bob.waitFor("message alice@localhost/a chat hello there")) << bob.output();
@@ -47,7 +47,7 @@ void checkServer(testservers::XmppTestServer& server, bool hasPlainPort) {
     if (hasPlainPort) {
         SlixmppPeer plain;
         EXPECT_TRUE(plain.start(server, "alice@localhost/p", "alice-secret", SlixmppPeer::Mode::Plain))
-            << plain.output();
+            << plain.failure();
     }
     alice.stop();
     bob.stop();
@@ -85,13 +85,13 @@ TEST(TestServersTest, EjabberdServesEveryPortAndLeavesNothingRunning) {
 // The peer's room verbs on Prosody's rooms: the first to enter owns the room and may kick.
 TEST(TestServersTest, PeersMeetTalkAndKickInAProsodyRoom) {
     testservers::ProsodyServer server;
-    ASSERT_TRUE(server.start()) << server.log();
-    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.log();
-    ASSERT_TRUE(server.addUser("bob", "bob-secret")) << server.log();
+    ASSERT_TRUE(server.start()) << server.failure();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.failure();
+    ASSERT_TRUE(server.addUser("bob", "bob-secret")) << server.failure();
     SlixmppPeer alice;
     SlixmppPeer bob;
-    ASSERT_TRUE(alice.start(server, "alice@localhost/a", "alice-secret")) << alice.output();
-    ASSERT_TRUE(bob.start(server, "bob@localhost/b", "bob-secret")) << bob.output();
+    ASSERT_TRUE(alice.start(server, "alice@localhost/a", "alice-secret")) << alice.failure();
+    ASSERT_TRUE(bob.start(server, "bob@localhost/b", "bob-secret")) << bob.failure();
     const std::string room = "den@" + server.mucDomain();
 
     ASSERT_TRUE(alice.command("join " + room + "/Al"));
@@ -109,6 +109,37 @@ TEST(TestServersTest, PeersMeetTalkAndKickInAProsodyRoom) {
     EXPECT_TRUE(bob.waitFor("room_codes " + room + "/Bob unavailable 307 110")) << bob.output();
     ASSERT_TRUE(alice.command("leave " + room));
     EXPECT_TRUE(alice.waitFor("presence " + room + "/Al unavailable")) << alice.output();
+}
+
+// A port found free but taken by another program before the server bound it: the start goes on to ports
+// found free again, and the server answers there.
+TEST(TestServersTest, APortTakenBeforeTheServerBoundItIsLeftForOthers) {
+    int held = 0;
+    const int holder = testsupport::listenLoopback(held);
+    ASSERT_GE(holder, 0);
+    testservers::ProsodyServer prosody;
+    testservers::EjabberdServer ejabberd;
+    for (testservers::XmppTestServer* server :
+         std::initializer_list<testservers::XmppTestServer*>{&prosody, &ejabberd}) {
+        bool handedOut = false;
+        server->setPortSource([&] {
+            const bool first = !handedOut;
+            handedOut = true;
+            return first ? held : testsupport::freeTcpPort();
+        });
+        ASSERT_TRUE(server->start()) << server->failure();
+        EXPECT_NE(server->starttlsPort(), held);
+        EXPECT_TRUE(server->addUser("alice", "alice-secret")) << server->failure();
+        SlixmppPeer alice;
+        EXPECT_TRUE(alice.start(*server, "alice@localhost/a", "alice-secret")) << alice.failure();
+        alice.stop();
+        server->stop();
+    }
+    // The start given up left no node behind (ejabberd names its node after the first port).
+    EXPECT_NE(testsupport::runCommand({"pgrep", "-f", "qv" + std::to_string(held) + "@localhost"},
+                                      std::chrono::seconds(5)),
+              0);
+    close(holder);
 }
 
 std::string readUntilClosed(int fd) {

@@ -21,7 +21,8 @@ public:
     virtual ~XmppTestServer() = default;
 
     /// Writes the configuration, makes the certificates, starts the server and waits until its ports
-    /// answer. False (with the reason in `log`) when any step fails; the server is then stopped again.
+    /// answer. False (with the step and its reason in `failure`) when any step fails; the server is then
+    /// stopped again.
     virtual bool start() = 0;
     /// Stops the server by its process id and waits for it; nothing it started is left running.
     virtual void stop() = 0;
@@ -31,6 +32,10 @@ public:
                          const std::string& domain = std::string()) = 0;
     /// The server's own log, for failure messages.
     virtual std::string log() const = 0;
+    /// Why the last start or account change failed, for a test's message: the step (with each try of a
+    /// start tried again), the command with its exit status or signal, or the errno, then the server's log.
+    /// Only the log while nothing failed.
+    std::string failure() const;
 
     const std::string& domain() const { return domain_; }
     const std::string& mucDomain() const { return mucDomain_; }
@@ -50,6 +55,11 @@ public:
     const testsupport::TestCa::Issued& certificate() const { return certificate_; }
     const std::string& folder() const { return dir_.path(); }
 
+    /// Where each start gets its ports: ports found free, by default. A test of the start itself hands out a
+    /// port another program holds, as when a port found free is taken before the server binds it. A start
+    /// asks until it has as many different ports as it needs.
+    void setPortSource(std::function<int()> source) { portSource_ = std::move(source); }
+
 protected:
     std::string domain_ = "localhost";
     std::string mucDomain_ = "conference.localhost";
@@ -57,15 +67,29 @@ protected:
     int starttlsPort_ = 0;
     int directTlsPort_ = 0;
     int plainPort_ = 0;
-    /// Makes the CA and the server's certificate for the domain and the given extra names.
+    /// Makes the CA and the server's certificate for the domain and the given extra names; false, with the
+    /// step in `failure_`, when that failed.
     bool makeCertificates(const std::vector<std::string>& extraNames);
-    /// Waits until every port answers, all within the time; stops the server and returns false otherwise.
-    bool waitForPorts(const std::vector<int>& ports, std::chrono::milliseconds limit);
+    /// Waits until every port answers, all within the time, giving up as soon as the server ended or its log
+    /// holds one of the lines that tell a failed start; stops the server and returns false, with the
+    /// reason in `failure_`, otherwise.
+    bool waitForPorts(testsupport::TestProcess& server, const std::vector<int>& ports,
+                      std::chrono::milliseconds limit, const std::vector<std::string>& failedLines);
     /// Runs the start on free ports, and again on others (three tries in all) while it failed because a port
     /// found free was taken by another program before the server bound it: the log then holds one of the
     /// lines.
     bool startOnFreePorts(const std::function<bool()>& start, const std::vector<std::string>& portTakenLines);
+    /// The whole line of the log that holds the text; "" when none does.
+    std::string logLine(const std::string& text) const;
+    /// False, with the reason in `failure_`, when the server's folder could not be made.
+    bool haveFolder();
+    /// The command's result as a step of an account change: true when it exited with 0, else false with the
+    /// step and the failure in `failure_`.
+    bool commandSucceeded(const std::string& step, const testsupport::CommandResult& result);
 
+    std::string failure_;
+
+    std::function<int()> portSource_ = testsupport::freeTcpPort;
     std::unique_ptr<testsupport::TestCa> ca_;
     testsupport::TestCa::Issued certificate_;
     testsupport::TempDir dir_;

@@ -12,7 +12,18 @@ bool startCoturn(TestProcess& server, const TempDir& dir, const std::string& add
                       dir.file("turnserver.log"))) {
         return false;
     }
-    return waitForTcpPort(address, port, std::chrono::seconds(10));
+    // It reports its listeners set up once all its servers are made; a listener that could not bind was
+    // reported before that.
+    if (!waitForTcpPort(server, address, port, std::chrono::seconds(10)) ||
+        !waitForOutput(server, "Total General servers", std::chrono::seconds(10))) {
+        return false;
+    }
+    if (server.log().find("Cannot bind") != std::string::npos) {
+        server.noteProblem("it could not bind " + address + ":" + portText +
+                           " (its log says \"Cannot bind\")");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace testsupport

@@ -30,8 +30,10 @@ std::string jsonString(const std::string& text) {
 }  // namespace
 
 bool HttpsStandIn::start(TestCa& ca) {
+    failure_.clear();
     const TestCa::Issued certificate = ca.issue("https-stand-in", {"127.0.0.1"});
     if (certificate.certPath.empty()) {
+        failure_ = ca.failure();
         return false;
     }
     setRoutes({});

@@ -48,8 +48,8 @@ public:
         std::map<std::string, int> statusByName;
     };
 
-    /// Issues the certificate from the CA, starts the fixture and waits for its port. False (see `log`) when
-    /// any step failed.
+    /// Issues the certificate from the CA, starts the fixture and waits for its port. False (see `failure`)
+    /// when any step failed.
     bool start(TestCa& ca);
     void stop() { process_.stop(); }
 
@@ -63,6 +63,9 @@ public:
     /// Where the uploaded files are kept, by their names (with "/" at the end).
     std::string uploadsFolder() const { return folder_.file("uploads") + "/"; }
     std::string log() const { return process_.log(); }
+    /// Why the start failed: the certificate, or the fixture's start, whether it still runs or how it ended,
+    /// and its output.
+    std::string failure() const { return failure_.empty() ? process_.failure() : failure_; }
     /// Waits until the stand-in has printed the text.
     bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout) {
         return testsupport::waitForOutput(process_, text, timeout);
@@ -72,6 +75,7 @@ private:
     TempDir folder_;
     TestProcess process_;
     int port_ = 0;
+    std::string failure_;
 };
 
 }  // namespace testsupport

@@ -23,17 +23,21 @@ public:
 
     /// Starts openbox on the display and waits until it manages the screen: it has published
     /// _NET_SUPPORTING_WM_CHECK and the work area on the root window and has taken a window of ours into
-    /// its client list and let it go again. False when it did not come up in time; log() then tells why.
+    /// its client list and let it go again. False when it did not come up in time or ended; `failure` then
+    /// tells which step failed and why.
     bool start(const std::string& display,
                std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
     void stop();
     std::string log() const { return process_.log(); }
+    std::string failure() const { return failure_.empty() ? process_.failure() : failure_; }
 
 private:
-    static bool waitUntilManaging(xcb_connection_t* connection, std::chrono::milliseconds timeout);
+    /// "" once openbox manages the screen, else the step it did not reach in time or when it ended.
+    std::string waitUntilManaging(xcb_connection_t* connection, std::chrono::milliseconds timeout);
 
     std::unique_ptr<TempDir> home_;
     TestProcess process_;
+    std::string failure_;
 };
 
 }  // namespace testsupport

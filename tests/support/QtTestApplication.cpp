@@ -41,10 +41,11 @@ public:
 #else
         dpi_ = std::make_unique<testsupport::ScopedEnv>("QT_FONT_DPI", "96");
 #ifdef QUORVALEN_TEST_XVFB
-        ASSERT_TRUE(server_.start()) << "Xvfb did not start";
+        ASSERT_TRUE(server_.start()) << "Xvfb did not start:\n" << server_.failure();
         display_ = std::make_unique<testsupport::ScopedEnv>("DISPLAY", server_.display().c_str());
 #ifdef QUORVALEN_TEST_WM
-        ASSERT_TRUE(windowManager_.start(server_.display())) << "openbox did not start:\n" << windowManager_.log();
+        ASSERT_TRUE(windowManager_.start(server_.display())) << "openbox did not start:\n"
+                                                             << windowManager_.failure();
 #endif
         platform_ = std::make_unique<testsupport::ScopedEnv>("QT_QPA_PLATFORM", "xcb");
 #else

@@ -8,7 +8,8 @@ namespace testsupport {
 class TestProcess;
 
 /// Starts `openssl s_server` on 127.0.0.1 at a free port, answering each line with the line reversed,
-/// with the extra arguments (its certificate and key). The port once it listens (10 s at most), else 0.
+/// with the extra arguments (its certificate and key). The port once it listens (10 s at most), else 0
+/// (`server.failure()` says why).
 int startReversingTlsServer(TestProcess& server, const std::string& logPath,
                             const std::vector<std::string>& extra);
 
@@ -25,6 +26,9 @@ public:
     /// Makes the CA's key and certificate in folder; check `ok()`.
     explicit TestCa(const std::string& folder);
     bool ok() const { return ok_; }
+    /// The last step that failed and why: the openssl command, its exit status and its output ("" while
+    /// nothing failed).
+    const std::string& failure() const { return failure_; }
     const std::string& caCertPath() const { return caCert_; }
 
     /// A server certificate signed by the CA whose subject alternative names are the given names (a
@@ -39,12 +43,15 @@ public:
 private:
     std::string path(const std::string& name) const { return folder_ + "/" + name; }
     std::string altNames(const std::vector<std::string>& names) const;
+    /// Runs openssl with the arguments for the step; false, with the step in `failure`, when it failed.
+    bool openssl(const std::string& step, const std::vector<std::string>& args);
 
     std::string folder_;
     std::string caCert_;
     std::string caKey_;
     int serial_ = 1000;
     bool ok_ = false;
+    std::string failure_;
 };
 
 }  // namespace testsupport

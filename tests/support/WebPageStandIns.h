@@ -33,6 +33,8 @@ public:
         return quorvalen::String::fromUtf8(std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + path);
     }
     std::string log() const { return process_.log(); }
+    /// Why the start failed: whether the server still runs or how it ended, and its output.
+    std::string failure() const { return process_.failure(); }
     /// How many times the path was asked for.
     int requests(const std::string& path) const {
         const std::string line = "GET " + path + "\n";

@@ -24,7 +24,7 @@ public:
             const std::function<void(quorvalen::XmppConnectionSettings&)>& adjust = {})
         : server_(server) {
         setenv("SSL_CERT_FILE", server.caFile().c_str(), 1);
-        EXPECT_TRUE(server.addUser(user, "secret-of-" + std::string(user)));
+        EXPECT_TRUE(server.addUser(user, "secret-of-" + std::string(user))) << server.failure();
         quorvalen::XmppConnectionSettings settings = xmpptest::aliceAt(server.starttlsPort(), &network);
         settings.username = String::fromUtf8(std::string(user) + "@" + server.domain());
         settings.password = String::fromUtf8("secret-of-" + std::string(user));
@@ -71,7 +71,7 @@ private:
 
 class SendersOnProsodyTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(server_.start()) << server_.log(); }
+    void SetUp() override { ASSERT_TRUE(server_.start()) << server_.failure(); }
 
     testservers::ProsodyServer server_;
     ZConnection network_{false};
@@ -116,9 +116,9 @@ TEST_F(SendersOnProsodyTest, ContactsAddEachOtherAndSeeTheirPresence) {
 TEST_F(SendersOnProsodyTest, MessagesAndChatStatesGoBothWays) {
     Account alice(server_, network_, "alice");
     ASSERT_TRUE(alice.online());
-    ASSERT_TRUE(server_.addUser("bob", "bob-secret"));
+    ASSERT_TRUE(server_.addUser("bob", "bob-secret")) << server_.failure();
     testservers::SlixmppPeer bob;
-    ASSERT_TRUE(bob.start(server_, "bob@localhost/peer", "bob-secret")) << bob.output();
+    ASSERT_TRUE(bob.start(server_, "bob@localhost/peer", "bob-secret")) << bob.failure();
 
     alice->sendComposing(u"bob@localhost");
     EXPECT_TRUE(bob.waitFor("chatstate alice@localhost/quorvalen-Linux_1.0.0_")) << bob.output();
@@ -141,9 +141,9 @@ TEST_F(SendersOnProsodyTest, MessagesAndChatStatesGoBothWays) {
 // A command to the service's bot carries its text escaped, and the bot's answer reaches the service
 // message slot.
 TEST_F(SendersOnProsodyTest, ServiceBotCommandIsAnswered) {
-    ASSERT_TRUE(server_.addUser("service", "bot-secret"));
+    ASSERT_TRUE(server_.addUser("service", "bot-secret")) << server_.failure();
     testservers::SlixmppPeer bot;
-    ASSERT_TRUE(bot.start(server_, "service@localhost/bot", "bot-secret")) << bot.output();
+    ASSERT_TRUE(bot.start(server_, "service@localhost/bot", "bot-secret")) << bot.failure();
     Account alice(server_, network_, "alice", [](quorvalen::XmppConnectionSettings& settings) {
         settings.botJid = u"service@localhost";
     });
@@ -260,7 +260,7 @@ TEST_F(SendersOnProsodyTest, DiscoverySearchRegistrationAndCommandAnswers) {
 // The second server: its directory search service and its ping command answer in their slots too.
 TEST(SendersOnEjabberdTest, SearchAndPingCommandAnswers) {
     testservers::EjabberdServer server;
-    ASSERT_TRUE(server.start()) << server.log();
+    ASSERT_TRUE(server.start()) << server.failure();
     ZConnection network(false);
     Account alice(server, network, "alice");
     ASSERT_TRUE(alice.online());

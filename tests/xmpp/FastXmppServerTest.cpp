@@ -74,9 +74,9 @@ const std::vector<std::string> kRefused = {"onXmppOpenConnection", "onXmppAuthFa
 
 TEST(FastXmppServerTest, SignsInToProsody) {
     testservers::ProsodyServer server;
-    ASSERT_TRUE(server.start()) << server.log();
-    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
-    ASSERT_TRUE(server.addUser("alice", "alice-secret", server.legacyDomain()));
+    ASSERT_TRUE(server.start()) << server.failure();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.failure();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret", server.legacyDomain())) << server.failure();
     const std::string legacyAlice = "alice@" + server.legacyDomain();
     const Attempt attempts[] = {
         {"STARTTLS", u"tls_always", server.starttlsPort(), "alice-secret", kSignedIn, "", "PLAIN"},
@@ -115,10 +115,10 @@ TEST(FastXmppServerTest, SignsInToProsody) {
 
 TEST(FastXmppServerTest, SignsInToEjabberd) {
     testservers::EjabberdServer server;
-    ASSERT_TRUE(server.start()) << server.log();
-    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
-    ASSERT_TRUE(server.addUser("alice", "alice-secret", server.plainDomain()));
-    ASSERT_TRUE(server.addUser("alice", "alice-secret", server.legacyDomain()));
+    ASSERT_TRUE(server.start()) << server.failure();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.failure();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret", server.plainDomain())) << server.failure();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret", server.legacyDomain())) << server.failure();
     const std::string plainAlice = "alice@" + server.plainDomain();
     const std::string legacyAlice = "alice@" + server.legacyDomain();
     const Attempt attempts[] = {
@@ -173,8 +173,8 @@ TEST(FastXmppServerTest, SignsInToEjabberd) {
 // server) fetches its form and submits it. An exchange that ends the connection reports nothing more.
 TEST(FastXmppServerTest, RegistersAndRecoversAccountsOnProsody) {
     testservers::ProsodyServer server;
-    ASSERT_TRUE(server.start()) << server.log();
-    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
+    ASSERT_TRUE(server.start()) << server.failure();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.failure();
     setenv("SSL_CERT_FILE", server.caFile().c_str(), 1);
     const std::string newbie = "<username>newbie</username><password>newbie-secret</password>";
     struct Exchange {
@@ -277,12 +277,12 @@ TEST(FastXmppServerTest, RegistersAndRecoversAccountsOnProsody) {
 // and a message all go through; inside TLS as well.
 TEST(FastXmppServerTest, CompressesTheSessionWithEjabberd) {
     testservers::EjabberdServer server;
-    ASSERT_TRUE(server.start()) << server.log();
-    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
-    ASSERT_TRUE(server.addUser("bob", "bob-secret"));
+    ASSERT_TRUE(server.start()) << server.failure();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.failure();
+    ASSERT_TRUE(server.addUser("bob", "bob-secret")) << server.failure();
     setenv("SSL_CERT_FILE", server.caFile().c_str(), 1);
     testservers::SlixmppPeer bob;
-    ASSERT_TRUE(bob.start(server, "bob@localhost/peer", "bob-secret")) << bob.output();
+    ASSERT_TRUE(bob.start(server, "bob@localhost/peer", "bob-secret")) << bob.failure();
 
     testsupport::RecordingProxy wire(server.plainPort());
     ASSERT_TRUE(wire.start());
@@ -344,8 +344,10 @@ TEST(FastXmppServerTest, FindsTheServerBySrvRecord) {
                                "--bind-interfaces", "--no-resolv", "--no-hosts", "--local=/quorvalen.test/",
                                "--log-facility=-", "--pid-file=" + dir.file("dnsmasq.pid"),
                                "--srv-host=_xmpp-client._tcp.quorvalen.test,localhost," + port + ",0,5"},
-                              dir.file("dnsmasq.log")));
-    ASSERT_TRUE(testsupport::waitForOutput(dnsmasq, "started", std::chrono::seconds(10))) << dnsmasq.log();
+                              dir.file("dnsmasq.log")))
+        << dnsmasq.failure();
+    ASSERT_TRUE(testsupport::waitForOutput(dnsmasq, "started", std::chrono::seconds(10)))
+        << dnsmasq.failure();
     ZConnection network(false);
     network.SetDnsServer("127.0.0.1", std::to_string(dnsPort).c_str());
     // The well-known ports the engine falls back to are held closed by the test, whatever the machine runs

@@ -27,11 +27,11 @@ int runCli(const testservers::ProsodyServer& server, const std::string& input, c
 // "quit"; a refused sign-in gives its own exit status. The password never appears in its output.
 TEST(XmppCliTest, SignsInSendsAndReportsAsLines) {
     testservers::ProsodyServer server;
-    ASSERT_TRUE(server.start()) << server.log();
-    ASSERT_TRUE(server.addUser("alice", "alice-secret"));
-    ASSERT_TRUE(server.addUser("bob", "bob-secret"));
+    ASSERT_TRUE(server.start()) << server.failure();
+    ASSERT_TRUE(server.addUser("alice", "alice-secret")) << server.failure();
+    ASSERT_TRUE(server.addUser("bob", "bob-secret")) << server.failure();
     testservers::SlixmppPeer bob;
-    ASSERT_TRUE(bob.start(server, "bob@localhost/b", "bob-secret")) << bob.output();
+    ASSERT_TRUE(bob.start(server, "bob@localhost/b", "bob-secret")) << bob.failure();
 
     testsupport::TempDir dir;
     std::string output = dir.file("out");

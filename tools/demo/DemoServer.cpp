@@ -80,7 +80,7 @@ bool DemoServer::start(const std::function<void(const std::string&)>& progress) 
         }
     };
     if (!server_.start()) {
-        return fail("Prosody did not start: " + server_.log());
+        return fail("Prosody did not start: " + server_.failure());
     }
     done("Prosody is up; making the accounts...");
     if (!makeAccounts()) {
@@ -113,7 +113,7 @@ bool DemoServer::startServices() {
          server_.domain(), "--port", std::to_string(server_.componentPort())},
         servicesLog_, {"PYTHONUNBUFFERED=1", "SLIXMPP_COMPONENT_SECRET=" + componentSecret_});
     if (!started || !testsupport::waitForOutput(services_, "online " + std::string(kServiceDomain), 20s)) {
-        return fail("the service's domain did not come up: " + services_.log() + server_.log());
+        return fail("the service's domain did not come up: " + services_.failure() + "\n" + server_.log());
     }
     return true;
 }
@@ -123,7 +123,7 @@ bool DemoServer::makeAccounts() {
     for (const char* user : kUsers) {
         const std::string secret = randomPassword();
         if (!server_.addUser(user, secret)) {
-            return fail(std::string("the account ") + user + " was not made: " + server_.log());
+            return fail(std::string("the account ") + user + " was not made: " + server_.failure());
         }
         passwords_[user] = secret;
         file << user << "@" << server_.domain() << " " << secret << "\n";
@@ -160,7 +160,7 @@ bool DemoServer::makeContacts() {
     }
     for (testservers::SlixmppPeer* peer : {&alice, contacts[0], contacts[1], contacts[2]}) {
         if (!peer->waitFor("online ", 20s)) {
-            return fail("a demo client did not sign in: " + peer->output());
+            return fail("a demo client did not sign in: " + peer->failure());
         }
     }
     for (testservers::SlixmppPeer* contact : contacts) {

@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     testsupport::TestProcess client;
     // The client writes to the launcher's own standard error.
     if (!client.start(command, "/dev/stderr", environment)) {
-        std::fprintf(stderr, "The client %s did not start\n", options.client.c_str());
+        std::fprintf(stderr, "The client did not start: %s\n", client.failure().c_str());
         return 1;
     }
     say("Client started (pid " + std::to_string(client.pid()) + ")" +

@@ -51,7 +51,7 @@ using testsupport::TrustingHome;
 class WebHelperTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server.start()) << server.log();
+        ASSERT_TRUE(server.start()) << server.failure();
         QGuiApplication::setQuitOnLastWindowClosed(false);
     }
 
@@ -108,7 +108,7 @@ TEST_F(WebHelperTest, AnHttpsPageShowsInTheWindowAndAWaitedNavigationEndsLoaded)
     ASSERT_TRUE(ca.ok());
     const testsupport::TestCa::Issued issued = ca.issue("server", {"127.0.0.1"});
     PageServer secure;
-    ASSERT_TRUE(secure.start(issued.certPath, issued.keyPath)) << secure.log();
+    ASSERT_TRUE(secure.start(issued.certPath, issued.keyPath)) << secure.failure();
     TrustingHome trusting(ca.caCertPath());
     ASSERT_TRUE(trusting.ok());
     makeClient(trusting.path());
@@ -155,7 +155,7 @@ TEST_F(WebHelperTest, APageWhoseCertificateDoesNotVerifyIsRefused) {
     for (const auto& refused : cases) {
         SCOPED_TRACE(refused.name);
         PageServer secure;
-        ASSERT_TRUE(secure.start(refused.issued.certPath, refused.issued.keyPath)) << secure.log();
+        ASSERT_TRUE(secure.start(refused.issued.certPath, refused.issued.keyPath)) << secure.failure();
 
         EXPECT_EQ(client->navigate(secure.url("/secret", "https"), true), HtmlResult::Ok);
 

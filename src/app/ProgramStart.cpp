@@ -182,6 +182,8 @@ int runProgram(const std::vector<std::string>& arguments, const StartupHooks& ho
     deleteOldExecutable();
     mainForm->showMainWindow();
     const int status = runMessageLoop(nullptr, nullptr);
+    // A second request (a session's logout may send its signal more than once) must not cut the end short.
+    quitSignals->ignoreFurther();
     quitSignals.reset();
     server.reset();
     mainForm.reset();

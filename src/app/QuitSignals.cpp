@@ -62,6 +62,13 @@ QuitSignals::~QuitSignals() {
     }
 }
 
+void QuitSignals::ignoreFurther() {
+    // The handler writes nowhere once no object watches; it is left in place rather than put back.
+    requestFd.store(-1);
+    termSet_ = false;
+    intSet_ = false;
+}
+
 void QuitSignals::onRequest() {
     char bytes[64];
     while (read(pipe_[0], bytes, sizeof bytes) > 0) {

@@ -25,6 +25,10 @@ public:
 
     /// False when the pipe or a handler could not be set up; the signals then end the process as before.
     bool installed() const { return installed_; }
+    /// The program is ending (its message loop has returned): from now to the end of the process a request
+    /// does nothing, also once the object is gone, instead of killing the program half-way through its own
+    /// end. The handler stays installed, so a program started with exec gets the default back.
+    void ignoreFurther();
 
 private:
     void onRequest();

@@ -9,6 +9,8 @@
 //   PROBE_UPDATE_RESTART=<path>  once shown (not with "/restart"), writes its pid there, asks for the
 //                           restart after an update and ends its message loop
 //   PROBE_SCREENSHOT=<name> the shown window or the error box is saved as a screenshot of that name
+//   PROBE_HOLD_END=<path>   once its message loop has ended, the main form says "ending" and waits (30 s at
+//                           most) until that file exists before it goes
 #include "support/Screenshots.h"
 
 #include "app/MainFormControl.h"
@@ -25,6 +27,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -102,6 +105,17 @@ public:
         auto* label = new QLabel(QString("Start-up probe, pid %1").arg(getpid()), window_.get());
         label->setObjectName("probeLabel");
         layout->addWidget(label);
+    }
+    ~ProbeMainForm() override {
+        const std::string hold = environment("PROBE_HOLD_END");
+        if (hold.empty()) {
+            return;
+        }
+        say("ending");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (access(hold.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     bool hasMainWindow() const override { return window_ != nullptr; }
     void showMainWindow() override {

@@ -4,9 +4,8 @@
 // drag (the selection's moving end one line further, then back) until repainted. The anchor is a plain
 // QTextBrowser holding the same messages as paragraphs, selected and copied through its text cursor. Runs on
 // Qt's offscreen platform, DejaVu at 96 DPI.
-#include "AvatarFile.h"
+#include "ChatPageLines.h"
 
-#include "data/HtmlTemplate.h"
 #include "data/SkinTemplates.h"
 #include "platform/QtText.h"
 #include "ui/views/ChatPage.h"
@@ -39,33 +38,11 @@ String avatarFile() {
     return path;
 }
 
-String message(int i) {
-    static const char* const texts[] = {
-        "Hello! Have you seen <a href='http://example.org/'>the new page</a>?",
-        "It has the <b>pictures</b> from Saturday, and the ones from the lake, where we went in the boat.",
-        "Not yet, I will look tonight when I am home.",
-        "<i>Thanks</i> for the link, the one with the boat is lovely.",
-    };
-    return String::fromUtf8(std::string(texts[i % 4]) + " #" + std::to_string(i));
-}
-
-/// Notes that the watched viewport was painted.
-class PaintSeen : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            seen = true;
-        }
-        return false;
-    }
-    bool seen = false;
-};
-
 /// Times change, and the delivery of events until the viewport has painted, once an iteration; reset runs
 /// untimed after each.
 void timeUntilPainted(benchmark::State& state, QTextBrowser& view, const std::function<void()>& change,
                       const std::function<void()>& reset) {
-    PaintSeen paint;
+    bench::PaintSeen paint;
     view.viewport()->installEventFilter(&paint);
     for (auto _ : state) {
         paint.seen = false;
@@ -88,28 +65,13 @@ void show(QTextBrowser& view) {
 }
 
 void writeChatPage(ChatPage& page) {
-    const SkinTemplates& skin = SkinTemplates::instance();
-    const String avatar = htmlImageUrl(avatarFile());
     show(page);
-    for (int i = 0; i < kLines; ++i) {
-        const bool incoming = i % 2 == 0;
-        page.appendHtml(fillTemplate(skin.text(incoming ? SkinSlot::IncomingFirst : SkinSlot::OutgoingFirst),
-                                     {{u"%avatar%", avatar},
-                                      {u"%sender%", incoming ? u"Ann" : u"Me"},
-                                      {u"%message%", message(i)}}),
-                        true);
-    }
-    QCoreApplication::processEvents();
+    bench::writeChatLines(page, kLines, avatarFile());
 }
 
 void writeTextBrowser(QTextBrowser& view) {
-    QString html;
-    for (int i = 0; i < kLines; ++i) {
-        html += QStringLiteral("<p><b>%1:</b> %2</p>")
-                    .arg(i % 2 == 0 ? QStringLiteral("Ann") : QStringLiteral("Me"), toQString(message(i)));
-    }
     show(view);
-    view.setHtml(html);
+    view.setHtml(bench::plainChatHtml(kLines));
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
     QCoreApplication::processEvents();
 }

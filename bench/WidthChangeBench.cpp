@@ -6,9 +6,8 @@
 // middle, where the page keeps the line at the top of the view instead of the bottom. The anchor is a plain
 // QTextBrowser holding the same messages as simple HTML paragraphs, resized the same way. Runs on Qt's
 // offscreen platform, DejaVu at 96 DPI.
-#include "AvatarFile.h"
+#include "ChatPageLines.h"
 
-#include "data/HtmlTemplate.h"
 #include "data/SkinTemplates.h"
 #include "platform/QtText.h"
 #include "ui/views/ChatPage.h"
@@ -44,35 +43,13 @@ String avatarFile() {
     return path;
 }
 
-String message(int i) {
-    static const char* const texts[] = {
-        "Hello! Have you seen <a href='http://example.org/'>the new page</a>?",
-        "It has the <b>pictures</b> from Saturday, and the ones from the lake, where we went in the boat.",
-        "Not yet, I will look tonight when I am home.",
-        "<i>Thanks</i> for the link, the one with the boat is lovely.",
-    };
-    return String::fromUtf8(std::string(texts[i % 4]) + " #" + std::to_string(i));
-}
-
-/// Notes that the watched viewport was painted.
-class PaintSeen : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            seen = true;
-        }
-        return false;
-    }
-    bool seen = false;
-};
-
 /// Where the view stands after each change of width.
 enum class Kept { Bottom, Middle };
 
 /// Resizes the window to the other width and delivers events until its viewport has painted; the time of
 /// that is the iteration's.
 void changeWidths(benchmark::State& state, QTextBrowser& view, Kept kept = Kept::Bottom) {
-    PaintSeen paint;
+    bench::PaintSeen paint;
     view.viewport()->installEventFilter(&paint);
     bool wide = false;
     for (auto _ : state) {
@@ -103,25 +80,10 @@ void show(QTextBrowser& view) {
     QCoreApplication::processEvents();
 }
 
-/// Writes the lines into the page, alternating senders, each with its avatar.
-void writeLines(ChatPage& page, int lines) {
-    const SkinTemplates& skin = SkinTemplates::instance();
-    const String avatar = htmlImageUrl(avatarFile());
-    for (int i = 0; i < lines; ++i) {
-        const bool incoming = i % 2 == 0;
-        page.appendHtml(fillTemplate(skin.text(incoming ? SkinSlot::IncomingFirst : SkinSlot::OutgoingFirst),
-                                     {{u"%avatar%", avatar},
-                                      {u"%sender%", incoming ? u"Ann" : u"Me"},
-                                      {u"%message%", message(i)}}),
-                        true);
-    }
-    QCoreApplication::processEvents();
-}
-
 void BM_ChatPageWidthChange(benchmark::State& state) {
     ChatPage page;
     show(page);
-    writeLines(page, static_cast<int>(state.range(0)));
+    bench::writeChatLines(page, static_cast<int>(state.range(0)), avatarFile());
     changeWidths(state, page);
 }
 BENCHMARK(BM_ChatPageWidthChange)
@@ -134,7 +96,7 @@ BENCHMARK(BM_ChatPageWidthChange)
 void BM_ChatPageWidthChangeReadInTheMiddle(benchmark::State& state) {
     ChatPage page;
     show(page);
-    writeLines(page, static_cast<int>(state.range(0)));
+    bench::writeChatLines(page, static_cast<int>(state.range(0)), avatarFile());
     page.setScrollTop(page.verticalScrollBar()->maximum() / 2);
     changeWidths(state, page, Kept::Middle);
 }
@@ -150,7 +112,7 @@ BENCHMARK(BM_ChatPageWidthChangeReadInTheMiddle)
 void BM_ChatPageReaderLineNotedAndFound(benchmark::State& state) {
     ChatPage page;
     show(page);
-    writeLines(page, static_cast<int>(state.range(0)));
+    bench::writeChatLines(page, static_cast<int>(state.range(0)), avatarFile());
     const int middle = page.verticalScrollBar()->maximum() / 2;
     for (auto _ : state) {
         const std::optional<LineAnchor> anchor = LineAnchor::at(*page.document(), middle);
@@ -166,14 +128,9 @@ BENCHMARK(BM_ChatPageReaderLineNotedAndFound)->Arg(1000)->Arg(2000)->Arg(4000)->
 
 void BM_TextBrowserWidthChange(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
-    QString html;
-    for (int i = 0; i < lines; ++i) {
-        html += QStringLiteral("<p><b>%1:</b> %2</p>")
-                    .arg(i % 2 == 0 ? QStringLiteral("Ann") : QStringLiteral("Me"), toQString(message(i)));
-    }
     QTextBrowser view;
     show(view);
-    view.setHtml(html);
+    view.setHtml(bench::plainChatHtml(lines));
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
     QCoreApplication::processEvents();
     // A plain browser keeps no bottom of its own: the resize is followed by a scroll to the end, as the chat

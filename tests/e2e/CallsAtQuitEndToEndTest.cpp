@@ -35,7 +35,10 @@ using e2e::E2eSession;
 class CallsAtQuitEndToEndTest : public e2e::ProgramAndPhoneTest {
 protected:
     // Exit ends the program's loops, which would make every later loop (a menu's) return at once.
-    void TearDown() override { testsupport::clearQuit(); }
+    void TearDown() override {
+        testsupport::clearQuit();
+        ProgramAndPhoneTest::TearDown();
+    }
 
     /// The lines bob's phone printed for its released calls, in order.
     std::vector<std::string> releases() const {

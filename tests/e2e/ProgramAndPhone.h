@@ -3,6 +3,7 @@
 #include "e2e/CallAudio.h"
 #include "e2e/CallCliPhone.h"
 #include "e2e/E2eSession.h"
+#include "e2e/EngineLogTail.h"
 #include "e2e/RelayStandIns.h"
 #include "e2e/RunningProgram.h"
 
@@ -10,6 +11,7 @@
 #include "app/ChatWindows.h"
 #include "app/RosterElement.h"
 #include "base/String.h"
+#include "data/Settings.h"
 #include "ui/toolkit/ButtonsPanel.h"
 #include "ui/views/ChatPage.h"
 #include "ui/views/ChatView.h"
@@ -20,6 +22,7 @@
 #include <QTextDocument>
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,10 +71,19 @@ protected:
                    server.writeRoster("bob", {{"alice@localhost", "Alice"}});
         })) << session.failure();
         session.saveAliceAccount();
+        // The engine's log, sent to the session's closed log port, is kept here for a failed test to print.
+        quorvalen::settings().syslogDebugX = true;
+        quorvalen::saveSettings();
         ASSERT_TRUE(relays.start(RELAY_STANDIN, dir)) << relays.failure();
         E2eSession::writeEndpoints(relays.endpointLines());
         aliceTone = dir.file("alice-tone.wav");
         ASSERT_TRUE(writeTone(aliceTone, 1000, 30));
+    }
+
+    void TearDown() override {
+        if (HasFailure()) {
+            std::cout << "The program's call engine, last lines:\n" << engineLog.text() << std::flush;
+        }
     }
 
     /// Signs the program in as alice, its camera as QUORVALEN_CALL_CAMERA names it ("pattern", or a folder of
@@ -113,6 +125,7 @@ protected:
     std::string aliceTone;
     CallCliPhone bob{CALL_CLI, dir};
     std::vector<std::shared_ptr<testsupport::ScopedEnv>> environment;
+    EngineLogTail engineLog;
     std::unique_ptr<RunningProgram> program;
 };
 

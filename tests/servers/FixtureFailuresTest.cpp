@@ -4,6 +4,7 @@
 #include "servers/PulseAudioServer.h"
 #include "support/CoturnServer.h"
 #include "support/OpenboxWindowManager.h"
+#include "support/FailureCases.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -85,11 +86,7 @@ TEST(FixtureFailuresTest, AFixtureThatDoesNotStartSaysWhichStepFailedAndWhy) {
         EXPECT_FALSE(server.start());
         return server.failure();
     };
-    const struct {
-        const char* name;
-        std::function<std::string()> fail;
-        std::vector<std::string> said;
-    } cases[] = {
+    const std::vector<testsupport::FailureCase> cases = {
         {"Prosody missing",
          [&] {
              ProgramFolder programs({"openssl"}, {});
@@ -208,16 +205,7 @@ TEST(FixtureFailuresTest, AFixtureThatDoesNotStartSaysWhichStepFailedAndWhy) {
           "the test waited for a line \"relay-standin listening on 127.0.0.100:<port>\" in its output when "
           "it ended"}},
     };
-    for (const auto& c : cases) {
-        const auto start = std::chrono::steady_clock::now();
-        const std::string said = c.fail();
-        for (const std::string& part : c.said) {
-            EXPECT_NE(said.find(part), std::string::npos) << c.name << ": no \"" << part << "\" in:\n"
-                                                          << said;
-        }
-        // Reported when it failed, not at the end of a generous wait for ports.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 12s) << c.name;
-    }
+    testsupport::expectEachSaysWhy(cases, 12s);
 }
 
 }  // namespace

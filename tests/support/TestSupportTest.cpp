@@ -1,3 +1,4 @@
+#include "support/FailureCases.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -80,11 +81,7 @@ TEST(TestSupportTest, AFailedStartSaysWhichStepFailedAndWhy) {
     const auto portWait = [&](TestProcess& process) {
         return testsupport::waitForTcpPort(process, "127.0.0.1", heldPort, 20s);
     };
-    const struct {
-        const char* name;
-        std::function<std::string()> fail;
-        std::vector<std::string> said;
-    } cases[] = {
+    const std::vector<testsupport::FailureCase> cases = {
         {"a missing program",
          [&] {
              return failedStart({"quorvalen-no-such-program", "--flag"}, dir.file("missing.log"), noWait);
@@ -163,15 +160,7 @@ TEST(TestSupportTest, AFailedStartSaysWhichStepFailedAndWhy) {
          [] { return testsupport::writeFileFailure("/sys/quorvalen-test.txt", "text"); },
          {"/sys/quorvalen-test.txt could not be opened for writing: Permission denied (EACCES)"}},
     };
-    for (const auto& c : cases) {
-        const auto start = std::chrono::steady_clock::now();
-        const std::string said = c.fail();
-        for (const std::string& part : c.said) {
-            EXPECT_NE(said.find(part), std::string::npos) << c.name << ": no \"" << part << "\" in:\n"
-                                                          << said;
-        }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << c.name;
-    }
+    testsupport::expectEachSaysWhy(cases, 10s);
     EXPECT_EQ(testsupport::runCommandResult({"true"}, 5s).failure, "");
     close(held);
 }

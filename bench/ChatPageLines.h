@@ -10,11 +10,18 @@
 #include "platform/QtText.h"
 #include "ui/views/ChatPage.h"
 
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
+#include <QFont>
 #include <QObject>
 #include <QString>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace bench {
@@ -68,5 +75,20 @@ public:
     }
     bool seen = false;
 };
+
+/// A chat-page bench's main: Qt's offscreen platform (unless another is set), DejaVu Sans 9 at 96 DPI and the
+/// classic skin, as the window tests have them; the bench's avatar file is removed at the end.
+inline int runChatPageBenchmarks(int argc, char** argv, const std::function<quorvalen::String()>& avatarFile) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_FONT_DPI", "96", 1);
+    QApplication app(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    quorvalen::selectSkin(u"classic");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    QFile::remove(quorvalen::toQString(avatarFile()));
+    return 0;
+}
 
 }  // namespace bench

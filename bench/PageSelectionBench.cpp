@@ -14,14 +14,11 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
-#include <QFont>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -160,14 +157,5 @@ BENCHMARK(BM_TextBrowserDragStep)->Arg(40)->Arg(kLines)->UseManualTime()->Unit(b
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QT_FONT_DPI", "96", 1);
-    QApplication app(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-    selectSkin(u"classic");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    QFile::remove(toQString(avatarFile()));
-    return 0;
+    return bench::runChatPageBenchmarks(argc, argv, avatarFile);
 }

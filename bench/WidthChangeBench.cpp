@@ -16,8 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFile>
-#include <QFont>
 #include <QScrollBar>
 #include <QTextBrowser>
 
@@ -149,14 +147,5 @@ BENCHMARK(BM_TextBrowserWidthChange)
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QT_FONT_DPI", "96", 1);
-    QApplication app(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-    selectSkin(u"classic");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    QFile::remove(toQString(avatarFile()));
-    return 0;
+    return bench::runChatPageBenchmarks(argc, argv, avatarFile);
 }

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,12 +18,15 @@ namespace e2e {
 
 /// bob's engine-only phone (a call-cli process on 127.0.0.3, signed in to the session's server), its standard
 /// input a FIFO the test writes commands into; its output is read from its log while the program's events
-/// run.
+/// run, and its call engine's log is kept beside it for a failed test to print.
 class CallCliPhone {
 public:
     /// program: the call-cli program's path; dir: where its FIFO and log go.
     CallCliPhone(std::string program, testsupport::TempDir& dir)
-        : program_(std::move(program)), fifo_(dir.file("bob.in")), log_(dir.file("bob.log")) {}
+        : program_(std::move(program)),
+          fifo_(dir.file("bob.in")),
+          log_(dir.file("bob.log")),
+          engineLog_(dir.file("bob-engine.log")) {}
     ~CallCliPhone() {
         if (input_ >= 0) {
             close(input_);
@@ -39,7 +44,8 @@ public:
         }
         const std::string command = "exec " + program_ + " --jid bob@localhost --host 127.0.0.1 --port " +
                                     std::to_string(server.starttlsPort()) + " --encryption tls_always --ca " +
-                                    server.caFile() + " --bind 127.0.0.3" + extra + " < " + fifo_;
+                                    server.caFile() + " --bind 127.0.0.3 --engine-log " + engineLog_ + extra +
+                                    " < " + fifo_;
         if (!process_.start({"sh", "-c", command}, log_, {"CALL_CLI_PASSWORD=bob-secret"})) {
             return false;
         }
@@ -95,6 +101,22 @@ public:
         return std::atoi(all.substr(number, blank - number).c_str());
     }
     std::string log() const { return process_.log(); }
+    /// The last lines of its call engine's log, each with the monotonic milliseconds and the thread.
+    std::string engineLogTail(std::size_t lines = 600) const {
+        std::ifstream file(engineLog_);
+        std::deque<std::string> kept;
+        for (std::string line; std::getline(file, line);) {
+            kept.push_back(std::move(line));
+            if (kept.size() > lines) {
+                kept.pop_front();
+            }
+        }
+        std::string text;
+        for (const std::string& line : kept) {
+            text += line + "\n";
+        }
+        return text;
+    }
     /// Why the start failed: the FIFO, or whether the phone still runs or how it ended, with its output.
     std::string failure() const { return failure_.empty() ? process_.failure() : failure_; }
 
@@ -102,6 +124,7 @@ private:
     std::string program_;
     std::string fifo_;
     std::string log_;
+    std::string engineLog_;
     testsupport::TestProcess process_;
     int input_ = -1;
     std::string failure_;

@@ -82,7 +82,9 @@ protected:
 
     void TearDown() override {
         if (HasFailure()) {
-            std::cout << "The program's call engine, last lines:\n" << engineLog.text() << std::flush;
+            std::cout << "The program's call engine, last lines:\n"
+                      << engineLog.text() << "bob's call engine, last lines:\n"
+                      << bob.engineLogTail() << std::flush;
         }
     }
 

@@ -23,11 +23,14 @@
 // --device-times FILE writes when each block left the microphone or reached the speaker (monotonic
 // microseconds, see TimedAudioDevices.h), for measuring a call's delay between two processes; with
 // --audio-trace also each packet sent and queued and each playback turn (queue, target, jitter, shedding).
+// --engine-log FILE writes the call engine's log there, each line with the monotonic milliseconds and the
+// thread (see EngineLogFile.h).
 // The password comes from --password-file or CALL_CLI_PASSWORD, never from the command line. Exit status as
 // xmpp-cli's: 0 after quit; 2 credentials refused, 3 certificate not trusted, 4 CAPTCHA, 1 any other end.
 
 #include "CallLineCallback.h"
 #include "CliSupport.h"
+#include "EngineLogFile.h"
 #include "PictureCounter.h"
 #include "TimedAudioDevices.h"
 
@@ -70,7 +73,7 @@ const char* const kUsage =
     "                [--bind ADDRESS] [--announce ADDRESS] [--scramble-key N] [--auto-answer]\n"
     "                [--stun HOST:PORT] [--turn HOST:PORT] [--plain-servers]\n"
     "                [--capture FILE] [--playback FILE] [--device-times FILE [--audio-trace]]\n"
-    "                [--video pattern|v4l2]\n"
+    "                [--video pattern|v4l2] [--engine-log FILE]\n"
     "The password is read from --password-file or from CALL_CLI_PASSWORD.\n";
 
 using quorvalen::printCliLine;
@@ -192,7 +195,17 @@ int main(int argc, char** argv) {
     if (!options["--scramble-key"].empty()) {
         SetScrambleKey(static_cast<uint8_t>(std::atoi(options["--scramble-key"].c_str())));
     }
-    ZConnection network(false);
+    std::unique_ptr<EngineLogFile> engineLog;
+    if (!options["--engine-log"].empty()) {
+        engineLog = std::make_unique<EngineLogFile>(options["--engine-log"]);
+        if (!engineLog->IsOpen()) {
+            std::cerr << "call-cli: cannot write " << options["--engine-log"] << "\n";
+            return 64;
+        }
+    }
+    // The engine logs only through a logger; without a log host it sends nothing and writes the lines to the
+    // debug output, which the engine log file takes.
+    ZConnection network(engineLog != nullptr, "", "");
     network.SetSTUNServer(stunHost.c_str(), stunPort.c_str());
     network.SetTURNServer(turnHost.c_str(), turnPort.c_str());
     settings.programVersion = String::fromUtf8(QUORVALEN_VERSION);

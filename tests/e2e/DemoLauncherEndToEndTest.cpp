@@ -5,6 +5,7 @@
 // each entry leads to the demo server or says plainly what the demo has not.
 #include "DemoClientHome.h"
 #include "DemoServer.h"
+#include "e2e/DiscoBrowser.h"
 #include "e2e/E2eSession.h"
 #include "e2e/MenuChoice.h"
 #include "e2e/RunningProgram.h"
@@ -199,40 +200,10 @@ using e2e::RunningProgram;
 using e2e::WindowStep;
 using quorvalen::String;
 
-quorvalen::DiscoItemsView* browser() {
-    return dynamic_cast<quorvalen::DiscoItemsView*>(E2eSession::findWidget("discoItemsView"));
-}
-
-/// The texts of the discovery browser's rows.
-QStringList rowTexts() {
-    QStringList texts;
-    quorvalen::DiscoItemsView* view = browser();
-    for (int i = 0; view != nullptr && i < view->rowList()->count(); ++i) {
-        const quorvalen::DiscoItem& item =
-            static_cast<quorvalen::DiscoDrawableItem*>(view->rowList()->itemAt(i))->item();
-        texts << QString::fromStdU16String((item.name.isEmpty() ? item.jid : item.name).units());
-    }
-    return texts;
-}
-
-bool pageShown(const QString& title) {
-    quorvalen::DiscoItemsView* view = browser();
-    return view != nullptr && view->isVisible() && view->windowTitle() == title &&
-           view->rowList()->isEnabled();
-}
-
-/// Clicks the browser's row with that text (the pointer selects it first, as the browser wants).
-void clickRow(const QString& text) {
-    const int index = static_cast<int>(rowTexts().indexOf(text));
-    ASSERT_GE(index, 0) << text.toStdString() << " among " << rowTexts().join(u',').toStdString();
-    QWidget* viewport = browser()->rowList()->viewport();
-    const QPoint at(
-        40, index * quorvalen::DiscoDrawableItem::kHeight + quorvalen::DiscoDrawableItem::kHeight / 2);
-    QTest::mouseMove(viewport, at + QPoint(1, 1));
-    QTest::mouseMove(viewport, at);
-    ASSERT_TRUE(E2eSession::runUntil([&] { return browser()->rowList()->selection() == index; }));
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
-}
+using e2e::disco::browser;
+using e2e::disco::clickRow;
+using e2e::disco::pageShown;
+using e2e::disco::rowTexts;
 
 void picture(QWidget* window, const QString& name) {
     window->repaint();

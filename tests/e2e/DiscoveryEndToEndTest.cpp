@@ -1,6 +1,7 @@
 // The service-discovery browser end to end: the program's controller and windows, the real engine, Prosody
 // with its rooms (joined from the browser; bob's client sees alice enter) and directory search (bob publishes
 // the vCard the search finds), and ejabberd, whose discovery lists its ad-hoc commands.
+#include "e2e/DiscoBrowser.h"
 #include "e2e/E2eSession.h"
 #include "e2e/RunningProgram.h"
 #include "e2e/EjabberdProgramTest.h"
@@ -44,50 +45,14 @@ using e2e::RunningProgram;
 using e2e::WindowStep;
 using e2e::boxText;
 using e2e::editLabelled;
+using e2e::disco::browser;
+using e2e::disco::clickRow;
+using e2e::disco::pageShown;
+using e2e::disco::rowTexts;
 
 namespace {
 
 constexpr int kCommandServiceDiscovery = 25;
-
-DiscoItemsView* browser() { return dynamic_cast<DiscoItemsView*>(E2eSession::findWidget("discoItemsView")); }
-
-/// The texts of the browser's rows.
-QStringList rowTexts() {
-    QStringList texts;
-    DiscoItemsView* view = browser();
-    if (view == nullptr) {
-        return texts;
-    }
-    for (int i = 0; i < view->rowList()->count(); ++i) {
-        const DiscoItem& item = static_cast<DiscoDrawableItem*>(view->rowList()->itemAt(i))->item();
-        texts << QString::fromStdU16String((item.name.isEmpty() ? item.jid : item.name).units());
-    }
-    return texts;
-}
-
-/// Clicks the row with that text.
-void clickRow(const QString& text) {
-    const int index = static_cast<int>(rowTexts().indexOf(text));
-    ASSERT_GE(index, 0) << text.toStdString() << " among " << rowTexts().join(u',').toStdString();
-    QWidget* viewport = browser()->rowList()->viewport();
-    const QPoint spot =
-        viewport->mapToGlobal(QPoint(40, index * DiscoDrawableItem::kHeight + DiscoDrawableItem::kHeight / 2));
-    // Hovering selects the row, and the click counts on the selected row only. The pointer rests where the
-    // last click left it, often this very spot on an earlier page or a browser window gone with its test.
-    // Qt drops a move to the place where it last saw the pointer (it sees none over the bare screen), and of
-    // two moves queued together it keeps only the last: so the pointer makes one move, always away from where
-    // it rests (a pixel beside the spot when it is there already), and the click waits for the selection.
-    const QPoint target = QCursor::pos() == spot ? spot + QPoint(1, 1) : spot;
-    ASSERT_TRUE(testsupport::movePointer(target));
-    ASSERT_TRUE(E2eSession::runUntil([&] { return browser()->rowList()->selection() == index; }))
-        << text.toStdString();
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->mapFromGlobal(target));
-}
-
-bool pageShown(const QString& title) {
-    DiscoItemsView* view = browser();
-    return view != nullptr && view->isVisible() && view->windowTitle() == title && view->rowList()->isEnabled();
-}
 
 /// True once the room sent alice's own presence back: she is an occupant.
 bool aliceInRoom(const MainForm& form, const String& roomJid) {

@@ -12,6 +12,12 @@ public:
     virtual uint64_t Now() const = 0;
 };
 
+/// The time from `since` to `now`, none when `since` is the later: a stamp another thread made just after
+/// `now` was read is no age (the unsigned difference would wrap to a huge one).
+inline uint64_t ElapsedSince(uint64_t now, uint64_t since) {
+    return now > since ? now - since : 0;
+}
+
 /// The monotonic clock of `ZTime`.
 class ZTimeClock : public VandrelClock {
 public:

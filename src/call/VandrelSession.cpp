@@ -230,7 +230,7 @@ bool VandrelSession::pass(bool* stunAdded, bool* relayAdded, bool* announce) {
     const uint64_t now = context_.Clock().Now();
     const int state = state_.load();
     const uint64_t started = start_time_.load();
-    if (now - started >= context_.RingLimit()) {
+    if (ElapsedSince(now, started) >= context_.RingLimit()) {
         if (state == kStateOutgoing) {
             ZLog(connection, "Remote did not answer!\n");
             endWith(EndedByRemoteNoAnswer);
@@ -242,26 +242,27 @@ bool VandrelSession::pass(bool* stunAdded, bool* relayAdded, bool* announce) {
             return false;
         }
     }
+    // The receive thread stamps each answer as it comes, also between the reading of `now` above and this.
     const uint64_t lastAnswer = last_rtp_received_.load();
+    const uint64_t silence = ElapsedSince(now, lastAnswer);
     const uint64_t silenceLimit = context_.SilenceLimit();
-    if (inCall(state) && now - lastAnswer >= silenceLimit) {
+    if (inCall(state) && silence >= silenceLimit) {
         ZLog(connection,
              "No pingable candidates for too long! state = %d, curtime = %llu, last_rtp_received = %llu, d = "
              "%llu, "
              "def = %llu\n",
              state, static_cast<unsigned long long>(now), static_cast<unsigned long long>(lastAnswer),
-             static_cast<unsigned long long>(now - lastAnswer),
-             static_cast<unsigned long long>(silenceLimit));
+             static_cast<unsigned long long>(silence), static_cast<unsigned long long>(silenceLimit));
         endWith(EndedByTransportFail);
         return false;
     }
     const uint64_t accepted = accept_time_.load();
-    if (!*stunAdded && accepted != 0 && now - accepted >= kStunDelay && inCall(state)) {
+    if (!*stunAdded && accepted != 0 && ElapsedSince(now, accepted) >= kStunDelay && inCall(state)) {
         ZLog(connection, "VandrelSession::Main() ADD STUN CANDIDATE\n");
         *stunAdded = true;
         *announce = true;
     }
-    if (!*relayAdded && accepted != 0 && now - accepted >= kRelayDelay && inCall(state)) {
+    if (!*relayAdded && accepted != 0 && ElapsedSince(now, accepted) >= kRelayDelay && inCall(state)) {
         ZLog(connection, "VandrelSession::Main() ADD TURN CANDIDATE\n");
         *relayAdded = true;
         *announce = true;
@@ -324,7 +325,7 @@ bool VandrelSession::switchCandidate(VandrelMYCandidate* candidate, uint64_t now
         address = "";
     };
     bool moved = false;
-    const uint64_t age = now - start_time_.load();
+    const uint64_t age = ElapsedSince(now, start_time_.load());
     std::lock_guard<ZMutex> lock(mutex_);
     if (age >= kStunDelay && candidate->stun_address.length >= 2) {
         move(candidate->stun_address, candidate->stun_port, "stun", "LOCAL->STUN");
@@ -396,7 +397,7 @@ int VandrelSession::Terminate(int reason, bool skipStanza) {
         state_ = kStateEnded;
         const uint64_t now = context_.Clock().Now();
         const uint64_t established = established_time_.load();
-        duration = established != 0 ? static_cast<int>((now - established) / 1000000) : 0;
+        duration = established != 0 ? static_cast<int>(ElapsedSince(now, established) / 1000000) : 0;
         if (skipStanza) {
             ZLog(connection, "VandrelSession::Terminate Terminate stanza not sent (skipped)\n");
         } else {

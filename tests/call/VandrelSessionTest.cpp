@@ -73,6 +73,20 @@ TEST_F(VandrelSessionTest, AcceptedCallWithoutAnswersEndsThirtySecondsAfterTheLa
     }
 }
 
+// The receive thread stamps an answer the moment it comes, also just after the session thread read the time
+// for its silence check: an answer newer than that time is no silence, and the call goes on.
+TEST_F(VandrelSessionTest, AnAnswerStampedJustAfterTheSilenceCheckReadTheTimeKeepsTheCall) {
+    make(VandrelSession::kStateIncoming);
+    ASSERT_EQ(session->Accept(""), 1);
+    session->MarkRtpReceived();
+    ASSERT_TRUE(session->Established());
+    // Nothing else reads the clock now: the next read is the session thread's pass.
+    clock.afterNextRead(1, [this] { session->MarkRtpReceived(); });
+    settle();
+    ASSERT_TRUE(callback.released().empty()) << "ended with reason " << callback.released()[0].reason;
+    EXPECT_EQ(session->State(), VandrelSession::kStateIncomingEstablished);
+}
+
 TEST_F(VandrelSessionTest, DeviceErrorsEndTheCall) {
     struct Case {
         std::atomic<bool>* flag;

@@ -210,6 +210,10 @@ void DiscoBrowser::onSearchResult(const String& from, const XmlDocument& query) 
     results.jid = from;
     results.title = u"Search results (" + from + u")";
     results.items = searchResultRows(query);
+    if (results.items.empty()) {
+        // An empty page would look as if the results were still to come.
+        results.items.push_back(DiscoItem(kNothingFoundRow, kNothingFoundText, String()));
+    }
     results.pending = currentPage()->pending;
     openPage(std::move(results));
 }
@@ -247,6 +251,9 @@ void DiscoBrowser::onDiscoRowClicked(int index) {
     }
     const DiscoItem row = rows_[static_cast<std::size_t>(index)];
     XmppConnectionPort* xmpp = host_.discoConnection();
+    if (row.jid == String(kNothingFoundRow)) {
+        return;
+    }
     if (row.jid == String(kJoinRow)) {
         // A conference service's JID has no "@": it is the host, and the user names the room.
         const int at = page->jid.indexOf(String(u"@"));

@@ -30,6 +30,9 @@ inline constexpr char16_t kRegisterRow[] = u"@register";
 inline constexpr char16_t kExecuteRow[] = u"@execute";
 inline constexpr char16_t kJoinRow[] = u"@join";
 inline constexpr char16_t kSearchRow[] = u"@search";
+/// The one row of a search that found nothing; a click on it does nothing.
+inline constexpr char16_t kNothingFoundRow[] = u"@nothing-found";
+inline constexpr char16_t kNothingFoundText[] = u"Nothing was found";
 
 /// The text a row shows: the name, else the JID.
 String discoDisplayText(const DiscoItem& item);

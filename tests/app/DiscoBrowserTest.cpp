@@ -383,6 +383,34 @@ TEST_F(DiscoBrowserTest, SearchResultsOpenAPageOfTheirOwn) {
                                  DiscoItem(u"dave@localhost", u"dave@localhost", String())}));
 }
 
+// A search that finds nobody (no results, or none with a JID) says so in a row that leads nowhere.
+TEST_F(DiscoBrowserTest, ASearchThatFindsNobodySaysSo) {
+    for (const char16_t* answer :
+         {u"<query xmlns='jabber:iq:search'/>",
+          u"<query xmlns='jabber:iq:search'><x xmlns='jabber:x:data' type='result'>"
+          u"<reported><field var='jid'/></reported>"
+          u"<item><field var='nick'><value>no jid</value></field></item></x></query>"}) {
+        SCOPED_TRACE(String(answer).toUtf8());
+        browser_->openRoot();
+        open(u"localhost", u"localhost", {}, {u"jabber:iq:search"}, {});
+        click(u"@Search");
+        view_->fill = [](DataForm&) { return 1; };
+        browser_->onSearchForm(u"localhost",
+                               XmlDocument(String(u"<query xmlns='jabber:iq:search'><nick/></query>")));
+        ASSERT_TRUE(browser_->waiting());
+
+        browser_->onSearchResult(u"localhost", XmlDocument(String(answer)));
+
+        EXPECT_FALSE(browser_->waiting());
+        EXPECT_EQ(view_->title, String(u"Search results (localhost)"));
+        EXPECT_EQ(view_->rows, (std::vector<String>{u"Nothing was found"}));
+        const std::size_t requests = connection_.requests.size();
+        click(u"Nothing was found");
+        EXPECT_EQ(connection_.requests.size(), requests);
+        EXPECT_FALSE(browser_->waiting());
+    }
+}
+
 TEST_F(DiscoBrowserTest, ErrorsShowTheServersTextAndEndTheWait) {
     browser_->openRoot();
     open(u"localhost", u"localhost", {}, {u"jabber:iq:register"}, {});

@@ -278,7 +278,9 @@ String messageToHtml(const String& text, SmileyTable& smileys) {
         piece.link = String();
         for (const ChatMessageElement& part : splitSmileys(piece, smileys, smileysLeft)) {
             if (!part.smileyPath.isEmpty()) {
-                html += String(u"<img src='") + htmlImageUrl(part.smileyPath) + String(u"'/>");
+                // The code the sender typed stays with the picture: a copy of the line gives it as text.
+                html += String(u"<img src='") + htmlImageUrl(part.smileyPath) + String(u"' alt=\"") +
+                        htmlEscape(part.text) + String(u"\"/>");
                 continue;
             }
             for (const ChatMessageElement& run : splitEmphasis(part.text)) {

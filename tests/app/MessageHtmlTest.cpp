@@ -16,9 +16,9 @@ namespace {
 class MessageHtmlTest : public ::testing::Test {
 protected:
     std::string html(const std::u16string& text) { return messageToHtml(String(text), smileys).toUtf8(); }
-    /// The img element of smiley n.
-    std::string image(int n) {
-        return "<img src='" + htmlImageUrl(smileys.getSmileyPath(n)).toUtf8() + "'/>";
+    /// The img element of smiley n, typed as code (as HTML).
+    std::string image(int n, const std::string& code) {
+        return "<img src='" + htmlImageUrl(smileys.getSmileyPath(n)).toUtf8() + "' alt=\"" + code + "\"/>";
     }
 
     SmileySetFolder folder{{":-)\t:)", ":-D", ";-)", ":3", "<3", "xD"}};
@@ -62,11 +62,13 @@ TEST_F(MessageHtmlTest, LinksEmphasisAndEscapingGiveTheseFragments) {
 }
 
 TEST_F(MessageHtmlTest, SmileyCodesBecomePicturesOutsideLinks) {
-    EXPECT_EQ(html(u"hi :-) and :):-D"), "hi " + image(0) + " and " + image(0) + image(1));
+    EXPECT_EQ(html(u"hi :-) and :):-D"),
+              "hi " + image(0, ":-)") + " and " + image(0, ":)") + image(1, ":-D"));
     // The longer code wins where two start together; a code inside a link word stays part of the link.
-    EXPECT_EQ(html(u";-) www.a.org/:-)"), image(2) + " <a href=\"http://www.a.org/:-)\">www.a.org/:-)</a>");
+    EXPECT_EQ(html(u";-) www.a.org/:-)"),
+              image(2, ";-)") + " <a href=\"http://www.a.org/:-)\">www.a.org/:-)</a>");
     // Emphasis does not reach across a smiley.
-    EXPECT_EQ(html(u"*a :-) b*"), "*a " + image(0) + " b*");
+    EXPECT_EQ(html(u"*a :-) b*"), "*a " + image(0, ":-)") + " b*");
 }
 
 // A code with a letter or digit in it is a smiley only apart from words and numbers; one of marks alone is
@@ -80,17 +82,17 @@ TEST_F(MessageHtmlTest, CodesWithLettersOrDigitsArePicturesOnlyApartFromWordsAnd
         {u"at 10:30, ratio 3:3, 8:3", "at 10:30, ratio 3:3, 8:3"},
         {u"localhost:3000 and http://a.b:3000/x",
          "localhost:3000 and <a href=\"http://a.b:3000/x\">http://a.b:3000/x</a>"},
-        {u":3", image(3)},
-        {u"so :3, ok", "so " + image(3) + ", ok"},
+        {u":3", image(3, ":3")},
+        {u"so :3, ok", "so " + image(3, ":3") + ", ok"},
         // A code refused where it first stands is still found later.
-        {u"08:37 :3", "08:37 " + image(3)},
-        {u"hi :) and thanks:)", "hi " + image(0) + " and thanks" + image(0)},
-        {u"a:-Dog, :-D!", "a:-Dog, " + image(1) + "!"},
-        {u"i<3u, I <3 you", "i&lt;3u, I " + image(4) + " you"},
-        {u"xDxD (xD)", "xDxD (" + image(5) + ")"},
+        {u"08:37 :3", "08:37 " + image(3, ":3")},
+        {u"hi :) and thanks:)", "hi " + image(0, ":)") + " and thanks" + image(0, ":)")},
+        {u"a:-Dog, :-D!", "a:-Dog, " + image(1, ":-D") + "!"},
+        {u"i<3u, I <3 you", "i&lt;3u, I " + image(4, "&lt;3") + " you"},
+        {u"xDxD (xD)", "xDxD (" + image(5, "xD") + ")"},
         {u"\u00fcber:3 \u0434\u043e\u043c:3", "\xC3\xBC" "ber:3 \xD0\xB4\xD0\xBE\xD0\xBC:3"},
         // Characters beyond the first plane are judged whole: a letter holds the code back, an emoji does not.
-        {u"\U0001D400:3 \U0001F600:3", "\xF0\x9D\x90\x80:3 \xF0\x9F\x98\x80" + image(3)},
+        {u"\U0001D400:3 \U0001F600:3", "\xF0\x9D\x90\x80:3 \xF0\x9F\x98\x80" + image(3, ":3")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(html(c.text), c.html) << String(c.text).toUtf8();
@@ -104,7 +106,7 @@ TEST_F(MessageHtmlTest, TwentySmileysOfOnePieceArePicturesAndTheRestStaysText) {
     }
     std::string expected;
     for (int i = 0; i < 20; ++i) {
-        expected += image(0);
+        expected += image(0, ":-)");
     }
     EXPECT_EQ(html(text), expected + ":-):-):-):-):-)");
 }

@@ -9,6 +9,8 @@
 #include <QTextDocumentFragment>
 #include <QTextDocumentWriter>
 
+#include <algorithm>
+
 namespace quorvalen {
 
 namespace {
@@ -40,6 +42,27 @@ std::unique_ptr<QTextDocument> piecesInADocument(QTextDocument& page, int start,
     return copy;
 }
 
+/// The characters of block in the document positions [from, to), a picture given as the text it stands for
+/// (its alternative text, a smiley's code) or as nothing.
+QString textOf(const QTextBlock& block, int from, int to) {
+    QString text;
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const int start = std::max(from, fragment.position());
+        const int end = std::min(to, fragment.position() + fragment.length());
+        if (start >= end) {
+            continue;
+        }
+        const QTextCharFormat format = fragment.charFormat();
+        if (format.isImageFormat()) {
+            text += format.stringProperty(QTextFormat::ImageAltText).repeated(end - start);
+        } else {
+            text += fragment.text().mid(start - fragment.position(), end - start);
+        }
+    }
+    return text.remove(QChar::ObjectReplacementCharacter);
+}
+
 }  // namespace
 
 SelectionMimeData::SelectionMimeData(QTextDocument& page, int start, int end)
@@ -55,9 +78,7 @@ QString SelectionMimeData::shownText(const QTextDocument& page, int start, int e
     for (QTextBlock block = page.findBlock(start); block.isValid() && block.position() < end;
          block = block.next()) {
         if (const auto line = PageSelection::selectedLineOf(page, block, start, end)) {
-            lines.append(block.text()
-                             .mid(line->first - block.position(), line->second - line->first)
-                             .remove(QChar::ObjectReplacementCharacter));
+            lines.append(textOf(block, line->first, line->second));
         }
     }
     QString text = lines.join(QLatin1Char('\n'));

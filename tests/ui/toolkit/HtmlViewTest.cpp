@@ -289,6 +289,10 @@ TEST_F(HtmlViewTest, CopiedTextIsTheSelectedPartOfEachShownLine) {
     line(SkinSlot::OutgoingNext, u"", QStringLiteral("Thanks"));
     line(SkinSlot::Info, u"", QStringLiteral("Ann is away"));
     line(SkinSlot::IncomingFirst, u"Ann", QStringLiteral("Bye now"));
+    // A smiley: a picture with the code it stands for.
+    line(SkinSlot::IncomingNext, u"",
+         QStringLiteral("see you <img src='%1' width='12' height='12' alt=\":-)\"> soon")
+             .arg(toQString(templates.avatar)));
     ASSERT_GE(view.document()->rootFrame()->childFrames().size(), 4) << "each run of lines is a frame";
 
     // The document position at the start of the first occurrence of text, or after it.
@@ -312,7 +316,7 @@ TEST_F(HtmlViewTest, CopiedTextIsTheSelectedPartOfEachShownLine) {
          {nullptr, false},
          {nullptr, false},
          {"Ann is online", "Ann: Hello there", "second line", "two", "rows", "Me: Not yet sorry", "Thanks",
-          "Ann is away", "Ann: Bye now"}},
+          "Ann is away", "Ann: Bye now", "see you :-) soon"}},
         {"within one run", {"cond", false}, {"ro", true}, {"cond line", "two", "ro"}},
         {"from one sender's run into the other's, downwards",
          {"re", false},
@@ -327,6 +331,7 @@ TEST_F(HtmlViewTest, CopiedTextIsTheSelectedPartOfEachShownLine) {
           "Ann: Bye now"}},
         {"a picture's line", {"yet", false}, {"sorry", true}, {"yet sorry"}},
         {"from where a line ends to where one starts", {"sorry", true}, {"Ann is away", false}, {"Thanks"}},
+        {"a smiley's line", {"you", false}, {"soon", true}, {"you :-) soon"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,14 +349,16 @@ TEST_F(HtmlViewTest, CopiedTextIsTheSelectedPartOfEachShownLine) {
         QPlainTextEdit input;
         input.paste();
         EXPECT_EQ(testsupport::withoutIsolates(input.toPlainText()).toStdString(), expected.toStdString());
-        // The formatted copy: the same lines, the inline picture in its place.
+        // The formatted copy: the same lines, the inline pictures in their places (the smiley a picture there).
         ASSERT_TRUE(copied->hasHtml());
         const QString formatted = QTextDocumentFragment::fromHtml(copied->html()).toPlainText();
-        EXPECT_EQ(testsupport::withoutIsolates(formatted).remove(QChar::ObjectReplacementCharacter).toStdString(),
-                  expected.toStdString());
-        // The picture stands between "yet" and " sorry"; the avatars are not copied.
-        EXPECT_EQ(formatted.count(QChar::ObjectReplacementCharacter),
-                  expected.contains(QStringLiteral("yet sorry")) ? 1 : 0);
+        EXPECT_EQ(testsupport::withoutIsolates(formatted)
+                      .replace(QChar::ObjectReplacementCharacter, QStringLiteral("<picture>"))
+                      .toStdString(),
+                  QString(expected)
+                      .replace(QStringLiteral("yet sorry"), QStringLiteral("yet<picture> sorry"))
+                      .replace(QStringLiteral(":-)"), QStringLiteral("<picture>"))
+                      .toStdString());
     }
 }
 

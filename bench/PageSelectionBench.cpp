@@ -1,22 +1,27 @@
 // Selecting on a chat page of 2,000 lines whose lines alternate between two senders, so that every line is a
 // run of its own with its avatar: the selection then crosses 2,000 frames. Measured: Ctrl+A until the
 // viewport has repainted; a copy of that selection, read back as the plain text a paste reads; one step of a
-// drag (the selection's moving end one line further, then back) until repainted. The anchor is a plain
-// QTextBrowser holding the same messages as paragraphs, selected and copied through its text cursor. Runs on
-// Qt's offscreen platform, DejaVu at 96 DPI.
+// drag (the selection's moving end one line further, then back) until repainted, and one made with the
+// pointer; what a point of the page means in its text. The anchor is a plain QTextBrowser holding the same
+// messages as paragraphs, selected and copied through its text cursor, or Qt's hit test of the same page.
+// Runs on Qt's offscreen platform, DejaVu at 96 DPI.
 #include "ChatPageLines.h"
 
 #include "data/SkinTemplates.h"
 #include "platform/QtText.h"
+#include "ui/toolkit/NearestTextPosition.h"
 #include "ui/views/ChatPage.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextLayout>
 
 #include <chrono>
 #include <functional>
@@ -83,7 +88,7 @@ void BM_ChatPageSelectAll(benchmark::State& state) {
     ChatPage page;
     writeChatPage(page);
     timeUntilPainted(
-        state, page, [&] { page.selectAll(); }, [&] { page.setSelection(0, 0); });
+        state, page, [&] { page.selectPage(); }, [&] { page.setSelection(0, 0); });
 }
 BENCHMARK(BM_ChatPageSelectAll)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -103,9 +108,9 @@ BENCHMARK(BM_TextBrowserSelectAll)->UseManualTime()->Unit(benchmark::kMillisecon
 void BM_ChatPageCopyAll(benchmark::State& state) {
     ChatPage page;
     writeChatPage(page);
-    page.selectAll();
+    page.selectPage();
     for (auto _ : state) {
-        page.copy();
+        page.copySelection();
         benchmark::DoNotOptimize(QApplication::clipboard()->text());
     }
 }
@@ -153,6 +158,67 @@ void BM_TextBrowserDragStep(benchmark::State& state) {
         [] {});
 }
 BENCHMARK(BM_TextBrowserDragStep)->Arg(40)->Arg(kLines)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+/// The viewport point a pointer takes: in the middle of the first row of the block holding "#n", or (between)
+/// halfway from the bottom of that block's text to the top of the next message's, the strip beside an avatar.
+QPoint pointAtLine(QTextBrowser& view, int n, bool between) {
+    QAbstractTextDocumentLayout* layout = view.document()->documentLayout();
+    const QTextBlock block = view.document()->find(QStringLiteral("#%1").arg(n)).block();
+    const QRectF text = layout->blockBoundingRect(block);
+    const QRectF next =
+        layout->blockBoundingRect(view.document()->find(QStringLiteral("#%1").arg(n + 1)).block());
+    const qreal y =
+        between ? (text.bottom() + next.top()) / 2 : text.top() + block.layout()->lineAt(0).height() / 2;
+    return QPoint(static_cast<int>(text.left() + 60),
+                  static_cast<int>(y) - view.verticalScrollBar()->value());
+}
+
+void sendMouse(QTextBrowser& view, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, view.viewport()->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &event);
+}
+
+/// One step of a drag made with the pointer, until repainted: pressed on the line six above the last, the
+/// pointer moves between the rows of the lines three and two above the last (state.range(0) 0), or between
+/// the row of the first and the strip beside the avatar below the second (1), where no text stands.
+void BM_ChatPageDragStepByPointer(benchmark::State& state) {
+    ChatPage page;
+    writeChatPage(page);
+    const bool strip = state.range(0) == 1;
+    const QPoint points[] = {pointAtLine(page, kLines - 3, false), pointAtLine(page, kLines - 2, strip)};
+    sendMouse(page, QEvent::MouseButtonPress, pointAtLine(page, kLines - 6, false), Qt::LeftButton);
+    int step = 0;
+    timeUntilPainted(
+        state, page, [&] { sendMouse(page, QEvent::MouseMove, points[++step % 2], Qt::LeftButton); }, [] {});
+    sendMouse(page, QEvent::MouseButtonRelease, points[step % 2], Qt::NoButton);
+}
+BENCHMARK(BM_ChatPageDragStepByPointer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+/// The text position a point of the page means, the page scrolled to its bottom: a point on the row of the
+/// line two above the last (state.range(0) 0), or beside the avatar below it (1). The page's own mapping,
+/// against Qt's hit test of the same page (`BM_QtHitTestPointToPosition`), which the page used before and
+/// which takes a point beside an avatar for the end of the page.
+void BM_ChatPagePointToPosition(benchmark::State& state) {
+    ChatPage page;
+    writeChatPage(page);
+    const QPoint point =
+        pointAtLine(page, kLines - 2, state.range(0) == 1) + QPoint(0, page.verticalScrollBar()->value());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(nearestTextPosition(*page.document(), point));
+    }
+}
+BENCHMARK(BM_ChatPagePointToPosition)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_QtHitTestPointToPosition(benchmark::State& state) {
+    ChatPage page;
+    writeChatPage(page);
+    const QPoint point = pointAtLine(page, kLines - 2, state.range(0) == 1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(page.cursorForPosition(point).position());
+    }
+}
+BENCHMARK(BM_QtHitTestPointToPosition)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

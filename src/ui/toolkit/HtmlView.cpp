@@ -3,6 +3,7 @@
 #include "base/DebugOutput.h"
 #include "platform/QtText.h"
 #include "ui/toolkit/MessageLoop.h"
+#include "ui/toolkit/NearestTextPosition.h"
 #include "ui/toolkit/SelectionMimeData.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -88,12 +89,21 @@ HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent), selection_(*document
     setOpenExternalLinks(false);
     connect(this, &QTextBrowser::anchorClicked, this,
             [this](const QUrl& url) { openUrl(fromQString(url.toString())); });
-    // Lines written under a selection (one that reaches the end of the page takes them in) are shown
-    // selected too.
+    // The selection keeps its ends as lines are written, but the lines between them may move: they are shown
+    // anew.
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
         selection_.forgetParts();
         if (selectionShown_) {
             showSelectionLater();
+        }
+    });
+    // QTextEdit's own selectAll (called through a QTextEdit pointer or by its slot's name) selects in the
+    // text cursor, which would show a second highlight: the page selects instead.
+    connect(this, &QTextEdit::selectionChanged, this, [this] {
+        const QTextCursor cursor = textCursor();
+        if (cursor.hasSelection() && cursor.selectionStart() == 0 &&
+            cursor.selectionEnd() == document()->characterCount() - 1) {
+            selectPage();
         }
     });
 }
@@ -142,13 +152,13 @@ void HtmlView::clear() {
     showSelection();
 }
 
-void HtmlView::selectAll() {
+void HtmlView::selectPage() {
     dropCursorSelection();
     selection_.set(0, document()->characterCount() - 1);
     showSelection();
 }
 
-void HtmlView::copy() {
+void HtmlView::copySelection() {
     if (hasSelection()) {
         QGuiApplication::clipboard()->setMimeData(createMimeDataFromSelection());
     }
@@ -182,7 +192,13 @@ std::pair<int, int> HtmlView::selectedRange() const {
 }
 
 int HtmlView::positionAt(QPoint viewportPoint) const {
-    return cursorForPosition(viewportPoint).position();
+    // A point beyond the view (a drag held above it) means the line at its edge: the autoscroll brings the
+    // next lines there one step at a time.
+    const QRect visible = viewport()->rect();
+    const QPoint inView(std::clamp(viewportPoint.x(), visible.left(), visible.right()),
+                        std::clamp(viewportPoint.y(), visible.top(), visible.bottom()));
+    return nearestTextPosition(*document(),
+                               inView + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
 }
 
 bool HtmlView::overText(QPoint viewportPoint) const {
@@ -402,10 +418,10 @@ void HtmlView::addPageCommands(QMenu& menu) {
     QAction* copyAction = menu.addAction(QStringLiteral("Copy"));
     copyAction->setObjectName(QString::number(kCopyCommand));
     copyAction->setEnabled(hasSelection());
-    connect(copyAction, &QAction::triggered, this, [this] { copy(); });
+    connect(copyAction, &QAction::triggered, this, [this] { copySelection(); });
     QAction* selectAllAction = menu.addAction(QStringLiteral("Select All"));
     selectAllAction->setObjectName(QString::number(kSelectAllCommand));
-    connect(selectAllAction, &QAction::triggered, this, [this] { selectAll(); });
+    connect(selectAllAction, &QAction::triggered, this, [this] { selectPage(); });
 }
 
 void HtmlView::showContextMenu(const QPoint& globalPos) {
@@ -564,12 +580,12 @@ void HtmlView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void HtmlView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
+        selectPage();
         event->accept();
         return;
     }
     if (event->matches(QKeySequence::Copy)) {
-        copy();
+        copySelection();
         event->accept();
         return;
     }

@@ -61,11 +61,11 @@ public:
     /// are back to their start, nothing is selected.
     virtual void clear();
 
-    /// Selects the whole page. (Hides QTextEdit's, which selects in the text cursor.)
-    void selectAll();
-    /// Puts the selection on the clipboard (`createMimeDataFromSelection`); nothing without one. (Hides
-    /// QTextEdit's, which copies the text cursor's selection.)
-    void copy();
+    /// Selects the whole page: all of its text. QTextEdit's `selectAll` comes here too.
+    void selectPage();
+    /// Puts the selection on the clipboard (`createMimeDataFromSelection`); nothing without one. (QTextEdit's
+    /// `copy` copies only what the text cursor selects.)
+    void copySelection();
     /// Selects from the document position anchor to position, as a drag from one to the other would.
     void setSelection(int anchor, int position);
     bool hasSelection() const;
@@ -134,7 +134,8 @@ private:
     /// opening break was left out, its height becomes the run's top margin.
     QTextCursor startRun(const std::optional<BlankBreak::LeftOut>& blankBreak);
 
-    /// The document position under a viewport point (the nearest one beside the text).
+    /// The text position a viewport point means (`nearestTextPosition`); a point beyond the view means the line
+    /// at its edge.
     int positionAt(QPoint viewportPoint) const;
     /// Whether the viewport point is over the page's text (not beside it).
     bool overText(QPoint viewportPoint) const;

@@ -6,6 +6,9 @@
 #include <QTextLayout>
 #include <QTextTable>
 
+#include <algorithm>
+#include <tuple>
+
 namespace quorvalen {
 
 namespace {
@@ -41,7 +44,9 @@ PageSelection::PageSelection(QTextDocument& document)
       anchor_(&document),
       position_(&document),
       firstUnitStart_(&document),
-      firstUnitEnd_(&document) {}
+      firstUnitEnd_(&document) {
+    firstUnitEnd_.setKeepPositionOnInsert(true);
+}
 
 QTextCursor PageSelection::cursorAt(int at) const {
     QTextCursor cursor(&document_);
@@ -68,17 +73,23 @@ void PageSelection::begin(int at, Unit unit) {
         from = block.position();
         to = pastBlock(document_, block);
     }
+    if (from < to) {
+        // A word or line of no text (a blank line's) selects nothing.
+        std::tie(from, to) = onText(from, to).value_or(std::make_pair(at, at));
+    }
     unit_ = unit;
     firstUnitStart_.setPosition(from);
     firstUnitEnd_.setPosition(to);
     anchor_.setPosition(from);
     position_.setPosition(to);
+    settle();
 }
 
 void PageSelection::extendTo(int at) {
     at = cursorAt(at).position();
     if (unit_ == Unit::Character) {
         position_.setPosition(at);
+        settle();
         return;
     }
     const int firstStart = firstUnitStart_.position();
@@ -86,6 +97,7 @@ void PageSelection::extendTo(int at) {
     if (at >= firstStart && at <= firstEnd) {
         anchor_.setPosition(firstStart);
         position_.setPosition(firstEnd);
+        settle();
         return;
     }
     const bool before = at < firstStart;
@@ -98,12 +110,59 @@ void PageSelection::extendTo(int at) {
     // The first unit stays selected: the anchor is its far side.
     anchor_.setPosition(before ? firstEnd : firstStart);
     position_.setPosition(unit.position());
+    settle();
 }
 
 void PageSelection::set(int anchor, int position) {
     unit_ = Unit::Character;
     anchor_.setPosition(cursorAt(anchor).position());
     position_.setPosition(cursorAt(position).position());
+    settle();
+}
+
+std::optional<std::pair<int, int>> PageSelection::onText(int start, int end) const {
+    QTextBlock first = document_.findBlock(start);
+    if (!showsText(document_, first) || start >= first.position() + first.length() - 1) {
+        // Not before a character of text: on to the start of the next block of text.
+        do {
+            first = first.next();
+        } while (first.isValid() && first.position() < end && !showsText(document_, first));
+        if (!first.isValid() || first.position() >= end) {
+            return std::nullopt;
+        }
+        start = first.position();
+    }
+    QTextBlock last = document_.findBlock(end);
+    if (!showsText(document_, last) || end <= last.position()) {
+        // Not after a character of text: back to the end of the last block of text before.
+        do {
+            last = last.previous();
+        } while (last.isValid() && last.position() > start && !showsText(document_, last));
+        if (!last.isValid()) {
+            return std::nullopt;
+        }
+        end = last.position() + last.length() - 1;
+    }
+    if (start >= end) {
+        return std::nullopt;
+    }
+    return std::make_pair(start, end);
+}
+
+void PageSelection::settle() {
+    const bool anchorFirst = anchor_.position() <= position_.position();
+    QTextCursor& first = anchorFirst ? anchor_ : position_;
+    QTextCursor& last = anchorFirst ? position_ : anchor_;
+    if (first.position() != last.position()) {
+        if (const auto text = onText(first.position(), last.position())) {
+            first.setPosition(text->first);
+            last.setPosition(text->second);
+        } else {
+            position_.setPosition(anchor_.position());
+        }
+    }
+    first.setKeepPositionOnInsert(false);
+    last.setKeepPositionOnInsert(true);
 }
 
 void PageSelection::clear() {
@@ -116,8 +175,7 @@ std::optional<std::pair<int, int>> PageSelection::selectedLineOf(const QTextDocu
                                                                  int end) {
     const int from = std::max(start, block.position());
     const int to = std::min(end, block.position() + block.length() - 1);
-    const bool emptyLineSelected = block.length() == 1 && start <= block.position() && block.position() < end;
-    if (!(from < to || emptyLineSelected) || !block.isVisible() || holdsOnlyFloats(document, block)) {
+    if (from >= to || !showsText(document, block)) {
         return std::nullopt;
     }
     return std::make_pair(from, to);
@@ -162,7 +220,7 @@ void PageSelection::appendParts(QList<QTextCursor>& parts, QTextBlock block, con
                                 int start, int end) const {
     for (; block.isValid() && block != stop && block.position() < end; block = block.next()) {
         const auto line = selectedLineOf(document_, block, start, end);
-        if (line.has_value() && line->first < line->second) {
+        if (line.has_value()) {
             QTextCursor part(&document_);
             part.setPosition(line->first);
             part.setPosition(line->second, QTextCursor::KeepAnchor);
@@ -171,18 +229,28 @@ void PageSelection::appendParts(QList<QTextCursor>& parts, QTextBlock block, con
     }
 }
 
-bool PageSelection::holdsOnlyFloats(const QTextDocument& document, const QTextBlock& block) {
-    if (block.length() <= 1) {
+bool PageSelection::showsText(const QTextDocument& document, const QTextBlock& block) {
+    if (!block.isVisible()) {
         return false;
     }
     for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-        const auto* frame =
-            qobject_cast<const QTextFrame*>(document.objectForFormat(it.fragment().charFormat()));
-        if (frame == nullptr || frame->frameFormat().position() == QTextFrameFormat::InFlow) {
-            return false;
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat format = fragment.charFormat();
+        // A floating picture is an image whose object is a frame placed beside the lines.
+        const auto* frame = qobject_cast<const QTextFrame*>(document.objectForFormat(format));
+        if (frame != nullptr && frame->frameFormat().position() != QTextFrameFormat::InFlow) {
+            continue;
+        }
+        if (frame != nullptr || format.isImageFormat()) {
+            return true;  // a picture in the line
+        }
+        const QString text = fragment.text();
+        if (std::any_of(text.cbegin(), text.cend(),
+                        [](QChar c) { return !c.isSpace() && c.category() != QChar::Other_Format; })) {
+            return true;
         }
     }
-    return true;
+    return false;
 }
 
 QList<QTextCursor> PageSelection::piecesOf(QTextDocument& document, int start, int end) {

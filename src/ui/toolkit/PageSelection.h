@@ -22,6 +22,9 @@ namespace quorvalen {
 /// part a stretch of lines of one frame to copy it (`piecesOf`).
 ///
 /// The ends are cursors of the page, so they keep their places while lines are written or the page changes.
+/// They stand on the text they select (`showsText`): an end put beside it, in the room an avatar or a blank
+/// line takes, moves to the nearest text inside the selection, and a selection of no text selects nothing. So
+/// lines written after the selection was made, at or after its end, stay out of it, as in a browser.
 ///
 /// Thread: UI thread only. The document is borrowed and must outlive the selection.
 class PageSelection {
@@ -58,25 +61,33 @@ public:
 
     /// [start, end) of document cut into parts that Qt copies as they are: cursors whose two ends lie in one
     /// frame (in a table, in one cell), one for each stretch of selected lines (`selectedLineOf`) of the same
-    /// frame (or cell), with the line breaks between them; an empty cursor for an empty line. The avatars
-    /// floating beside the runs are left out with their blocks: each would be a frame of its own in a copy,
-    /// and Qt looks a document's frames over again whenever one is added, so a copy of many runs took time
-    /// with the square of their number.
+    /// frame (or cell), with the line breaks between them. The avatars floating beside the runs are left out
+    /// with their blocks: each would be a frame of its own in a copy, and Qt looks a document's frames over
+    /// again whenever one is added, so a copy of many runs took time with the square of their number.
     static QList<QTextCursor> piecesOf(QTextDocument& document, int start, int end);
 
     /// The selected part of a block's text, as document positions [from, to), when the selection
-    /// [start, end) selects the line the block shows: some of its characters, or the whole of an empty line.
-    /// Nothing for a line of which at most the line break is selected (the selection starts at its end or
-    /// ends at its start), a hidden block, or a block that shows no line (`holdsOnlyFloats`).
+    /// [start, end) selects some of the characters of a line that shows text (`showsText`). Nothing for a
+    /// line of which at most the line break is selected (the selection starts at its end or ends at its
+    /// start), or for a block that shows no text.
     static std::optional<std::pair<int, int>> selectedLineOf(const QTextDocument& document,
                                                              const QTextBlock& block, int start, int end);
 
-    /// Whether the block holds nothing but pictures that float beside the lines (an avatar): it takes no room
-    /// of its own and shows no line.
-    static bool holdsOnlyFloats(const QTextDocument& document, const QTextBlock& block);
+    /// Whether the block shows text a reader can select: a visible block with a character that is neither
+    /// white space nor a formatting mark, or with a picture in its line (a smiley). Not a hidden block, an
+    /// empty or blank one (the start page's line of one no-break space), or one that holds nothing but
+    /// pictures floating beside the lines (an avatar), which take no room of their own.
+    static bool showsText(const QTextDocument& document, const QTextBlock& block);
 
 private:
     QTextCursor cursorAt(int at) const;
+    /// [start, end) with its ends moved onto the text it selects: the start forward to the next character
+    /// of text, the end back to just after the last one. Nothing when it selects no text.
+    std::optional<std::pair<int, int>> onText(int start, int end) const;
+    /// Moves the ends onto the text they select (`onText`), or the position back to the anchor when they
+    /// select none. The end keeps its place when text is inserted right there and the start moves past what
+    /// is inserted at it, so that what is written next to the selection stays out of it.
+    void settle();
     /// Appends the parts of the lines [start, end) selects in the blocks from block up to stop (or the end).
     void appendParts(QList<QTextCursor>& parts, QTextBlock block, const QTextBlock& stop, int start,
                      int end) const;

@@ -362,14 +362,14 @@ bool ChatView::handleInputKey(QKeyEvent* event) {
             return false;
         }
         if (input_->document()->isEmpty()) {
-            page_->selectAll();
+            page_->selectPage();
         } else {
             input_->selectAll();
         }
         return true;
     case Qt::Key_C:
         if (ctrl && !input_->textCursor().hasSelection()) {
-            page_->copy();
+            page_->copySelection();
             return true;
         }
         return false;

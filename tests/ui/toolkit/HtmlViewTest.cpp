@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -135,6 +136,15 @@ void withContextMenu(HtmlView& view, const std::function<QAction*(QMenu&)>& insp
     });
     view.showContextMenu(view.mapToGlobal(QPoint(20, 20)));
     EXPECT_TRUE(inspected) << "the menu did not show";
+}
+
+/// What the view shows selected: the [start, end) of each of its extra selections.
+std::vector<std::pair<int, int>> shownParts(const HtmlView& view) {
+    std::vector<std::pair<int, int>> shown;
+    for (const QTextEdit::ExtraSelection& part : view.extraSelections()) {
+        shown.emplace_back(part.cursor.selectionStart(), part.cursor.selectionEnd());
+    }
+    return shown;
 }
 
 class HtmlViewTest : public ::testing::Test {
@@ -263,6 +273,56 @@ TEST_F(HtmlViewTest, CopyIsGreyedWithoutASelectionAndSelectAllSelectsThePage) {
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("first line\nsecond line"));
 }
 
+// Every way to select the whole page selects its text, in the page's own selection (no second highlight in
+// the text cursor): the page's command, Ctrl+A, and QTextEdit's selectAll through a base pointer and by its
+// slot's name. Blank lines (a no-break space, an empty paragraph) are no text: a page of only those selects,
+// shows and copies nothing.
+TEST_F(HtmlViewTest, EveryWayToSelectThePageSelectsItsTextAndNoBlankLine) {
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"selectPage", [&] { view.selectPage(); }},
+        {"Ctrl+A",
+         [&] {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+             QApplication::sendEvent(&view, &key);
+         }},
+        {"QTextEdit::selectAll", [&] { static_cast<QTextEdit&>(view).selectAll(); }},
+        {"the selectAll slot by name", [&] { QMetaObject::invokeMethod(&view, "selectAll"); }},
+    };
+    const QString blank = QStringLiteral("<div>&nbsp;</div>");
+    for (const auto& [name, selectAll] : ways) {
+        SCOPED_TRACE(name);
+        view.clear();
+        view.writeHtml(fromQString(blank));
+        view.writeHtml(u"<div>first line</div>");
+        view.writeHtml(u"<div>second line</div>");
+        view.writeHtml(fromQString(blank));
+        const QTextCursor first = view.document()->find(QStringLiteral("first line"));
+        const QTextCursor second = view.document()->find(QStringLiteral("second line"));
+
+        selectAll();
+
+        EXPECT_FALSE(view.textCursor().hasSelection());
+        EXPECT_EQ(view.selectionAnchor(), first.selectionStart());
+        EXPECT_EQ(view.selectionPosition(), second.selectionEnd());
+        EXPECT_EQ(shownParts(view),
+                  (std::vector<std::pair<int, int>>{{first.selectionStart(), first.selectionEnd()},
+                                                    {second.selectionStart(), second.selectionEnd()}}));
+        view.copySelection();
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("first line\nsecond line"));
+
+        view.clear();
+        view.writeHtml(fromQString(blank));
+        view.writeHtml(u"<p></p>");
+        view.writeHtml(fromQString(blank));
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        selectAll();
+        EXPECT_FALSE(view.hasSelection());
+        EXPECT_TRUE(view.extraSelections().isEmpty());
+        view.copySelection();
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
+    }
+}
+
 // What Copy puts on the clipboard from a chat page written from the skin's templates, for selections within a
 // run and across runs of both senders, made either way: the selected part of each line the page shows, one a
 // line, whatever frames and hidden blocks the page keeps between runs, with no line for the avatar beside a
@@ -336,11 +396,11 @@ TEST_F(HtmlViewTest, CopiedTextIsTheSelectedPartOfEachShownLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.anchor.text == nullptr) {
-            view.selectAll();
+            view.selectPage();
         } else {
             view.setSelection(at(c.anchor.text, c.anchor.after), at(c.position.text, c.position.after));
         }
-        view.copy();
+        view.copySelection();
 
         const QString expected = QStringList(c.copied.begin(), c.copied.end()).join(QLatin1Char('\n'));
         const QMimeData* copied = QApplication::clipboard()->mimeData();
@@ -349,7 +409,8 @@ TEST_F(HtmlViewTest, CopiedTextIsTheSelectedPartOfEachShownLine) {
         QPlainTextEdit input;
         input.paste();
         EXPECT_EQ(testsupport::withoutIsolates(input.toPlainText()).toStdString(), expected.toStdString());
-        // The formatted copy: the same lines, the inline pictures in their places (the smiley a picture there).
+        // The formatted copy: the same lines, the inline pictures in their places (the smiley a picture
+        // there).
         ASSERT_TRUE(copied->hasHtml());
         const QString formatted = QTextDocumentFragment::fromHtml(copied->html()).toPlainText();
         EXPECT_EQ(testsupport::withoutIsolates(formatted)
@@ -364,8 +425,8 @@ TEST_F(HtmlViewTest, CopiedTextIsTheSelectedPartOfEachShownLine) {
 
 // A selection whose end moves as a drag moves it, down over runs of both senders, back up past where it
 // began and down again, is shown at every step as the selected part of each line with text: one extra
-// selection a line, none for an avatar's block or a hidden one, none crossing a line's end. A line written
-// under a selection of the whole page shows selected too.
+// selection a line, none for an avatar's block or a hidden one, none crossing a line's end. Lines written
+// after a selection that reaches the page's end stay out of it: not shown selected, not copied.
 TEST_F(HtmlViewTest, ASelectionIsShownLineByLineAtEveryStepOfADrag) {
     SkinLines templates;
     ASSERT_NO_FATAL_FAILURE(templates.prepare());
@@ -399,25 +460,34 @@ TEST_F(HtmlViewTest, ASelectionIsShownLineByLineAtEveryStepOfADrag) {
                                anchor - 7, anchor + 60, anchor}) {
         SCOPED_TRACE(position);
         view.setSelection(anchor, position);
-        std::vector<std::pair<int, int>> shown;
-        for (const QTextEdit::ExtraSelection& part : view.extraSelections()) {
-            shown.emplace_back(part.cursor.selectionStart(), part.cursor.selectionEnd());
-        }
-        EXPECT_EQ(shown, expectedParts(std::min(anchor, position), std::max(anchor, position)));
+        EXPECT_EQ(shownParts(view), expectedParts(std::min(anchor, position), std::max(anchor, position)));
     }
 
-    // A line written under a selection that reaches the page's end joins it, and shows selected.
-    view.selectAll();
-    line(SkinSlot::IncomingFirst, u"Ann", QStringLiteral("written after"));
-    QCoreApplication::processEvents();
-    const int end = view.document()->characterCount() - 1;
-    std::vector<std::pair<int, int>> shown;
-    for (const QTextEdit::ExtraSelection& part : view.extraSelections()) {
-        shown.emplace_back(part.cursor.selectionStart(), part.cursor.selectionEnd());
+    // Selected to the end (the whole page, or from a line to after the last), then lines are written: in the
+    // run the last line stands in and in a run of their own.
+    const std::vector<std::pair<const char*, std::function<void()>>> toTheEnd = {
+        {"the whole page", [&] { view.selectPage(); }},
+        {"from a line to after the last",
+         [&] { view.setSelection(anchor, view.document()->characterCount() - 1); }},
+    };
+    int written = 0;
+    for (const auto& [name, select] : toTheEnd) {
+        SCOPED_TRACE(name);
+        select();
+        view.copySelection();
+        const QString copiedBefore = QApplication::clipboard()->text();
+        const std::vector<std::pair<int, int>> shownBefore = shownParts(view);
+        ASSERT_FALSE(shownBefore.empty());
+        const QString later = QStringLiteral("written after %1").arg(++written);
+        line(SkinSlot::OutgoingNext, u"", later + QStringLiteral(" in the same run"));
+        line(SkinSlot::IncomingFirst, u"Ann", later + QStringLiteral(" in a run of its own"));
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(shownParts(view), shownBefore);
+        view.copySelection();
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), copiedBefore.toStdString());
+        EXPECT_FALSE(copiedBefore.contains(later));
     }
-    EXPECT_EQ(shown, expectedParts(0, end));
-    ASSERT_FALSE(view.extraSelections().isEmpty());
-    EXPECT_TRUE(view.extraSelections().last().cursor.selectedText().endsWith(QStringLiteral("written after")));
 }
 
 // A click in the page selects nothing and leaves the page where it is, also when the text cursor held a

@@ -5,7 +5,10 @@
 // selected part of every line and nowhere else, and Ctrl+C (and the primary selection) give the selected
 // text, one shown line a line, which pasted into the chat's input shows the same lines. Ctrl+A highlights the
 // whole page, and a click then leaves nothing highlighted, also once the page is scrolled; a drag held above
-// the page scrolls it.
+// the page scrolls it. Where no text stands (the strip beside an avatar under a message's row, beside a line's
+// end, above the page) a drag's release, a shift+click and every step of a slow drag mean the nearest line,
+// never the page's end. Lines that arrive after a selection stay out of it, a smiley is copied as its code,
+// and a cleared page has nothing to select.
 #include "ChatPageOnScreen.h"
 #include "support/PointerInput.h"
 #include "support/QtWait.h"
@@ -23,6 +26,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRegion>
 #include <QScrollBar>
@@ -31,6 +36,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -302,15 +308,21 @@ struct ClicksCase {
 
 class ChatPageClicksTest : public ChatPageSelectionTest, public ::testing::WithParamInterface<ClicksCase> {};
 
-// A double click selects the word under the pointer, a triple click its line (with the line break, which
-// gives no further line of text).
+// A double click selects the word under the pointer, a triple click its line.
 TEST_P(ChatPageClicksTest, SelectTheWordOrTheLine) {
     const ClicksCase& c = GetParam();
     writeConversation();
     const int word = positionOf({"answer from Ann", 0});
     const QTextBlock line = page()->document()->findBlock(word);
     const int from = c.clicks == 2 ? word : line.position();
-    const int to = c.clicks == 2 ? word + 6 : line.position() + line.length();
+    const int to = c.clicks == 2 ? word + 6 : line.position() + line.length() - 1;
+    // Qt takes a press near the last one, soon after it, for a double click, whichever window had the last:
+    // one elsewhere first, so that the clicks count from one here even when the test before clicked here.
+    const int elsewhere = positionOf({"the last answer", 4});
+    ASSERT_TRUE(testsupport::clickAt(pointAt(elsewhere)));
+    ASSERT_TRUE(waitFor([&] {
+        return page()->selectionAnchor() == elsewhere && QGuiApplication::mouseButtons() == Qt::NoButton;
+    }));
     ASSERT_TRUE(testsupport::movePointer(pointAt(word + 2)));
     ASSERT_TRUE(testsupport::xdotool({"click", "--repeat", std::to_string(c.clicks), "--delay", "60", "1"}));
     ASSERT_TRUE(waitFor([&] {
@@ -349,18 +361,21 @@ TEST_F(ChatPageSelectionTest, CtrlAHighlightsThePageAndAClickLeavesNothingHighli
     QCoreApplication::processEvents();
     const QByteArray lastQuestion = QStringLiteral("question %1 from me").arg(exchanges - 1).toUtf8();
     const QByteArray lastAnswer = QStringLiteral("answer %1 from Ann").arg(exchanges - 1).toUtf8();
-    const int end = page()->document()->characterCount() - 1;
+    // The page's text: from its first message to the end of its last (not its blank first line).
+    const int start = page()->document()->findBlock(positionOf({"question 0 from me", 0})).position();
+    const QTextBlock lastBlock = page()->document()->findBlock(positionOf({lastAnswer.constData(), 0}));
+    const int end = lastBlock.position() + lastBlock.length() - 1;
     // A click into the page activates the window; the keys go to it.
     ASSERT_TRUE(testsupport::clickAt(pointAt(positionOf({lastAnswer.constData(), 3}))));
     ASSERT_TRUE(waitFor([&] { return view->window()->isActiveWindow(); }));
     ASSERT_TRUE(testsupport::xdotool({"key", "ctrl+a"}));
     ASSERT_TRUE(waitFor([&] { return page()->selectionPosition() == end; }));
-    EXPECT_EQ(page()->selectionAnchor(), 0);
-    expectHighlight(0, end, "all");
+    EXPECT_EQ(page()->selectionAnchor(), start);
+    expectHighlight(start, end, "all");
     EXPECT_FALSE(
         testsupport::saveScreenshot(view->window(), QStringLiteral("chat_page_selection_all")).isNull());
-    // The page's lines, one a line: its first, empty line (a no-break space), then every message.
-    QStringList lines = {QStringLiteral(" ")};
+    // The page's messages, one a line.
+    QStringList lines;
     for (int i = 0; i < exchanges; ++i) {
         lines << QStringLiteral("Me: question %1 from me").arg(i)
               << QStringLiteral("Ann: answer %1 from Ann").arg(i);
@@ -483,6 +498,337 @@ TEST_F(ChatPageSelectionTest, ADragFromTheSelectionDropsItsTextAndAClickOnItClea
     ASSERT_TRUE(testsupport::clickAt(pointAt(positionOf({"and more from Ann", 2}))));
     ASSERT_TRUE(waitFor([&] { return !page()->hasSelection(); }));
     expectHighlight(0, 0, "clicked_on");
+}
+
+/// Short messages of both senders, one row each: every message a run of its own, with its avatar beside it,
+/// which stands lower than the text's row. Message n (from 1) reads "line n: short words stone west".
+class ChatPageShortLinesTest : public ChatPageSelectionTest {
+protected:
+    static constexpr int kLines = 5;
+
+    void writeShortLines() {
+        for (int n = 1; n <= kLines; ++n) {
+            const QByteArray text = QStringLiteral("line %1: short words stone west").arg(n).toUtf8();
+            n % 2 == 1 ? say(text.constData()) : reply(text.constData());
+        }
+        QCoreApplication::processEvents();
+    }
+
+    /// The block of message n's text, and where the page shows it.
+    QTextBlock line(int n) const {
+        return page()->document()->findBlock(
+            positionOf({QStringLiteral("line %1:").arg(n).toUtf8().constData(), 0}));
+    }
+    int lineStart(int n) const { return line(n).position(); }
+    int lineEnd(int n) const { return line(n).position() + line(n).length() - 1; }
+    /// Message n's row of text in the viewport.
+    QRect rowOf(int n) const {
+        const QTextBlock block = line(n);
+        QTextLine row = block.layout()->lineAt(0);
+        const QPointF origin = page()->document()->documentLayout()->blockBoundingRect(block).topLeft() -
+                               QPointF(0, page()->scrollTop());
+        return row.rect().translated(origin).toRect();
+    }
+    /// A viewport point in the strip beside message n's avatar, below its row of text.
+    QPoint besideAvatarBelow(int n) const {
+        const QRect row = rowOf(n);
+        return QPoint(row.left() + 60, row.bottom() + 6);
+    }
+    QPoint global(QPoint viewportPoint) const { return page()->viewport()->mapToGlobal(viewportPoint); }
+    /// Whether a viewport point is over text of the page.
+    bool overText(QPoint viewportPoint) const {
+        return page()->document()->documentLayout()->hitTest(viewportPoint + QPoint(0, page()->scrollTop()),
+                                                             Qt::ExactHit) >= 0;
+    }
+};
+
+/// Where a drag is released, beside the text of message n.
+enum class Beside { AvatarBelowTheText, TheLinesEnd, AboveThePage };
+
+struct ReleaseCase {
+    const char* name;
+    int pressed;  ///< the message pressed on, at "st|one"
+    Beside where;
+    int line;          ///< the message the drag is released beside
+    bool toLineStart;  ///< the selection's end goes to the message's start, else to its end
+    int endLine;
+    const char* copied;
+};
+
+class ChatPageReleaseTest : public ChatPageShortLinesTest,
+                            public ::testing::WithParamInterface<ReleaseCase> {};
+
+// A drag released where there is no text, beside an avatar under a message's row, beside a line's end or just
+// above the page, ends at the nearest text: the message there (its end) or the next one (its start), the
+// first message above the page. Never at the page's end or start.
+TEST_P(ChatPageReleaseTest, ADragReleasedBesideTheTextEndsAtTheNearestLine) {
+    const ReleaseCase& c = GetParam();
+    writeShortLines();
+    ASSERT_LE(page()->scrollHeight(), page()->clientHeight()) << "the page must not scroll";
+    const QTextBlock pressedLine = line(c.pressed);
+    const int from = pressedLine.position() + pressedLine.text().indexOf(QStringLiteral("stone")) + 2;
+    QPoint release;
+    switch (c.where) {
+    case Beside::AvatarBelowTheText:
+        release = besideAvatarBelow(c.line);
+        ASSERT_LT(release.y(), rowOf(c.line + 1).top()) << "the point is above the next message";
+        break;
+    case Beside::TheLinesEnd:
+        release = QPoint(page()->viewport()->width() - 12, rowOf(c.line).center().y());
+        break;
+    case Beside::AboveThePage: release = QPoint(page()->viewport()->width() / 2, -6); break;
+    }
+    ASSERT_FALSE(overText(release));
+    const int to = c.toLineStart ? lineStart(c.endLine) : lineEnd(c.endLine);
+    ASSERT_TRUE(drag(pointAt(from), global(release)));
+
+    EXPECT_EQ(page()->selectionAnchor(), from);
+    EXPECT_EQ(page()->selectionPosition(), to);
+    expectHighlight(std::min(from, to), std::max(from, to), std::string("release_") + c.name);
+    EXPECT_FALSE(
+        testsupport::saveScreenshot(
+            view->window(), QStringLiteral("chat_page_selection_release_%1").arg(QString::fromUtf8(c.name)))
+            .isNull());
+    expectCopied(QString::fromUtf8(c.copied));
+}
+
+const ReleaseCase kReleases[] = {
+    {"beside_avatar_down", 1, Beside::AvatarBelowTheText, 3, false, 3,
+     "one west\nAnn: line 2: short words stone west\nMe: line 3: short words stone west"},
+    {"beside_avatar_up", 5, Beside::AvatarBelowTheText, 2, true, 3,
+     "Me: line 3: short words stone west\nAnn: line 4: short words stone west\nMe: line 5: short words st"},
+    {"beside_line_end_down", 2, Beside::TheLinesEnd, 4, false, 4,
+     "one west\nMe: line 3: short words stone west\nAnn: line 4: short words stone west"},
+    {"above_the_page", 3, Beside::AboveThePage, 1, true, 1,
+     "Me: line 1: short words stone west\nAnn: line 2: short words stone west\nMe: line 3: short words st"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Releases, ChatPageReleaseTest, ::testing::ValuesIn(kReleases),
+                         [](const ::testing::TestParamInfo<ReleaseCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A click on a message, then a shift+click in the strip beside an avatar under a later message's row: the
+// selection runs from the click to the end of that message, as a drag released there does.
+TEST_F(ChatPageShortLinesTest, AShiftClickBesideAnAvatarSelectsToTheMessageThere) {
+    writeShortLines();
+    const QTextBlock first = line(1);
+    // "sto|ne": not where a drag of another test pressed, which Qt could take for the second click of a double
+    // click.
+    const int from = first.position() + first.text().indexOf(QStringLiteral("stone")) + 3;
+    ASSERT_TRUE(testsupport::clickAt(pointAt(from)));
+    ASSERT_TRUE(
+        waitFor([&] { return view->window()->isActiveWindow() && page()->selectionAnchor() == from; }));
+    const QPoint strip = besideAvatarBelow(3);
+    ASSERT_FALSE(overText(strip));
+
+    ASSERT_TRUE(testsupport::movePointer(global(strip)));
+    ASSERT_TRUE(testsupport::xdotool({"keydown", "shift"}));
+    const bool clicked = testsupport::xdotool({"click", "1"});
+    ASSERT_TRUE(testsupport::xdotool({"keyup", "shift"}));
+    ASSERT_TRUE(clicked);
+    ASSERT_TRUE(
+        waitFor([&] { return page()->hasSelection() && QGuiApplication::mouseButtons() == Qt::NoButton; }));
+
+    EXPECT_EQ(page()->selectionAnchor(), from);
+    EXPECT_EQ(page()->selectionPosition(), lineEnd(3));
+    expectHighlight(from, lineEnd(3), "shift_click_beside_avatar");
+    EXPECT_FALSE(testsupport::saveScreenshot(view->window(),
+                                             QStringLiteral("chat_page_selection_shift_click_beside_avatar"))
+                     .isNull());
+    expectCopied(
+        QStringLiteral("ne west\nAnn: line 2: short words stone west\nMe: line 3: short words stone west"));
+}
+
+/// Records where the pointer last moved over a widget, as the widget saw it.
+class MoveSeen : public QObject {
+public:
+    std::optional<QPoint> last;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseMove) {
+            last = static_cast<QMouseEvent*>(event)->position().toPoint();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class ChatPageSlowDragTest : public ChatPageShortLinesTest, public ::testing::WithParamInterface<bool> {};
+
+// A drag moved a few pixels at a time from the first message to the last (or back), over the strips beside
+// the avatars: at every step the page paints only between the press and the pointer's line, nothing of a
+// message that starts below the pointer (dragging down) or ends above it (dragging up).
+TEST_P(ChatPageSlowDragTest, NeverPaintsPastThePointersLine) {
+    const bool down = GetParam();
+    writeShortLines();
+    const int first = down ? 1 : kLines;
+    const int last = down ? kLines : 1;
+    const QPoint from(rowOf(first).left() + 40, rowOf(first).center().y());
+    const QPoint to(from.x(), rowOf(last).center().y());
+    MoveSeen seen;
+    page()->viewport()->installEventFilter(&seen);
+    ASSERT_TRUE(testsupport::movePointer(global(from)));
+    ASSERT_TRUE(testsupport::xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }));
+    const int pressed = page()->selectionAnchor();
+
+    QAbstractTextDocumentLayout* layout = page()->document()->documentLayout();
+    int steps = 0;
+    int faults = 0;
+    for (QPoint at = from; at != to;) {
+        at.ry() += down ? std::min(3, to.y() - at.y()) : std::max(-3, to.y() - at.y());
+        ASSERT_TRUE(testsupport::movePointer(global(at)));
+        ASSERT_TRUE(waitFor([&] { return seen.last == at; }))
+            << "the page never saw the pointer at " << at.y();
+        ++steps;
+        // The bound: the start of the first message whose text starts below the pointer, dragging down; the
+        // end of the last message whose text ends above it, dragging up.
+        const qreal y = at.y() + page()->scrollTop();
+        std::optional<int> bound;
+        for (int n = 1; n <= kLines; ++n) {
+            const QRectF rect = layout->blockBoundingRect(line(n));
+            if (down && rect.top() > y && !bound.has_value()) {
+                bound = lineStart(n);
+            } else if (!down && rect.bottom() < y) {
+                bound = lineEnd(n);
+            }
+        }
+        const QList<QTextEdit::ExtraSelection> painted = page()->extraSelections();
+        if (!bound.has_value() || painted.isEmpty()) {
+            continue;
+        }
+        const int from = painted.first().cursor.selectionStart();
+        const int to = painted.last().cursor.selectionEnd();
+        if (down ? (from < pressed || to > *bound) : (from < *bound || to > pressed)) {
+            ADD_FAILURE() << "with the pointer at y " << at.y() << " the highlight runs from " << from
+                          << " to " << to << ", beyond the press at " << pressed
+                          << " or the pointer's line at " << *bound;
+            if (++faults == 3) {
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(testsupport::xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
+    page()->viewport()->removeEventFilter(&seen);
+    EXPECT_GT(steps, 40);
+
+    // Released on the last message's row: from the press to there.
+    const int anchor = page()->selectionAnchor();
+    const int position = page()->selectionPosition();
+    EXPECT_EQ(line(first).position(), page()->document()->findBlock(anchor).position());
+    EXPECT_EQ(line(last).position(), page()->document()->findBlock(position).position());
+    expectHighlight(std::min(anchor, position), std::max(anchor, position), down ? "slow_down" : "slow_up");
+    EXPECT_FALSE(
+        testsupport::saveScreenshot(view->window(), down ? QStringLiteral("chat_page_selection_slow_down")
+                                                         : QStringLiteral("chat_page_selection_slow_up"))
+            .isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, ChatPageSlowDragTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "down" : "up");
+                         });
+
+class ChatPageLaterLinesTest : public ChatPageSelectionTest, public ::testing::WithParamInterface<bool> {};
+
+// A selection that reaches the end of the page, by a drag to after the last line or by Ctrl+A, keeps its ends
+// when lines arrive: they are not shown selected and not copied. A smiley is copied as its code.
+TEST_P(ChatPageLaterLinesTest, LinesWrittenAfterTheSelectionStayOutOfIt) {
+    const bool selectAll = GetParam();
+    say("hello :-) here");
+    reply("first answer");
+    say("second question");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page()->document()->find(QStringLiteral(":-)")).isNull(), true)
+        << "the smiley shows as a picture";
+    const int hello = positionOf({"hello", 0});
+    const QTextBlock lastLine = page()->document()->findBlock(positionOf({"second question", 0}));
+    const int end = lastLine.position() + lastLine.length() - 1;
+    int start = hello + 2;
+    QString copied = QStringLiteral("llo :-) here\nAnn: first answer\nMe: second question");
+    if (selectAll) {
+        start = page()->document()->findBlock(hello).position();
+        copied = QStringLiteral("Me: hello :-) here\nAnn: first answer\nMe: second question");
+        ASSERT_TRUE(testsupport::clickAt(pointAt(positionOf({"first answer", 3}))));
+        ASSERT_TRUE(waitFor([&] { return view->window()->isActiveWindow(); }));
+        ASSERT_TRUE(testsupport::xdotool({"key", "ctrl+a"}));
+        ASSERT_TRUE(waitFor([&] { return page()->selectionPosition() == end; }));
+    } else {
+        // Released below the last line, at the foot of the page.
+        const QPoint foot(page()->viewport()->width() / 2, page()->viewport()->height() - 3);
+        ASSERT_TRUE(drag(pointAt(start), page()->viewport()->mapToGlobal(foot)));
+    }
+    EXPECT_EQ(std::min(page()->selectionAnchor(), page()->selectionPosition()), start);
+    EXPECT_EQ(std::max(page()->selectionAnchor(), page()->selectionPosition()), end);
+    expectCopied(copied);
+
+    reply("a later answer");
+    say("a later question");
+    reply("the latest answer");
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(page()->document()->find(QStringLiteral("the latest answer")).isNull());
+
+    EXPECT_EQ(std::min(page()->selectionAnchor(), page()->selectionPosition()), start);
+    EXPECT_EQ(std::max(page()->selectionAnchor(), page()->selectionPosition()), end);
+    const std::string state = selectAll ? "all_then_lines" : "dragged_to_end_then_lines";
+    expectHighlight(start, end, state);
+    EXPECT_FALSE(
+        testsupport::saveScreenshot(
+            view->window(), QStringLiteral("chat_page_selection_%1").arg(QString::fromStdString(state)))
+            .isNull());
+    expectCopied(copied);
+}
+
+INSTANTIATE_TEST_SUITE_P(Selections, ChatPageLaterLinesTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ctrl_a" : "drag_to_the_end");
+                         });
+
+/// Counts the presses of a key with Ctrl that reach a widget: once counted, the widget has handled them, and
+/// every key typed before.
+class CtrlKeysSeen : public QObject {
+public:
+    explicit CtrlKeysSeen(int key) : key_(key) {}
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* press = static_cast<QKeyEvent*>(event);
+            count += press->key() == key_ && (press->modifiers() & Qt::ControlModifier) != 0 ? 1 : 0;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int key_;
+};
+
+// Once the page is cleared (what the page menu's Clear does), Ctrl+A finds no text: nothing is highlighted
+// and Ctrl+C leaves the clipboard as it was.
+TEST_F(ChatPageSelectionTest, CtrlAOnAClearedPageSelectsNothing) {
+    writeConversation();
+    page()->clear();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(testsupport::clickAt(page()->viewport()->mapToGlobal(page()->viewport()->rect().center())));
+    ASSERT_TRUE(waitFor([&] { return view->window()->isActiveWindow() && page()->hasFocus(); }));
+    CtrlKeysSeen copies(Qt::Key_C);
+    page()->installEventFilter(&copies);
+
+    ASSERT_TRUE(testsupport::xdotool({"key", "ctrl+a"}));
+    ASSERT_TRUE(testsupport::xdotool({"key", "ctrl+c"}));
+    ASSERT_TRUE(waitFor([&] { return copies.count == 1; }));
+    page()->removeEventFilter(&copies);
+
+    EXPECT_FALSE(page()->hasSelection());
+    EXPECT_TRUE(page()->extraSelections().isEmpty());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("nothing copied yet"));
+    expectHighlight(0, 0, "cleared_then_all");
+    EXPECT_FALSE(
+        testsupport::saveScreenshot(view->window(), QStringLiteral("chat_page_selection_cleared_then_all"))
+            .isNull());
 }
 
 }  // namespace

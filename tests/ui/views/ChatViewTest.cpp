@@ -306,9 +306,12 @@ TEST_F(ChatViewTest, CtrlASelectsThePageWhileTheInputIsEmptyAndCtrlCCopiesItWith
     chat.appendHtml(String("<div>first line</div><div>second line</div>"), false);
     QClipboard* clipboard = QApplication::clipboard();
 
+    // The page's text: from its first line to its last (not the start page's blank line before them).
     key(Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(chat.page()->selectionAnchor(), 0);
-    EXPECT_EQ(chat.page()->selectionPosition(), chat.page()->document()->characterCount() - 1);
+    EXPECT_EQ(chat.page()->selectionAnchor(),
+              chat.page()->document()->find(QStringLiteral("first line")).selectionStart());
+    EXPECT_EQ(chat.page()->selectionPosition(),
+              chat.page()->document()->find(QStringLiteral("second line")).selectionEnd());
     clipboard->setText(QStringLiteral("before"));
     key(Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(clipboard->text().contains(QStringLiteral("first line"))) << clipboard->text().toStdString();

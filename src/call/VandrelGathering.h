@@ -2,14 +2,13 @@
 
 #include "base/ZString.h"
 
-#include <functional>
-
+class AbortSignal;
 class UDPSTUNSocket;
 class ZConnection;
 
 /// Asks the engine's STUN and relay servers for the public and relayed addresses of one call's media
 /// sockets. Each exchange blocks for up to about 3 s when a server is silent, so this runs on the session's
-/// thread, never where a call is made or accepted.
+/// thread, never where a call is made or accepted; the session's stop signal ends it at once.
 ///
 /// Threads: one gathering per session thread; it reads the server pairs as copies taken when it is made.
 class VandrelGathering {
@@ -22,9 +21,9 @@ public:
         ZString relay_port;
     };
 
-    /// connection: the servers and the log (may be null: nothing to ask). stopping: asked before every
-    /// exchange; true ends the walk with what is known.
-    VandrelGathering(ZConnection* connection, std::function<bool()> stopping);
+    /// connection: the servers and the log (may be null: nothing to ask). stop: raised, it ends the
+    /// exchange under way and the walk, with what is known; it outlives the gathering.
+    VandrelGathering(ZConnection* connection, const AbortSignal& stop);
 
     /// Binding on the first STUN server, else the second; allocation on the first relay, else the second.
     Addresses GatherAudio(UDPSTUNSocket& socket);
@@ -33,8 +32,10 @@ public:
     Addresses GatherVideo(UDPSTUNSocket& socket);
 
 private:
+    bool stopping() const;
+
     ZConnection* connection_;
-    std::function<bool()> stopping_;
+    const AbortSignal& stop_;
     ZString stunHost_[2];
     ZString stunPort_[2];
     ZString turnHost_[2];

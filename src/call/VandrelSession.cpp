@@ -80,6 +80,9 @@ VandrelSession::~VandrelSession() {
         stop_ = true;
     }
     stopWake_.notify_all();
+    // A thread asking a silent server for its addresses is woken too: the owner that lets the session go
+    // (a hang-up, the program's exit) is not kept waiting for the server's time-out.
+    stopSignal_.Raise();
     JoinThread();
     ZLog(context_.Connection(), "~VandrelSession() Session thread awaited!\n");
     // The media threads read the sockets and candidates, so they go first.
@@ -141,7 +144,7 @@ bool VandrelSession::makeVideoCandidate() {
 }
 
 void VandrelSession::gather() {
-    VandrelGathering gathering(context_.Connection(), [this] { return stopping(); });
+    VandrelGathering gathering(context_.Connection(), stopSignal_);
     const VandrelGathering::Addresses audio = gathering.GatherAudio(*rtp_socket_);
     {
         std::lock_guard<ZMutex> lock(mutex_);

@@ -11,6 +11,7 @@
 
 #include "base/ZMutex.h"
 #include "base/ZString.h"
+#include "net/AbortSignal.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -214,4 +215,6 @@ private:
     std::mutex stopMutex_;
     std::condition_variable stopWake_;
     bool stop_ = false;
+    /// Raised with stop_: ends a wait for the STUN and relay servers.
+    AbortSignal stopSignal_;
 };

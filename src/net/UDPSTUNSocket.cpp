@@ -1,5 +1,6 @@
 #include "UDPSTUNSocket.h"
 
+#include "AbortSignal.h"
 #include "InetAddress.h"
 #include "STUNMessage.h"
 #include "Scrambler.h"
@@ -202,7 +203,8 @@ int UDPSTUNSocket::Read(ZString* buffer) {
 }
 
 int UDPSTUNSocket::exchange(const sockaddr_in& server, const STUNMessage& request, uint16_t responseType,
-                            const char* caller, std::unique_ptr<STUNMessage>* answer) {
+                            const char* caller, const AbortSignal* abort,
+                            std::unique_ptr<STUNMessage>* answer) {
     ZString wire(request);
     if (scrambling_) {
         ScrambleDatagram(wire.data, wire.length);
@@ -214,8 +216,17 @@ int UDPSTUNSocket::exchange(const sockaddr_in& server, const STUNMessage& reques
         uint64_t deadline = ZTime::Microseconds() + static_cast<uint64_t>(readTimeout_);
         for (;;) {
             uint64_t now = ZTime::Microseconds();
-            if (now >= deadline ||
-                socketwait::WaitReadable(fd_, static_cast<long long>(deadline - now)) == 0) {
+            if (now >= deadline) {
+                break;
+            }
+            // A silent server would otherwise hold this thread, and whoever waits for it to end, for the rest
+            // of the three seconds.
+            const int waited = socketwait::WaitReadable(fd_, static_cast<long long>(deadline - now), abort);
+            if (waited == socketwait::kAborted) {
+                ZLog(connection_, "%s given up: aborted\n", caller);
+                return 0;
+            }
+            if (waited == 0) {
                 break;
             }
             int got = receive(&buffer);
@@ -262,7 +273,7 @@ int UDPSTUNSocket::exchange(const sockaddr_in& server, const STUNMessage& reques
     return 0;
 }
 
-int UDPSTUNSocket::STUNBind(const ZString& host, const ZString& port) {
+int UDPSTUNSocket::STUNBind(const ZString& host, const ZString& port, const AbortSignal* abort) {
     ZLog(connection_, "UDPSTUNSocket::STUNBind resolving stun: %s ...\n", host.c_str());
     sockaddr_in server{};
     if (fd_ < 0 || !ResolveHost(host, &server) || !inetaddress::ParsePort(port.c_str(), &server.sin_port)) {
@@ -274,7 +285,7 @@ int UDPSTUNSocket::STUNBind(const ZString& host, const ZString& port) {
 
     STUNMessage request(STUNMessage::kBindingRequest);
     std::unique_ptr<STUNMessage> answer;
-    int result = exchange(server, request, STUNMessage::kBindingResponse, "STUNBind()", &answer);
+    int result = exchange(server, request, STUNMessage::kBindingResponse, "STUNBind()", abort, &answer);
     if (result == 0) {
         ZLog(connection_, "STUNBind() no response\n");
         return 0;
@@ -300,7 +311,7 @@ int UDPSTUNSocket::STUNBind(const ZString& host, const ZString& port) {
     return 1;
 }
 
-int UDPSTUNSocket::ConnectTURN(const ZString& host, const ZString& port) {
+int UDPSTUNSocket::ConnectTURN(const ZString& host, const ZString& port, const AbortSignal* abort) {
     sockaddr_in server{};
     if (fd_ < 0 || !ResolveHost(host, &server) || !inetaddress::ParsePort(port.c_str(), &server.sin_port)) {
         ZLog(connection_, "ConnectTURN() cannot resolve TURN host!\n");
@@ -321,7 +332,7 @@ int UDPSTUNSocket::ConnectTURN(const ZString& host, const ZString& port) {
     std::memset(credential, 0, sizeof credential);
 
     std::unique_ptr<STUNMessage> answer;
-    if (exchange(server, request, STUNMessage::kAllocateResponse, "ConnectTURN()", &answer) <= 0) {
+    if (exchange(server, request, STUNMessage::kAllocateResponse, "ConnectTURN()", abort, &answer) <= 0) {
         return 0;
     }
     if (!answer->FindMappedAddress(&relayed_)) {

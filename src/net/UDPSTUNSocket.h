@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class AbortSignal;
 class ZConnection;
 class STUNMessage;
 
@@ -20,7 +21,7 @@ class STUNMessage;
 /// Answers to STUNBind and ConnectTURN count only when they come from the server asked, are well formed
 /// (their attributes tile the datagram exactly), carry the matching response type and repeat the request's
 /// transaction id; anything else is passed over while the wait lasts. Both block their caller for at most
-/// about 3 s.
+/// about 3 s, or until the abort signal they were given is raised.
 ///
 /// Threads: the session thread during set-up, then one reading media thread and any number of writers.
 class UDPSTUNSocket {
@@ -50,10 +51,11 @@ public:
     /// the byte count, 0 on time-out, -1 on error or when nothing is waiting without a time-out.
     int Read(ZString* buffer);
 
-    /// 1 when the public address was learned (MAPPED-ADDRESS, with CHANGED-ADDRESS present), else 0.
-    int STUNBind(const ZString& host, const ZString& port);
-    /// 1 when the relay allocated an address (its MAPPED-ADDRESS), else 0.
-    int ConnectTURN(const ZString& host, const ZString& port);
+    /// 1 when the public address was learned (MAPPED-ADDRESS, with CHANGED-ADDRESS present), else 0. abort,
+    /// when given, ends the wait for the answer as soon as it is raised (0, the request not sent again).
+    int STUNBind(const ZString& host, const ZString& port, const AbortSignal* abort = nullptr);
+    /// 1 when the relay allocated an address (its MAPPED-ADDRESS), else 0. abort as for STUNBind.
+    int ConnectTURN(const ZString& host, const ZString& port, const AbortSignal* abort = nullptr);
 
     void GetRelayAddress(ZString* address, ZString* port) const;
     void GetPublicAddress(ZString* address, ZString* port) const;
@@ -82,9 +84,10 @@ public:
 
 private:
     /// Sends the request up to three times, one second apart, and waits for the answer that matches it.
-    /// 1 with the answer, 0 after three silent seconds, -1 on a read error or a short answer.
+    /// 1 with the answer, 0 after three silent seconds or once abort is raised, -1 on a read error or a
+    /// short answer.
     int exchange(const sockaddr_in& server, const STUNMessage& request, uint16_t responseType,
-                 const char* caller, std::unique_ptr<STUNMessage>* answer);
+                 const char* caller, const AbortSignal* abort, std::unique_ptr<STUNMessage>* answer);
     /// One datagram into the buffer, its sender into source_ and its local address into arrival_: the byte
     /// count, or -1 with errno.
     int receive(ZString* buffer);

@@ -1,6 +1,7 @@
 #include "SessionFixture.h"
 #include "support/CoturnServer.h"
 #include "support/TestSupport.h"
+#include "support/UdpTestPeer.h"
 
 #include "net/Scrambler.h"
 
@@ -96,4 +97,23 @@ TEST_F(SessionGatheringTest, CoturnGivesThePlainStunAddress) {
     }
     EXPECT_EQ(own(&VandrelCandidate::stun_port), localPort);
     EXPECT_EQ(own(&VandrelCandidate::relay_address), "");
+}
+
+// The call ends (a hang-up, the program's exit) while its session still waits for a STUN server that never
+// answers: letting the session go wakes that wait instead of sitting out the exchange, which asks three
+// times a second apart. The session's own clock stands still throughout.
+TEST_F(SessionGatheringTest, ReleaseWakesAnExchangeWithASilentServer) {
+    UdpTestPeer silent("127.0.0.4");
+    silent.listen();
+    const std::string port = std::to_string(silent.port());
+    connection.SetSTUNServer("127.0.0.4", port.c_str());
+    connection.SetTURNServer("127.0.0.4", port.c_str());
+    make(VandrelSession::kStateIncoming);
+    // The first binding request is out: the session thread waits for its answer.
+    ASSERT_TRUE(silent.waitForRequestHolding("", std::chrono::seconds(20)));
+    const std::size_t asked = silent.requests().size();
+    session.reset();
+    // The session is gone: no request follows but one that was already on its way as it went. A thread that
+    // sat out the exchange sent the rest of its three.
+    EXPECT_LE(silent.requests().size(), asked + 1);
 }

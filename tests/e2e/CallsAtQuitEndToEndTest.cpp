@@ -1,13 +1,15 @@
 // A call running while the program signs off or ends, end to end: the program (alice, in this process) has
 // an established call with the engine's own phone (bob, a call-cli process that answers by itself), and the
 // user signs out, chooses Exit, or the desktop asks the program to end with SIGTERM. bob's side must hear the
-// hang-up at once rather than sit in a silent call until its transport gives up. Then the program itself,
-// as a process of its own, sent SIGTERM while bob's call rings at it.
+// hang-up at once rather than sit in a silent call until its transport gives up. A call that rings at the
+// program while its STUN server stays silent must not hold the exit either. Then the program itself, as a
+// process of its own, sent SIGTERM while bob's call rings at it.
 #include "e2e/MenuChoice.h"
 #include "e2e/ProgramAndPhone.h"
 #include "e2e/ProgramProcess.h"
 #include "support/EventLoopSupport.h"
 #include "support/Screenshots.h"
+#include "support/UdpTestPeer.h"
 
 #include "app/Calls.h"
 #include "app/ConnectionControl.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -134,6 +137,64 @@ TEST_F(CallsAtQuitEndToEndTest, ACallEndsAtThePeerAtOnceWhenTheProgramSignsOutEx
         program.reset();
         testsupport::clearQuit();
         // The next start sets the program's environment anew: restored only now, it would be taken away.
+        environment.clear();
+    }
+}
+
+// bob's phone calls the program, which rings unanswered while the call's session still waits for the
+// service's STUN server, which never answers (a server that is down, a firewall that drops its traffic); then
+// the user chooses Exit, or SIGTERM comes. The program must not sit out that exchange, three requests a second
+// apart, before its call engine is gone: an exchange under way when the call's session is let go gives up at
+// once (its engine says so), rather than ending by its time-out. And bob's phone still hears that the other
+// side ended the call.
+TEST_F(CallsAtQuitEndToEndTest, ARingingCallDoesNotHoldTheExitWhileTheStunServerIsSilent) {
+    ASSERT_TRUE(bob.start(session.server(), "")) << bob.log();
+    const struct {
+        const char* way;
+        std::function<void(quorvalen::MainForm&)> end;
+    } ways[] = {
+        {"Exit from the main menu",
+         [](quorvalen::MainForm& form) {
+             ASSERT_TRUE(e2e::chooseFromMainMenu(form, QStringLiteral("Exit")));
+         }},
+        {"SIGTERM", [](quorvalen::MainForm&) { ASSERT_EQ(kill(getpid(), SIGTERM), 0); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        UdpTestPeer stun;
+        stun.listen();
+        const std::string port = std::to_string(stun.port());
+        E2eSession::writeEndpoints("stunPort=" + port + "\r\nturnPort=" + port + "\r\n");
+        ASSERT_NO_FATAL_FAILURE(startAlice("pattern"));
+        quorvalen::QuitSignals quitSignals([this] { program->form().runExitCommand(); });
+        ASSERT_TRUE(quitSignals.installed());
+        const size_t released = releases().size();
+        ASSERT_TRUE(bob.send("call " + aliceJid()));
+        ASSERT_TRUE(E2eSession::runUntil([&] { return callState() == 1; })) << bob.log();
+        ASSERT_TRUE(E2eSession::runUntil([&] { return !stun.requests().empty(); }))
+            << "the call's session asked no STUN server";
+
+        ASSERT_NO_FATAL_FAILURE(way.end(program->form()));
+        ASSERT_TRUE(E2eSession::runUntil(
+            [&] { return program->form().connectionState() == quorvalen::ConnectionControl::kOffline; }));
+        // The controller goes as the program's end takes it down, its call engine and the call's session
+        // with it.
+        program.reset();
+        // However long the exit took on a busy machine, what counts is how the session's last exchange ended
+        // once the session was let go: given up, or by its time-out (which the gathering then logs).
+        const std::string log = engineLog.text();
+        const size_t letGo = log.rfind("Waiting session thread to terminate");
+        ASSERT_NE(letGo, std::string::npos) << "the call's session was never let go";
+        const std::string after = log.substr(letGo);
+        const size_t ended = std::min(after.find("STUNBind() no response"), after.find("ConnectTURN error"));
+        if (ended != std::string::npos) {
+            EXPECT_LT(after.find("given up: aborted"), ended)
+                << "the exit waited for the STUN server's time-out:\n"
+                << after;
+        }
+        ASSERT_TRUE(E2eSession::runUntil([&] { return releases().size() > released; }, 45s)) << bob.log();
+        EXPECT_EQ(reasonOf(releases().back()), 1) << releases().back();
+        testsupport::clearQuit();
         environment.clear();
     }
 }

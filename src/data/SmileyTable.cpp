@@ -112,15 +112,21 @@ void SmileyTable::loadSmileys() {
     const String stamp = fileDigest(picturePath) + String(u" ") + fileDigest(textPath) + String(u" ") + size;
     const bool cutAll = fileText(stampPath) != stamp;
 
+    // The cut files go to disk together, for the price of two flushes instead of two a file: the first chat
+    // window cuts some eighty of them on the UI thread, which a busy disk held for many seconds. Until the
+    // batch places them, the cells cut here are shown from memory.
+    ReplacementBatch batch;
     const int columns = width / size;
     for (int n = 0; n < lines.count(); ++n) {
         const String path = imageCacheFolder() + String(u"smile_") + n + String(u".png");
         paths_.push_back(path);
+        std::unique_ptr<Image> cell;
         if (cutAll || fileSize(path) <= 0) {
             const int x = (n % columns) * size;
             const int y = (n / columns) * size;
             if (y + size <= height) {
-                if (const std::unique_ptr<Image> cell = picture->crop(x, y, size, size)) {
+                cell = picture->crop(x, y, size, size);
+                if (cell) {
                     cell->savePng(path);
                 }
             } else if (cutAll) {
@@ -139,12 +145,14 @@ void SmileyTable::loadSmileys() {
                 first = false;
             }
         }
-        images_.push_back(Image::fromFile(path));
+        images_.push_back(cell ? std::move(cell) : Image::fromFile(path));
     }
     codeList_ = mapKeys(codes_);
     if (cutAll) {
+        // Placed after the cut files: a stamp never stands for cells that are not on disk.
         writeFileReplacing(stampPath, stamp.toUtf8(), 0666);
     }
+    batch.finish();
 }
 
 void SmileyTable::ensureLoaded() {

@@ -234,7 +234,7 @@ TEST_F(CallsAtQuitEndToEndTest, TheProgramSentSigtermEndsARingingCallOnTheStream
             }
         }
         return lit * 2 > static_cast<long>(shown.width()) * shown.height();
-    })) << "the toast does not paint";
+    })) << "the toast does not paint\n" << alice.log();
     testsupport::saveScreenshot(shown, QStringLiteral("call_ringing_before_sigterm"));
 
     const auto before = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
 #include "UDPSTUNSocket.h"
 
 #include "AbortSignal.h"
+#include "HostLookup.h"
 #include "InetAddress.h"
 #include "STUNMessage.h"
 #include "Scrambler.h"
@@ -94,6 +95,15 @@ UDPSTUNSocket::~UDPSTUNSocket() {
 
 bool UDPSTUNSocket::ResolveHost(const ZString& host, sockaddr_in* out) {
     return inetaddress::Resolve(host.c_str(), out);
+}
+
+bool UDPSTUNSocket::resolveServer(const ZString& host, const ZString& port, const AbortSignal* abort,
+                                  sockaddr_in* out) {
+    // A server's name waits on the system's resolver, which a silent DNS server holds for seconds: with an
+    // abort signal the lookup ends when it is raised, as the exchange that follows does.
+    const bool resolved =
+        abort != nullptr ? hostlookup::Resolve(host.c_str(), out, *abort) : ResolveHost(host, out);
+    return resolved && inetaddress::ParsePort(port.c_str(), &out->sin_port);
 }
 
 int UDPSTUNSocket::Write(const ZString* datagram, const sockaddr_in& destination) {
@@ -276,7 +286,7 @@ int UDPSTUNSocket::exchange(const sockaddr_in& server, const STUNMessage& reques
 int UDPSTUNSocket::STUNBind(const ZString& host, const ZString& port, const AbortSignal* abort) {
     ZLog(connection_, "UDPSTUNSocket::STUNBind resolving stun: %s ...\n", host.c_str());
     sockaddr_in server{};
-    if (fd_ < 0 || !ResolveHost(host, &server) || !inetaddress::ParsePort(port.c_str(), &server.sin_port)) {
+    if (fd_ < 0 || !resolveServer(host, port, abort, &server)) {
         ZLog(connection_, "UDPSTUNSocket::STUNBind  cannot resolve STUN host!\n");
         return 0;
     }
@@ -313,7 +323,7 @@ int UDPSTUNSocket::STUNBind(const ZString& host, const ZString& port, const Abor
 
 int UDPSTUNSocket::ConnectTURN(const ZString& host, const ZString& port, const AbortSignal* abort) {
     sockaddr_in server{};
-    if (fd_ < 0 || !ResolveHost(host, &server) || !inetaddress::ParsePort(port.c_str(), &server.sin_port)) {
+    if (fd_ < 0 || !resolveServer(host, port, abort, &server)) {
         ZLog(connection_, "ConnectTURN() cannot resolve TURN host!\n");
         return 0;
     }

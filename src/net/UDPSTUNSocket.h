@@ -21,7 +21,7 @@ class STUNMessage;
 /// Answers to STUNBind and ConnectTURN count only when they come from the server asked, are well formed
 /// (their attributes tile the datagram exactly), carry the matching response type and repeat the request's
 /// transaction id; anything else is passed over while the wait lasts. Both block their caller for at most
-/// about 3 s, or until the abort signal they were given is raised.
+/// about 3 s once the server's name is resolved, or until the abort signal they were given is raised.
 ///
 /// Threads: the session thread during set-up, then one reading media thread and any number of writers.
 class UDPSTUNSocket {
@@ -52,7 +52,8 @@ public:
     int Read(ZString* buffer);
 
     /// 1 when the public address was learned (MAPPED-ADDRESS, with CHANGED-ADDRESS present), else 0. abort,
-    /// when given, ends the wait for the answer as soon as it is raised (0, the request not sent again).
+    /// when given, ends the host's lookup or the wait for the answer as soon as it is raised (0, the request
+    /// not sent again).
     int STUNBind(const ZString& host, const ZString& port, const AbortSignal* abort = nullptr);
     /// 1 when the relay allocated an address (its MAPPED-ADDRESS), else 0. abort as for STUNBind.
     int ConnectTURN(const ZString& host, const ZString& port, const AbortSignal* abort = nullptr);
@@ -91,6 +92,10 @@ private:
     /// One datagram into the buffer, its sender into source_ and its local address into arrival_: the byte
     /// count, or -1 with errno.
     int receive(ZString* buffer);
+    /// The server's address and port into out; false when either does not resolve, or once abort (when
+    /// given) is raised.
+    static bool resolveServer(const ZString& host, const ZString& port, const AbortSignal* abort,
+                              sockaddr_in* out);
     /// One datagram, from the given local address when it is not null (else where the route says).
     int send(const ZString* datagram, const sockaddr_in& destination, const in_addr* from);
 

@@ -1,5 +1,6 @@
 #include "support/UdpTestPeer.h"
 
+#include "net/AbortSignal.h"
 #include "net/InetAddress.h"
 #include "net/STUNMessage.h"
 #include "net/Scrambler.h"
@@ -266,6 +267,29 @@ TEST_F(StunBindTest, LostRequestIsSentAgain) {
     EXPECT_EQ(socket.STUNBind("127.0.0.1", std::to_string(server.port()).c_str()), 1);
     ASSERT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(server.requests()[0], server.requests()[1]);
+}
+
+// A session let go before or during the lookup of its server's name (the system's resolver can take
+// seconds) asks nothing: the raised signal ends the lookup, and no request goes out.
+TEST_F(StunBindTest, ARaisedAbortSignalEndsTheServersLookupBeforeAnyRequest) {
+    server.serve([](const std::string& request, const sockaddr_in&) {
+        AnswerShape allocated;
+        allocated.type = STUNMessage::kAllocateResponse;
+        allocated.changed = false;
+        return std::vector<Reply>{answer(request, allocated)};
+    });
+    const std::string port = std::to_string(server.port());
+    AbortSignal raised;
+    raised.Raise();
+    EXPECT_EQ(socket.STUNBind("127.0.0.1", port.c_str(), &raised), 0);
+    EXPECT_EQ(socket.ConnectTURN("127.0.0.1", port.c_str(), &raised), 0);
+
+    // Loopback keeps the order of one socket's datagrams: an answered allocation shows that whatever the
+    // aborted calls sent would already have been seen.
+    AbortSignal lowered;
+    ASSERT_EQ(socket.ConnectTURN("127.0.0.1", port.c_str(), &lowered), 1);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(requestOf(server.requests()[0]).GetType(), STUNMessage::kAllocateRequest);
 }
 
 TEST_F(StunBindTest, UnresolvableServerFailsAtOnce) {

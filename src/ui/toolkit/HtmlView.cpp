@@ -92,7 +92,7 @@ HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent), selection_(*document
     // The selection keeps its ends as lines are written, but the lines between them may move: they are shown
     // anew.
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
-        selection_.forgetParts();
+        selection_.documentChanged();
         if (selectionShown_) {
             showSelectionLater();
         }
@@ -480,10 +480,10 @@ void HtmlView::mousePressEvent(QMouseEvent* event) {
         (point - doubleClickPoint_).manhattanLength() < QApplication::startDragDistance();
     doubleClickTime_.reset();
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
-    if (!tripleClick && !shift && !selection_.isEmpty() && at >= selection_.start() &&
+    if (!tripleClick && !shift && selectionShown_ && !selection_.isEmpty() && at >= selection_.start() &&
         at <= selection_.end() && overText(point)) {
-        // A press on the selection may drag it out, as from a text view; released where it was, it is a
-        // click.
+        // A press on the selection as shown may drag it out, as from a text view; released where it was, it
+        // is a click.
         pressedOnSelection_ = point;
         pressedLink_ = anchorAt(point);
         event->accept();

@@ -45,7 +45,37 @@ PageSelection::PageSelection(QTextDocument& document)
       position_(&document),
       firstUnitStart_(&document),
       firstUnitEnd_(&document) {
-    firstUnitEnd_.setKeepPositionOnInsert(true);
+    keepOutWhatIsWritten(anchor_, position_);
+    keepOutWhatIsWritten(firstUnitStart_, firstUnitEnd_);
+}
+
+void PageSelection::keepOutWhatIsWritten(QTextCursor& first, QTextCursor& last) {
+    // The end keeps its place when text is written right there, and the start moves past it, so that text
+    // written next to a selection stays out of it. Where the two meet (a click's place), both keep it: the
+    // start moving past new text there and the end keeping its place would select that text unasked.
+    first.setKeepPositionOnInsert(first.position() == last.position());
+    last.setKeepPositionOnInsert(true);
+}
+
+void PageSelection::keepOrder(QTextCursor& first, QTextCursor& last) {
+    if (first.position() > last.position()) {
+        // The text between them went and text was written where they met, in one edit: the start moved past
+        // it while the end kept its place. Nothing of the new text was selected.
+        first.setPosition(last.position());
+    }
+    keepOutWhatIsWritten(first, last);
+}
+
+void PageSelection::documentChanged() {
+    partsKnown_ = false;
+    // Which end is the start is known by how it moves (keepOutWhatIsWritten): it is the one that does not
+    // keep its place, unless both do.
+    if (anchor_.keepPositionOnInsert()) {
+        keepOrder(position_, anchor_);
+    } else {
+        keepOrder(anchor_, position_);
+    }
+    keepOrder(firstUnitStart_, firstUnitEnd_);
 }
 
 QTextCursor PageSelection::cursorAt(int at) const {
@@ -80,6 +110,7 @@ void PageSelection::begin(int at, Unit unit) {
     unit_ = unit;
     firstUnitStart_.setPosition(from);
     firstUnitEnd_.setPosition(to);
+    keepOutWhatIsWritten(firstUnitStart_, firstUnitEnd_);
     anchor_.setPosition(from);
     position_.setPosition(to);
     settle();
@@ -161,13 +192,13 @@ void PageSelection::settle() {
             position_.setPosition(anchor_.position());
         }
     }
-    first.setKeepPositionOnInsert(false);
-    last.setKeepPositionOnInsert(true);
+    keepOutWhatIsWritten(first, last);
 }
 
 void PageSelection::clear() {
     unit_ = Unit::Character;
     anchor_.setPosition(position_.position());
+    keepOutWhatIsWritten(anchor_, position_);
 }
 
 std::optional<std::pair<int, int>> PageSelection::selectedLineOf(const QTextDocument& document,

@@ -24,7 +24,8 @@ namespace quorvalen {
 /// The ends are cursors of the page, so they keep their places while lines are written or the page changes.
 /// They stand on the text they select (`showsText`): an end put beside it, in the room an avatar or a blank
 /// line takes, moves to the nearest text inside the selection, and a selection of no text selects nothing. So
-/// lines written after the selection was made, at or after its end, stay out of it, as in a browser.
+/// lines written after the selection was made, at or after its end, stay out of it, as in a browser; and an
+/// empty selection (a click's place) stays empty wherever text is written, at its place too.
 ///
 /// Thread: UI thread only. The document is borrowed and must outlive the selection.
 class PageSelection {
@@ -56,8 +57,9 @@ public:
     /// frame, which no cursor can take in, so no line shows its break selected). Empty when nothing is
     /// selected.
     QList<QTextCursor> lineParts() const;
-    /// The document changed: the parts `lineParts` gave are looked at anew next time.
-    void forgetParts() { partsKnown_ = false; }
+    /// The document changed: the parts `lineParts` gave are looked at anew next time, and a selection whose
+    /// text went is empty, even where text was written in its place in the same edit.
+    void documentChanged();
 
     /// [start, end) of document cut into parts that Qt copies as they are: cursors whose two ends lie in one
     /// frame (in a table, in one cell), one for each stretch of selected lines (`selectedLineOf`) of the same
@@ -85,9 +87,14 @@ private:
     /// of text, the end back to just after the last one. Nothing when it selects no text.
     std::optional<std::pair<int, int>> onText(int start, int end) const;
     /// Moves the ends onto the text they select (`onText`), or the position back to the anchor when they
-    /// select none. The end keeps its place when text is inserted right there and the start moves past what
-    /// is inserted at it, so that what is written next to the selection stays out of it.
+    /// select none (`keepOutWhatIsWritten`).
     void settle();
+    /// Makes text written at either end of [first, last] stay out of it: the end keeps its place, the start
+    /// moves past what is written at it, and where the two meet both keep their place.
+    static void keepOutWhatIsWritten(QTextCursor& first, QTextCursor& last);
+    /// After an edit: a start that went past its end (their text removed and text written where they met)
+    /// comes back to the end, and the ends move as `keepOutWhatIsWritten` says.
+    static void keepOrder(QTextCursor& first, QTextCursor& last);
     /// Appends the parts of the lines [start, end) selects in the blocks from block up to stop (or the end).
     void appendParts(QList<QTextCursor>& parts, QTextBlock block, const QTextBlock& stop, int start,
                      int end) const;

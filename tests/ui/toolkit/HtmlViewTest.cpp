@@ -490,6 +490,96 @@ TEST_F(HtmlViewTest, ASelectionIsShownLineByLineAtEveryStepOfADrag) {
     }
 }
 
+/// Sends the left button's press at a viewport point, moves to each further point with the button held, and
+/// releases at the last.
+void pressAndDrag(HtmlView& view, const std::vector<QPoint>& points) {
+    const auto send = [&](QEvent::Type type, QPoint point, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, point, view.viewport()->mapToGlobal(point),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &event);
+    };
+    send(QEvent::MouseButtonPress, points.front(), Qt::LeftButton);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        send(QEvent::MouseMove, points[i], Qt::LeftButton);
+    }
+    send(QEvent::MouseButtonRelease, points.back(), Qt::NoButton);
+}
+
+// A click selects nothing, and nothing written later becomes selected: not at the click's place (below the
+// last line, or beside its end, where the next lines go), not into a page cleared after a selection, and not
+// where a selection's text was replaced in one edit. The new lines are neither shown selected nor copied, and
+// a press and drag on them selects anew instead of dragging a hidden selection out.
+TEST_F(HtmlViewTest, NothingWrittenAfterAClickBecomesSelected) {
+    SkinLines templates;
+    ASSERT_NO_FATAL_FAILURE(templates.prepare());
+    const auto line = [&](SkinSlot slot, const char16_t* sender, const QString& message) {
+        view.writeHtml(fillTemplate(templates.skin.text(slot), {{u"%avatar%", templates.avatar},
+                                                                {u"%sender%", String(sender)},
+                                                                {u"%message%", fromQString(message)}}));
+    };
+    const auto writeStart = [&] {
+        view.clear();
+        view.writeHtml(templates.style());
+        line(SkinSlot::OutgoingFirst, u"Me", QStringLiteral("a question"));
+        line(SkinSlot::IncomingFirst, u"Ann", QStringLiteral("alpha answer"));
+    };
+    /// The viewport point just right of the caret at a document position, in the middle of its row.
+    const auto pointAt = [&](int position) {
+        QTextCursor cursor(view.document());
+        cursor.setPosition(position);
+        const QRect caret = view.cursorRect(cursor);
+        return QPoint(caret.left() + 1, caret.center().y());
+    };
+    const auto click = [&](QPoint point) { pressAndDrag(view, {point}); };
+    const auto find = [&](const QString& text) { return view.document()->find(text); };
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"a click below the last line",
+         [&] { click(QPoint(view.viewport()->width() / 2, view.viewport()->height() - 3)); }},
+        {"a click beside the last line's end",
+         [&] { click(pointAt(find(QStringLiteral("alpha answer")).selectionEnd()) + QPoint(40, 0)); }},
+        {"a selection, then the page cleared",
+         [&] {
+             view.selectPage();
+             view.clear();
+         }},
+        {"a selection whose text is replaced in one edit",
+         [&] {
+             QTextCursor alpha = find(QStringLiteral("alpha"));
+             view.setSelection(alpha.selectionStart(), alpha.selectionEnd());
+             alpha.beginEditBlock();
+             alpha.removeSelectedText();
+             alpha.insertText(QStringLiteral("omega"));
+             alpha.endEditBlock();
+         }},
+    };
+    for (const auto& [name, act] : cases) {
+        SCOPED_TRACE(name);
+        writeStart();
+        act();
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        line(SkinSlot::IncomingNext, u"", QStringLiteral("later line one"));
+        line(SkinSlot::IncomingNext, u"", QStringLiteral("later line two"));
+        line(SkinSlot::OutgoingFirst, u"Me", QStringLiteral("later question"));
+        QCoreApplication::processEvents();
+
+        EXPECT_FALSE(view.hasSelection())
+            << "from " << view.selectionAnchor() << " to " << view.selectionPosition();
+        EXPECT_TRUE(shownParts(view).empty());
+        view.copySelection();
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "kept");
+
+        const QTextCursor later = find(QStringLiteral("later line two"));
+        const int from = later.selectionStart() + 2;
+        const int to = later.selectionStart() + 10;
+        pressAndDrag(view, {pointAt(from), pointAt(from + 4), pointAt(to)});
+        EXPECT_EQ(view.selectionAnchor(), from);
+        EXPECT_EQ(view.selectionPosition(), to);
+        EXPECT_EQ(shownParts(view), (std::vector<std::pair<int, int>>{{from, to}}));
+        view.copySelection();
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "ter line");
+    }
+}
+
 // A click in the page selects nothing and leaves the page where it is, also when the text cursor held a
 // selection far above (a link reached with Tab), which the click drops.
 TEST_F(HtmlViewTest, AClickDropsTheCursorsSelectionWithoutScrolling) {

@@ -27,6 +27,7 @@
 #include <QClipboard>
 #include <QDrag>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRegion>
@@ -49,6 +50,21 @@ using testsupport::waitFor;
 struct Place {
     const char* text;
     int offset;
+};
+
+/// Counts the left button's releases a widget sees: once counted, the widget has handled the click.
+class ReleasesSeen : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 class ChatPageSelectionTest : public ::testing::Test, protected pagetest::ChatOnScreen {
@@ -213,6 +229,16 @@ protected:
 
     QString selectionText() const {
         return testsupport::withoutIsolates(QApplication::clipboard()->text(QClipboard::Selection));
+    }
+
+    /// Clicks at a screen point and waits until the page has handled the click, so that lines written next
+    /// come after it.
+    void clickOnThePage(QPoint point) {
+        ReleasesSeen releases;
+        page()->viewport()->installEventFilter(&releases);
+        ASSERT_TRUE(testsupport::clickAt(point));
+        ASSERT_TRUE(waitFor([&] { return releases.count == 1; })) << "the page did not see the click";
+        page()->viewport()->removeEventFilter(&releases);
     }
 };
 
@@ -829,6 +855,155 @@ TEST_F(ChatPageSelectionTest, CtrlAOnAClearedPageSelectsNothing) {
     EXPECT_FALSE(
         testsupport::saveScreenshot(view->window(), QStringLiteral("chat_page_selection_cleared_then_all"))
             .isNull());
+}
+
+/// What the reader does before the same sender's next lines arrive.
+enum class BeforeLines { ClickBelowTheLastLine, ClickBesideTheLastLinesEnd, ClickOnMore, ClearAfterASelection };
+
+struct BeforeLinesCase {
+    const char* name;
+    BeforeLines what;
+};
+
+class ChatPageClickThenLinesTest : public ChatPageSelectionTest,
+                                   public ::testing::WithParamInterface<BeforeLinesCase> {
+protected:
+    /// Chooses Clear from the page's menu, opened by the right button. The menu runs a loop of its own until
+    /// it closes: Clear is clicked from that loop, once the menu shows.
+    void clearByTheMenu() {
+        bool clicked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (clicked || menu == nullptr || !menu->isVisible()) {
+                return;
+            }
+            clicked = true;
+            poll.stop();
+            QAction* clear = menu->findChild<QAction*>(QString::number(ChatPage::kClearCommand));
+            EXPECT_NE(clear, nullptr);
+            EXPECT_TRUE(clear != nullptr &&
+                        testsupport::clickAt(menu->mapToGlobal(menu->actionGeometry(clear).center())));
+        });
+        poll.start(10);
+        // Bound to the poll, so that a menu left open never outlives this test.
+        QTimer::singleShot(10000, &poll, [] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                popup->close();
+            }
+        });
+        const QPoint inPage = page()->viewport()->mapToGlobal(QPoint(page()->viewport()->width() / 2, 20));
+        ASSERT_TRUE(testsupport::movePointer(inPage));
+        ASSERT_TRUE(testsupport::xdotool({"click", "3"}));
+        ASSERT_TRUE(waitFor([&] { return clicked && QApplication::activePopupWidget() == nullptr; }))
+            << "the page's menu did not open or did not close";
+    }
+};
+
+// A click selects nothing, and nothing the same sender writes after it becomes selected: wherever the click
+// was (below the last line, beside its end, on a "more" link, which writes the rest of its message where the
+// click was) or after Clear took a selection's lines away. Nothing is highlighted, Ctrl+C leaves the clipboard
+// as it was, and a drag on a new line selects in it instead of dragging a hidden selection out.
+TEST_P(ChatPageClickThenLinesTest, NothingTheSenderWritesNextBecomesSelected) {
+    const BeforeLinesCase& c = GetParam();
+    writeConversation();
+    switch (c.what) {
+        case BeforeLines::ClickBelowTheLastLine:
+            ASSERT_NO_FATAL_FAILURE(clickOnThePage(page()->viewport()->mapToGlobal(
+                QPoint(page()->viewport()->width() / 2, page()->viewport()->height() - 3))));
+            break;
+        case BeforeLines::ClickBesideTheLastLinesEnd:
+            ASSERT_NO_FATAL_FAILURE(
+                clickOnThePage(pointAt(positionOf({"the last answer", 15})) + QPoint(40, 0)));
+            break;
+        case BeforeLines::ClickOnMore: {
+            QString text;
+            while (text.size() < 5000) {
+                text += QStringLiteral("many words of a long message ");
+            }
+            reply((text + QStringLiteral("THE END")).toUtf8().constData());
+            QCoreApplication::processEvents();
+            ASSERT_NO_FATAL_FAILURE(clickOnThePage(pointAt(positionOf({"\u2026 more", 2}))));
+            ASSERT_TRUE(waitFor([&] { return !page()->document()->find(QStringLiteral("THE END")).isNull(); }))
+                << "the click did not show the rest of the message";
+            break;
+        }
+        case BeforeLines::ClearAfterASelection:
+            ASSERT_TRUE(drag(pointAt(positionOf({"an answer from Ann", 3})), pointAt(positionOf({"the last", 4}))));
+            ASSERT_TRUE(page()->hasSelection());
+            ASSERT_NO_FATAL_FAILURE(clearByTheMenu());
+            break;
+    }
+    ASSERT_TRUE(waitFor([&] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
+    ASSERT_FALSE(page()->hasSelection());
+
+    reply("bob new line A1");
+    reply("bob new line A2");
+    QCoreApplication::processEvents();
+    page()->setScrollTop(page()->scrollHeight());
+
+    EXPECT_FALSE(page()->hasSelection())
+        << "from " << page()->selectionAnchor() << " to " << page()->selectionPosition();
+    expectHighlight(0, 0, std::string(c.name) + "_then_lines");
+    EXPECT_FALSE(testsupport::saveScreenshot(
+                     view->window(), QStringLiteral("chat_page_selection_%1_then_lines").arg(c.name))
+                     .isNull());
+    ASSERT_TRUE(waitFor([&] { return view->window()->isActiveWindow(); }));
+    CtrlKeysSeen copies(Qt::Key_C);
+    // Seen by the whole program: the key goes to whichever widget has the focus (the window sees it first).
+    qApp->installEventFilter(&copies);
+    ASSERT_TRUE(testsupport::xdotool({"key", "ctrl+c"}));
+    ASSERT_TRUE(waitFor([&] { return copies.count >= 1; }));
+    qApp->removeEventFilter(&copies);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "nothing copied yet");
+
+    const int from = positionOf({"bob new line A2", 2});
+    const int to = positionOf({"bob new line A2", 10});
+    ASSERT_TRUE(drag(pointAt(from), pointAt(to)));
+    EXPECT_EQ(page()->selectionAnchor(), from);
+    EXPECT_EQ(page()->selectionPosition(), to);
+    expectHighlight(from, to, std::string(c.name) + "_then_drag");
+    expectCopied(QStringLiteral("b new li"));
+}
+
+const BeforeLinesCase kBeforeLines[] = {
+    {"click_below_the_last_line", BeforeLines::ClickBelowTheLastLine},
+    {"click_beside_the_last_lines_end", BeforeLines::ClickBesideTheLastLinesEnd},
+    {"click_on_more", BeforeLines::ClickOnMore},
+    {"clear_after_a_selection", BeforeLines::ClearAfterASelection},
+};
+
+INSTANTIATE_TEST_SUITE_P(Before, ChatPageClickThenLinesTest, ::testing::ValuesIn(kBeforeLines),
+                         [](const ::testing::TestParamInfo<BeforeLinesCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The same on a room's page: a click below the last line, then a room line, which stays unselected.
+TEST_F(ChatPageSelectionTest, ARoomLineAfterAClickBelowTheLastLineIsNotSelected) {
+    page()->clear();
+    ChatLines lines = chatLines();
+    lines.appendRoomLine(u"good morning all", u"ann", *view, u"[10:01]", 0x808080, 0x0000c0, 0x000000, false);
+    lines.appendRoomLine(u"morning ann", u"bob", *view, u"[10:02]", 0x808080, 0x00c000, 0x000000, false);
+    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(clickOnThePage(page()->viewport()->mapToGlobal(
+        QPoint(page()->viewport()->width() / 2, page()->viewport()->height() - 3))));
+
+    lines.appendRoomLine(u"anyone for lunch?", u"bob", *view, u"[10:03]", 0x808080, 0x00c000, 0x000000, false);
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(page()->hasSelection());
+    expectHighlight(0, 0, "room_click_then_line");
+    EXPECT_FALSE(
+        testsupport::saveScreenshot(view->window(), QStringLiteral("chat_page_selection_room_click_then_line"))
+            .isNull());
+    ASSERT_TRUE(waitFor([&] { return view->window()->isActiveWindow(); }));
+    CtrlKeysSeen copies(Qt::Key_C);
+    // Seen by the whole program: the key goes to whichever widget has the focus (the window sees it first).
+    qApp->installEventFilter(&copies);
+    ASSERT_TRUE(testsupport::xdotool({"key", "ctrl+c"}));
+    ASSERT_TRUE(waitFor([&] { return copies.count >= 1; }));
+    qApp->removeEventFilter(&copies);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "nothing copied yet");
 }
 
 }  // namespace

@@ -192,6 +192,8 @@ void ChatPage::keepReaderPlace() {
 
 void ChatPage::clear() {
     heldBack_.clear();
+    // The lines are gone: the next one opens a run of its own, with its sender, whoever wrote the last.
+    last_ = LastMessageInfo();
     readerPlace_ = ReaderPlace();
     HtmlView::clear();
     writeStartPage();

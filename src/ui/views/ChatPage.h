@@ -49,7 +49,7 @@ public:
     /// bottom is kept.
     void fitPage();
 
-    /// Back to the start page: the style and one empty line.
+    /// Back to the start page: the style and one empty line. The last line is forgotten with the others.
     void clear() override;
     /// "Clear", a separator, "Copy" (greyed without a selection) and "Select All".
     void showContextMenu(const QPoint& globalPos) override;

@@ -31,6 +31,7 @@
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -275,6 +276,31 @@ TEST_F(ChatPageTest, ClearFromThePageMenuGivesTheStartPageBack) {
     EXPECT_EQ(page->toHtml(), start);
     EXPECT_EQ(page->topMargin(), startMargin);
     EXPECT_EQ(page->scrollTop(), 0);
+}
+
+// After Clear the next line opens a run of its own, with its sender's name and avatar, even when the last
+// line cleared away was the same sender's.
+TEST_F(ChatPageTest, AfterClearTheLastSendersNextLineShowsWhoWroteIt) {
+    ChatLines chat = lines();
+    chat.appendIncomingMessage(u"bob line C1", *page, u"Bob", &annAvatar);
+    chat.appendIncomingMessage(u"bob line C2", *page, u"Bob", &annAvatar);
+    const auto shown = [&] {
+        return testsupport::withoutIsolates(testsupport::shownBlocksText(*page->document()));
+    };
+    ASSERT_TRUE(shown().contains(QStringLiteral("Bob: bob line C1\nbob line C2"))) << shown().toStdString();
+
+    page->clear();
+    chat.appendIncomingMessage(u"bob line D1", *page, u"Bob", &annAvatar);
+
+    EXPECT_TRUE(shown().endsWith(QStringLiteral("\nBob: bob line D1"))) << shown().toStdString();
+    // The run's avatar floats beside it, in a frame of its own.
+    int floats = 0;
+    for (const QTextFrame* run : page->document()->rootFrame()->childFrames()) {
+        for (const QTextFrame* frame : run->childFrames()) {
+            floats += frame->frameFormat().position() != QTextFrameFormat::InFlow ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(floats, 1);
 }
 
 TEST_F(ChatPageTest, LinesOfOneSenderSitBesideTheAvatarWithTheSkinsGap) {

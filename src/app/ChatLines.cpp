@@ -50,10 +50,13 @@ String ChatLines::senderText(const String& name) {
     return htmlEscape(isolated(name));
 }
 
-String ChatLines::messageHtml(const String& text, ChatPageView& page) const {
+String ChatLines::messageHtml(const String& text, ChatPageView& page, LineText kind) const {
     const int shown = shownLength(text, kShownMessageLength);
-    String html =
-        isolatedMessageToHtml(shown < text.length() ? text.substring(0, shown) : text, *services_.smileys);
+    const String part = shown < text.length() ? text.substring(0, shown) : text;
+    // A sentence of the program's is no isolate of its own: the isolates of its peer pieces stand at the
+    // line's outer level, as a sender's name and message do, where a copy of the page knows them as its own.
+    String html = kind == LineText::PeerMessage ? isolatedMessageToHtml(part, *services_.smileys)
+                                                : messageToHtml(balancedIsolates(part), *services_.smileys);
     if (shown < text.length()) {
         html += page.holdBack(text.substring(shown));
     }
@@ -104,7 +107,14 @@ void ChatLines::appendInfoLine(const String& text, ChatPageView& page, uint32_t 
 void ChatLines::appendRoomLine(const String& text, const String& nickname, ChatPageView& page,
                                const String& timestamp, uint32_t timestampColor, uint32_t nicknameColor,
                                uint32_t messageColor, bool bold) {
-    String message = messageHtml(text, page);
+    appendRoomLine(text, LineText::PeerMessage, nickname, page, timestamp, timestampColor, nicknameColor,
+                   messageColor, bold);
+}
+
+void ChatLines::appendRoomLine(const String& text, LineText kind, const String& nickname, ChatPageView& page,
+                               const String& timestamp, uint32_t timestampColor, uint32_t nicknameColor,
+                               uint32_t messageColor, bool bold) {
+    String message = messageHtml(text, page, kind);
     if (bold) {
         message = String(u"<b>") + message + String(u"</b>");
     }
@@ -133,8 +143,8 @@ void ChatLines::appendRoomEvent(const String& nickname, int kind, ChatPageView& 
     }
     const uint32_t color = kind == Joined || kind == NickChanged ? kJoinColor : kLeaveColor;
     const LocalTime now = services_.now();
-    appendRoomLine(line, String(), page, String(u"[") + formatHourMinute(now) + String(u"]"), color, color,
-                   color, false);
+    appendRoomLine(line, LineText::OwnSentence, String(), page,
+                   String(u"[") + formatHourMinute(now) + String(u"]"), color, color, color, false);
 }
 
 }  // namespace quorvalen

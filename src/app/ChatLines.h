@@ -76,8 +76,15 @@ public:
     static String senderText(const String& name);
 
 private:
-    /// The message as an isolate of HTML; its part past kShownMessageLength held back by the page.
-    String messageHtml(const String& text, ChatPageView& page) const;
+    /// How a line's text stands among the page's own: a peer's message as an isolate of its own, or a
+    /// sentence of the program's that holds its peer pieces as isolates already (a room event).
+    enum class LineText { PeerMessage, OwnSentence };
+    /// The message as HTML (an isolate of its own for a peer's message); its part past kShownMessageLength
+    /// held back by the page.
+    String messageHtml(const String& text, ChatPageView& page, LineText kind = LineText::PeerMessage) const;
+    void appendRoomLine(const String& text, LineText kind, const String& nickname, ChatPageView& page,
+                        const String& timestamp, uint32_t timestampColor, uint32_t nicknameColor,
+                        uint32_t messageColor, bool bold);
     /// A message line of the peer (kind Incoming) or the user (Outgoing), which joins the last line's run
     /// when that was of the same kind and sender.
     void appendMessage(const String& text, ChatPageView& page, const String& sender, const String& avatar,

@@ -152,7 +152,8 @@ TEST_F(ChatLinesTest, RoomLinesAndRoomEvents) {
         std::string color;
     };
     const Case cases[] = {
-        // The nickname and the extra text are isolates of their own inside the line.
+        // The nickname and the extra text are isolates of their own in the program's sentence, which is no
+        // isolate itself: they stand at the line's outer level, as a message's sender and text do.
         {1, u"moderator", iso("Ann") + " has joined (" + iso("moderator") + ") ", "#5aa05a"},
         {1, u"", iso("Ann") + " has joined", "#5aa05a"},
         {2, u"gone", iso("Ann") + " has left", "#a0a05a"},
@@ -173,7 +174,7 @@ TEST_F(ChatLinesTest, RoomLinesAndRoomEvents) {
         ASSERT_EQ(page.lines.size(), 1u) << c.kind;
         const std::string span = "<span style=\"color:" + c.color + ";\">";
         EXPECT_EQ(page.lines[0].html, "<div class='msg Nth'>" + span + "[9:05]</span> " + span + iso("") +
-                                          "</span> " + span + iso(c.line) + "</span></div>")
+                                          "</span> " + span + c.line + "</span></div>")
             << c.kind;
     }
 }

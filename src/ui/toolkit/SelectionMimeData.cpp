@@ -42,22 +42,56 @@ std::unique_ptr<QTextDocument> piecesInADocument(QTextDocument& page, int start,
     return copy;
 }
 
+bool opensIsolate(QChar c) {
+    // LEFT-TO-RIGHT, RIGHT-TO-LEFT and FIRST STRONG ISOLATE.
+    return c.unicode() >= 0x2066 && c.unicode() <= 0x2068;
+}
+
+bool popsIsolate(QChar c) {
+    return c.unicode() == 0x2069;
+}
+
 /// The characters of block in the document positions [from, to), a picture given as the text it stands for
-/// (its alternative text, a smiley's code) or as nothing.
+/// (its alternative text, a smiley's code) or as nothing, without the isolates the page put around the
+/// pieces of its peers' text (a sender's name, a message) to lay each out apart from the rest. Those are the
+/// isolates that open at the line's outer level, and the pops that close them: the page's own text holds
+/// none, and what a sender typed stands inside its piece, balanced, so every mark of his stays. The level is
+/// counted from the line's start, wherever the selection starts.
 QString textOf(const QTextBlock& block, int from, int to) {
     QString text;
-    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+    int level = 0;
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd() && it.fragment().position() < to; ++it) {
         const QTextFragment fragment = it.fragment();
-        const int start = std::max(from, fragment.position());
-        const int end = std::min(to, fragment.position() + fragment.length());
-        if (start >= end) {
-            continue;
-        }
         const QTextCharFormat format = fragment.charFormat();
         if (format.isImageFormat()) {
-            text += format.stringProperty(QTextFormat::ImageAltText).repeated(end - start);
-        } else {
-            text += fragment.text().mid(start - fragment.position(), end - start);
+            const int start = std::max(from, fragment.position());
+            const int end = std::min(to, fragment.position() + fragment.length());
+            if (start < end) {
+                text += format.stringProperty(QTextFormat::ImageAltText).repeated(end - start);
+            }
+            continue;
+        }
+        const QString characters = fragment.text();
+        const int end = std::min(to - fragment.position(), static_cast<int>(characters.size()));
+        // Taken in stretches between the page's marks, and only from the selection's start on.
+        int stretch = std::max(0, from - fragment.position());
+        for (int i = 0; i < end; ++i) {
+            const QChar c = characters.at(i);
+            bool pageMark = false;
+            if (opensIsolate(c)) {
+                pageMark = level++ == 0;
+            } else if (popsIsolate(c) && level > 0) {
+                pageMark = --level == 0;
+            }
+            if (pageMark) {
+                if (i > stretch) {
+                    text += QStringView(characters).mid(stretch, i - stretch);
+                }
+                stretch = std::max(stretch, i + 1);
+            }
+        }
+        if (end > stretch) {
+            text += QStringView(characters).mid(stretch, end - stretch);
         }
     }
     return text.remove(QChar::ObjectReplacementCharacter);

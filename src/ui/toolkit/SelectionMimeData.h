@@ -35,8 +35,9 @@ private:
     /// The text a reader sees selected in [start, end) of page, as the page highlights it: the selected part
     /// of each line it selects (`PageSelection::selectedLineOf`: no line for an avatar beside a run, for a
     /// hidden or blank block, or for a line of which only the line break is selected), one a line; a picture
-    /// gives the text it stands for (a smiley's code, its alternative text), or nothing. Line breaks within a
-    /// block become line feeds and no-break spaces spaces, as in Qt's plain text.
+    /// gives the text it stands for (a smiley's code, its alternative text), or nothing. The direction
+    /// isolates the page put around its peers' names and messages are left out; the marks a sender typed
+    /// stay. Line breaks within a block become line feeds and no-break spaces spaces, as in Qt's plain text.
     static QString shownText(const QTextDocument& page, int start, int end);
 
     QString text_;

@@ -25,10 +25,12 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextFragment>
 #include <QTextFrame>
@@ -301,6 +303,49 @@ TEST_F(ChatPageTest, AfterClearTheLastSendersNextLineShowsWhoWroteIt) {
         }
     }
     EXPECT_EQ(floats, 1);
+}
+
+// The plain text copy gives the lines as they are shown: without the direction isolates the page puts around
+// each sender's name and message (and a room event's nickname), wherever the selection starts and ends, but
+// with the marks a sender typed.
+TEST_F(ChatPageTest, ThePlainCopyLeavesOutTheIsolatesThePageAddedButKeepsTheSendersOwn) {
+    ChatLines chat = lines();
+    chat.appendIncomingMessage(u"hello there", *page, u"Ann", nullptr);
+    chat.appendOutgoingMessage(u"my answer", *page, u"Me", u"me@example.org", String());
+    chat.appendIncomingMessage(u"see \u2067abc\u2069 here", *page, u"Ann", nullptr);
+    chat.appendRoomLine(u"room text", u"carol", *page, u"[9:00]", 0x808080, 0x0000ff, 0x000000, false);
+    chat.appendRoomEvent(u"dave", ChatLines::Joined, *page, String());
+    const auto at = [&](const char* text, int offset) {
+        const QTextCursor found = page->document()->find(QString::fromUtf8(text));
+        EXPECT_FALSE(found.isNull()) << text;
+        return found.selectionStart() + offset;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> select;
+        QString copied;  ///< a room event's time stands as "<time>"
+    };
+    const std::vector<Case> cases = {
+        {"the whole page", [&] { page->selectPage(); },
+         QStringLiteral(
+             "Ann: hello there\nMe: my answer\nAnn: see \u2067abc\u2069 here\n[9:00] carol room text"
+             "\n<time>  dave has joined")},
+        {"from inside one sender's message into the other's name",
+         [&] { page->setSelection(at("hello there", 3), at("my answer", -3)); },
+         QStringLiteral("lo there\nMe")},
+        {"from inside a name into a typed isolate",
+         [&] { page->setSelection(at("my answer", -5), at("abc", 1)); },
+         QStringLiteral("e: my answer\nAnn: see \u2067a")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.select();
+        page->copySelection();
+        QString copied = QApplication::clipboard()->text();
+        copied.replace(QRegularExpression(QStringLiteral("\\[\\d+:\\d\\d\\]  dave")),
+                       QStringLiteral("<time>  dave"));
+        EXPECT_EQ(copied.toStdString(), c.copied.toStdString());
+    }
 }
 
 TEST_F(ChatPageTest, LinesOfOneSenderSitBesideTheAvatarWithTheSkinsGap) {

@@ -1,6 +1,7 @@
 #include "SmileyTable.h"
 
 #include "base/DataFolders.h"
+#include "base/DebugOutput.h"
 #include "base/DecimalText.h"
 #include "base/FileInputStream.h"
 #include "base/FileSystem.h"
@@ -12,6 +13,10 @@
 #include "platform/Image.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
 
 namespace quorvalen {
 
@@ -58,10 +63,33 @@ int fittingCellSize(int width, int height, int smileys, int fallback) {
     return size;
 }
 
+/// The tables that exist, oldest first.
+std::vector<const SmileyTable*>& liveTables() {
+    static std::vector<const SmileyTable*> tables;
+    return tables;
+}
+
+/// Writes the PNG of a cell through a ReplacementFile. 0, or minus the system error (-EINVAL when the cell
+/// does not encode).
+int writeCell(const Image& cell, const String& path) {
+    const QByteArray png = cell.pngBytes();
+    if (png.isEmpty()) {
+        return -EINVAL;
+    }
+    return writeFileReplacing(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
+                              0666);
+}
+
 }  // namespace
 
-SmileyTable::SmileyTable() = default;
-SmileyTable::~SmileyTable() = default;
+SmileyTable::SmileyTable() {
+    liveTables().push_back(this);
+}
+
+SmileyTable::~SmileyTable() {
+    auto& tables = liveTables();
+    tables.erase(std::remove(tables.begin(), tables.end(), this), tables.end());
+}
 
 void SmileyTable::loadSmileys() {
     if (loaded_) {
@@ -115,7 +143,9 @@ void SmileyTable::loadSmileys() {
     // The cut files go to disk together, for the price of two flushes instead of two a file: the first chat
     // window cuts some eighty of them on the UI thread, which a busy disk held for many seconds. Until the
     // batch places them, the cells cut here are shown from memory.
-    ReplacementBatch batch;
+    int failure = 0;  // the first cut file not placed, and why
+    String failedPath;
+    std::optional<ReplacementBatch> batch(std::in_place);
     const int columns = width / size;
     for (int n = 0; n < lines.count(); ++n) {
         const String path = imageCacheFolder() + String(u"smile_") + n + String(u".png");
@@ -126,8 +156,10 @@ void SmileyTable::loadSmileys() {
             const int y = (n / columns) * size;
             if (y + size <= height) {
                 cell = picture->crop(x, y, size, size);
-                if (cell) {
-                    cell->savePng(path);
+                const int written = cell ? writeCell(*cell, path) : 0;
+                if (written != 0 && failure == 0) {
+                    failure = written;
+                    failedPath = path;
                 }
             } else if (cutAll) {
                 deleteFile(path);  // no cell for it in this picture: never show one cut from an older set
@@ -148,11 +180,29 @@ void SmileyTable::loadSmileys() {
         images_.push_back(cell ? std::move(cell) : Image::fromFile(path));
     }
     codeList_ = mapKeys(codes_);
-    if (cutAll) {
-        // Placed after the cut files: a stamp never stands for cells that are not on disk.
-        writeFileReplacing(stampPath, stamp.toUtf8(), 0666);
+    std::string notPlaced;
+    const int finished = batch->finish(&notPlaced);
+    if (finished != 0 && failure == 0) {
+        failure = finished;
+        // A failed flush names no file: none of the batch was placed.
+        failedPath = notPlaced.empty() ? imageCacheFolder() : String::fromUtf8(notPlaced);
     }
-    batch.finish();
+    batch.reset();  // the stamp must not wait in the batch: it goes to disk on its own, after the cut files
+
+    if (failure != 0) {
+        // No stamp, so the next start cuts them all again; until then the page shows the cells from memory.
+        const std::string line = "SmileyTable::loadSmileys() could not place " + failedPath.toUtf8() + ": " +
+                                 std::strerror(-failure);
+        OutputDebugText(line.c_str());
+    } else if (cutAll) {
+        // Placed after the cut files: a stamp never stands for cells that are not on disk.
+        const int stamped = writeFileReplacing(stampPath, stamp.toUtf8(), 0666);
+        if (stamped != 0) {
+            const std::string line = "SmileyTable::loadSmileys() could not place " + stampPath.toUtf8() +
+                                     ": " + std::strerror(-stamped);
+            OutputDebugText(line.c_str());
+        }
+    }
 }
 
 void SmileyTable::ensureLoaded() {
@@ -211,6 +261,20 @@ Image* SmileyTable::image(int n) {
     ensureLoaded();
     return n >= 0 && n < static_cast<int>(images_.size()) ? images_[static_cast<std::size_t>(n)].get()
                                                           : nullptr;
+}
+
+const Image* SmileyTable::heldImage(const String& path) {
+    const auto& tables = liveTables();
+    // The newest table first: it was loaded from the set as it is now.
+    for (auto table = tables.rbegin(); table != tables.rend(); ++table) {
+        const SmileyTable& smileys = **table;
+        for (std::size_t n = 0; n < smileys.paths_.size() && n < smileys.images_.size(); ++n) {
+            if (smileys.paths_[n] == path && smileys.images_[n]) {
+                return smileys.images_[n].get();
+            }
+        }
+    }
+    return nullptr;
 }
 
 SmileyTable& SmileyTable::instance() {

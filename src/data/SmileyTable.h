@@ -19,8 +19,10 @@ class Image;
 /// path. Cutting is skipped at start when the cut files still belong to the same picture, text and cell
 /// size (recorded in "smiles.stamp" there); a single missing cut file is cut again on its own.
 ///
-/// The set is loaded once, on first use; there is no reload. Nothing is reported: a missing text or
-/// picture, or a picture in which no usable cell size fits, gives an empty set.
+/// The set is loaded once, on first use; there is no reload. A missing text or picture, or a picture in
+/// which no usable cell size fits, gives an empty set and is not reported. A cut file that cannot be
+/// written or placed is logged (through OutputDebugText) and leaves no stamp, so that the next start cuts
+/// again; the cells stay in memory meanwhile, for `image` and `heldImage`.
 ///
 /// Ownership: the table owns the smiley pictures for its own lifetime; callers borrow them.
 /// Thread: UI thread only; no lock.
@@ -54,6 +56,11 @@ public:
     int cellSize();
     /// The picture of smiley n; null when n is outside the set or its cut file could not be loaded.
     Image* image(int n);
+
+    /// The picture held in memory for a cut file path as getSmileyPath gives it, by the newest loaded table
+    /// that has one; null when none has. Lets a page show a smiley whose cut file is not on disk. Loads no
+    /// set.
+    static const Image* heldImage(const String& path);
 
     /// The table of the program.
     static SmileyTable& instance();

@@ -123,12 +123,20 @@ std::unique_ptr<Image> Image::crop(int x, int y, int width, int height) const {
     return std::make_unique<Image>(region);
 }
 
-int Image::savePng(const String& path) const {
+QByteArray Image::pngBytes() const {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     if (bitmap_.isNull() || !writer.write(bitmap_)) {
+        return QByteArray();
+    }
+    return bytes;
+}
+
+int Image::savePng(const String& path) const {
+    const QByteArray bytes = pngBytes();
+    if (bytes.isEmpty()) {
         return -1;
     }
     return writeFileReplacing(

@@ -2,6 +2,7 @@
 
 #include "base/String.h"
 
+#include <QByteArray>
 #include <QImage>
 
 #include <array>
@@ -49,6 +50,8 @@ public:
     /// there (alpha included). Nothing for a null or empty source. Parts are not touched.
     void tileFrom(const Image* source);
 
+    /// The picture encoded as PNG; empty when it cannot be encoded.
+    QByteArray pngBytes() const;
     /// Saves the picture as a PNG file, replacing the file whole. 0, or -1 on failure.
     int savePng(const String& path) const;
 

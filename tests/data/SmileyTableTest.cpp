@@ -2,6 +2,7 @@
 #include "support/StringPrinter.h"
 #include "support/TestSupport.h"
 
+#include "base/DebugOutput.h"
 #include "data/SmileyTable.h"
 #include "platform/Image.h"
 #include "platform/Resources.h"
@@ -11,10 +12,14 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace quorvalen {
 namespace {
@@ -316,6 +321,77 @@ TEST(SmileyTable, CutFilesAreMadeAgainOnlyWhenNeeded) {
             ASSERT_NE(table.image(3), nullptr);
             ASSERT_TRUE(table.image(3)->pixel(0, 0, argb));
             EXPECT_EQ(argb, c.corner);
+        }
+    }
+}
+
+/// The lines written through OutputDebugText while it exists.
+class DebugLines {
+public:
+    DebugLines() {
+        lines().clear();
+        SetDebugOutputSink(keep);
+    }
+    ~DebugLines() { SetDebugOutputSink(nullptr); }
+    DebugLines(const DebugLines&) = delete;
+    DebugLines& operator=(const DebugLines&) = delete;
+
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> kept;
+        return kept;
+    }
+
+private:
+    static void keep(const char* text) { lines().push_back(text); }
+};
+
+TEST(SmileyTable, CutFilesNotPlacedAreLoggedLeaveNoStampAndStayInMemory) {
+    const struct {
+        const char* failure;
+        std::function<void(const SmileyFolder&)> obstruct;
+        std::string named;  // the file the log names
+        int error;
+        std::vector<int> placed;  // the cut files on disk all the same
+    } cases[] = {
+        {"the cache folder is a regular file, so no cut file can be written",
+         [](const SmileyFolder& folder) {
+             ASSERT_EQ(::rmdir(folder.file("image_cache").c_str()), 0);
+             ASSERT_TRUE(folder.write("image_cache", "not a folder"));
+         },
+         "image_cache/smile_0.png",
+         ENOTDIR,
+         {}},
+        {"a folder stands where one cut file is renamed to",
+         [](const SmileyFolder& folder) { ASSERT_EQ(::mkdir(folder.file(folder.cut(2)).c_str(), 0700), 0); },
+         "image_cache/smile_2.png",
+         EISDIR,
+         {0, 1, 3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        SmileyFolder folder;
+        folder.writeText({"a", "b", "c", "d", "e", "f"});
+        folder.writePicture(30, 20);  // cells of 10: 3 x 2
+        c.obstruct(folder);
+        DebugLines log;
+        SmileyTable table;
+        table.loadSmileys();
+
+        std::string said;
+        for (const std::string& line : log.lines()) {
+            said += line + "\n";
+        }
+        EXPECT_EQ(log.lines().size(), 1u) << said;
+        EXPECT_NE(said.find(folder.file(c.named)), std::string::npos) << said;
+        EXPECT_NE(said.find(std::strerror(c.error)), std::string::npos) << said;
+        // Without a stamp the next start cuts every file again.
+        EXPECT_FALSE(folder.exists("image_cache/smiles.stamp"));
+        for (int n = 0; n < 6; ++n) {
+            expectCutFrom(table, n, n % 3 * 10, n / 3 * 10, 10);
+            EXPECT_EQ(SmileyTable::heldImage(table.getSmileyPath(n)), table.image(n)) << n;
+        }
+        for (const int n : c.placed) {
+            EXPECT_GT(testsupport::readFile(folder.file(folder.cut(n))).size(), 0u) << n;
         }
     }
 }

@@ -3,6 +3,8 @@
 #include "app/MessageHtml.h"
 #include "base/BidiIsolation.h"
 #include "data/SkinTemplates.h"
+#include "data/SmileyTable.h"
+#include "platform/Image.h"
 #include "platform/QtText.h"
 #include "ui/views/ChatPageListener.h"
 
@@ -11,6 +13,8 @@
 #include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -33,6 +37,16 @@ ChatPage::~ChatPage() = default;
 
 String ChatPage::messageToHtml(const String& text) {
     return quorvalen::messageToHtml(text);
+}
+
+QVariant ChatPage::loadResource(int type, const QUrl& name) {
+    QVariant resource = HtmlView::loadResource(type, name);
+    if (resource.isNull() && type == QTextDocument::ImageResource && name.isLocalFile()) {
+        if (const Image* held = SmileyTable::heldImage(fromQString(name.toLocalFile()))) {
+            resource = held->bitmap();
+        }
+    }
+    return resource;
 }
 
 void ChatPage::writeStartPage() {

@@ -55,6 +55,9 @@ public:
     void showContextMenu(const QPoint& globalPos) override;
     /// Hands a clicked link to the listener; a "more" link shows the next part of its message instead.
     void openUrl(const String& url) override;
+    /// A picture file that cannot be read is looked up among the smileys held in memory: a smiley whose cut
+    /// file could not be written still shows.
+    QVariant loadResource(int type, const QUrl& name) override;
 
 protected:
     bool event(QEvent* event) override;

@@ -16,6 +16,7 @@
 #include "data/SkinTemplates.h"
 #include "data/SmileySetFolder.h"
 #include "data/SmileyTable.h"
+#include "platform/Image.h"
 #include "platform/QtText.h"
 #include "ui/views/ChatPage.h"
 #include "ui/views/ChatPageListener.h"
@@ -28,18 +29,22 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTimer>
+#include <QUrl>
 
 #include <chrono>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace quorvalen {
@@ -190,6 +195,35 @@ TEST_F(ChatPageTest, PeerTextGivesTheseLinksPicturesAndTexts) {
             EXPECT_EQ(image, toQString(htmlImageUrl(smileys.getSmileyPath(0))));
         }
     }
+}
+
+// The page shows a smiley by its cut file; one that could not be written (the cache folder is a regular file
+// here) shows all the same, from the picture its table holds.
+TEST_F(ChatPageTest, ASmileyWhoseFileCouldNotBeWrittenShowsFromMemory) {
+    ASSERT_EQ(::rmdir(folder.file("image_cache").c_str()), 0);
+    ASSERT_TRUE(folder.write("image_cache", "not a folder"));
+    page->appendHtml(String(u"<div>") + messageToHtml(String(u"a :-) b"), smileys) + String(u"</div>"),
+                     false);
+    const BlockContent content = contentOf(lastShownBlock(*page));
+    ASSERT_EQ(content.images.size(), 1u);
+    const QUrl url(content.images[0]);
+    ASSERT_FALSE(QFile::exists(url.toLocalFile()));
+    const Image* cell = smileys.image(0);
+    ASSERT_NE(cell, nullptr);
+    const QRgb face = cell->bitmap().pixel(SmileySetFolder::kCell / 2, SmileySetFolder::kCell / 2);
+
+    const QImage resource = page->document()->resource(QTextDocument::ImageResource, url).value<QImage>();
+    ASSERT_EQ(resource.size(), QSize(SmileySetFolder::kCell, SmileySetFolder::kCell));
+    EXPECT_EQ(resource.pixel(SmileySetFolder::kCell / 2, SmileySetFolder::kCell / 2), face);
+    // And on screen: the face's colour, where a missing picture would show Qt's file icon.
+    const QImage shown = page->grab().toImage();
+    int facePixels = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            facePixels += shown.pixel(x, y) == face ? 1 : 0;
+        }
+    }
+    EXPECT_GT(facePixels, 100);
 }
 
 TEST_F(ChatPageTest, AShortConversationSitsAtTheBottomAndALongOneStartsAtTheTop) {

@@ -52,6 +52,11 @@ int leastHeight(const QWidget* member) {
     return std::max({1, member->minimumHeight(), answers != nullptr ? answers->stackMinimumHeight() : 0});
 }
 
+/// The least width a member can be given: its widget's minimum.
+int leastWidth(const QWidget* member) {
+    return std::max(1, member->minimumWidth());
+}
+
 int workAreaBottom() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) {
@@ -210,7 +215,8 @@ void WindowStack::setBounds(int left, int top, int right) {
 }
 
 void WindowStack::setWindowGeometry(const QRect& geometry) {
-    noteAskedSize(geometry.size());
+    // Qt keeps the window within its minimum: that is the size asked for, and the one answered.
+    noteAskedSize(geometry.size().expandedTo(window_->minimumSize()));
     const bool wasAsking = asking_;
     asking_ = true;
     window_->setGeometry(geometry);
@@ -218,7 +224,7 @@ void WindowStack::setWindowGeometry(const QRect& geometry) {
 }
 
 void WindowStack::resizeWindow(const QSize& size) {
-    noteAskedSize(size);
+    noteAskedSize(size.expandedTo(window_->minimumSize()));
     const bool wasAsking = asking_;
     asking_ = true;
     window_->resize(size);
@@ -241,11 +247,30 @@ QWidget* WindowStack::window() const {
     return window_;
 }
 
+int WindowStack::leastWidth() const {
+    int least = 1;
+    for (const QWidget* member : members_) {
+        least = std::max(least, quorvalen::leastWidth(member));
+    }
+    return least;
+}
+
+void WindowStack::keepLeastWidth(int least) {
+    // Called once the window is at least that wide, so Qt has no size of its own to give it; the window
+    // manager is told through the window's size hints and offers no narrower width from then on.
+    if (window_->minimumWidth() != least) {
+        window_->setMinimumWidth(least);
+    }
+}
+
 void WindowStack::layout() {
     if (fitting_) {
         return;  // the fit places the members itself
     }
-    const int width = window_->width();
+    // Every member spans the window, so the window is no narrower than its widest member's minimum (a
+    // member given less keeps its minimum and would stick out past the window's edge).
+    const int least = leastWidth();
+    const int width = std::max(window_->width(), least);
     int y = 0;
     laidOutHeights_.clear();
     for (QWidget* member : members_) {
@@ -258,6 +283,7 @@ void WindowStack::layout() {
     if (y > 0) {
         resizeWindow(QSize(width, y));
     }
+    keepLeastWidth(std::min(least, window_->width()));
     window_->updateVisibility();
     window_->update();
 }
@@ -266,7 +292,7 @@ void WindowStack::fitToWindow() {
     if (fitting_ || asking_ || members_.empty()) {
         return;
     }
-    const int width = window_->width();
+    int width = window_->width();
     const int height = window_->height();
     const auto asked = std::find(askedSizes_.begin(), askedSizes_.end(), window_->size());
     if (asked != askedSizes_.end()) {
@@ -281,6 +307,18 @@ void WindowStack::fitToWindow() {
         // A size of the window manager's own: whatever it answered before came earlier.
         askedSizes_.clear();
     }
+    // The window may be narrower than the widest member's minimum: a window manager may not heed the size
+    // hints, and a member's minimum may have grown since they were set (a room's occupant list dragged
+    // wider does not resize its window). Placed at that width, such a member keeps its minimum and,
+    // following its own resize, widens the window in the middle of the fit, leaving the members placed
+    // before it narrower than the window: the window takes the least width first, and every member is
+    // placed at it.
+    const int least = leastWidth();
+    if (width < least) {
+        resizeWindow(QSize(least, height));
+        width = window_->width();
+    }
+    keepLeastWidth(std::min(least, width));
     std::vector<int> heights;
     int total = 0;
     bool placed = true;

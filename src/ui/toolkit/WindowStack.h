@@ -77,8 +77,14 @@ public:
     QWidget* activeWindow() const { return active_; }
 
     /// Places the members one under another from the stack's top, each at the stack's width keeping its own
-    /// height, and sizes the stack's window to hold them; bottom() becomes top() plus their heights.
+    /// height, and sizes the stack's window to hold them; bottom() becomes top() plus their heights. The
+    /// stack's width grows to leastWidth() when it is narrower, and the window keeps that as its minimum
+    /// width (the window manager offers no narrower one).
     void layout();
+
+    /// The widest minimum width among the members: the least width at which every member spans the stack's
+    /// window; 1 for an empty stack.
+    int leastWidth() const;
 
     /// The window and every member below it leave this stack and form a new one, in order; both are laid
     /// out. A mouse button held while it happens (a drag tearing the window off) keeps sending the pointer
@@ -133,12 +139,15 @@ private:
     /// goes to the active member (else the lowest expanded one, else the bottom one), while the height it
     /// lost comes from that member first and then from the others, bottom up, none below its minimum. Each
     /// fit starts from the heights of the last layout, so a size the window passes through on its way
-    /// leaves nothing behind. The window itself is not resized.
+    /// leaves nothing behind. The window itself is resized only when it is narrower than leastWidth(): it
+    /// takes that width.
     void fitToWindow();
     /// Move and size the stack's window, noting a new size as asked for.
     void setWindowGeometry(const QRect& geometry);
     void resizeWindow(const QSize& size);
     void noteAskedSize(const QSize& size);
+    /// Makes least the window's minimum width; the window is that wide already.
+    void keepLeastWidth(int least);
 
     /// How many sizes asked for are remembered while their answers are awaited.
     static constexpr std::size_t kAskedSizesKept = 8;

@@ -61,11 +61,12 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    ChatView& make(const char* name, const QRect& rect) {
+    /// A chat window, or with room set a room's window (its occupant list makes it wider at least).
+    ChatView& make(const char* name, const QRect& rect, bool room = false) {
         RosterElementContainer contact(new RosterElement);
-        contact->jid = String(name) + String("@example.org");
+        contact->jid = String(name) + String(room ? "@conference.example.org" : "@example.org");
         contact->name = name;
-        contact->network = 0;
+        contact->network = room ? 1 : 0;
         contact->show = 1;
         ChatViewServices services;
         services.timers = &timers;
@@ -295,6 +296,107 @@ TEST_F(ChatViewStackTest, AResizeByTheWindowManagerReachesTheChatWindowInTheStac
     window->showNormal();
     ASSERT_TRUE(waitFor([&] { return !window->isMaximized() && window->size() == QSize(560, 420); }));
     EXPECT_EQ(chat.size(), QSize(560, 420));
+}
+
+// A stack is as narrow as its widest member's least width allows (a room's occupant list makes that one
+// wider than a chat's, the more so once the list is dragged wider): asked for less, by the window manager or
+// by the top member's own new rectangle, the stack window takes that least width, and asked for a little more
+// it takes what it was asked; either way every member spans the window's whole width, leaving no strip of
+// the window's own background at the right.
+TEST_F(ChatViewStackTest, EveryMemberSpansTheStackWindowAtItsLeastWidthAndJustAboveIt) {
+    enum class Way { WindowManager, TopMember };
+    struct Case {
+        const char* name;
+        int listWider;  ///< pixels the room's splitter is dragged to the left first
+        Way way;
+        int asked;
+    };
+    const Case cases[] = {
+        {"asked_330_by_the_window_manager", 0, Way::WindowManager, 330},
+        {"asked_356_by_the_window_manager", 0, Way::WindowManager, 356},
+        {"asked_365_by_the_window_manager", 0, Way::WindowManager, 365},
+        {"asked_330_by_the_top_member", 0, Way::TopMember, 330},
+        {"asked_356_by_the_top_member", 0, Way::TopMember, 356},
+        {"asked_365_by_the_top_member", 0, Way::TopMember, 365},
+        // Between the least width before the drag and the one after it.
+        {"asked_370_by_the_window_manager_after_widening_the_occupant_list", 40, Way::WindowManager, 370},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatView& chat = make("Alice", QRect(200, 120, 420, 240));
+        chat.startStack();
+        chat.stackChanged();
+        ChatView& room = make("talk", QRect(200, 360, 420, 220), true);
+        room.joinCurrentStack();
+        room.stackChanged();
+        chat.showNoActivate();
+        room.showNoActivate();
+        WindowStack* stack = WindowStack::find(&chat);
+        QWidget* window = stack->window();
+        ASSERT_TRUE(waitFor([&] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+        ASSERT_EQ(chat.minimumWidth(), ChatView::kMinWidth);
+        ASSERT_EQ(room.minimumWidth(), ChatView::kRoomListWidth + 175);
+        const int pageGap = chat.width() - chat.page()->geometry().right();
+
+        if (c.listWider > 0) {
+            const Rect splitter = room.currentLayout().splitter;
+            const QPoint grab = room.mapToGlobal(
+                QPoint((splitter.left + splitter.right) / 2, (splitter.top + splitter.bottom) / 2));
+            ASSERT_TRUE(testsupport::movePointer(grab));
+            ASSERT_TRUE(testsupport::xdotool({"mousedown", "1"}));
+            ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }));
+            ASSERT_TRUE(testsupport::movePointer(grab - QPoint(c.listWider / 2, 0)));
+            ASSERT_TRUE(testsupport::movePointer(grab - QPoint(c.listWider, 0)));
+            ASSERT_TRUE(testsupport::xdotool({"mouseup", "1"}));
+            ASSERT_TRUE(waitFor([&] {
+                return room.minimumWidth() == ChatView::kRoomListWidth + c.listWider + 175 &&
+                       QGuiApplication::mouseButtons() == Qt::NoButton;
+            })) << room.minimumWidth();
+            ASSERT_EQ(window->width(), 420) << "the list is widened within the window";
+        }
+        const int least = room.minimumWidth();
+        if (c.way == Way::WindowManager) {
+            ASSERT_TRUE(testsupport::xdotool({"windowsize", std::to_string(window->winId()),
+                                              std::to_string(c.asked), std::to_string(window->height())}));
+        } else {
+            const QRect place = chat.geometry().translated(window->pos());
+            chat.setWindowRect(Rect{place.left(), place.top(), place.left() + c.asked, place.bottom() + 1});
+        }
+        const int expected = std::max(c.asked, least);
+        const auto spans = [&] {
+            return window->width() == expected && chat.geometry() == QRect(0, 0, expected, 240) &&
+                   room.geometry() == QRect(0, 240, expected, 220);
+        };
+        EXPECT_TRUE(waitFor(spans)) << "window " << window->width() << ", members " << chat.width() << " and "
+                                    << room.width() << ", expected " << expected;
+        EXPECT_EQ(chat.width() - chat.page()->geometry().right(), pageGap) << "the page follows its window";
+
+        // The right column of both members' bodies is their frame's edge, not the window behind them.
+        const QString name = QStringLiteral("chat_view_stack_") + QString::fromUtf8(c.name);
+        int strip = -1;
+        const bool filled = waitFor([&] {
+            window->repaint();
+            const QImage shot = testsupport::saveScreenshot(window, name);
+            if (shot.size() != QSize(expected, 460)) {
+                return false;
+            }
+            strip = 0;
+            for (const ChatView* member : {&chat, &room}) {
+                for (int y = member->y() + 40; y < member->y() + member->height(); ++y) {
+                    strip += shot.pixelColor(expected - 1, y) != QColor(0x969696) ? 1 : 0;
+                }
+            }
+            return strip == 0;
+        });
+        EXPECT_TRUE(filled) << strip << " rows of the right column are not a member's edge";
+        EXPECT_TRUE(spans());
+
+        views.clear();
+        for (WindowStack* other : WindowStack::all()) {
+            WindowStack::destroy(other);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // A room window whose occupant list has a row chosen shows that occupant's card while the window is active;

@@ -8,7 +8,8 @@
 // the page scrolls it. Where no text stands (the strip beside an avatar under a message's row, beside a line's
 // end, above the page) a drag's release, a shift+click and every step of a slow drag mean the nearest line,
 // never the page's end. Lines that arrive after a selection stay out of it, a smiley is copied as its code,
-// and a cleared page has nothing to select.
+// and a cleared page has nothing to select. Nothing written after a click (below the last line, beside its
+// end, on a "more" link) or after Clear becomes selected, on a chat's page or a room's.
 #include "ChatPageOnScreen.h"
 #include "support/PointerInput.h"
 #include "support/QtWait.h"
@@ -50,6 +51,26 @@ using testsupport::waitFor;
 struct Place {
     const char* text;
     int offset;
+};
+
+/// Counts the presses of a key with Ctrl that reach a widget: once counted, the widget has handled them, and
+/// every key typed before.
+class CtrlKeysSeen : public QObject {
+public:
+    explicit CtrlKeysSeen(int key) : key_(key) {}
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* press = static_cast<QKeyEvent*>(event);
+            count += press->key() == key_ && (press->modifiers() & Qt::ControlModifier) != 0 ? 1 : 0;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int key_;
 };
 
 /// Counts the left button's releases a widget sees: once counted, the widget has handled the click.
@@ -231,6 +252,28 @@ protected:
         return testsupport::withoutIsolates(QApplication::clipboard()->text(QClipboard::Selection));
     }
 
+    /// A room's page: its two first lines, from ann and bob.
+    void writeRoomMorning() {
+        page()->clear();
+        ChatLines lines = chatLines();
+        lines.appendRoomLine(u"good morning all", u"ann", *view, u"[10:01]", 0x808080, 0x0000c0, 0x000000,
+                             false);
+        lines.appendRoomLine(u"morning ann", u"bob", *view, u"[10:02]", 0x808080, 0x00c000, 0x000000, false);
+    }
+
+    /// Presses Ctrl+C in the window and waits until it was handled; the clipboard keeps what it held.
+    void expectCtrlCCopiesNothing() {
+        ASSERT_TRUE(waitFor([&] { return view->window()->isActiveWindow(); }));
+        CtrlKeysSeen copies(Qt::Key_C);
+        // Seen by the whole program: the key goes to whichever widget has the focus (the window sees it
+        // first).
+        qApp->installEventFilter(&copies);
+        ASSERT_TRUE(testsupport::xdotool({"key", "ctrl+c"}));
+        ASSERT_TRUE(waitFor([&] { return copies.count >= 1; }));
+        qApp->removeEventFilter(&copies);
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "nothing copied yet");
+    }
+
     /// Clicks at a screen point and waits until the page has handled the click, so that lines written next
     /// come after it.
     void clickOnThePage(QPoint point) {
@@ -306,12 +349,9 @@ INSTANTIATE_TEST_SUITE_P(Drags, ChatPageDragTest, ::testing::ValuesIn(kDrags),
                          });
 
 TEST_F(ChatPageSelectionTest, ADragOverARoomsLinesSelectsWhatItPassedOver) {
-    page()->clear();
-    ChatLines lines = chatLines();
-    lines.appendRoomLine(u"good morning all", u"ann", *view, u"[10:01]", 0x808080, 0x0000c0, 0x000000, false);
-    lines.appendRoomLine(u"morning ann", u"bob", *view, u"[10:02]", 0x808080, 0x00c000, 0x000000, false);
-    lines.appendRoomLine(u"who is in today?", u"carol", *view, u"[10:03]", 0x808080, 0xc00000, 0x000000,
-                         true);
+    writeRoomMorning();
+    chatLines().appendRoomLine(u"who is in today?", u"carol", *view, u"[10:03]", 0x808080, 0xc00000, 0x000000,
+                               true);
     QCoreApplication::processEvents();
     const int from = positionOf({"morning all", 3});
     const int to = positionOf({"is in today", 2});
@@ -812,25 +852,6 @@ INSTANTIATE_TEST_SUITE_P(Selections, ChatPageLaterLinesTest, ::testing::Bool(),
                              return std::string(info.param ? "ctrl_a" : "drag_to_the_end");
                          });
 
-/// Counts the presses of a key with Ctrl that reach a widget: once counted, the widget has handled them, and
-/// every key typed before.
-class CtrlKeysSeen : public QObject {
-public:
-    explicit CtrlKeysSeen(int key) : key_(key) {}
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* press = static_cast<QKeyEvent*>(event);
-            count += press->key() == key_ && (press->modifiers() & Qt::ControlModifier) != 0 ? 1 : 0;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    int key_;
-};
 
 // Once the page is cleared (what the page menu's Clear does), Ctrl+A finds no text: nothing is highlighted
 // and Ctrl+C leaves the clipboard as it was.
@@ -948,14 +969,7 @@ TEST_P(ChatPageClickThenLinesTest, NothingTheSenderWritesNextBecomesSelected) {
     EXPECT_FALSE(testsupport::saveScreenshot(
                      view->window(), QStringLiteral("chat_page_selection_%1_then_lines").arg(c.name))
                      .isNull());
-    ASSERT_TRUE(waitFor([&] { return view->window()->isActiveWindow(); }));
-    CtrlKeysSeen copies(Qt::Key_C);
-    // Seen by the whole program: the key goes to whichever widget has the focus (the window sees it first).
-    qApp->installEventFilter(&copies);
-    ASSERT_TRUE(testsupport::xdotool({"key", "ctrl+c"}));
-    ASSERT_TRUE(waitFor([&] { return copies.count >= 1; }));
-    qApp->removeEventFilter(&copies);
-    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "nothing copied yet");
+    ASSERT_NO_FATAL_FAILURE(expectCtrlCCopiesNothing());
 
     const int from = positionOf({"bob new line A2", 2});
     const int to = positionOf({"bob new line A2", 10});
@@ -980,15 +994,13 @@ INSTANTIATE_TEST_SUITE_P(Before, ChatPageClickThenLinesTest, ::testing::ValuesIn
 
 // The same on a room's page: a click below the last line, then a room line, which stays unselected.
 TEST_F(ChatPageSelectionTest, ARoomLineAfterAClickBelowTheLastLineIsNotSelected) {
-    page()->clear();
-    ChatLines lines = chatLines();
-    lines.appendRoomLine(u"good morning all", u"ann", *view, u"[10:01]", 0x808080, 0x0000c0, 0x000000, false);
-    lines.appendRoomLine(u"morning ann", u"bob", *view, u"[10:02]", 0x808080, 0x00c000, 0x000000, false);
+    writeRoomMorning();
     QCoreApplication::processEvents();
     ASSERT_NO_FATAL_FAILURE(clickOnThePage(page()->viewport()->mapToGlobal(
         QPoint(page()->viewport()->width() / 2, page()->viewport()->height() - 3))));
 
-    lines.appendRoomLine(u"anyone for lunch?", u"bob", *view, u"[10:03]", 0x808080, 0x00c000, 0x000000, false);
+    chatLines().appendRoomLine(u"anyone for lunch?", u"bob", *view, u"[10:03]", 0x808080, 0x00c000, 0x000000,
+                               false);
     QCoreApplication::processEvents();
 
     EXPECT_FALSE(page()->hasSelection());
@@ -996,14 +1008,7 @@ TEST_F(ChatPageSelectionTest, ARoomLineAfterAClickBelowTheLastLineIsNotSelected)
     EXPECT_FALSE(
         testsupport::saveScreenshot(view->window(), QStringLiteral("chat_page_selection_room_click_then_line"))
             .isNull());
-    ASSERT_TRUE(waitFor([&] { return view->window()->isActiveWindow(); }));
-    CtrlKeysSeen copies(Qt::Key_C);
-    // Seen by the whole program: the key goes to whichever widget has the focus (the window sees it first).
-    qApp->installEventFilter(&copies);
-    ASSERT_TRUE(testsupport::xdotool({"key", "ctrl+c"}));
-    ASSERT_TRUE(waitFor([&] { return copies.count >= 1; }));
-    qApp->removeEventFilter(&copies);
-    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "nothing copied yet");
+    ASSERT_NO_FATAL_FAILURE(expectCtrlCCopiesNothing());
 }
 
 }  // namespace

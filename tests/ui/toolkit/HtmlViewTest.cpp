@@ -562,7 +562,9 @@ TEST_F(HtmlViewTest, NothingWrittenAfterAClickBecomesSelected) {
         line(SkinSlot::OutgoingFirst, u"Me", QStringLiteral("later question"));
         QCoreApplication::processEvents();
 
-        EXPECT_FALSE(view.hasSelection())
+        // A hidden selection ends the case here: the press below would start dragging it out, and a drag
+        // made of sent events never drops.
+        ASSERT_FALSE(view.hasSelection())
             << "from " << view.selectionAnchor() << " to " << view.selectionPosition();
         EXPECT_TRUE(shownParts(view).empty());
         view.copySelection();

@@ -2,15 +2,6 @@
 
 namespace quorvalen {
 
-namespace {
-
-bool opensIsolate(char16_t unit) {
-    // LEFT-TO-RIGHT, RIGHT-TO-LEFT and FIRST STRONG ISOLATE.
-    return unit == 0x2066 || unit == 0x2067 || unit == kFirstStrongIsolate;
-}
-
-}  // namespace
-
 String balancedIsolates(const String& text) {
     std::u16string result;
     result.reserve(text.units().size());

@@ -13,6 +13,11 @@ namespace quorvalen {
 constexpr char16_t kFirstStrongIsolate = 0x2068;
 constexpr char16_t kPopDirectionalIsolate = 0x2069;
 
+/// Whether the unit opens an isolate: LEFT-TO-RIGHT, RIGHT-TO-LEFT or FIRST STRONG ISOLATE (U+2066-U+2068).
+constexpr bool opensIsolate(char16_t unit) {
+    return unit >= 0x2066 && unit <= kFirstStrongIsolate;
+}
+
 /// The text with its own isolates balanced: a pop that closes no isolate opened in the text is dropped
 /// (it would end the isolate the text is put in), and isolates the text leaves open are closed at its end.
 /// Embeddings and overrides are left as they are: the isolate's end ends them.

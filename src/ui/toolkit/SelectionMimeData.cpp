@@ -1,5 +1,6 @@
 #include "ui/toolkit/SelectionMimeData.h"
 
+#include "base/BidiIsolation.h"
 #include "ui/toolkit/PageSelection.h"
 
 #include <QBuffer>
@@ -42,15 +43,6 @@ std::unique_ptr<QTextDocument> piecesInADocument(QTextDocument& page, int start,
     return copy;
 }
 
-bool opensIsolate(QChar c) {
-    // LEFT-TO-RIGHT, RIGHT-TO-LEFT and FIRST STRONG ISOLATE.
-    return c.unicode() >= 0x2066 && c.unicode() <= 0x2068;
-}
-
-bool popsIsolate(QChar c) {
-    return c.unicode() == 0x2069;
-}
-
 /// The characters of block in the document positions [from, to), a picture given as the text it stands for
 /// (its alternative text, a smiley's code) or as nothing, without the isolates the page put around the
 /// pieces of its peers' text (a sender's name, a message) to lay each out apart from the rest. Those are the
@@ -76,11 +68,11 @@ QString textOf(const QTextBlock& block, int from, int to) {
         // Taken in stretches between the page's marks, and only from the selection's start on.
         int stretch = std::max(0, from - fragment.position());
         for (int i = 0; i < end; ++i) {
-            const QChar c = characters.at(i);
+            const char16_t c = characters.at(i).unicode();
             bool pageMark = false;
             if (opensIsolate(c)) {
                 pageMark = level++ == 0;
-            } else if (popsIsolate(c) && level > 0) {
+            } else if (c == kPopDirectionalIsolate && level > 0) {
                 pageMark = --level == 0;
             }
             if (pageMark) {

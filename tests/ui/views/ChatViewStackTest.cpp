@@ -53,7 +53,10 @@ class ChatViewStackTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")); }
 
-    void TearDown() override {
+    void TearDown() override { closeAll(); }
+
+    /// Closes every window the test made, with the stacks that held them.
+    void closeAll() {
         views.clear();
         for (WindowStack* stack : WindowStack::all()) {
             WindowStack::destroy(stack);
@@ -390,12 +393,7 @@ TEST_F(ChatViewStackTest, EveryMemberSpansTheStackWindowAtItsLeastWidthAndJustAb
         });
         EXPECT_TRUE(filled) << strip << " rows of the right column are not a member's edge";
         EXPECT_TRUE(spans());
-
-        views.clear();
-        for (WindowStack* other : WindowStack::all()) {
-            WindowStack::destroy(other);
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeAll();
     }
 }
 

@@ -24,6 +24,10 @@ public:
 
     /// Its stack or its place in it changed: it reads whether it is now the first member and adapts.
     virtual void stackChanged() = 0;
+
+    /// Another member, or none, became its stack's active one (WindowStack::setActiveWindow), or this one
+    /// did: it reads whether it is the active member now and adapts (draws itself so, takes the keys).
+    virtual void activeMemberChanged() = 0;
 };
 
 }  // namespace quorvalen

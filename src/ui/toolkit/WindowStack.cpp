@@ -406,8 +406,20 @@ void WindowStack::merge(WindowStack* other) {
 }
 
 void WindowStack::setActiveWindow(QWidget* window) {
-    active_ = indexOf(window) >= 0 ? window : nullptr;
+    QWidget* now = indexOf(window) >= 0 ? window : nullptr;
+    const bool changed = now != active_;
+    active_ = now;
     updateTitle();
+    if (!changed) {
+        return;
+    }
+    // Each member draws itself active or not, and the active one takes the keys: all of them follow.
+    const Vector<QWidget*> members = members_;
+    for (QWidget* member : members) {
+        if (StackMember* answers = asMember(member); answers != nullptr && find(member) == this) {
+            answers->activeMemberChanged();
+        }
+    }
 }
 
 void WindowStack::updateTitle() {

@@ -95,7 +95,8 @@ public:
     /// The emptied stack is left for the caller to destroy.
     void merge(WindowStack* other);
 
-    /// Records the member as active (none for a window that is no member) and updates the title.
+    /// Records the member as active (none for a window that is no member) and updates the title. When that
+    /// changes which member is active, every member is told (StackMember::activeMemberChanged).
     void setActiveWindow(QWidget* window);
 
     /// The stack window's title, its taskbar text: the active member's title, or the top member's when

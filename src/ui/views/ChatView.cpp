@@ -123,6 +123,7 @@ ChatView::ChatView(RosterElementContainer contact, ChatViewListener* listener, C
 
     caption_ = new Caption(this, this);
     caption_->setObjectName(QStringLiteral("caption"));
+    caption_->setActive(false);          // drawn active only once the window is
     caption_->installEventFilter(this);  // a press on it activates the window
     caption_->show();
     buttonRow_ = new ButtonsPanel(this, this);
@@ -197,6 +198,10 @@ ChatView::~ChatView() {
         last->clearFocus();
     }
     closeWindow();
+}
+
+bool ChatView::holds(const QWidget* widget) const {
+    return widget != nullptr && (widget == this || isAncestorOf(widget));
 }
 
 bool ChatView::isRoom() const {
@@ -544,6 +549,15 @@ void ChatView::closeWindow() {
     if (WindowStack* stack = WindowStack::find(this)) {
         const StackStep step;  // the stack lays the others out itself
         const int index = stack->indexOf(this);
+        const bool wasActive = stack->activeWindow() == this || stack->activeWindow() == nullptr;
+        // The part holding the keys (or the one to get them when the stack's window is activated) lets them
+        // go first: taken out of the stack's window with them, it would hand them on along the window's focus
+        // chain, to whichever member that reaches.
+        for (QWidget* focus : {QApplication::focusWidget(), window()->focusWidget()}) {
+            if (holds(focus)) {
+                focus->clearFocus();
+            }
+        }
         stack->removeWindow(this, true);
         const Vector<QWidget*>& members = stack->members();
         if (members.empty()) {
@@ -554,13 +568,18 @@ void ChatView::closeWindow() {
                     first->stackChanged();
                 }
             }
-            QWidget* next = members[std::min<std::size_t>(index, members.size() - 1)];
-            stack->setActiveWindow(next);
-            next->activateWindow();
+            if (wasActive) {
+                // The member that took this one's place (or the bottom one) becomes the active one, drawn so,
+                // named by the stack's title and, while the stack's window is active, holding the keys.
+                QWidget* next = members[std::min<std::size_t>(index, members.size() - 1)];
+                stack->setActiveWindow(next);
+                next->activateWindow();
+            }
         }
     }
     typingSince_.reset();
     hide();
+    updateActive();
     closedAt_ = currentLocalTime();
     if (listener_ != nullptr) {
         listener_->onChatClose(this);
@@ -639,6 +658,10 @@ void ChatView::fitStack() {
     }
 }
 
+void ChatView::activeMemberChanged() {
+    updateActive();
+}
+
 int ChatView::stackMinimumHeight() const {
     return videoCallRunning() ? height() : kCollapsedHeight;
 }
@@ -670,13 +693,24 @@ void ChatView::collapseTo(bool byStack) {
         caption_->lineMode = Caption::TwoLines;
         caption_->layout();
     }
-    // The focus stays in this window rather than moving on to another member of the stack.
-    if (input_->hasFocus()) {
+    // The focus stays in this window rather than moving on to another member of the stack, and the parts
+    // under the caption take none (the page stays where it was, clipped, to keep its scroll position).
+    if (QWidget* focus = QApplication::focusWidget(); focus != this && holds(focus)) {
         setFocus(Qt::OtherFocusReason);
     }
+    setPartsEnabled(false);
     input_->hide();
     updateMinimumSize();
     resizeToHeight(kCollapsedHeight, byStack);
+}
+
+void ChatView::setPartsEnabled(bool enabled) {
+    for (QWidget* part : {static_cast<QWidget*>(page_), static_cast<QWidget*>(buttonRow_),
+                          static_cast<QWidget*>(callRow_), occupantList_}) {
+        if (part != nullptr) {
+            part->setEnabled(enabled);
+        }
+    }
 }
 
 void ChatView::expandFrom(bool byStack) {
@@ -685,8 +719,16 @@ void ChatView::expandFrom(bool byStack) {
     }
     collapsed_ = false;
     showExpandedParts();
-    input_->setFocus(Qt::OtherFocusReason);
+    // The input of the active window takes the keys; another member that opens (the stack gave it room)
+    // leaves them where they are.
+    if (active_ || holds(QApplication::focusWidget())) {
+        input_->setFocus(Qt::OtherFocusReason);
+    }
     resizeToHeight(expandedHeight_, byStack);
+    // Its lines show now: for the user the chat is in front only from here on.
+    if (active_ && listener_ != nullptr) {
+        listener_->onChatActivated(this);
+    }
 }
 
 void ChatView::showExpandedParts() {
@@ -694,6 +736,7 @@ void ChatView::showExpandedParts() {
         caption_->lineMode = Caption::OneLine;
         caption_->layout();
     }
+    setPartsEnabled(true);
     input_->show();
 }
 
@@ -1042,6 +1085,12 @@ void ChatView::moveEvent(QMoveEvent* event) {
     followByStack();
 }
 
+void ChatView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Activated before it showed, in a stack window that was active already: no change of activation comes.
+    updateActive();
+}
+
 void ChatView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange) {
         updateActive();
@@ -1094,7 +1143,8 @@ void ChatView::applyActive(bool active) {
         stack->setActiveWindow(this);
     }
     focusTarget()->setFocus(Qt::ActiveWindowFocusReason);
-    if (listener_ != nullptr) {
+    // A collapsed window shows none of its lines: it is in front for the user once it opens (expandFrom).
+    if (listener_ != nullptr && !collapsed_) {
         listener_->onChatActivated(this);
     }
 }

@@ -200,6 +200,9 @@ public:
     int stackPreferredHeight() const override;
     void collapse() override;
     void expand() override;
+    /// Drawn active (and holding the keys) while it is the stack's active member and the stack's window is
+    /// active.
+    void activeMemberChanged() override;
     /// The caption of a top member (rounded skin corners, resizable from its top edge) or of a lower one.
     void setCaptionMode(int mode);
 
@@ -252,6 +255,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -261,6 +265,8 @@ protected:
 
 private:
     bool isRoom() const;
+    /// The widget is this window or one of its parts.
+    bool holds(const QWidget* widget) const;
     /// The room's record while the window's room is joined; else null.
     const MucInfo* joinedRoom() const;
     std::optional<CallState> currentCall() const;
@@ -296,6 +302,9 @@ private:
     void expandFrom(bool byStack);
     /// The two-line caption goes, the input comes back.
     void showExpandedParts();
+    /// The parts under the caption (page, rows, occupant list) take the pointer and the focus, or not: a
+    /// collapsed window clips them, and the focus must not land in them.
+    void setPartsEnabled(bool enabled);
     void resizeToHeight(int height, bool byStack);
     /// The stack follows the window that moved or was resized, and the place is saved a second later.
     void followByStack();

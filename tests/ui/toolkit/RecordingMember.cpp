@@ -47,6 +47,10 @@ void RecordingMember::stackChanged() {
     record("stackChanged");
 }
 
+void RecordingMember::activeMemberChanged() {
+    // Drawn alike whether active or not: nothing to follow, and nothing the tests read.
+}
+
 void RecordingMember::record(const std::string& what) const {
     if (log_ != nullptr) {
         log_->push_back(what + ":" + objectName().toStdString());

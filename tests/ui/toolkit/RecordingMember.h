@@ -26,6 +26,7 @@ public:
     void collapse() override;
     void expand() override;
     void stackChanged() override;
+    void activeMemberChanged() override;
 
     bool collapsed() const { return collapsed_; }
     /// A member whose content must stay open (as a chat with running video does): it does not collapse and

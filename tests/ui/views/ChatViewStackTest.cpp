@@ -25,6 +25,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,117 @@ protected:
         WindowStack* stack = WindowStack::find(&first);
         EXPECT_TRUE(waitFor([&] { return stack->window()->isVisible() && stack->window()->windowHandle()->isExposed(); }));
         return stack;
+    }
+
+    /// Chat windows of the heights given, docked in one stack at (200, 60) and shown, the stack's window
+    /// mapped; each name's window is `views` in that order.
+    WindowStack* stackOf(const std::vector<std::pair<const char*, int>>& members, int width = 400) {
+        int y = 60;
+        for (const auto& [name, height] : members) {
+            ChatView& view = make(name, QRect(200, y, width, height));
+            if (views.size() == 1) {
+                view.startStack();
+            } else {
+                view.joinCurrentStack();
+            }
+            view.stackChanged();
+            y += height;
+        }
+        for (const auto& view : views) {
+            view->showNoActivate();
+        }
+        WindowStack* stack = WindowStack::find(views.front().get());
+        EXPECT_TRUE(waitFor(
+            [&] { return stack->window()->isVisible() && stack->window()->windowHandle()->isExposed(); }));
+        return stack;
+    }
+
+    /// One member of the stack is its active one: that member alone is drawn active, the stack's window
+    /// (its task-bar entry) carries its name, and while the stack's window is active and the member open,
+    /// its input holds the keys.
+    static ::testing::AssertionResult oneActiveMember(const WindowStack* stack) {
+        std::string drawn;
+        for (const QWidget* member : stack->members()) {
+            const auto* view = static_cast<const ChatView*>(member);
+            if (view->isActive() || view->caption()->active()) {
+                drawn += view->contact()->name.toUtf8() + " ";
+            }
+        }
+        const auto* active = static_cast<const ChatView*>(stack->activeWindow());
+        const std::string activeName = active != nullptr ? active->contact()->name.toUtf8() : "none";
+        const std::string title = stack->window()->windowTitle().toStdString();
+        const QWidget* focus = QApplication::focusWidget();
+        std::string keys = focus == nullptr ? "nowhere" : focus->objectName().toStdString();
+        for (const QWidget* member : stack->members()) {
+            if (focus != nullptr && member->isAncestorOf(focus)) {
+                keys += " of " + static_cast<const ChatView*>(member)->contact()->name.toUtf8();
+            }
+        }
+        const bool keysRight = !stack->window()->isActiveWindow() || active == nullptr ||
+                               active->isCollapsed() || focus == active->inputEdit();
+        if (active == nullptr || drawn != activeName + " " || title != activeName || !keysRight) {
+            return ::testing::AssertionFailure()
+                   << "active member " << activeName << ", drawn active: " << drawn << "title " << title
+                   << ", keys go to " << keys;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    /// The members tile the stack's window: each at the window's width, one under another from its top to its
+    /// bottom, a collapsed one at its caption's height and an open one at least at its least height.
+    static ::testing::AssertionResult tiled(const WindowStack* stack) {
+        const QWidget* window = stack->window();
+        int y = 0;
+        for (const QWidget* member : stack->members()) {
+            const auto* view = static_cast<const ChatView*>(member);
+            const std::string name = view->contact()->name.toUtf8();
+            if (view->geometry() != QRect(0, y, window->width(), view->height())) {
+                return ::testing::AssertionFailure() << name << " is not in its place at " << y;
+            }
+            if (view->isCollapsed() != (view->height() == ChatView::kCollapsedHeight) ||
+                view->height() < view->minimumHeight()) {
+                return ::testing::AssertionFailure()
+                       << name << (view->isCollapsed() ? " collapsed" : " open") << " at " << view->height();
+            }
+            y += view->height();
+        }
+        if (y != window->height()) {
+            return ::testing::AssertionFailure()
+                   << "members " << y << " high in a window " << window->height();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    /// Three chats of 280 pixels, Bob and Carol collapsed above Dave, who is open and holds the keys, until
+    /// Escape closes Dave: the stack Bob and Carol are left in.
+    WindowStack* twoCollapsedLeftByEscape() {
+        WindowStack* stack = stackOf({{"Bob", 280}, {"Carol", 280}, {"Dave", 280}});
+        views[0]->collapse();
+        views[1]->collapse();
+        stack->layout();
+        ChatView& dave = *views[2];
+        dave.activate();
+        EXPECT_TRUE(waitFor([&] { return dave.isActive() && dave.inputEdit()->hasFocus(); }));
+        EXPECT_TRUE(testsupport::xdotool({"key", "Escape"}));
+        EXPECT_TRUE(waitFor([&] { return !dave.isInStack(); }));
+        return stack;
+    }
+
+    /// Saves the window as the named screenshot once it is drawn as the check expects (repainted first).
+    static bool drawnAs(QWidget* window, const QString& name, const std::function<bool(const QImage&)>& check) {
+        return waitFor([&] {
+            window->repaint();
+            return check(testsupport::saveScreenshot(window, name));
+        });
+    }
+
+    /// Presses the left button at the screen point, moves the pointer by `by` in two steps and lets go.
+    static bool dragBy(QPoint from, QPoint by) {
+        return testsupport::movePointer(from) && testsupport::xdotool({"mousedown", "1"}) &&
+               waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }) &&
+               testsupport::movePointer(from + by / 2) && testsupport::movePointer(from + by) &&
+               testsupport::xdotool({"mouseup", "1"}) &&
+               waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; });
     }
 
     CommonTimerRegistry timers{std::make_unique<QtTimerSource>()};
@@ -257,6 +369,106 @@ TEST_F(ChatViewStackTest, ActivatingAMemberMakesItTheStacksActiveOneAndGivesItsI
     EXPECT_EQ(stack->activeWindow(), &first);
     EXPECT_EQ(log.calls.back(), "activated Alice");
 }
+
+// Three chats in a stack, the top two collapsed to their captions, the bottom one open and holding the keys:
+// Escape closes it, and the stack goes on with one active member. A click on the top caption then opens that
+// chat (the other stays collapsed) and the keys typed go into it.
+TEST_F(ChatViewStackTest, AfterTheOpenMemberClosesAClickOnACollapsedCaptionOpensThatChat) {
+    WindowStack* stack = twoCollapsedLeftByEscape();
+    ChatView& bob = *views[0];
+    ChatView& carol = *views[1];
+    EXPECT_EQ(stack->members(), (Vector<QWidget*>{&bob, &carol}));
+    EXPECT_TRUE(bob.isCollapsed() && carol.isCollapsed()) << "the others stay as they are";
+    EXPECT_TRUE(waitFor([&] { return oneActiveMember(stack); })) << oneActiveMember(stack).message();
+    EXPECT_TRUE(drawnAs(stack->window(), QStringLiteral("chat_view_stack_open_member_closed"),
+                        [](const QImage& shot) { return shot.height() == 2 * ChatView::kCollapsedHeight; }));
+
+    ASSERT_TRUE(testsupport::clickAt(bob.caption()->mapToGlobal(QPoint(60, 12))));
+    ASSERT_TRUE(waitFor([&] { return !bob.isCollapsed(); })) << oneActiveMember(stack).message();
+    EXPECT_TRUE(carol.isCollapsed());
+    EXPECT_EQ(stack->activeWindow(), &bob);
+    EXPECT_TRUE(waitFor([&] { return oneActiveMember(stack) && bob.inputEdit()->hasFocus(); }))
+        << oneActiveMember(stack).message();
+    ASSERT_TRUE(testsupport::xdotool({"type", "hi"}));
+    EXPECT_TRUE(waitFor([&] { return bob.inputEdit()->toPlainText() == QStringLiteral("hi"); }));
+    EXPECT_TRUE(carol.inputEdit()->toPlainText().isEmpty());
+    EXPECT_TRUE(drawnAs(stack->window(), QStringLiteral("chat_view_stack_top_caption_clicked"),
+                        [](const QImage& shot) { return shot.height() == 280 + ChatView::kCollapsedHeight; }));
+}
+
+
+// Eight chats, the top and the bottom one open, the others collapsed: Escape closes the bottom one, and the
+// one member left active is drawn so, named by the stack's title and given the keys.
+TEST_F(ChatViewStackTest, ClosingTheBottomOfEightMembersLeavesOneActiveMemberNamedByTheTitle) {
+    WindowStack* stack = stackOf({{"Dave", 250},
+                                  {"R1", 200},
+                                  {"R2", 200},
+                                  {"R3", 200},
+                                  {"R4", 200},
+                                  {"R5", 200},
+                                  {"R6", 200},
+                                  {"R7", 250}});
+    for (std::size_t i = 1; i + 1 < views.size(); ++i) {
+        views[i]->collapse();
+    }
+    stack->layout();
+    ChatView& last = *views.back();
+    last.activate();
+    ASSERT_TRUE(waitFor([&] { return last.isActive() && last.inputEdit()->hasFocus(); }));
+
+    ASSERT_TRUE(testsupport::xdotool({"key", "Escape"}));
+    ASSERT_TRUE(waitFor([&] { return !last.isInStack(); }));
+    EXPECT_EQ(stack->members().size(), 7u);
+    EXPECT_TRUE(waitFor([&] { return oneActiveMember(stack); })) << oneActiveMember(stack).message();
+    EXPECT_EQ(stack->activeWindow(), views[6].get()) << "the member above the closed one, at the bottom now";
+    EXPECT_FALSE(views[0]->isActive());
+    EXPECT_TRUE(drawnAs(stack->window(), QStringLiteral("chat_view_stack_bottom_of_eight_closed"),
+                        [](const QImage& shot) { return shot.height() == 250 + 6 * ChatView::kCollapsedHeight; }));
+}
+
+
+// Two open chats and a collapsed one: the window's edges and the lower chat's bottom edge dragged with the
+// pointer resize the stack, and through it all one member stays the active one, drawn so, named by the title
+// and holding the keys, while the members tile the window.
+TEST_F(ChatViewStackTest, ResizingByTheEdgesKeepsOneActiveMemberAndTheMembersTiled) {
+    WindowStack* stack = stackOf({{"Bob", 250}, {"Carol", 250}, {"Dave", 250}});
+    ChatView& bob = *views[0];
+    ChatView& carol = *views[1];
+    ChatView& dave = *views[2];
+    dave.collapse();
+    stack->layout();
+    carol.activate();
+    ASSERT_TRUE(waitFor([&] { return carol.isActive() && carol.inputEdit()->hasFocus(); }));
+    ASSERT_TRUE(oneActiveMember(stack)) << oneActiveMember(stack).message();
+
+    struct Drag {
+        const char* name;
+        ChatView* view;
+        QPoint at;  ///< in the view
+        QPoint by;
+    };
+    const Drag drags[] = {
+        {"left edge", &bob, QPoint(1, 120), QPoint(-40, 0)},
+        {"right edge", &bob, QPoint(bob.width() + 40 - 2, 120), QPoint(30, 0)},
+        {"lower chat's bottom edge", &carol, QPoint(120, 250 - 2), QPoint(0, 40)},
+    };
+    for (const Drag& drag : drags) {
+        SCOPED_TRACE(drag.name);
+        const QRect before = stack->window()->geometry();
+        ASSERT_TRUE(dragBy(drag.view->mapToGlobal(drag.at), drag.by));
+        ASSERT_TRUE(waitFor([&] { return stack->window()->geometry() != before; }));
+        EXPECT_TRUE(waitFor([&] { return oneActiveMember(stack); })) << oneActiveMember(stack).message();
+        EXPECT_EQ(stack->activeWindow(), &carol);
+        EXPECT_TRUE(tiled(stack)) << tiled(stack).message();
+    }
+    EXPECT_EQ(stack->window()->width(), 400 + 40 + 30);
+    EXPECT_EQ(carol.height(), 250 + 40);
+    EXPECT_TRUE(dave.isCollapsed());
+    EXPECT_TRUE(drawnAs(stack->window(), QStringLiteral("chat_view_stack_resized_by_the_edges"), [](const QImage& shot) {
+        return shot.size() == QSize(470, 250 + 290 + ChatView::kCollapsedHeight);
+    }));
+}
+
 
 // The window manager sizes a chat window's stack as one window (xdotool as a user would, then a maximise):
 // the chat window inside takes the whole of it, its parts placed for the new size with the same edges.

@@ -99,6 +99,8 @@ public:
     virtual Rect windowRect() const = 0;
     /// Expands a collapsed window in place, then moves and sizes it without activating it.
     virtual void setWindowRect(const Rect& rect) = 0;
+    /// The least width the window can be given (a room's is wider: its occupant list beside the page).
+    virtual int leastWidth() const = 0;
     /// Shows the window without activating it.
     virtual void showNoActivate() = 0;
     /// Makes the window the active window (its input gets the focus).

@@ -18,6 +18,7 @@
 #include "xmpp/FastXmpp.h"
 #include "xmpp/JidClassification.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace quorvalen {
@@ -200,14 +201,20 @@ void ChatWindows::placeInStack(ChatWindowView& view, bool activate) {
     const Rect work = mainWindow != nullptr ? mainWindow->primaryWorkArea() : Rect{};
     const Rect main = mainWindow != nullptr ? mainWindow->windowRect() : Rect{};
 
-    const int defaultLeft = work.left + (work.width() - kDefaultWidth) / 2;
-    const Rect fallback{defaultLeft, main.top, defaultLeft + kDefaultWidth, main.top + kDefaultHeight};
+    // Places are looked for at the width the window will have: a room's window is no narrower than its
+    // occupant list and page need, however narrow the saved place was, and placed narrower it would grow
+    // over what it was placed beside.
+    const int least = view.leastWidth();
+    const int defaultWidth = std::max(kDefaultWidth, least);
+    const int defaultLeft = work.left + (work.width() - defaultWidth) / 2;
+    const Rect fallback{defaultLeft, main.top, defaultLeft + defaultWidth, main.top + kDefaultHeight};
     const WindowRect& saved = services_.settings->chatWindowRect;
     Rect rect{saved.left, saved.top, saved.right, saved.bottom};
     // Both corners inside, the right and bottom edges counting as outside.
     if (rect.isEmpty() || !work.contains(rect.left, rect.top) || !work.contains(rect.right, rect.bottom)) {
         rect = fallback;
     }
+    rect.right = rect.left + std::max(rect.width(), least);
     const int width = rect.width();
     const int height = rect.height();
 

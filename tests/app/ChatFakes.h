@@ -75,6 +75,7 @@ public:
         rect = r;
         placements.push_back(r);
     }
+    int leastWidth() const override { return least; }
     void showNoActivate() override { shown = true; }
     void activate() override {
         shown = true;
@@ -128,6 +129,7 @@ public:
     int flashChanges = 0;
     bool collapsed = false;
     Rect rect;
+    int least = 240;
     std::vector<Rect> placements;
     bool shown = false;
     bool active = false;

@@ -188,6 +188,7 @@ TEST_F(ChatWindowsTest, TheFirstWindowIsPlacedAtTheFirstFreePlace) {
         Rect main;
         WindowRect saved;
         Rect expected;
+        int least = 240;  ///< the window's least width
     };
     const Case cases[] = {
         // The default: 400 x 280, centred across the work area, top at the main window's top.
@@ -204,6 +205,17 @@ TEST_F(ChatWindowsTest, TheFirstWindowIsPlacedAtTheFirstFreePlace) {
         {"saved", {0, 0, 1024, 768}, {800, 50, 1000, 700}, {10, 10, 310, 210}, {10, 10, 310, 210}},
         // One reaching out of the work area (its bottom-right edge is outside) gives the default.
         {"saved outside", {0, 0, 1024, 768}, {800, 50, 1000, 700}, {10, 10, 1024, 210}, {312, 50, 712, 330}},
+        // A room's window saved flush left of the main window at 240 pixels: at its least width there it
+        // would
+        // cover the main window, so it goes left of it at that width.
+        {"least width",
+         {0, 0, 1024, 768},
+         {600, 50, 800, 700},
+         {360, 50, 600, 330},
+         {245, 50, 600, 330},
+         355},
+        // The default place at the least width, centred as that width.
+        {"default at least width", {0, 0, 1024, 768}, {900, 50, 1000, 700}, {}, {282, 50, 742, 330}, 460},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,8 +224,9 @@ TEST_F(ChatWindowsTest, TheFirstWindowIsPlacedAtTheFirstFreePlace) {
         mainWindow.rect = c.main;
         settings.chatWindowRect = c.saved;
         RosterElement* ann = addContact(u"ann@example.test", u"Ann", 1);
+        FakeChatWindow& view = window(ann);
+        view.least = c.least;
         chats->showChatView(ann, false);
-        FakeChatWindow& view = *made.back();
         EXPECT_EQ(view.rect, c.expected);
         EXPECT_EQ(stacks.started, 1);
         EXPECT_TRUE(view.shown);

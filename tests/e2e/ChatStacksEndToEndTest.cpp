@@ -5,6 +5,7 @@
 #include "e2e/E2eSession.h"
 
 #include "app/ChatFakes.h"
+#include "app/ChatRooms.h"
 #include "app/ChatWindows.h"
 #include "app/ConnectionControl.h"
 #include "app/MainForm.h"
@@ -269,6 +270,37 @@ TEST_F(ChatStacksEndToEndTest, TwoChatsShareAStackCollapseTearOffDockBackMinimiz
     EXPECT_EQ(reopened->windowRect(), (Rect{expected.left, expected.top, expected.right, expected.bottom}));
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return reopened->isUnobscured(); }));
     picture(QStringLiteral("e2e_stacks_reopened_at_saved_place"));
+}
+
+
+// A room's window is wider than a saved chat place of 240 pixels (its occupant list beside the page): placed
+// beside the main window, it is placed at that width, and covers nothing of the main window.
+TEST_F(ChatStacksEndToEndTest, ARoomPlacedLeftOfTheMainWindowDoesNotCoverIt) {
+    QWidget* main = e2e::E2eSession::findWidget("QuorvalenMainWindow");
+    ASSERT_NE(main, nullptr);
+    const QRect mainPlace = main->frameGeometry();
+    ASSERT_GE(mainPlace.left(), 400);
+    // The saved place: flush left of the main window, 240 pixels wide.
+    settings().chatWindowRect =
+        WindowRect{mainPlace.left() - 240, mainPlace.top(), mainPlace.left(), mainPlace.top() + 300};
+    RoomInfo talk{u"talk", u"conference.localhost", u"alice", u"", 0};
+    form().rooms().joinChosenRoom(talk);
+    ChatView* view = nullptr;
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        view = static_cast<ChatView*>(
+            form().chats().findChatView(form().chats().findContact(u"talk@conference.localhost")));
+        return view != nullptr && view->isVisible() && form().rooms().isJoined(u"talk@conference.localhost");
+    }));
+    WindowStack* stack = WindowStack::find(view);
+    ASSERT_NE(stack, nullptr);
+    const int least = view->minimumWidth();
+    ASSERT_GT(least, 240);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return view->isUnobscured(); })) << stacksNow();
+    EXPECT_EQ(stack->right(), mainPlace.left()) << stacksNow();
+    EXPECT_EQ(stack->right() - stack->left(), least);
+    EXPECT_FALSE(stack->window()->frameGeometry().intersects(mainPlace)) << stacksNow();
+    EXPECT_EQ(view->width(), least);
+    picture(QStringLiteral("e2e_stacks_room_placed_left_of_the_main_window"));
 }
 
 }  // namespace

@@ -102,6 +102,13 @@ void StackWindow::closeEvent(QCloseEvent* event) {
     }
 }
 
+bool StackWindow::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && stack_ != nullptr) {
+        stack_->followLeastSize();
+    }
+    return QWidget::event(event);
+}
+
 void StackWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || stack_ == nullptr || !isActiveWindow() ||

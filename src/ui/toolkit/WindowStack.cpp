@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -55,6 +56,12 @@ int leastHeight(const QWidget* member) {
 /// The least width a member can be given: its widget's minimum.
 int leastWidth(const QWidget* member) {
     return std::max(1, member->minimumWidth());
+}
+
+/// A member collapsed to its caption: one that prefers another height than the one it has.
+bool isCollapsed(const QWidget* member) {
+    const auto* answers = dynamic_cast<const StackMember*>(member);
+    return answers != nullptr && answers->stackPreferredHeight() != member->height();
 }
 
 int workAreaBottom() {
@@ -224,11 +231,20 @@ void WindowStack::setWindowGeometry(const QRect& geometry) {
 }
 
 void WindowStack::resizeWindow(const QSize& size) {
-    noteAskedSize(size.expandedTo(window_->minimumSize()));
-    const bool wasAsking = asking_;
-    asking_ = true;
-    window_->resize(size);
-    asking_ = wasAsking;
+    if (size != window_->size()) {
+        setWindowGeometry(grownTo(size));
+    }
+}
+
+QRect WindowStack::grownTo(const QSize& size) const {
+    QRect place(window_->pos(), size);
+    if (size.width() > window_->width()) {
+        const Rect work = workAreaAt(place.x(), place.y());
+        if (!work.isEmpty() && place.x() + size.width() > work.right) {
+            place.moveLeft(std::max(work.left, std::min(place.x(), work.right - size.width())));
+        }
+    }
+    return place;
 }
 
 void WindowStack::noteAskedSize(const QSize& size) {
@@ -255,12 +271,33 @@ int WindowStack::leastWidth() const {
     return least;
 }
 
-void WindowStack::keepLeastWidth(int least) {
-    // Called once the window is at least that wide, so Qt has no size of its own to give it; the window
-    // manager is told through the window's size hints and offers no narrower width from then on.
-    if (window_->minimumWidth() != least) {
-        window_->setMinimumWidth(least);
+QSize WindowStack::leastSize() const {
+    int height = 0;
+    for (const QWidget* member : members_) {
+        height += leastHeight(member);
     }
+    return QSize(leastWidth(), std::max(1, height));
+}
+
+void WindowStack::keepLeastSize(const QSize& least) {
+    // Never more than the window has, so Qt has no size of its own to give it; the window manager is told
+    // through the window's size hints and offers no smaller size from then on.
+    const QSize kept = least.boundedTo(window_->size());
+    if (window_->minimumSize() != kept) {
+        window_->setMinimumSize(kept);
+    }
+}
+
+void WindowStack::followLeastSize() {
+    if (members_.empty() || fitting_ || asking_) {
+        return;
+    }
+    const QSize least = leastSize();
+    if (!window_->isMinimized() && (window_->width() < least.width() || window_->height() < least.height())) {
+        layout();  // grows the window to hold its members
+        return;
+    }
+    keepLeastSize(least);
 }
 
 void WindowStack::layout() {
@@ -269,8 +306,25 @@ void WindowStack::layout() {
     }
     // Every member spans the window, so the window is no narrower than its widest member's minimum (a
     // member given less keeps its minimum and would stick out past the window's edge).
-    const int least = leastWidth();
-    const int width = std::max(window_->width(), least);
+    const QSize least = leastSize();
+    const int width = std::max(window_->width(), least.width());
+    int height = 0;
+    for (const QWidget* member : members_) {
+        height += member->height();
+    }
+    // The window first: a member placed at a new width follows its own resize by carrying its stack to
+    // where it is on the screen, which must be the window's new place already. A window cannot be zero
+    // pixels high; an empty stack keeps its old height and stays hidden. The minimum comes down before the
+    // window shrinks below it, and goes up only after the window has grown: the window manager answers a
+    // change of the size hints with the size it has at that moment, which would be an old one if the hints
+    // changed while a new size is still asked for.
+    if (height > 0) {
+        const QSize size(width, height);
+        if (window_->minimumWidth() > width || window_->minimumHeight() > height) {
+            keepLeastSize(least.boundedTo(size));
+        }
+        resizeWindow(size);
+    }
     int y = 0;
     laidOutHeights_.clear();
     for (QWidget* member : members_) {
@@ -279,11 +333,7 @@ void WindowStack::layout() {
         y += member->height();
     }
     height_ = y;
-    // A window cannot be zero pixels high; an empty stack keeps its old height and stays hidden.
-    if (y > 0) {
-        resizeWindow(QSize(width, y));
-    }
-    keepLeastWidth(std::min(least, window_->width()));
+    keepLeastSize(least);
     window_->updateVisibility();
     window_->update();
 }
@@ -292,8 +342,6 @@ void WindowStack::fitToWindow() {
     if (fitting_ || asking_ || members_.empty()) {
         return;
     }
-    int width = window_->width();
-    const int height = window_->height();
     const auto asked = std::find(askedSizes_.begin(), askedSizes_.end(), window_->size());
     if (asked != askedSizes_.end()) {
         // The answer to a size this stack asked for; one asked for later is still to be answered and the
@@ -307,18 +355,18 @@ void WindowStack::fitToWindow() {
         // A size of the window manager's own: whatever it answered before came earlier.
         askedSizes_.clear();
     }
-    // The window may be narrower than the widest member's minimum: a window manager may not heed the size
-    // hints, and a member's minimum may have grown since they were set (a room's occupant list dragged
-    // wider does not resize its window). Placed at that width, such a member keeps its minimum and,
-    // following its own resize, widens the window in the middle of the fit, leaving the members placed
-    // before it narrower than the window: the window takes the least width first, and every member is
-    // placed at it.
-    const int least = leastWidth();
-    if (width < least) {
-        resizeWindow(QSize(least, height));
-        width = window_->width();
+    // The window may be smaller than its members' least size: a window manager may not heed the size hints,
+    // and a member's minimum may have grown since they were set. Placed at that size, such a member keeps
+    // its minimum and, following its own resize, resizes the window in the middle of the fit, leaving the
+    // members placed before it narrower than the window, or it reaches past the window's bottom with the
+    // members below it: the window takes the least size first, and every member is placed in it.
+    const QSize least = leastSize();
+    if (window_->width() < least.width() || window_->height() < least.height()) {
+        resizeWindow(window_->size().expandedTo(least));
     }
-    keepLeastWidth(std::min(least, width));
+    keepLeastSize(least);
+    const int width = window_->width();
+    const int height = window_->height();
     std::vector<int> heights;
     int total = 0;
     bool placed = true;
@@ -332,30 +380,33 @@ void WindowStack::fitToWindow() {
         return;  // the size the last layout gave the window
     }
     // The member that takes the change first: the active one, else the lowest that is not collapsed to its
-    // caption (a collapsed member is one whose preferred height is not the one it has), else the bottom one.
-    const auto expanded = [this](std::size_t i) {
-        const StackMember* answers = asMember(members_[i]);
-        return answers == nullptr || answers->stackPreferredHeight() == members_[i]->height();
-    };
-    std::size_t first = members_.size() - 1;
+    // caption, else (every member collapsed) the active one, else the bottom one.
     const int active = indexOf(active_);
-    if (active >= 0 && expanded(static_cast<std::size_t>(active))) {
+    std::optional<std::size_t> first;
+    if (active >= 0 && !isCollapsed(members_[static_cast<std::size_t>(active)])) {
         first = static_cast<std::size_t>(active);
-    } else {
-        for (std::size_t i = members_.size(); i-- > 0;) {
-            if (expanded(i)) {
-                first = i;
-                break;
-            }
+    }
+    for (std::size_t i = members_.size(); !first && i-- > 0;) {
+        if (!isCollapsed(members_[i])) {
+            first = i;
         }
     }
+    const std::size_t taker =
+        first.value_or(active >= 0 ? static_cast<std::size_t>(active) : members_.size() - 1);
     int change = height - total;
+    fitting_ = true;
     if (change > 0) {
-        heights[first] += change;
+        if (!first) {
+            // A collapsed member is its caption: given more, it opens, and holds at least its least height.
+            if (StackMember* opening = asMember(members_[taker])) {
+                opening->expand();
+            }
+        }
+        heights[taker] = std::max(heights[taker] + change, leastHeight(members_[taker]));
     } else {
-        std::vector<std::size_t> order{first};
+        std::vector<std::size_t> order{taker};
         for (std::size_t i = members_.size(); i-- > 0;) {
-            if (i != first) {
+            if (i != taker) {
                 order.push_back(i);
             }
         }
@@ -366,7 +417,6 @@ void WindowStack::fitToWindow() {
             change += taken;
         }
     }
-    fitting_ = true;
     int y = 0;
     for (std::size_t i = 0; i < members_.size(); ++i) {
         members_[i]->setGeometry(0, y, width, heights[i]);
@@ -374,6 +424,12 @@ void WindowStack::fitToWindow() {
     }
     fitting_ = false;
     height_ = y;
+    if (y != height) {
+        // A member that opened needs more than the window gained.
+        layout();
+        return;
+    }
+    keepLeastSize(leastSize());  // a member that opened needs more than its caption
     window_->update();
 }
 
@@ -451,9 +507,10 @@ void WindowStack::fitToWorkArea() {
         if (member == active_ || other == nullptr) {
             continue;
         }
+        // What the member gave up: nothing when it was collapsed already or must stay open.
         const int before = member->height();
         other->collapse();
-        total += other->stackMinimumHeight() - before;
+        total += member->height() - before;
     }
 }
 

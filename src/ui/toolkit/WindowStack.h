@@ -78,13 +78,21 @@ public:
 
     /// Places the members one under another from the stack's top, each at the stack's width keeping its own
     /// height, and sizes the stack's window to hold them; bottom() becomes top() plus their heights. The
-    /// stack's width grows to leastWidth() when it is narrower, and the window keeps that as its minimum
-    /// width (the window manager offers no narrower one).
+    /// stack's width grows to leastWidth() when it is narrower (toward the right, or toward the left where
+    /// the work area ends), and the window keeps leastSize() as its minimum (the window manager offers no
+    /// smaller one).
     void layout();
 
     /// The widest minimum width among the members: the least width at which every member spans the stack's
     /// window; 1 for an empty stack.
     int leastWidth() const;
+    /// That width, and the members' least heights added up: every member keeps its caption in the window,
+    /// an open member its least height.
+    QSize leastSize() const;
+
+    /// A member's least size may have changed (a room's occupant list was dragged wider or narrower, a
+    /// member collapsed): the window's minimum follows it at once, and a window now smaller grows to it.
+    void followLeastSize();
 
     /// The window and every member below it leave this stack and form a new one, in order; both are laid
     /// out. A mouse button held while it happens (a drag tearing the window off) keeps sending the pointer
@@ -137,18 +145,23 @@ private:
 
     /// The stack's window was given another size than the last layout gave it (by the window manager: a
     /// resize, a maximise, a tiling layout): the members take the window's width, and the height it gained
-    /// goes to the active member (else the lowest expanded one, else the bottom one), while the height it
-    /// lost comes from that member first and then from the others, bottom up, none below its minimum. Each
-    /// fit starts from the heights of the last layout, so a size the window passes through on its way
-    /// leaves nothing behind. The window itself is resized only when it is narrower than leastWidth(): it
-    /// takes that width.
+    /// goes to the active member (else the lowest expanded one; with every member collapsed, the active one,
+    /// else the bottom one, opens to take it), while the height it lost comes from that member first and
+    /// then from the others, bottom up, none below its least height. Each fit starts from the heights of the
+    /// last layout, so a size the window passes through on its way leaves nothing behind. The members tile
+    /// the window; it is resized only where they cannot: smaller than leastSize(), or too short for a member
+    /// that opened.
     void fitToWindow();
     /// Move and size the stack's window, noting a new size as asked for.
     void setWindowGeometry(const QRect& geometry);
     void resizeWindow(const QSize& size);
+    /// The window's rectangle at that size: its left edge kept, unless growing wider would take its right
+    /// edge past the work area's, where it grows to the left as far as the work area allows.
+    QRect grownTo(const QSize& size) const;
     void noteAskedSize(const QSize& size);
-    /// Makes least the window's minimum width; the window is that wide already.
-    void keepLeastWidth(int least);
+    /// Makes least the window's minimum size, as far as the window is that large already (Qt would resize
+    /// it otherwise).
+    void keepLeastSize(const QSize& least);
 
     /// How many sizes asked for are remembered while their answers are awaited.
     static constexpr std::size_t kAskedSizesKept = 8;

@@ -173,6 +173,7 @@ public:
     bool isCollapsed() const override { return collapsed_; }
     Rect windowRect() const override;
     void setWindowRect(const Rect& rect) override;
+    int leastWidth() const override { return minimumWidth(); }
     void showNoActivate() override;
     void activate() override;
     bool isShown() const override { return isVisible(); }

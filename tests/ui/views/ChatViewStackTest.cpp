@@ -206,6 +206,23 @@ protected:
                waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; });
     }
 
+    /// Asks the window manager to size the window, as a user dragging its edges would.
+    static bool askSize(QWidget* window, QSize size) {
+        return testsupport::xdotool({"windowsize", std::to_string(window->winId()), std::to_string(size.width()),
+                                     std::to_string(size.height())});
+    }
+
+    /// The window alone in a new stack, the current one, shown once its window is mapped.
+    WindowStack* shownAlone(ChatView& view) {
+        view.startStack();
+        view.stackChanged();
+        view.showNoActivate();
+        WindowStack* stack = WindowStack::find(&view);
+        EXPECT_TRUE(waitFor(
+            [&] { return stack->window()->isVisible() && stack->window()->windowHandle()->isExposed(); }));
+        return stack;
+    }
+
     CommonTimerRegistry timers{std::make_unique<QtTimerSource>()};
     ListenerLog log;
     std::vector<std::unique_ptr<ChatView>> views;
@@ -470,6 +487,137 @@ TEST_F(ChatViewStackTest, ResizingByTheEdgesKeepsOneActiveMemberAndTheMembersTil
 }
 
 
+// A stack of two collapsed chats (the open one closed), sized by the window manager: taller, the active chat
+// opens and takes the height; shorter, it gives it back down to its least height, and the window is never
+// smaller than every caption and the open chat's least height. A click on the other caption then opens that
+// chat with the stack inside the work area.
+TEST_F(ChatViewStackTest, ACollapsedStackSizedByTheWindowManagerOpensItsActiveMemberAndStaysTiled) {
+    WindowStack* stack = twoCollapsedLeftByEscape();
+    ChatView& bob = *views[0];
+    ChatView& carol = *views[1];
+    ASSERT_TRUE(waitFor([&] { return oneActiveMember(stack); })) << oneActiveMember(stack).message();
+    ASSERT_EQ(stack->activeWindow(), &carol);
+    QWidget* window = stack->window();
+    const int caption = ChatView::kCollapsedHeight;
+
+    struct Step {
+        const char* name;
+        QSize asked;
+        QSize size;  ///< what the window has then
+        int carol;   ///< Carol's height, open
+    };
+    const Step steps[] = {
+        {"taller", {365, 590}, {365, 590}, 590 - caption},
+        {"shorter", {365, 300}, {365, 300}, 300 - caption},
+        {"shorter_than_its_least_height", {365, 100}, {365, caption + ChatView::kMinHeight}, ChatView::kMinHeight},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(askSize(window, step.asked));
+        EXPECT_TRUE(waitFor([&] { return window->size() == step.size && tiled(stack); }))
+            << window->width() << "x" << window->height() << ": " << tiled(stack).message();
+        EXPECT_TRUE(bob.isCollapsed());
+        EXPECT_FALSE(carol.isCollapsed());
+        EXPECT_EQ(carol.height(), step.carol);
+        EXPECT_EQ(window->minimumHeight(), caption + ChatView::kMinHeight);
+        EXPECT_TRUE(oneActiveMember(stack)) << oneActiveMember(stack).message();
+        // Carol's input box is drawn at the window's bottom, not left where it was.
+        EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_collapsed_stack_sized_") + step.name,
+                            [&](const QImage& shot) {
+                                return shot.size() == step.size &&
+                                       shot.pixelColor(200, step.size.height() - 8) != QColor(Qt::black);
+                            }));
+    }
+
+    ASSERT_TRUE(testsupport::clickAt(bob.caption()->mapToGlobal(QPoint(60, 12))));
+    ASSERT_TRUE(waitFor([&] { return !bob.isCollapsed() && tiled(stack); })) << tiled(stack).message();
+    EXPECT_EQ(stack->activeWindow(), &bob);
+    EXPECT_TRUE(waitFor([&] { return oneActiveMember(stack) && bob.inputEdit()->hasFocus(); }))
+        << oneActiveMember(stack).message();
+    const QRect work = window->screen()->availableGeometry();
+    EXPECT_TRUE(work.contains(window->geometry())) << window->y() << "+" << window->height();
+    EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_collapsed_stack_clicked_open"),
+                        [&](const QImage& shot) { return shot.size() == window->size(); }));
+}
+
+
+// Three open chats: the window manager cannot size their stack smaller than their least heights, and every
+// caption stays in the window.
+TEST_F(ChatViewStackTest, ThreeOpenMembersKeepEveryCaptionInTheWindow) {
+    WindowStack* stack = stackOf({{"Bob", 200}, {"Carol", 200}, {"Dave", 200}});
+    views[2]->activate();
+    ASSERT_TRUE(waitFor([&] { return views[2]->isActive(); }));
+    QWidget* window = stack->window();
+    const int least = 3 * ChatView::kMinHeight;
+    EXPECT_EQ(window->minimumHeight(), least);
+    for (const int asked : {300, 100}) {
+        SCOPED_TRACE(asked);
+        ASSERT_TRUE(askSize(window, QSize(400, asked)));
+        EXPECT_TRUE(waitFor([&] { return window->height() == least && tiled(stack); }))
+            << window->height() << ": " << tiled(stack).message();
+        for (const auto& view : views) {
+            EXPECT_LE(view->y() + ChatView::kCollapsedHeight, window->height()) << view->contact()->name.toUtf8();
+        }
+    }
+    EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_three_open_at_least_height"),
+                        [&](const QImage& shot) { return shot.height() == least; }));
+}
+
+
+// A room's least width follows its occupant list at once, both ways: the list dragged wider raises the stack
+// window's minimum (the window manager's resize stops there), dragged narrower lowers it (the window can be
+// made as narrow as the room's new least width).
+TEST_F(ChatViewStackTest, TheStackWindowsLeastWidthFollowsTheOccupantListBothWays) {
+    ChatView& room = make("talk", QRect(200, 120, 500, 300), true);
+    QWidget* window = shownAlone(room)->window();
+    ASSERT_EQ(window->minimumWidth(), ChatView::kRoomListWidth + 175);
+    const auto splitter = [&] {
+        const Rect place = room.currentLayout().splitter;
+        return room.mapToGlobal(QPoint((place.left + place.right) / 2, (place.top + place.bottom) / 2));
+    };
+
+    ASSERT_TRUE(dragBy(splitter(), QPoint(-100, 0)));
+    ASSERT_EQ(room.occupantListWidth(), ChatView::kRoomListWidth + 100);
+    const int wide = ChatView::kRoomListWidth + 100 + 175;
+    EXPECT_TRUE(waitFor([&] { return window->minimumWidth() == wide; })) << window->minimumWidth();
+    EXPECT_EQ(window->width(), 500) << "widening the list within the window resizes nothing";
+    ASSERT_TRUE(askSize(window, QSize(355, window->height())));
+    EXPECT_TRUE(waitFor([&] { return window->width() == wide && room.width() == wide; })) << window->width();
+    EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_room_list_widened_window_at_least"),
+                        [&](const QImage& shot) { return shot.width() == wide; }));
+
+    ASSERT_TRUE(dragBy(splitter(), QPoint(120, 0)));
+    ASSERT_EQ(room.occupantListWidth(), 160);
+    const int narrow = 160 + 175;
+    EXPECT_TRUE(waitFor([&] { return window->minimumWidth() == narrow; })) << window->minimumWidth();
+    ASSERT_TRUE(askSize(window, QSize(300, window->height())));
+    EXPECT_TRUE(waitFor([&] { return window->width() == narrow && room.width() == narrow; })) << window->width();
+    EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_room_list_narrowed_window_at_least"),
+                        [&](const QImage& shot) { return shot.width() == narrow; }));
+}
+
+
+// A chat at the work area's right edge, joined by a room wider than it: the stack widens to the room's least
+// width toward the left, where there is room, and keeps its right edge in the work area.
+TEST_F(ChatViewStackTest, AStackWideningAtTheWorkAreasRightEdgeGrowsToTheLeft) {
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const int right = work.x() + work.width();
+    ChatView& chat = make("Alice", QRect(right - 300, 100, 300, 240));
+    QWidget* window = shownAlone(chat)->window();
+    ChatView& room = make("talk", QRect(right - 300, 340, 300, 220), true);
+    room.joinCurrentStack();
+    room.stackChanged();
+    room.showNoActivate();
+    const int least = ChatView::kRoomListWidth + 175;
+    EXPECT_TRUE(waitFor([&] { return window->geometry() == QRect(right - least, 100, least, 460); }))
+        << window->x() << "," << window->y() << " " << window->width() << "x" << window->height();
+    EXPECT_EQ(chat.geometry(), QRect(0, 0, least, 240));
+    EXPECT_EQ(room.geometry(), QRect(0, 240, least, 220));
+    EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_widened_to_the_left"),
+                        [&](const QImage& shot) { return shot.width() == least; }));
+}
+
+
 // The window manager sizes a chat window's stack as one window (xdotool as a user would, then a maximise):
 // the chat window inside takes the whole of it, its parts placed for the new size with the same edges.
 TEST_F(ChatViewStackTest, AResizeByTheWindowManagerReachesTheChatWindowInTheStack) {
@@ -582,8 +730,9 @@ TEST_F(ChatViewStackTest, EveryMemberSpansTheStackWindowAtItsLeastWidthAndJustAb
             return window->width() == expected && chat.geometry() == QRect(0, 0, expected, 240) &&
                    room.geometry() == QRect(0, 240, expected, 220);
         };
-        EXPECT_TRUE(waitFor(spans)) << "window " << window->width() << ", members " << chat.width() << " and "
-                                    << room.width() << ", expected " << expected;
+        EXPECT_TRUE(waitFor(spans)) << "window " << window->width() << "x" << window->height() << ", members "
+                                    << chat.width() << "x" << chat.height() << " and " << room.width() << "x"
+                                    << room.height() << " at " << room.y() << ", expected " << expected;
         EXPECT_EQ(chat.width() - chat.page()->geometry().right(), pageGap) << "the page follows its window";
 
         // The right column of both members' bodies is their frame's edge, not the window behind them.

@@ -101,7 +101,8 @@ public:
     virtual void setWindowRect(const Rect& rect) = 0;
     /// The least width the window can be given (a room's is wider: its occupant list beside the page).
     virtual int leastWidth() const = 0;
-    /// Shows the window without activating it.
+    /// Shows the window without activating it; in a minimized stack, in its place there, the stack staying
+    /// minimized.
     virtual void showNoActivate() = 0;
     /// Makes the window the active window (its input gets the focus).
     virtual void activate() = 0;

@@ -275,8 +275,9 @@ void ChatWindows::showChatView(RosterElement* element, bool activate) {
         host_.hideHoverCard();
         view->bringStackToTop();
     }
+    // In a minimized stack the window is shown in its place there, and the stack is not restored for it.
+    view->showNoActivate();
     if (!view->isStackMinimized()) {
-        view->showNoActivate();
         MainWindowView* mainWindow = host_.chatMainWindow();
         const Rect work = mainWindow != nullptr ? mainWindow->primaryWorkArea() : Rect{};
         const Rect r = view->windowRect();

@@ -62,8 +62,10 @@ protected:
     void startProgram() {
         program_ = std::make_unique<ProgramMainForm>([this](MainFormServices& services) {
             services.sounds = &sounds_;
-            services.makeToastStack = [](NotificationStackListener&) {
-                return std::unique_ptr<ToastStackView>(std::make_unique<RecordingToasts>());
+            services.makeToastStack = [this](NotificationStackListener&) {
+                auto toasts = std::make_unique<RecordingToasts>();
+                toasts_ = toasts.get();
+                return std::unique_ptr<ToastStackView>(std::move(toasts));
             };
         });
         program_->showMainWindow();
@@ -71,7 +73,8 @@ protected:
             return form().connectionState() == ConnectionControl::kReady;
         })) << session_.server().log();
         for (const auto& [jid, name] :
-             {std::pair{u"bob@localhost", u"Bob"}, std::pair{u"carol@localhost", u"Carol"}}) {
+             {std::pair{u"bob@localhost", u"Bob"}, std::pair{u"carol@localhost", u"Carol"},
+              std::pair{u"dave@localhost", u"Dave"}}) {
             RosterElement* contact = form().findOrCreateContact(jid);
             contact->name = name;
             contact->show = 1;
@@ -162,6 +165,7 @@ protected:
     mutable e2e::E2eSession session_;
     testservers::SlixmppPeer carol_;
     RecordingSounds sounds_;
+    RecordingToasts* toasts_ = nullptr;
     xcb_connection_t* connection_ = nullptr;
     std::unique_ptr<ProgramMainForm> program_;
 };
@@ -272,6 +276,52 @@ TEST_F(ChatStacksEndToEndTest, TwoChatsShareAStackCollapseTearOffDockBackMinimiz
     picture(QStringLiteral("e2e_stacks_reopened_at_saved_place"));
 }
 
+// A stack minimized by the window manager stays minimized when a contact with no chat open writes: the
+// message shows as a toast, and the stack, restored by the user, shows the new chat in its place, drawn.
+TEST_F(ChatStacksEndToEndTest, ANewChatJoinsAMinimizedStackWithoutRestoringItAndShowsWhenRestored) {
+    RosterElement* bob = form().findOrCreateContact(u"bob@localhost");
+    RosterElement* dave = form().findOrCreateContact(u"dave@localhost");
+    form().chats().showChatView(dave, true);
+    form().chats().showChatView(bob, true);
+    ChatView* daveView = window(u"dave@localhost");
+    ChatView* bobView = window(u"bob@localhost");
+    WindowStack* stack = WindowStack::find(bobView);
+    ASSERT_EQ(stack->members(), (Vector<QWidget*>{daveView, bobView}));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return bobView->isActive(); }));
+    ASSERT_TRUE(testsupport::clickAt(onCaption(daveView)));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return daveView->isActive(); }));
+    ASSERT_TRUE(testsupport::clickAt(onCaption(daveView)));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return daveView->isCollapsed(); }));
+    const auto stackId = static_cast<uint32_t>(stack->window()->winId());
+    ASSERT_TRUE(testsupport::xdotool({"windowminimize", std::to_string(stackId)}));
+    ASSERT_TRUE(e2e::E2eSession::runUntil(
+        [&] { return stack->window()->isMinimized() && !testsupport::isViewable(connection_, stackId); }));
+
+    ASSERT_TRUE(carol_.command("message alice@localhost are you there?"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil(
+        [&] { return window(u"carol@localhost") != nullptr && !toasts_->chats.empty(); }));
+    ChatView* carolView = window(u"carol@localhost");
+    EXPECT_EQ(toasts_->chats, (std::vector<std::string>{"carol@localhost are you there?"}));
+    EXPECT_EQ(WindowStack::find(carolView), stack);
+    // The window manager has answered whatever the program asked before it moves the main window.
+    QWidget* main = e2e::E2eSession::findWidget("QuorvalenMainWindow");
+    ASSERT_NE(main, nullptr);
+    const QPoint mainAt = main->pos() + QPoint(0, 10);
+    main->move(mainAt);
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return main->pos() == mainAt; }));
+    EXPECT_TRUE(stack->window()->isMinimized());
+    EXPECT_FALSE(testsupport::isViewable(connection_, stackId)) << stacksNow();
+    picture(QStringLiteral("e2e_stacks_new_chat_while_minimized"));
+
+    stack->window()->showNormal();
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+        return testsupport::isViewable(connection_, stackId) && carolView->isUnobscured();
+    })) << stacksNow();
+    EXPECT_EQ(stack->members(), (Vector<QWidget*>{daveView, bobView, carolView}));
+    EXPECT_TRUE(carolView->isVisible());
+    EXPECT_EQ(carolView->width(), stack->window()->width());
+    picture(QStringLiteral("e2e_stacks_restored_with_the_new_chat"));
+}
 
 // A room's window is wider than a saved chat place of 240 pixels (its occupant list beside the page): placed
 // beside the main window, it is placed at that width, and covers nothing of the main window.

@@ -111,6 +111,11 @@ bool StackWindow::event(QEvent* event) {
 
 void StackWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && stack_ != nullptr && !isMinimized() &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized)) {
+        stack_->restored();
+        return;
+    }
     if (event->type() != QEvent::ActivationChange || stack_ == nullptr || !isActiveWindow() ||
         isMinimized()) {
         return;

@@ -38,6 +38,7 @@ protected:
     /// A size the stack did not give the window (the window manager's) is passed on to the members.
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    /// Activation passes the focus on to the active member; a restore lays the stack out.
     void changeEvent(QEvent* event) override;
     /// A member's minimum size changed (Qt tells its parent): the window's minimum follows.
     bool event(QEvent* event) override;

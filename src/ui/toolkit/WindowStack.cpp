@@ -222,6 +222,11 @@ void WindowStack::setBounds(int left, int top, int right) {
 }
 
 void WindowStack::setWindowGeometry(const QRect& geometry) {
+    if (window_->isMinimized()) {
+        // Qt maps a minimized window that is moved or resized, which restores it; the stack is laid out
+        // again when the user restores it.
+        return;
+    }
     // Qt keeps the window within its minimum: that is the size asked for, and the one answered.
     noteAskedSize(geometry.size().expandedTo(window_->minimumSize()));
     const bool wasAsking = asking_;
@@ -300,6 +305,12 @@ void WindowStack::followLeastSize() {
     keepLeastSize(least);
 }
 
+void WindowStack::restored() {
+    if (!members_.empty()) {
+        layout();
+    }
+}
+
 void WindowStack::layout() {
     if (fitting_) {
         return;  // the fit places the members itself
@@ -339,7 +350,7 @@ void WindowStack::layout() {
 }
 
 void WindowStack::fitToWindow() {
-    if (fitting_ || asking_ || members_.empty()) {
+    if (fitting_ || asking_ || members_.empty() || window_->isMinimized()) {
         return;
     }
     const auto asked = std::find(askedSizes_.begin(), askedSizes_.end(), window_->size());

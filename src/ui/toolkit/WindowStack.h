@@ -80,7 +80,8 @@ public:
     /// height, and sizes the stack's window to hold them; bottom() becomes top() plus their heights. The
     /// stack's width grows to leastWidth() when it is narrower (toward the right, or toward the left where
     /// the work area ends), and the window keeps leastSize() as its minimum (the window manager offers no
-    /// smaller one).
+    /// smaller one). While the window is minimized it keeps its size, which would restore it, and takes the
+    /// members' at its restore.
     void layout();
 
     /// The widest minimum width among the members: the least width at which every member spans the stack's
@@ -152,7 +153,9 @@ private:
     /// the window; it is resized only where they cannot: smaller than leastSize(), or too short for a member
     /// that opened.
     void fitToWindow();
-    /// Move and size the stack's window, noting a new size as asked for.
+    /// The stack's window left the minimized state: it takes the size its members need now.
+    void restored();
+    /// Move and size the stack's window, noting a new size as asked for. Nothing while it is minimized.
     void setWindowGeometry(const QRect& geometry);
     void resizeWindow(const QSize& size);
     /// The window's rectangle at that size: its left edge kept, unless growing wider would take its right

@@ -522,6 +522,11 @@ void ChatView::setWindowRect(const Rect& rect) {
 
 void ChatView::showNoActivate() {
     QWidget* top = window();
+    if (top != this && top->isMinimized()) {
+        // Shown in its place in the minimized stack, which stays minimized until the user restores it.
+        show();
+        return;
+    }
     top->setAttribute(Qt::WA_ShowWithoutActivating);
     top->show();
     show();

@@ -311,7 +311,8 @@ void ChatWindows::onMessage(const String& from, const String& body) {
     if (view == nullptr) {
         return;
     }
-    const bool foreground = view->isActive() && view->isShown();
+    // A collapsed window shows its caption only: its lines are not in front of the user, active or not.
+    const bool foreground = view->isActive() && view->isShown() && !view->isCollapsed();
     view->setPeerJid(from);
     // A message ends the typing it was typed in, also when the peer's client sends no stop with it.
     if (view->peerTyping()) {
@@ -324,7 +325,11 @@ void ChatWindows::onMessage(const String& from, const String& body) {
         lines_.appendIncomingMessage(body, *view, element->name, &avatar);
     }
     if (!foreground) {
-        showChatView(element, false);
+        // The active member of its stack, collapsed to its caption by the user, stays so: the fit of its
+        // stack would open it.
+        if (!view->isActive() || !view->isShown()) {
+            showChatView(element, false);
+        }
         if (!view->isUnobscured() || view->isCollapsed()) {
             if (services_.toasts != nullptr) {
                 services_.toasts->addChat(reference(element), body);

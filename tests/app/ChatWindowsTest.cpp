@@ -310,6 +310,8 @@ TEST_F(ChatWindowsTest, AnIncomingMessageAlertsByTheWindowsState) {
         {"behind a window", true, true, false, true, false, true, true, true},
         {"visible, inactive", true, true, false, false, false, false, false, true},
         {"collapsed", true, true, false, false, true, true, true, true},
+        // The active member of its stack, collapsed: in front, but none of its lines shows.
+        {"collapsed, active", true, true, true, false, true, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

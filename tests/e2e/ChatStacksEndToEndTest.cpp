@@ -323,6 +323,42 @@ TEST_F(ChatStacksEndToEndTest, ANewChatJoinsAMinimizedStackWithoutRestoringItAnd
     picture(QStringLiteral("e2e_stacks_restored_with_the_new_chat"));
 }
 
+// A chat collapsed to its caption in the active stack window shows none of its lines: a message to it is
+// toasted and marks the contact unread, though the chat is the stack's active member; opening it by its
+// caption counts as seeing the message.
+TEST_F(ChatStacksEndToEndTest, AMessageToACollapsedChatOfTheActiveStackWindowIsMarkedUnread) {
+    RosterElement* bob = form().findOrCreateContact(u"bob@localhost");
+    RosterElement* carol = form().findOrCreateContact(u"carol@localhost");
+    form().chats().showChatView(bob, true);
+    form().chats().showChatView(carol, true);
+    ChatView* carolView = window(u"carol@localhost");
+    WindowStack* stack = WindowStack::find(carolView);
+    ASSERT_EQ(stack->members().size(), 2u);
+    ASSERT_TRUE(
+        e2e::E2eSession::runUntil([&] { return carolView->isActive() && carolView->isUnobscured(); }));
+    // The click that follows the program's activation of the window only settles it; the next collapses it.
+    ASSERT_TRUE(testsupport::clickAt(onCaption(carolView)));
+    ASSERT_TRUE(testsupport::clickAt(onCaption(carolView)));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return carolView->isCollapsed(); }));
+    ASSERT_TRUE(carolView->isActive());
+    ASSERT_TRUE(stack->window()->isActiveWindow());
+    toasts_->removed.clear();
+
+    ASSERT_TRUE(carol_.command("message alice@localhost did you see this?"));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !toasts_->chats.empty(); }));
+    EXPECT_EQ(toasts_->chats, (std::vector<std::string>{"carol@localhost did you see this?"}));
+    EXPECT_TRUE(carol->unread);
+    EXPECT_TRUE(carolView->isFlashing());
+    EXPECT_TRUE(carolView->isCollapsed()) << "a message opens nothing";
+    picture(QStringLiteral("e2e_stacks_collapsed_chat_marked_unread"));
+
+    ASSERT_TRUE(testsupport::clickAt(onCaption(carolView)));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !carolView->isCollapsed(); }));
+    EXPECT_FALSE(carol->unread);
+    EXPECT_FALSE(carolView->isFlashing());
+    EXPECT_EQ(toasts_->removed, (std::vector<std::string>{"carol@localhost"}));
+}
+
 // A room's window is wider than a saved chat place of 240 pixels (its occupant list beside the page): placed
 // beside the main window, it is placed at that width, and covers nothing of the main window.
 TEST_F(ChatStacksEndToEndTest, ARoomPlacedLeftOfTheMainWindowDoesNotCoverIt) {

@@ -705,6 +705,9 @@ void ChatView::collapseTo(bool byStack) {
     }
     setPartsEnabled(false);
     input_->hide();
+    if (occupantListView_ != nullptr) {
+        occupantListView_->hideHoverCard();
+    }
     updateMinimumSize();
     resizeToHeight(kCollapsedHeight, byStack);
 }
@@ -1123,6 +1126,10 @@ void ChatView::applyActive(bool active) {
     updateButtons();
     update();
     if (!active) {
+        // The occupant's card beside the list goes with the room's turn in front.
+        if (occupantListView_ != nullptr) {
+            occupantListView_->hideHoverCard();
+        }
         return;
     }
     if (isWindow()) {

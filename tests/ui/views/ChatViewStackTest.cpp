@@ -42,12 +42,18 @@ public:
     void onChatActivated(ChatWindowView* view) override {
         calls.push_back("activated " + view->contact()->name.toUtf8());
     }
-    void onContactCommand(RosterElement*, int) override {}
+    void onContactCommand(RosterElement* contact, int command) override {
+        if (onCommand) {
+            onCommand(contact, command);
+        }
+    }
     void onChatTypingStart(ChatWindowView*) override {}
     void onChatTypingStop(ChatWindowView*) override {}
     void onChatLinkClicked(ChatWindowView*, const String&) override {}
 
     std::vector<std::string> calls;
+    /// What a contact command does (the controller opens an occupant's chat); none: nothing.
+    std::function<void(RosterElement*, int)> onCommand;
 };
 
 class ChatViewStackTest : public ::testing::Test {
@@ -78,6 +84,46 @@ protected:
         ChatView& view = *views.back();
         view.setWindowRect(Rect::fromQRect(rect));
         return view;
+    }
+
+    /// A room's window with a real occupant list holding bob, placed at the rectangle (not yet shown).
+    ChatView& makeRoomWithBob(const QRect& rect) {
+        RosterElementContainer room(new RosterElement);
+        room->jid = "talk@conference.example.org";
+        room->name = "talk";
+        room->network = 1;
+        ChatViewServices services;
+        services.timers = &timers;
+        services.makeOccupantList = [this](QWidget* parent) -> QWidget* {
+            ContactListServices list;
+            list.timers = &timers;
+            return new ContactList(parent, nullptr, std::move(list));
+        };
+        views.push_back(std::make_unique<ChatView>(room, &log, std::move(services)));
+        ChatView& view = *views.back();
+        view.setWindowRect(Rect::fromQRect(rect));
+        bob = RosterElementContainer(new RosterElement(5));
+        bob->name = "bob";
+        bob->jid = "talk@conference.example.org/bob";
+        bob->fullJid = bob->jid;
+        bob->network = 11;
+        bob->show = 1;
+        occupants(view)->addContact(bob.get(), true);
+        return view;
+    }
+    static ContactList* occupants(const ChatView& room) {
+        return dynamic_cast<ContactList*>(room.findChild<QWidget*>(QStringLiteral("OccupantList")));
+    }
+
+    /// The window alone in a new stack, the current one, shown once its window is mapped.
+    WindowStack* shownAlone(ChatView& view) {
+        view.startStack();
+        view.stackChanged();
+        view.showNoActivate();
+        WindowStack* stack = WindowStack::find(&view);
+        EXPECT_TRUE(waitFor(
+            [&] { return stack->window()->isVisible() && stack->window()->windowHandle()->isExposed(); }));
+        return stack;
     }
 
     /// Two windows docked in one stack, shown.
@@ -212,19 +258,9 @@ protected:
                                      std::to_string(size.height())});
     }
 
-    /// The window alone in a new stack, the current one, shown once its window is mapped.
-    WindowStack* shownAlone(ChatView& view) {
-        view.startStack();
-        view.stackChanged();
-        view.showNoActivate();
-        WindowStack* stack = WindowStack::find(&view);
-        EXPECT_TRUE(waitFor(
-            [&] { return stack->window()->isVisible() && stack->window()->windowHandle()->isExposed(); }));
-        return stack;
-    }
-
     CommonTimerRegistry timers{std::make_unique<QtTimerSource>()};
     ListenerLog log;
+    RosterElementContainer bob;  ///< the occupant of makeRoomWithBob's room
     std::vector<std::unique_ptr<ChatView>> views;
 };
 
@@ -413,7 +449,6 @@ TEST_F(ChatViewStackTest, AfterTheOpenMemberClosesAClickOnACollapsedCaptionOpens
                         [](const QImage& shot) { return shot.height() == 280 + ChatView::kCollapsedHeight; }));
 }
 
-
 // Eight chats, the top and the bottom one open, the others collapsed: Escape closes the bottom one, and the
 // one member left active is drawn so, named by the stack's title and given the keys.
 TEST_F(ChatViewStackTest, ClosingTheBottomOfEightMembersLeavesOneActiveMemberNamedByTheTitle) {
@@ -442,7 +477,6 @@ TEST_F(ChatViewStackTest, ClosingTheBottomOfEightMembersLeavesOneActiveMemberNam
     EXPECT_TRUE(drawnAs(stack->window(), QStringLiteral("chat_view_stack_bottom_of_eight_closed"),
                         [](const QImage& shot) { return shot.height() == 250 + 6 * ChatView::kCollapsedHeight; }));
 }
-
 
 // Two open chats and a collapsed one: the window's edges and the lower chat's bottom edge dragged with the
 // pointer resize the stack, and through it all one member stays the active one, drawn so, named by the title
@@ -485,7 +519,6 @@ TEST_F(ChatViewStackTest, ResizingByTheEdgesKeepsOneActiveMemberAndTheMembersTil
         return shot.size() == QSize(470, 250 + 290 + ChatView::kCollapsedHeight);
     }));
 }
-
 
 // A stack of two collapsed chats (the open one closed), sized by the window manager: taller, the active chat
 // opens and takes the height; shorter, it gives it back down to its least height, and the window is never
@@ -540,7 +573,6 @@ TEST_F(ChatViewStackTest, ACollapsedStackSizedByTheWindowManagerOpensItsActiveMe
                         [&](const QImage& shot) { return shot.size() == window->size(); }));
 }
 
-
 // Three open chats: the window manager cannot size their stack smaller than their least heights, and every
 // caption stays in the window.
 TEST_F(ChatViewStackTest, ThreeOpenMembersKeepEveryCaptionInTheWindow) {
@@ -562,7 +594,6 @@ TEST_F(ChatViewStackTest, ThreeOpenMembersKeepEveryCaptionInTheWindow) {
     EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_three_open_at_least_height"),
                         [&](const QImage& shot) { return shot.height() == least; }));
 }
-
 
 // A room's least width follows its occupant list at once, both ways: the list dragged wider raises the stack
 // window's minimum (the window manager's resize stops there), dragged narrower lowers it (the window can be
@@ -596,6 +627,48 @@ TEST_F(ChatViewStackTest, TheStackWindowsLeastWidthFollowsTheOccupantListBothWay
                         [&](const QImage& shot) { return shot.width() == narrow; }));
 }
 
+// A room's occupant card shows while the room is the active window of its stack; a click on the occupant
+// (the first of a double click) opens his chat in the stack, active, and the fit for it collapses the room:
+// the card goes with the room's turn in front, though its row is still chosen and the stack's window is still
+// the active one.
+TEST_F(ChatViewStackTest, TheOccupantsCardGoesWhenHisChatOpensAndTheRoomCollapses) {
+    selectLanguage(u"en");  // the occupant row's presence text
+    ChatView& room = makeRoomWithBob(QRect(700, 60, 420, 700));
+    WindowStack* stack = shownAlone(room);
+    ContactList* list = occupants(room);
+    room.activate();
+    ASSERT_TRUE(waitFor([&] { return room.isActive() && stack->window()->isActiveWindow(); }));
+    ChatView* opened = nullptr;
+    log.onCommand = [&](RosterElement* contact, int) {
+        // As the controller opens an occupant's chat: at the stack's bottom, activated, the stack fitted.
+        if (opened != nullptr || contact != bob.get()) {
+            return;
+        }
+        opened = &make("bob", QRect(700, 760, 420, 280));  // too tall for the work area below the room
+        opened->joinCurrentStack();
+        opened->stackChanged();
+        opened->activate();
+        opened->showNoActivate();
+        opened->fitStack();
+    };
+
+    // The pointer rests on bob's row until his card shows, then clicks him.
+    const QPoint row = list->mapToGlobal(QPoint(60, 20));
+    ASSERT_TRUE(testsupport::movePointer(row));
+    ASSERT_TRUE(waitFor([&] { return list->hoverCard() != nullptr && list->hoverCard()->isVisible(); }));
+    HoverCard* card = list->hoverCard();
+    ASSERT_TRUE(testsupport::clickAt(row));
+    ASSERT_TRUE(waitFor([&] { return opened != nullptr && opened->isActive(); }))
+        << (opened == nullptr ? "no chat opened" : oneActiveMember(stack).message());
+    EXPECT_TRUE(room.isCollapsed());
+    EXPECT_TRUE(stack->window()->isActiveWindow());
+    EXPECT_FALSE(card->isVisible());
+    list->onTimer(ContactList::kHideCardTimer);  // the card's own check does not bring it back
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_TRUE(oneActiveMember(stack)) << oneActiveMember(stack).message();
+    EXPECT_TRUE(drawnAs(stack->window(), QStringLiteral("chat_view_stack_occupants_chat_opened"),
+                        [](const QImage& shot) { return shot.height() == ChatView::kCollapsedHeight + 280; }));
+}
 
 // A chat at the work area's right edge, joined by a room wider than it: the stack widens to the room's least
 // width toward the left, where there is room, and keeps its right edge in the work area.
@@ -616,7 +689,6 @@ TEST_F(ChatViewStackTest, AStackWideningAtTheWorkAreasRightEdgeGrowsToTheLeft) {
     EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_widened_to_the_left"),
                         [&](const QImage& shot) { return shot.width() == least; }));
 }
-
 
 // The window manager sizes a chat window's stack as one window (xdotool as a user would, then a maximise):
 // the chat window inside takes the whole of it, its parts placed for the new size with the same edges.
@@ -766,20 +838,7 @@ TEST_F(ChatViewStackTest, TearingARoomOffItsStackTakesTheOccupantsCardAway) {
     ChatView& first = make("Alice", QRect(700, 120, 420, 260));
     first.startStack();
     first.stackChanged();
-    RosterElementContainer room(new RosterElement);
-    room->jid = "talk@conference.example.org";
-    room->name = "talk";
-    room->network = 1;
-    ChatViewServices services;
-    services.timers = &timers;
-    services.makeOccupantList = [this](QWidget* parent) -> QWidget* {
-        ContactListServices list;
-        list.timers = &timers;
-        return new ContactList(parent, nullptr, std::move(list));
-    };
-    views.push_back(std::make_unique<ChatView>(room, &log, std::move(services)));
-    ChatView& second = *views.back();
-    second.setWindowRect(Rect{700, 380, 1120, 660});
+    ChatView& second = makeRoomWithBob(QRect(700, 380, 420, 280));
     second.joinCurrentStack();
     second.stackChanged();
     first.showNoActivate();
@@ -787,15 +846,8 @@ TEST_F(ChatViewStackTest, TearingARoomOffItsStackTakesTheOccupantsCardAway) {
     WindowStack* stack = WindowStack::find(&first);
     ASSERT_TRUE(waitFor(
         [&] { return stack->window()->isVisible() && stack->window()->windowHandle()->isExposed(); }));
-    auto* occupants = dynamic_cast<ContactList*>(second.findChild<QWidget*>(QStringLiteral("OccupantList")));
+    ContactList* occupants = this->occupants(second);
     ASSERT_NE(occupants, nullptr);
-    RosterElementContainer bob(new RosterElement(5));
-    bob->name = "bob";
-    bob->jid = "talk@conference.example.org/bob";
-    bob->fullJid = bob->jid;
-    bob->network = 11;
-    bob->show = 1;
-    occupants->addContact(bob.get(), true);
     second.activate();
     ASSERT_TRUE(waitFor([&] { return second.isActive() && stack->window()->isActiveWindow(); }));
     occupants->setSelection(0);  // as the arrow keys choose a row

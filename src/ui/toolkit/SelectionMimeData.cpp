@@ -1,6 +1,7 @@
 #include "ui/toolkit/SelectionMimeData.h"
 
 #include "base/BidiIsolation.h"
+#include "base/OpenDirectionMarks.h"
 #include "ui/toolkit/PageSelection.h"
 
 #include <QBuffer>
@@ -49,9 +50,20 @@ std::unique_ptr<QTextDocument> piecesInADocument(QTextDocument& page, int start,
 /// isolates that open at the line's outer level, and the pops that close them: the page's own text holds
 /// none, and what a sender typed stands inside its piece, balanced, so every mark of his stays. The level is
 /// counted from the line's start, wherever the selection starts.
+///
+/// The page's isolate also ended the embeddings and overrides its piece left open; without it they would
+/// reorder the rest of the pasted line (a name ending in a right-to-left override reverses the message after
+/// it). So where a piece's isolate is left out, and where the selection ends inside a piece, the copy ends
+/// what the piece's copied part left open.
 QString textOf(const QTextBlock& block, int from, int to) {
     QString text;
     int level = 0;
+    OpenDirectionMarks open;
+    const auto closeOpen = [&] {
+        if (!open.isEmpty()) {
+            text += QStringView(open.close());
+        }
+    };
     for (QTextBlock::iterator it = block.begin(); !it.atEnd() && it.fragment().position() < to; ++it) {
         const QTextFragment fragment = it.fragment();
         const QTextCharFormat format = fragment.charFormat();
@@ -66,7 +78,8 @@ QString textOf(const QTextBlock& block, int from, int to) {
         const QString characters = fragment.text();
         const int end = std::min(to - fragment.position(), static_cast<int>(characters.size()));
         // Taken in stretches between the page's marks, and only from the selection's start on.
-        int stretch = std::max(0, from - fragment.position());
+        const int first = std::max(0, from - fragment.position());
+        int stretch = first;
         for (int i = 0; i < end; ++i) {
             const char16_t c = characters.at(i).unicode();
             bool pageMark = false;
@@ -80,12 +93,17 @@ QString textOf(const QTextBlock& block, int from, int to) {
                     text += QStringView(characters).mid(stretch, i - stretch);
                 }
                 stretch = std::max(stretch, i + 1);
+                closeOpen();
+            } else if (i >= first) {
+                // A line separator is a line feed in the copy, which ends every mark as a paragraph's end.
+                open.read(c == QChar::LineSeparator ? u'\n' : c);
             }
         }
         if (end > stretch) {
             text += QStringView(characters).mid(stretch, end - stretch);
         }
     }
+    closeOpen();
     return text.remove(QChar::ObjectReplacementCharacter);
 }
 

@@ -37,7 +37,9 @@ private:
     /// hidden or blank block, or for a line of which only the line break is selected), one a line; a picture
     /// gives the text it stands for (a smiley's code, its alternative text), or nothing. The direction
     /// isolates the page put around its peers' names and messages are left out; the marks a sender typed
-    /// stay. Line breaks within a block become line feeds and no-break spaces spaces, as in Qt's plain text.
+    /// stay, and what they leave open of a piece is ended where the piece (or the selection) ends, as the
+    /// isolate ended it. Line breaks within a block become line feeds and no-break spaces spaces, as in Qt's
+    /// plain text.
     static QString shownText(const QTextDocument& page, int start, int end);
 
     QString text_;

@@ -7,8 +7,8 @@
 #include "app/ChatLines.h"
 #include "app/DataFolderPreparation.h"
 #include "app/ElementAvatar.h"
-#include "app/RosterElement.h"
 #include "app/MessageHtml.h"
+#include "app/RosterElement.h"
 #include "base/DataFolders.h"
 #include "data/AvatarStore.h"
 #include "data/HtmlTemplate.h"
@@ -27,9 +27,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -41,10 +41,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace quorvalen {
@@ -111,6 +113,19 @@ void clickLink(ChatPage& page, const QString& href) {
         }
     }
     ADD_FAILURE() << "no link to " << href.toStdString();
+}
+
+/// The address of the last "more" link on the page; empty when there is none.
+QString lastMoreLink(const ChatPage& page) {
+    QString found;
+    for (QTextBlock block = page.document()->begin(); block.isValid(); block = block.next()) {
+        for (const QString& href : contentOf(block).hrefs) {
+            if (href.startsWith(QStringLiteral("quorvalen-more:"))) {
+                found = href;
+            }
+        }
+    }
+    return found;
 }
 
 class ChatPageTest : public ::testing::Test {
@@ -369,7 +384,8 @@ TEST_F(ChatPageTest, ThePlainCopyLeavesOutTheIsolatesThePageAddedButKeepsTheSend
          QStringLiteral("lo there\nMe")},
         {"from inside a name into a typed isolate",
          [&] { page->setSelection(at("my answer", -5), at("abc", 1)); },
-         QStringLiteral("e: my answer\nAnn: see \u2067a")},
+         // The typed isolate the selection ends in is ended where the copy ends.
+         QStringLiteral("e: my answer\nAnn: see \u2067a\u2069")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,14 +398,132 @@ TEST_F(ChatPageTest, ThePlainCopyLeavesOutTheIsolatesThePageAddedButKeepsTheSend
     }
 }
 
+/// The characters a reader sees in [from, to) of a laid-out text, left to right, without white space and
+/// marks: how the line reads, whatever order its text is in.
+QString readingOrder(const QTextLayout& layout, const QString& text, int from, int to) {
+    std::vector<std::pair<qreal, QChar>> shown;
+    for (int i = from; i < to; ++i) {
+        const QChar c = text.at(i);
+        if (c.isSpace() || c.category() == QChar::Other_Format || c == QChar::ObjectReplacementCharacter) {
+            continue;
+        }
+        const QTextLine row = layout.lineForTextPosition(i);
+        int at = i;
+        const qreal leading = row.cursorToX(&at, QTextLine::Leading);
+        at = i;
+        const qreal trailing = row.cursorToX(&at, QTextLine::Trailing);
+        shown.emplace_back((leading + trailing) / 2, c);
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QString order;
+    for (const auto& [x, c] : shown) {
+        order += c;
+    }
+    return order;
+}
+
+/// How a pasted line reads: the text laid out alone in one row, in the page's font and direction.
+QString readingOrderPasted(const QString& line, const QFont& font, Qt::LayoutDirection direction) {
+    QTextLayout layout(line, font);
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(100000);
+    layout.endLayout();
+    return readingOrder(layout, line, 0, static_cast<int>(line.size()));
+}
+
+// A piece of a peer's text that leaves an embedding or override open (a name ending in a right-to-left
+// override or embedding, a message, a room nickname) has it ended in the plain copy where the piece ends, as
+// the isolate the page put around it ends it on the page: the message or the program's words after it are
+// not reversed once pasted. Every other mark the sender typed stays. A copy that starts or ends inside a
+// piece ends what its part of the piece left open.
+TEST_F(ChatPageTest, ThePlainCopyEndsWhatEachPieceLeftOpenWhereThePieceEnds) {
+    ChatLines chat = lines();
+    chat.appendIncomingMessage(u"gnp.exe is the file", *page, u"Eve\u202E", nullptr);
+    chat.appendIncomingMessage(u"12 34", *page, u"Rob\u202B", nullptr);
+    chat.appendIncomingMessage(u"see \u2067abc\u2069 and \u202Efdp.tab", *page, u"Ann", nullptr);
+    chat.appendRoomLine(u"hi \u202Dall", u"mal\u202E", *page, u"[9:00]", 0x808080, 0x0000ff, 0x000000, false);
+    chat.appendRoomEvent(u"mallory\u202E", ChatLines::Kicked, *page, u"spam\u202B");
+    const auto at = [&](const QString& text, int offset) {
+        const QTextCursor found = page->document()->find(text);
+        EXPECT_FALSE(found.isNull()) << text.toStdString();
+        return found.selectionStart() + offset;
+    };
+    /// The whole line that shows the text.
+    const auto line = [&](const QString& text) {
+        const QTextBlock block = page->document()->findBlock(at(text, 0));
+        return std::make_pair(block.position(), block.position() + block.length() - 1);
+    };
+    struct Case {
+        const char* name;
+        std::pair<int, int> selected;
+        QString copied;  ///< a room event's time stands as "<time>"
+    };
+    const Case cases[] = {
+        {"a name ending in an override", line("gnp.exe is"),
+         QStringLiteral("Eve\u202E\u202C: gnp.exe is the file")},
+        {"a name ending in an embedding", line("12 34"), QStringLiteral("Rob\u202B\u202C: 12 34")},
+        {"a message leaving an override open", line("abc"),
+         QStringLiteral("Ann: see \u2067abc\u2069 and \u202Efdp.tab\u202C")},
+        {"a room line", line("[9:00]"), QStringLiteral("[9:00] mal\u202E\u202C hi \u202Dall\u202C")},
+        {"a room event", line("mallory"),
+         QStringLiteral("<time>  mallory\u202E\u202C has been kicked off (spam\u202B\u202C) ")},
+        {"from inside a name into a message",
+         {at("Eve", 1), at("gnp.exe", 5)},
+         QStringLiteral("ve\u202E\u202C: gnp.e")},
+        {"ending inside an override",
+         {at("see", 0), at("fdp.tab", 3)},
+         QStringLiteral("see \u2067abc\u2069 and \u202Efdp\u202C")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [from, to] = c.selected;
+        page->setSelection(from, to);
+        page->copySelection();
+        const QString copied = QApplication::clipboard()->text();
+        const QRegularExpression time(QStringLiteral("^\\[\\d+:\\d\\d\\]  mallory"));
+        EXPECT_EQ(QString(copied).replace(time, QStringLiteral("<time>  mallory")).toStdString(),
+                  c.copied.toStdString());
+
+        // Pasted, the line reads as the page shows it.
+        const QTextBlock block = page->document()->findBlock(from);
+        const QString shown =
+            readingOrder(*block.layout(), block.text(), from - block.position(), to - block.position());
+        const QString pasted = readingOrderPasted(copied, page->document()->defaultFont(),
+                                                  block.layout()->textOption().textDirection());
+        EXPECT_EQ(pasted.toStdString(), shown.toStdString());
+    }
+
+    // A long message: its first part's override is ended before the program's "more" link, and the held-back
+    // rest's where the rest ends.
+    chat.appendIncomingMessage(
+        fromQString(QString(3990, QLatin1Char('a')) + QStringLiteral(" \u202Eend restful \u202Erev")), *page,
+        u"Ann", nullptr);
+    const auto copiedLine = [&](const QString& text) {
+        const auto [from, to] = line(text);
+        page->setSelection(from, to);
+        page->copySelection();
+        return QApplication::clipboard()->text();
+    };
+    EXPECT_TRUE(copiedLine(QStringLiteral("end")).endsWith(QStringLiteral(" \u202Eend\u202C\u2026 more")))
+        << copiedLine(QStringLiteral("end")).right(20).toStdString();
+    clickLink(*page, lastMoreLink(*page));
+    EXPECT_EQ(copiedLine(QStringLiteral("restful")).toStdString(),
+              QStringLiteral("restful \u202Erev\u202C").toStdString());
+}
+
 TEST_F(ChatPageTest, LinesOfOneSenderSitBesideTheAvatarWithTheSkinsGap) {
     ChatLines chat = lines();
     chat.appendInfoLine(u"Ann is online", *page, 0x777777);
     chat.appendIncomingMessage(u"Hello, are you there?", *page, u"Ann", &annAvatar);
     chat.appendIncomingMessage(u"I have news", *page, u"Ann", &annAvatar);
-    chat.appendIncomingMessage(u"and a longer third line that wraps at the edge of the page more than once, "
-                               u"so that its later rows must still keep clear of the picture",
-                               *page, u"Ann", &annAvatar);
+    chat.appendIncomingMessage(
+        u"and a longer third line that wraps at the edge of the page more than once, "
+        u"so that its later rows must still keep clear of the picture",
+        *page, u"Ann", &annAvatar);
     chat.appendOutgoingMessage(u"yes", *page, u"Me", u"me@example.org", String());
     chat.appendInfoLine(u"Ann is away", *page, 0x777777);
     chat.appendIncomingMessage(u"back", *page, u"Ann", &annAvatar);
@@ -453,19 +587,6 @@ TEST_F(ChatPageTest, ClickedLinksGoToTheListener) {
     page->setListener(nullptr);
     clickLink(*page, QStringLiteral("http://example.org/x"));
     EXPECT_EQ(links.urls.size(), 2u);
-}
-
-/// The address of the last "more" link on the page; empty when there is none.
-QString lastMoreLink(const ChatPage& page) {
-    QString found;
-    for (QTextBlock block = page.document()->begin(); block.isValid(); block = block.next()) {
-        for (const QString& href : contentOf(block).hrefs) {
-            if (href.startsWith(QStringLiteral("quorvalen-more:"))) {
-                found = href;
-            }
-        }
-    }
-    return found;
 }
 
 // A long message shows its first part and a "more" link, which the page handles itself: each click shows
@@ -549,8 +670,7 @@ TEST_F(ChatPageTest, AnyMessageUpToTheLargestStanzaLeavesThePageAnsweringKeys) {
         const auto took = std::chrono::steady_clock::now() - start;
         page->removeEventFilter(&key);
         EXPECT_LT(took, std::chrono::seconds(3)) << text.left(20).toStdString();
-        EXPECT_TRUE(lastShownBlock(*page).text().contains(text.left(50)))
-            << text.left(20).toStdString();
+        EXPECT_TRUE(lastShownBlock(*page).text().contains(text.left(50))) << text.left(20).toStdString();
     }
 }
 

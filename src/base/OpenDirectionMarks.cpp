@@ -1,0 +1,54 @@
+#include "base/OpenDirectionMarks.h"
+
+#include "base/BidiIsolation.h"
+
+#include <algorithm>
+
+namespace quorvalen {
+
+namespace {
+
+constexpr char16_t kPopDirectionalFormatting = 0x202C;
+
+bool opensEmbedding(char16_t unit) {
+    return unit == 0x202A || unit == 0x202B || unit == 0x202D || unit == 0x202E;
+}
+
+/// The units of the paragraph separator class: line feed, carriage return, the information separators
+/// U+001C-U+001E, next line and the paragraph separator.
+bool endsParagraph(char16_t unit) {
+    return unit == u'\n' || unit == u'\r' || (unit >= 0x1C && unit <= 0x1E) || unit == 0x85 || unit == 0x2029;
+}
+
+}  // namespace
+
+void OpenDirectionMarks::readMark(char16_t unit) {
+    if (opensEmbedding(unit)) {
+        open_.push_back(false);
+    } else if (opensIsolate(unit)) {
+        open_.push_back(true);
+    } else if (unit == kPopDirectionalFormatting) {
+        if (!open_.empty() && !open_.back()) {
+            open_.pop_back();
+        }
+    } else if (unit == kPopDirectionalIsolate) {
+        const auto isolate = std::find(open_.rbegin(), open_.rend(), true);
+        if (isolate != open_.rend()) {
+            open_.erase(std::next(isolate).base(), open_.end());
+        }
+    } else if (endsParagraph(unit)) {
+        open_.clear();
+    }
+}
+
+std::u16string OpenDirectionMarks::close() {
+    std::u16string closing;
+    closing.reserve(open_.size());
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+        closing += *it ? kPopDirectionalIsolate : kPopDirectionalFormatting;
+    }
+    open_.clear();
+    return closing;
+}
+
+}  // namespace quorvalen

@@ -47,7 +47,7 @@ String ChatLines::colorText(uint32_t color) {
 }
 
 String ChatLines::senderText(const String& name) {
-    return htmlEscape(isolated(name));
+    return htmlEscape(isolated(lineText(name)));
 }
 
 String ChatLines::messageHtml(const String& text, ChatPageView& page, LineText kind) const {

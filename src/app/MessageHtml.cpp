@@ -262,7 +262,20 @@ int shownLength(const String& text, int limit) {
     return last >= 0xD800 && last <= 0xDBFF ? limit - 1 : limit;
 }
 
-String messageToHtml(const String& text, SmileyTable& smileys) {
+String lineText(const String& text) {
+    std::u16string units = text.units();
+    for (char16_t& unit : units) {
+        if (unit == 0x2029) {
+            unit = u'\n';
+        } else if (unit == 0xFDD0 || unit == 0xFDD1) {
+            unit = 0xFFFD;
+        }
+    }
+    return String(std::move(units));
+}
+
+String messageToHtml(const String& rawText, SmileyTable& smileys) {
+    const String text = lineText(rawText);
     String html;
     int smileysLeft = kMaxSmileysPerMessage;
     int linksLeft = kMaxLinksPerMessage;

@@ -19,8 +19,14 @@ constexpr int kMaxSmileysPerMessage = 20;
 constexpr int kMaxLinksPerMessage = 50;
 constexpr int kShownMessageLength = 4000;
 
-/// The text as HTML, with the smileys of the given set: at most kMaxSmileysPerMessage pictures and
-/// kMaxLinksPerMessage links. The text is converted whole: callers cut a long one (`shownLength`).
+/// The text as it stands within one line of a page. A page takes a paragraph separator (U+2029) and the two
+/// units it keeps for the edges of its frames (U+FDD0, U+FDD1) as the end of a block, which would split a
+/// peer's line in two: the separator becomes a line feed, a line break within the line as a typed one is, and
+/// the frame units, which are no characters of any text, the replacement character U+FFFD.
+String lineText(const String& text);
+
+/// The text (`lineText`) as HTML, with the smileys of the given set: at most kMaxSmileysPerMessage pictures
+/// and kMaxLinksPerMessage links. The text is converted whole: callers cut a long one (`shownLength`).
 String messageToHtml(const String& text, SmileyTable& smileys);
 /// The text as HTML, with the program's smiley set.
 String messageToHtml(const String& text);

@@ -41,6 +41,12 @@ TEST_F(MessageHtmlTest, LinksEmphasisAndEscapingGiveTheseFragments) {
         // Words that only look like addresses are text.
         {u"xhttp://a.b ftp://a.b www", "xhttp://a.b ftp://a.b www"},
         {u"one\ntwo's", "one<br/>two&#39;s"},
+        // A paragraph separator breaks the line as a line feed does, also after a link and before emphasis;
+        // the page's frame units are no text.
+        {u"www.x.org\u2029*b*", "<a href=\"http://www.x.org\">www.x.org</a><br/><b>b</b>"},
+        {u"a\uFDD0b\uFDD1",
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"},
         {u"*bold* and _it_", "<b>bold</b> and <i>it</i>"},
         {u"*a _b_ c*", "<b>a </b><i><b>b</b></i><b> c</b>"},
         {u"_a *b* c_", "<i>a </i><i><b>b</b></i><i> c</i>"},

@@ -18,6 +18,7 @@
 #include "data/SmileyTable.h"
 #include "platform/Image.h"
 #include "platform/QtText.h"
+#include "ui/toolkit/PageSelection.h"
 #include "ui/views/ChatPage.h"
 #include "ui/views/ChatPageListener.h"
 
@@ -513,6 +514,59 @@ TEST_F(ChatPageTest, ThePlainCopyEndsWhatEachPieceLeftOpenWhereThePieceEnds) {
     clickLink(*page, lastMoreLink(*page));
     EXPECT_EQ(copiedLine(QStringLiteral("restful")).toStdString(),
               QStringLiteral("restful \u202Erev\u202C").toStdString());
+}
+
+// A paragraph separator in a peer's text is a line break within its line, as a typed line feed is, and the
+// characters the page keeps for the edges of its frames are no text of a peer's: each message, with its name,
+// stays one line of the page, and its copy holds the marks the sender typed and none of the page's.
+TEST_F(ChatPageTest, AParagraphSeparatorInAPeersTextBreaksTheLineWithin) {
+    ChatLines chat = lines();
+    const QString longText = QString(3990, QLatin1Char('a')) + QStringLiteral(" held\u2029back\rrest\uFDD0");
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        int lines;  ///< that show text: one, or the first part and the held-back rest of a long message
+        QString copied;
+    } cases[] = {
+        {"a message",
+         [&] { chat.appendIncomingMessage(u"first\u2029\u2067second\u2069 third", *page, u"Ann", nullptr); },
+         1, QStringLiteral("Ann: first\n\u2067second\u2069 third")},
+        {"a message after a line feed and in a typed isolate",
+         [&] { chat.appendIncomingMessage(u"one\ntwo \u2067a\u2029b\u2069 c", *page, u"Ann", nullptr); }, 1,
+         QStringLiteral("Ann: one\ntwo \u2067a\nb\u2069 c")},
+        {"a room nickname and message",
+         [&] {
+             chat.appendRoomLine(u"x\u2029y", u"mal\u2029lory", *page, u"[9:00]", 0x808080, 0x0000ff,
+                                 0x000000, false);
+         },
+         1, QStringLiteral("[9:00] mal lory x\ny")},
+        {"the page's frame marks",
+         [&] { chat.appendOutgoingMessage(u"a\uFDD0b\uFDD1c", *page, u"Me", u"", u""); }, 1,
+         QStringLiteral("Me: a\uFFFDb\uFFFDc")},
+        {"the held-back rest of a long message, with a carriage return",
+         [&] {
+             chat.appendIncomingMessage(fromQString(longText), *page, u"Ann", nullptr);
+             clickLink(*page, lastMoreLink(*page));
+         },
+         2, QStringLiteral("Ann: <3990 a>\nheld\nback rest\uFFFD")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->clear();
+        c.write();
+        int lines = 0;
+        for (QTextBlock block = page->document()->begin(); block.isValid(); block = block.next()) {
+            lines += PageSelection::showsText(*page->document(), block) ? 1 : 0;
+        }
+        EXPECT_EQ(lines, c.lines);
+        page->selectPage();
+        page->copySelection();
+        const QString copied = QApplication::clipboard()->text();
+        EXPECT_EQ(QString(copied)
+                      .replace(QString(3990, QLatin1Char('a')), QStringLiteral("<3990 a>"))
+                      .toStdString(),
+                  c.copied.toStdString());
+    }
 }
 
 TEST_F(ChatPageTest, LinesOfOneSenderSitBesideTheAvatarWithTheSkinsGap) {

@@ -96,6 +96,7 @@ HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent), selection_(*document
         if (selectionShown_) {
             showSelectionLater();
         }
+        keepLinkFocusOnItsLink();
     });
     // QTextEdit's own selectAll (called through a QTextEdit pointer or by its slot's name) selects in the
     // text cursor, which would show a second highlight: the page selects instead.
@@ -171,8 +172,7 @@ void HtmlView::setSelection(int anchor, int position) {
 }
 
 bool HtmlView::hasSelection() const {
-    const auto [start, end] = selectedRange();
-    return start < end;
+    return !selection_.isEmpty();
 }
 
 int HtmlView::selectionAnchor() const {
@@ -181,14 +181,6 @@ int HtmlView::selectionAnchor() const {
 
 int HtmlView::selectionPosition() const {
     return selection_.position();
-}
-
-std::pair<int, int> HtmlView::selectedRange() const {
-    if (!selection_.isEmpty()) {
-        return {selection_.start(), selection_.end()};
-    }
-    const QTextCursor cursor = textCursor();
-    return {cursor.selectionStart(), cursor.selectionEnd()};
 }
 
 int HtmlView::positionAt(QPoint viewportPoint) const {
@@ -276,6 +268,56 @@ void HtmlView::dropCursorSelection() {
         verticalScrollBar()->setValue(top);
         horizontalScrollBar()->setValue(left);
     }
+}
+
+void HtmlView::keepLinkFocusOnItsLink() {
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection()) {
+        return;
+    }
+    // The link: the fragments of one address from the focus's start on, in its block. The start moves past
+    // text written before the link, so it stays the link's.
+    const int start = cursor.selectionStart();
+    const QTextBlock block = document()->findBlock(start);
+    QString href;
+    int end = -1;
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.position() + fragment.length() <= start) {
+            continue;
+        }
+        const QTextCharFormat format = fragment.charFormat();
+        if (end < 0) {
+            if (fragment.position() != start || !format.isAnchor() || format.anchorHref().isEmpty()) {
+                break;
+            }
+            href = format.anchorHref();
+        } else if (!format.isAnchor() || format.anchorHref() != href) {
+            break;
+        }
+        end = fragment.position() + fragment.length();
+    }
+    if (end < 0) {
+        dropCursorSelection();  // its link went
+        return;
+    }
+    if (end == cursor.selectionEnd()) {
+        return;
+    }
+    // Text was written where the link ends, and the text cursor took it in. The link is focused again as
+    // Tab focuses it, from just before it: its focus frame and Enter come with that focus only. The page
+    // stays where the reader has it.
+    const int top = verticalScrollBar()->value();
+    const int left = horizontalScrollBar()->value();
+    QTextCursor before(document());
+    if (start > 0) {
+        before.setPosition(start - 1);
+        before.setPosition(start, QTextCursor::KeepAnchor);
+    }
+    setTextCursor(before);
+    focusNextPrevChild(true);
+    verticalScrollBar()->setValue(top);
+    horizontalScrollBar()->setValue(left);
 }
 
 void HtmlView::writeHtml(const String& html) {
@@ -457,8 +499,7 @@ void HtmlView::doSetSource(const QUrl& name, QTextDocument::ResourceType /*type*
 }
 
 QMimeData* HtmlView::createMimeDataFromSelection() const {
-    const auto [start, end] = selectedRange();
-    return new SelectionMimeData(*document(), start, end);
+    return new SelectionMimeData(*document(), selection_.start(), selection_.end());
 }
 
 void HtmlView::contextMenuEvent(QContextMenuEvent* event) {

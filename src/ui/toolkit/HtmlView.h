@@ -31,8 +31,8 @@ namespace quorvalen {
 /// Ctrl+A the page, Ctrl+C copies, and a drag that starts on the selection takes its text out. The view keeps
 /// that selection itself (`PageSelection`) rather than in its text cursor, which cannot hold one whose ends
 /// lie in two runs, and shows it as extra selections, one for the selected part of each line. Its text cursor
-/// selects only what the keyboard gives it (a link reached with Tab), which Copy takes when nothing else is
-/// selected.
+/// selects only the link Tab reaches, which is focus rather than a selection: drawn with a focus frame,
+/// opened by Enter, never copied, and kept on its link when lines are written after it.
 ///
 /// The page metrics are those of a scrolled document: `scrollTop` is how far the page is scrolled,
 /// `scrollHeight` the height of the whole page (content plus `topMargin`, which may be smaller than the
@@ -68,6 +68,7 @@ public:
     void copySelection();
     /// Selects from the document position anchor to position, as a drag from one to the other would.
     void setSelection(int anchor, int position);
+    /// Whether the reader selected text; a link reached with Tab is no selection.
     bool hasSelection() const;
     /// The ends of the selection as document positions: where it began and where it was extended to.
     int selectionAnchor() const;
@@ -134,13 +135,11 @@ private:
     /// opening break was left out, its height becomes the run's top margin.
     QTextCursor startRun(const std::optional<BlankBreak::LeftOut>& blankBreak);
 
-    /// The text position a viewport point means (`nearestTextPosition`); a point beyond the view means the line
-    /// at its edge.
+    /// The text position a viewport point means (`nearestTextPosition`); a point beyond the view means the
+    /// line at its edge.
     int positionAt(QPoint viewportPoint) const;
     /// Whether the viewport point is over the page's text (not beside it).
     bool overText(QPoint viewportPoint) const;
-    /// The selection's range, [start, end): the reader's, or else the text cursor's.
-    std::pair<int, int> selectedRange() const;
     /// Moves the dragged end of the selection to the viewport point.
     void dragTo(QPoint viewportPoint);
     /// Shows the selection as it is now: an extra selection for the selected part of each line
@@ -153,6 +152,9 @@ private:
     void offerPrimarySelection();
     /// Drops the text cursor's selection (a link Tab reached), so that it is not shown beside the reader's.
     void dropCursorSelection();
+    /// After an edit: the text cursor's selection (the focus on a link Tab reached) is the link again where
+    /// text written at the link's end joined it, and goes where its link went.
+    void keepLinkFocusOnItsLink();
 
     /// The contents of every style element written so far: the style sheet of later fragments.
     QString pageStyle_;

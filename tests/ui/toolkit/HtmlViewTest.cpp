@@ -592,7 +592,7 @@ TEST_F(HtmlViewTest, AClickDropsTheCursorsSelectionWithoutScrolling) {
     QTextCursor link = view.getElementById(u"top");
     link.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
     view.setTextCursor(link);
-    ASSERT_TRUE(view.hasSelection());
+    ASSERT_TRUE(view.textCursor().hasSelection());
     view.setScrollTop(view.scrollHeight());
     const int bottom = view.scrollTop();
     ASSERT_GT(bottom, 0);
@@ -604,6 +604,7 @@ TEST_F(HtmlViewTest, AClickDropsTheCursorsSelectionWithoutScrolling) {
         QApplication::sendEvent(view.viewport(), &event);
     }
 
+    EXPECT_FALSE(view.textCursor().hasSelection());
     EXPECT_FALSE(view.hasSelection());
     EXPECT_EQ(view.scrollTop(), bottom);
     EXPECT_TRUE(view.opened.empty());

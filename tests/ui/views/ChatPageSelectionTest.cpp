@@ -5,11 +5,11 @@
 // selected part of every line and nowhere else, and Ctrl+C (and the primary selection) give the selected
 // text, one shown line a line, which pasted into the chat's input shows the same lines. Ctrl+A highlights the
 // whole page, and a click then leaves nothing highlighted, also once the page is scrolled; a drag held above
-// the page scrolls it. Where no text stands (the strip beside an avatar under a message's row, beside a line's
-// end, above the page) a drag's release, a shift+click and every step of a slow drag mean the nearest line,
-// never the page's end. Lines that arrive after a selection stay out of it, a smiley is copied as its code,
-// and a cleared page has nothing to select. Nothing written after a click (below the last line, beside its
-// end, on a "more" link) or after Clear becomes selected, on a chat's page or a room's.
+// the page scrolls it. Where no text stands (the strip beside an avatar under a message's row, beside a
+// line's end, above the page) a drag's release, a shift+click and every step of a slow drag mean the nearest
+// line, never the page's end. Lines that arrive after a selection stay out of it, a smiley is copied as its
+// code, and a cleared page has nothing to select. Nothing written after a click (below the last line, beside
+// its end, on a "more" link) or after Clear becomes selected, on a chat's page or a room's.
 #include "ChatPageOnScreen.h"
 #include "support/PointerInput.h"
 #include "support/QtWait.h"
@@ -101,6 +101,17 @@ protected:
     }
     void say(const char* text) {
         chatLines().appendOutgoingMessage(String::fromUtf8(text), *view, u"Me", u"me@example.org", String());
+    }
+
+    /// A message from Ann too long to show at once: its end ("THE END") waits behind a "more" link, the last
+    /// text of the page.
+    void replyAtLength() {
+        QString text;
+        while (text.size() < 5000) {
+            text += QStringLiteral("many words of a long message ");
+        }
+        reply((text + QStringLiteral("THE END")).toUtf8().constData());
+        QCoreApplication::processEvents();
     }
 
     /// Runs of both senders, an information line and a line that wraps into a second row.
@@ -635,14 +646,16 @@ TEST_P(ChatPageReleaseTest, ADragReleasedBesideTheTextEndsAtTheNearestLine) {
     const int from = pressedLine.position() + pressedLine.text().indexOf(QStringLiteral("stone")) + 2;
     QPoint release;
     switch (c.where) {
-    case Beside::AvatarBelowTheText:
-        release = besideAvatarBelow(c.line);
-        ASSERT_LT(release.y(), rowOf(c.line + 1).top()) << "the point is above the next message";
-        break;
-    case Beside::TheLinesEnd:
-        release = QPoint(page()->viewport()->width() - 12, rowOf(c.line).center().y());
-        break;
-    case Beside::AboveThePage: release = QPoint(page()->viewport()->width() / 2, -6); break;
+        case Beside::AvatarBelowTheText:
+            release = besideAvatarBelow(c.line);
+            ASSERT_LT(release.y(), rowOf(c.line + 1).top()) << "the point is above the next message";
+            break;
+        case Beside::TheLinesEnd:
+            release = QPoint(page()->viewport()->width() - 12, rowOf(c.line).center().y());
+            break;
+        case Beside::AboveThePage:
+            release = QPoint(page()->viewport()->width() / 2, -6);
+            break;
     }
     ASSERT_FALSE(overText(release));
     const int to = c.toLineStart ? lineStart(c.endLine) : lineEnd(c.endLine);
@@ -679,8 +692,8 @@ INSTANTIATE_TEST_SUITE_P(Releases, ChatPageReleaseTest, ::testing::ValuesIn(kRel
 TEST_F(ChatPageShortLinesTest, AShiftClickBesideAnAvatarSelectsToTheMessageThere) {
     writeShortLines();
     const QTextBlock first = line(1);
-    // "sto|ne": not where a drag of another test pressed, which Qt could take for the second click of a double
-    // click.
+    // "sto|ne": not where a drag of another test pressed, which Qt could take for the second click of a
+    // double click.
     const int from = first.position() + first.text().indexOf(QStringLiteral("stone")) + 3;
     ASSERT_TRUE(testsupport::clickAt(pointAt(from)));
     ASSERT_TRUE(
@@ -852,7 +865,6 @@ INSTANTIATE_TEST_SUITE_P(Selections, ChatPageLaterLinesTest, ::testing::Bool(),
                              return std::string(info.param ? "ctrl_a" : "drag_to_the_end");
                          });
 
-
 // Once the page is cleared (what the page menu's Clear does), Ctrl+A finds no text: nothing is highlighted
 // and Ctrl+C leaves the clipboard as it was.
 TEST_F(ChatPageSelectionTest, CtrlAOnAClearedPageSelectsNothing) {
@@ -879,7 +891,12 @@ TEST_F(ChatPageSelectionTest, CtrlAOnAClearedPageSelectsNothing) {
 }
 
 /// What the reader does before the same sender's next lines arrive.
-enum class BeforeLines { ClickBelowTheLastLine, ClickBesideTheLastLinesEnd, ClickOnMore, ClearAfterASelection };
+enum class BeforeLines {
+    ClickBelowTheLastLine,
+    ClickBesideTheLastLinesEnd,
+    ClickOnMore,
+    ClearAfterASelection
+};
 
 struct BeforeLinesCase {
     const char* name;
@@ -923,8 +940,8 @@ protected:
 
 // A click selects nothing, and nothing the same sender writes after it becomes selected: wherever the click
 // was (below the last line, beside its end, on a "more" link, which writes the rest of its message where the
-// click was) or after Clear took a selection's lines away. Nothing is highlighted, Ctrl+C leaves the clipboard
-// as it was, and a drag on a new line selects in it instead of dragging a hidden selection out.
+// click was) or after Clear took a selection's lines away. Nothing is highlighted, Ctrl+C leaves the
+// clipboard as it was, and a drag on a new line selects in it instead of dragging a hidden selection out.
 TEST_P(ChatPageClickThenLinesTest, NothingTheSenderWritesNextBecomesSelected) {
     const BeforeLinesCase& c = GetParam();
     writeConversation();
@@ -938,19 +955,16 @@ TEST_P(ChatPageClickThenLinesTest, NothingTheSenderWritesNextBecomesSelected) {
                 clickOnThePage(pointAt(positionOf({"the last answer", 15})) + QPoint(40, 0)));
             break;
         case BeforeLines::ClickOnMore: {
-            QString text;
-            while (text.size() < 5000) {
-                text += QStringLiteral("many words of a long message ");
-            }
-            reply((text + QStringLiteral("THE END")).toUtf8().constData());
-            QCoreApplication::processEvents();
+            replyAtLength();
             ASSERT_NO_FATAL_FAILURE(clickOnThePage(pointAt(positionOf({"\u2026 more", 2}))));
-            ASSERT_TRUE(waitFor([&] { return !page()->document()->find(QStringLiteral("THE END")).isNull(); }))
-                << "the click did not show the rest of the message";
+            ASSERT_TRUE(waitFor([&] {
+                return !page()->document()->find(QStringLiteral("THE END")).isNull();
+            })) << "the click did not show the rest of the message";
             break;
         }
         case BeforeLines::ClearAfterASelection:
-            ASSERT_TRUE(drag(pointAt(positionOf({"an answer from Ann", 3})), pointAt(positionOf({"the last", 4}))));
+            ASSERT_TRUE(
+                drag(pointAt(positionOf({"an answer from Ann", 3})), pointAt(positionOf({"the last", 4}))));
             ASSERT_TRUE(page()->hasSelection());
             ASSERT_NO_FATAL_FAILURE(clearByTheMenu());
             break;
@@ -966,8 +980,8 @@ TEST_P(ChatPageClickThenLinesTest, NothingTheSenderWritesNextBecomesSelected) {
     EXPECT_FALSE(page()->hasSelection())
         << "from " << page()->selectionAnchor() << " to " << page()->selectionPosition();
     expectHighlight(0, 0, std::string(c.name) + "_then_lines");
-    EXPECT_FALSE(testsupport::saveScreenshot(
-                     view->window(), QStringLiteral("chat_page_selection_%1_then_lines").arg(c.name))
+    EXPECT_FALSE(testsupport::saveScreenshot(view->window(),
+                                             QStringLiteral("chat_page_selection_%1_then_lines").arg(c.name))
                      .isNull());
     ASSERT_NO_FATAL_FAILURE(expectCtrlCCopiesNothing());
 
@@ -1005,11 +1019,95 @@ TEST_F(ChatPageSelectionTest, ARoomLineAfterAClickBelowTheLastLineIsNotSelected)
 
     EXPECT_FALSE(page()->hasSelection());
     expectHighlight(0, 0, "room_click_then_line");
-    EXPECT_FALSE(
-        testsupport::saveScreenshot(view->window(), QStringLiteral("chat_page_selection_room_click_then_line"))
-            .isNull());
+    EXPECT_FALSE(testsupport::saveScreenshot(view->window(),
+                                             QStringLiteral("chat_page_selection_room_click_then_line"))
+                     .isNull());
     ASSERT_NO_FATAL_FAILURE(expectCtrlCCopiesNothing());
 }
+
+/// How the reader reaches the link, and where he presses Ctrl+C once lines came after it.
+struct TabbedLinkCase {
+    const char* name;
+    const char* key;  ///< as xdotool names it
+    bool copyInTheInput;
+};
+
+class ChatPageTabbedLinkTest : public ChatPageSelectionTest,
+                               public ::testing::WithParamInterface<TabbedLinkCase> {
+protected:
+    /// The text the page's text cursor selects: the link Tab reached, shown with the focus frame.
+    QString focusedText() const { return page()->textCursor().selectedText(); }
+
+    /// Gives the focus to another window and back to the chat's by the window manager, as the reader does
+    /// with the keyboard or the task bar: the window gives its input the focus, and the page keeps its
+    /// link's.
+    void leaveTheWindowAndComeBack() {
+        QWidget other;
+        other.setGeometry(900, 100, 120, 80);
+        other.show();
+        ASSERT_TRUE(
+            waitFor([&] { return other.windowHandle() != nullptr && other.windowHandle()->isExposed(); }));
+        ASSERT_TRUE(testsupport::xdotool({"windowactivate", std::to_string(other.winId())}));
+        ASSERT_TRUE(waitFor([&] { return other.isActiveWindow(); }));
+        ASSERT_TRUE(testsupport::xdotool({"windowactivate", std::to_string(window()->winId())}));
+        ASSERT_TRUE(
+            waitFor([&] { return view->window()->isActiveWindow() && view->inputEdit()->hasFocus(); }));
+    }
+};
+
+// A link reached with Tab or Shift+Tab ("more" at the end of Ann's last message, the page's only link) is
+// focus, not a selection: lines Ann writes next, right where the link ends, stay out of its focus, and Ctrl+C
+// on the page or in the empty input leaves the clipboard as it was. Enter on the link still shows the rest of
+// the message.
+TEST_P(ChatPageTabbedLinkTest, LinesWrittenAfterItStayOutAndCtrlCCopiesNothing) {
+    const TabbedLinkCase& c = GetParam();
+    writeConversation();
+    replyAtLength();
+    ASSERT_NO_FATAL_FAILURE(clickOnThePage(page()->viewport()->mapToGlobal(
+        QPoint(page()->viewport()->width() / 2, page()->viewport()->height() - 3))));
+    ASSERT_TRUE(waitFor([&] { return page()->hasFocus(); }));
+    ASSERT_TRUE(testsupport::xdotool({"key", c.key}));
+    ASSERT_TRUE(waitFor([&] { return focusedText() == QStringLiteral("\u2026 more"); }))
+        << c.key << " reached " << focusedText().toStdString();
+    if (c.copyInTheInput) {
+        ASSERT_NO_FATAL_FAILURE(leaveTheWindowAndComeBack());
+        ASSERT_EQ(focusedText().toStdString(), "\u2026 more") << "the page kept no focus on its link";
+    }
+
+    reply("bob new line A1");
+    reply("bob new line A2");
+    QCoreApplication::processEvents();
+    page()->setScrollTop(page()->scrollHeight());
+
+    EXPECT_EQ(focusedText().toStdString(), "\u2026 more");
+    EXPECT_FALSE(page()->hasSelection());
+    expectHighlight(0, 0, std::string(c.name) + "_then_lines");
+    EXPECT_FALSE(testsupport::saveScreenshot(view->window(),
+                                             QStringLiteral("chat_page_selection_%1_then_lines").arg(c.name))
+                     .isNull());
+    ASSERT_NO_FATAL_FAILURE(expectCtrlCCopiesNothing());
+    if (c.copyInTheInput) {
+        EXPECT_TRUE(view->inputEdit()->hasFocus());
+        return;
+    }
+
+    ASSERT_TRUE(testsupport::xdotool({"key", "Return"}));
+    EXPECT_TRUE(waitFor([&] { return !page()->document()->find(QStringLiteral("THE END")).isNull(); }))
+        << "Enter did not show the rest of the message";
+    const QString shown = testsupport::shownBlocksText(*page()->document());
+    EXPECT_LT(shown.indexOf(QStringLiteral("THE END")), shown.indexOf(QStringLiteral("bob new line A1")));
+}
+
+const TabbedLinkCase kTabbedLinks[] = {
+    {"tab_to_more_ctrl_c_on_the_page", "Tab", false},
+    {"shift_tab_to_more_ctrl_c_on_the_page", "shift+Tab", false},
+    {"tab_to_more_ctrl_c_in_the_input", "Tab", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reached, ChatPageTabbedLinkTest, ::testing::ValuesIn(kTabbedLinks),
+                         [](const ::testing::TestParamInfo<TabbedLinkCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace quorvalen

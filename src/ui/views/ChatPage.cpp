@@ -207,6 +207,11 @@ void ChatPage::keepReaderPlace() {
     placedTop_ = scrollTop();
 }
 
+void ChatPage::showNewest() {
+    readerPlace_ = ReaderPlace();
+    scrollToDistanceFromBottom(0);
+}
+
 void ChatPage::clear() {
     heldBack_.clear();
     // The lines are gone: the next one opens a run of its own, with its sender, whoever wrote the last.

@@ -49,6 +49,11 @@ public:
     /// bottom is kept.
     void fitPage();
 
+    /// Shows the newest lines, as a page just opened does: the reader's place is forgotten, and the page
+    /// follows the bottom again as lines arrive. For a chat closed by the reader, which the next line opens
+    /// again.
+    void showNewest();
+
     /// Back to the start page: the style and one empty line. The last line is forgotten with the others.
     void clear() override;
     /// "Clear", a separator, "Copy" (greyed without a selection) and "Select All".

@@ -585,6 +585,8 @@ void ChatView::closeWindow() {
     typingSince_.reset();
     hide();
     updateActive();
+    // The next line opens the chat again at its newest lines, wherever the reader left the page.
+    page_->showNewest();
     closedAt_ = currentLocalTime();
     if (listener_ != nullptr) {
         listener_->onChatClose(this);

@@ -1,7 +1,7 @@
 #pragma once
 // What the window tests of the chat page share: Ann's chat open in a real chat window, what a reader does to
-// it (the wheel, a zoom, a new width by the corner grip or the window manager), and the pixels the X server
-// holds for a widget against what the widget paints.
+// it (the wheel, a zoom, a new width by the corner grip or the window manager), when the page has handled a
+// click, and the pixels the X server holds for a widget against what the widget paints.
 
 #include "support/PointerInput.h"
 #include "support/QtWait.h"
@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -139,6 +140,21 @@ protected:
     RosterElementContainer ann{new RosterElement(1)};
     ElementAvatar annAvatar{*ann};
     std::unique_ptr<ChatView> view;
+};
+
+/// Counts the left button's releases a widget sees: once counted, the widget has handled the click.
+class ReleasesSeen : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 /// Turns the wheel over the page by notches (negative up), one xdotool click each (4 up, 5 down), letting

@@ -45,6 +45,7 @@
 namespace quorvalen {
 namespace {
 
+using pagetest::ReleasesSeen;
 using testsupport::waitFor;
 
 /// Where a selection's end goes: offset units into the first occurrence of a text on the page.
@@ -71,21 +72,6 @@ protected:
 
 private:
     int key_;
-};
-
-/// Counts the left button's releases a widget sees: once counted, the widget has handled the click.
-class ReleasesSeen : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            ++count;
-        }
-        return QObject::eventFilter(watched, event);
-    }
 };
 
 class ChatPageSelectionTest : public ::testing::Test, protected pagetest::ChatOnScreen {

@@ -140,12 +140,25 @@ void SmileyTable::loadSmileys() {
     const String stamp = fileDigest(picturePath) + String(u" ") + fileDigest(textPath) + String(u" ") + size;
     const bool cutAll = fileText(stampPath) != stamp;
 
+    int failure = 0;  // the first cut file not placed (or the stamp not removed), and why
+    String failedPath;
+    if (cutAll) {
+        // The stamp goes before the first cut file is replaced: a cut that fails part way leaves files of two
+        // sets, which a later start of the set stamped must not take as its own. A stamp that stays keeps
+        // the files it stands for as they are.
+        const int removed = deleteFile(stampPath);
+        if (removed != 0 && removed != -ENOENT && removed != -ENOTDIR) {  // not there, or no folder for it
+            failure = removed;
+            failedPath = stampPath;
+        }
+    }
+    const bool writeCells = failure == 0;
+
     // The cut files go to disk together, for the price of two flushes instead of two a file: the first chat
     // window cuts some eighty of them on the UI thread, which a busy disk held for many seconds. Until the
     // batch places them, the cells cut here are shown from memory.
-    int failure = 0;  // the first cut file not placed, and why
-    String failedPath;
     std::optional<ReplacementBatch> batch(std::in_place);
+    std::vector<bool> cutHere;
     const int columns = width / size;
     for (int n = 0; n < lines.count(); ++n) {
         const String path = imageCacheFolder() + String(u"smile_") + n + String(u".png");
@@ -156,15 +169,16 @@ void SmileyTable::loadSmileys() {
             const int y = (n / columns) * size;
             if (y + size <= height) {
                 cell = picture->crop(x, y, size, size);
-                const int written = cell ? writeCell(*cell, path) : 0;
+                const int written = cell && writeCells ? writeCell(*cell, path) : 0;
                 if (written != 0 && failure == 0) {
                     failure = written;
                     failedPath = path;
                 }
-            } else if (cutAll) {
+            } else if (cutAll && writeCells) {
                 deleteFile(path);  // no cell for it in this picture: never show one cut from an older set
             }
         }
+        cutHere.push_back(cell != nullptr);
         bool first = true;
         for (const String& piece : splitString(lines[static_cast<std::size_t>(n)], String(u"\t"))) {
             const String code = piece.trim();
@@ -190,9 +204,12 @@ void SmileyTable::loadSmileys() {
     batch.reset();  // the stamp must not wait in the batch: it goes to disk on its own, after the cut files
 
     if (failure != 0) {
-        // No stamp, so the next start cuts them all again; until then the page shows the cells from memory.
-        const std::string line = "SmileyTable::loadSmileys() could not place " + failedPath.toUtf8() + ": " +
-                                 std::strerror(-failure);
+        // No stamp, so the next start cuts them all again. Until then the page shows every cell cut here from
+        // memory: a file not placed is missing, or an older set's.
+        held_ = std::move(cutHere);
+        const char* what = failedPath == stampPath ? " could not remove " : " could not place ";
+        const std::string line = "SmileyTable::loadSmileys()" + std::string(what) + failedPath.toUtf8() +
+                                 ": " + std::strerror(-failure);
         OutputDebugText(line.c_str());
     } else if (cutAll) {
         // Placed after the cut files: a stamp never stands for cells that are not on disk.
@@ -265,12 +282,13 @@ Image* SmileyTable::image(int n) {
 
 const Image* SmileyTable::heldImage(const String& path) {
     const auto& tables = liveTables();
-    // The newest table first: it was loaded from the set as it is now.
+    // The newest table that knows the path decides: it was loaded from the set as it is now.
     for (auto table = tables.rbegin(); table != tables.rend(); ++table) {
         const SmileyTable& smileys = **table;
-        for (std::size_t n = 0; n < smileys.paths_.size() && n < smileys.images_.size(); ++n) {
-            if (smileys.paths_[n] == path && smileys.images_[n]) {
-                return smileys.images_[n].get();
+        for (std::size_t n = 0; n < smileys.paths_.size(); ++n) {
+            if (smileys.paths_[n] == path) {
+                const bool held = n < smileys.held_.size() && smileys.held_[n] && n < smileys.images_.size();
+                return held ? smileys.images_[n].get() : nullptr;
             }
         }
     }

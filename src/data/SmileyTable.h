@@ -20,9 +20,11 @@ class Image;
 /// size (recorded in "smiles.stamp" there); a single missing cut file is cut again on its own.
 ///
 /// The set is loaded once, on first use; there is no reload. A missing text or picture, or a picture in
-/// which no usable cell size fits, gives an empty set and is not reported. A cut file that cannot be
-/// written or placed is logged (through OutputDebugText) and leaves no stamp, so that the next start cuts
-/// again; the cells stay in memory meanwhile, for `image` and `heldImage`.
+/// which no usable cell size fits, gives an empty set and is not reported. The stamp is removed before the
+/// cut files are, and written once every one is placed. A cut file that cannot be written or placed (or a
+/// stamp that cannot be removed, which keeps every cut file as it is) is logged (through OutputDebugText)
+/// and leaves no stamp, so that the next start cuts again; the cells cut stay in memory meanwhile, for
+/// `image` and `heldImage`, since a file on disk may be missing or an older set's.
 ///
 /// Ownership: the table owns the smiley pictures for its own lifetime; callers borrow them.
 /// Thread: UI thread only; no lock.
@@ -57,9 +59,10 @@ public:
     /// The picture of smiley n; null when n is outside the set or its cut file could not be loaded.
     Image* image(int n);
 
-    /// The picture held in memory for a cut file path as getSmileyPath gives it, by the newest loaded table
-    /// that has one; null when none has. Lets a page show a smiley whose cut file is not on disk. Loads no
-    /// set.
+    /// The picture to show in place of the cut file at path (as getSmileyPath gives it): the cell the newest
+    /// loaded table that knows the path cut when that table could not place all it cut; null when the file
+    /// is the picture, or no table knows the path. Lets a page show the smiley the set holds now whose file
+    /// is missing or an older set's. Loads no set.
     static const Image* heldImage(const String& path);
 
     /// The table of the program.
@@ -72,6 +75,8 @@ private:
     int cellSize_ = 0;
     Vector<String> paths_;
     std::vector<std::unique_ptr<Image>> images_;
+    /// By smiley: cut by this table, which could not place all it cut (so its file may be missing or old).
+    std::vector<bool> held_;
     std::map<String, int> codes_;
     std::map<int, String> mainCodes_;
     Vector<String> codeList_;  // the keys of codes_, in key order

@@ -14,8 +14,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -393,6 +396,108 @@ TEST(SmileyTable, CutFilesNotPlacedAreLoggedLeaveNoStampAndStayInMemory) {
         for (const int n : c.placed) {
             EXPECT_GT(testsupport::readFile(folder.file(folder.cut(n))).size(), 0u) << n;
         }
+    }
+}
+
+// A cut of a new set that fails part way leaves the files of two sets on disk: the stamp of the set before
+// goes before the cut starts, so a return to that set cuts again rather than take the mixed files as its
+// own. A stamp is written once every cell is placed.
+TEST(SmileyTable, ACutThatFailsPartWayLeavesNoStampOfTheSetBefore) {
+    SmileyFolder folder;
+    folder.writeText({"a", "b", "c", "d", "e", "f"});
+    folder.writePicture(30, 20);  // cells of 10: 3 x 2, blue 77
+    SmileyTable{}.loadSmileys();
+    ASSERT_TRUE(folder.exists("image_cache/smiles.stamp"));
+    const std::string firstSet = folder.read("smiles/smiles.png");
+
+    folder.writePicture(30, 20, 99);
+    // Smiley 2 cannot be placed: a folder stands where it goes.
+    ASSERT_EQ(::unlink(folder.file(folder.cut(2)).c_str()), 0);
+    ASSERT_EQ(::mkdir(folder.file(folder.cut(2)).c_str(), 0700), 0);
+    {
+        DebugLines log;
+        SmileyTable{}.loadSmileys();
+        EXPECT_EQ(log.lines().size(), 1u);
+    }
+    EXPECT_FALSE(folder.exists("image_cache/smiles.stamp"));
+
+    ASSERT_TRUE(folder.write("smiles/smiles.png", firstSet));
+    ASSERT_EQ(::rmdir(folder.file(folder.cut(2)).c_str()), 0);
+    SmileyTable table;
+    table.loadSmileys();
+    for (int n = 0; n < 6; ++n) {
+        expectCutFrom(table, n, n % 3 * 10, n / 3 * 10, 10);
+        // And on disk.
+        const QImage cut(QString::fromStdString(folder.file(folder.cut(n))));
+        ASSERT_FALSE(cut.isNull()) << n;
+        EXPECT_EQ(cut.pixel(0, 0), qRgb(n % 3 * 10, n / 3 * 10, 77)) << n;
+        EXPECT_EQ(SmileyTable::heldImage(table.getSmileyPath(n)), nullptr)
+            << "placed, so shown from its file";
+    }
+    EXPECT_TRUE(folder.exists("image_cache/smiles.stamp"));
+}
+
+/// Makes a file immutable while it exists (root, on a file system that keeps the flag): it can be neither
+/// removed nor replaced, while its folder takes other files.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        set = fd_ >= 0 && setFlag(true);
+    }
+    ~ImmutableFile() {
+        if (set) {
+            setFlag(false);
+        }
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+
+    bool set = false;
+
+private:
+    bool setFlag(bool on) const {
+        int flags = 0;
+        if (::ioctl(fd_, FS_IOC_GETFLAGS, &flags) != 0) {
+            return false;
+        }
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        return ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+
+    int fd_;
+};
+
+// A stamp that cannot be removed before a cut keeps every cut file it stands for as it is: a replaced file
+// would pass for the stamped set's at the next start. The new set's cells show from memory meanwhile.
+TEST(SmileyTable, AStampThatCannotBeRemovedKeepsTheCutFilesItStandsFor) {
+    ASSERT_EQ(::geteuid(), 0u) << "an immutable file needs root";
+    SmileyFolder folder;
+    folder.writeText({"a", "b", "c", "d", "e", "f"});
+    folder.writePicture(30, 20);
+    SmileyTable{}.loadSmileys();
+    const ImmutableFile stamp(folder.file("image_cache/smiles.stamp"));
+    ASSERT_TRUE(stamp.set) << "the file system keeps no immutable flag";
+
+    folder.writePicture(30, 20, 99);
+    DebugLines log;
+    SmileyTable table;
+    table.loadSmileys();
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find(folder.file("image_cache/smiles.stamp")), std::string::npos)
+        << log.lines()[0];
+    EXPECT_NE(log.lines()[0].find(std::strerror(EPERM)), std::string::npos) << log.lines()[0];
+    for (int n = 0; n < 6; ++n) {
+        const QImage cut(QString::fromStdString(folder.file(folder.cut(n))));
+        ASSERT_FALSE(cut.isNull()) << n;
+        EXPECT_EQ(cut.pixel(0, 0), qRgb(n % 3 * 10, n / 3 * 10, 77)) << n;
+        uint32_t argb = 0;
+        ASSERT_NE(table.image(n), nullptr);
+        ASSERT_TRUE(table.image(n)->pixel(0, 0, argb));
+        EXPECT_EQ(argb, qRgb(n % 3 * 10, n / 3 * 10, 99)) << n;
+        EXPECT_EQ(SmileyTable::heldImage(table.getSmileyPath(n)), table.image(n)) << n;
     }
 }
 

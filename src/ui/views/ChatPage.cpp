@@ -40,13 +40,12 @@ String ChatPage::messageToHtml(const String& text) {
 }
 
 QVariant ChatPage::loadResource(int type, const QUrl& name) {
-    QVariant resource = HtmlView::loadResource(type, name);
-    if (resource.isNull() && type == QTextDocument::ImageResource && name.isLocalFile()) {
+    if (type == QTextDocument::ImageResource && name.isLocalFile()) {
         if (const Image* held = SmileyTable::heldImage(fromQString(name.toLocalFile()))) {
-            resource = held->bitmap();
+            return held->bitmap();
         }
     }
-    return resource;
+    return HtmlView::loadResource(type, name);
 }
 
 void ChatPage::writeStartPage() {

@@ -60,8 +60,8 @@ public:
     void showContextMenu(const QPoint& globalPos) override;
     /// Hands a clicked link to the listener; a "more" link shows the next part of its message instead.
     void openUrl(const String& url) override;
-    /// A picture file that cannot be read is looked up among the smileys held in memory: a smiley whose cut
-    /// file could not be written still shows.
+    /// A smiley whose cut file this run could not place shows from the picture held in memory
+    /// (`SmileyTable::heldImage`), not from a file that is missing or an older set's.
     QVariant loadResource(int type, const QUrl& name) override;
 
 protected:

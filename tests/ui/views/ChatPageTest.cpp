@@ -44,8 +44,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -240,6 +242,67 @@ TEST_F(ChatPageTest, ASmileyWhoseFileCouldNotBeWrittenShowsFromMemory) {
         }
     }
     EXPECT_GT(facePixels, 100);
+}
+
+/// While it exists, no file of this process may grow: a write fails with EFBIG, as on a full disk, also for
+/// root, and an existing file stays as it is.
+class NoFileMayGrow {
+public:
+    NoFileMayGrow() : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit none = saved_;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~NoFileMayGrow() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    NoFileMayGrow(const NoFileMayGrow&) = delete;
+    NoFileMayGrow& operator=(const NoFileMayGrow&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int);
+};
+
+// The cut file of an older set stays on disk when the new cut cannot replace it: the page shows the new
+// picture, from memory, as the smiley picker does, not the old file's.
+TEST_F(ChatPageTest, ASmileyWhoseOlderFileCouldNotBeReplacedShowsTheNewPicture) {
+    QImage old(SmileySetFolder::kCell, SmileySetFolder::kCell, QImage::Format_ARGB32);
+    old.fill(qRgb(0, 160, 0));
+    ASSERT_TRUE(old.save(QString::fromStdString(folder.file("image_cache/smile_0.png")), "PNG"));
+    {
+        const NoFileMayGrow full;
+        smileys.loadSmileys();
+    }
+    ASSERT_EQ(QImage(QString::fromStdString(folder.file("image_cache/smile_0.png"))).pixel(8, 8),
+              qRgb(0, 160, 0))
+        << "the old file was replaced";
+    const Image* cell = smileys.image(0);
+    ASSERT_NE(cell, nullptr);
+    const QRgb face = cell->bitmap().pixel(SmileySetFolder::kCell / 2, SmileySetFolder::kCell / 2);
+    ASSERT_NE(face, qRgb(0, 160, 0));
+
+    page->appendHtml(String(u"<div>") + messageToHtml(String(u"a :-) b"), smileys) + String(u"</div>"),
+                     false);
+    const BlockContent content = contentOf(lastShownBlock(*page));
+    ASSERT_EQ(content.images.size(), 1u);
+    const QImage resource =
+        page->document()->resource(QTextDocument::ImageResource, QUrl(content.images[0])).value<QImage>();
+    ASSERT_FALSE(resource.isNull());
+    EXPECT_EQ(resource.pixel(SmileySetFolder::kCell / 2, SmileySetFolder::kCell / 2), face);
+    const QImage shown = page->grab().toImage();
+    int facePixels = 0;
+    int oldPixels = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            facePixels += shown.pixel(x, y) == face ? 1 : 0;
+            oldPixels += shown.pixel(x, y) == qRgb(0, 160, 0) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(facePixels, 100);
+    EXPECT_EQ(oldPixels, 0);
 }
 
 TEST_F(ChatPageTest, AShortConversationSitsAtTheBottomAndALongOneStartsAtTheTop) {

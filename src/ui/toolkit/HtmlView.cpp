@@ -26,6 +26,7 @@
 #include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextFrameFormat>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QUrl>
 
@@ -193,10 +194,38 @@ int HtmlView::positionAt(QPoint viewportPoint) const {
                                inView + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
 }
 
-bool HtmlView::overText(QPoint viewportPoint) const {
+bool HtmlView::onShownSelection(QPoint viewportPoint) const {
+    if (!selectionShown_ || selection_.isEmpty()) {
+        return false;
+    }
     const QPointF inPage =
-        viewportPoint + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    return document()->documentLayout()->hitTest(inPage, Qt::ExactHit) >= 0;
+        QPointF(viewportPoint) + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QTextBlock block = document()->findBlock(positionAt(viewportPoint));
+    const auto part = PageSelection::selectedLineOf(*document(), block, selection_.start(), selection_.end());
+    if (!part.has_value() || block.layout() == nullptr) {
+        return false;
+    }
+    // The highlight of the row at the point's height: from the x of the part's first position in the row to
+    // that of its last. Nothing beside it is highlighted (an avatar, the strip below it, a line's end).
+    const QPointF origin = document()->documentLayout()->blockBoundingRect(block).topLeft();
+    const QTextLayout& layout = *block.layout();
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine row = layout.lineAt(i);
+        const QRectF rect = row.rect().translated(origin);
+        if (inPage.y() < rect.top() || inPage.y() >= rect.bottom()) {
+            continue;
+        }
+        const int rowStart = block.position() + row.textStart();
+        const int from = std::max(part->first, rowStart);
+        const int to = std::min(part->second, rowStart + row.textLength());
+        if (from >= to) {
+            return false;
+        }
+        const qreal left = origin.x() + row.cursorToX(from - block.position());
+        const qreal right = origin.x() + row.cursorToX(to - block.position());
+        return inPage.x() >= std::min(left, right) && inPage.x() <= std::max(left, right);
+    }
+    return false;
 }
 
 void HtmlView::dragTo(QPoint viewportPoint) {
@@ -521,8 +550,7 @@ void HtmlView::mousePressEvent(QMouseEvent* event) {
         (point - doubleClickPoint_).manhattanLength() < QApplication::startDragDistance();
     doubleClickTime_.reset();
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
-    if (!tripleClick && !shift && selectionShown_ && !selection_.isEmpty() && at >= selection_.start() &&
-        at <= selection_.end() && overText(point)) {
+    if (!tripleClick && !shift && onShownSelection(point)) {
         // A press on the selection as shown may drag it out, as from a text view; released where it was, it
         // is a click.
         pressedOnSelection_ = point;

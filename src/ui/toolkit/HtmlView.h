@@ -138,8 +138,10 @@ private:
     /// The text position a viewport point means (`nearestTextPosition`); a point beyond the view means the
     /// line at its edge.
     int positionAt(QPoint viewportPoint) const;
-    /// Whether the viewport point is over the page's text (not beside it).
-    bool overText(QPoint viewportPoint) const;
+    /// Whether the viewport point is on the selection as the page shows it: on the highlighted part of a row,
+    /// not beside it (an avatar, the strip beside one, past a line's end), and never on a selection not
+    /// shown.
+    bool onShownSelection(QPoint viewportPoint) const;
     /// Moves the dragged end of the selection to the viewport point.
     void dragTo(QPoint viewportPoint);
     /// Shows the selection as it is now: an extra selection for the selected part of each line

@@ -18,6 +18,7 @@
 
 #include "app/ChatLines.h"
 #include "platform/QtText.h"
+#include "ui/toolkit/NearestTextPosition.h"
 #include "ui/views/ChatPage.h"
 #include "ui/views/ChatView.h"
 
@@ -561,6 +562,44 @@ TEST_F(ChatPageSelectionTest, ADragFromTheSelectionDropsItsTextAndAClickOnItClea
     ASSERT_TRUE(testsupport::clickAt(pointAt(positionOf({"and more from Ann", 2}))));
     ASSERT_TRUE(waitFor([&] { return !page()->hasSelection(); }));
     expectHighlight(0, 0, "clicked_on");
+}
+
+// A press drags the selection out only where the page shows it: a press on an avatar inside the selection's
+// lines (which no highlight covers) starts a new selection there, as anywhere else beside the highlight.
+TEST_F(ChatPageSelectionTest, APressOnAnAvatarInsideTheSelectionSelectsAnew) {
+    writeConversation();
+    ASSERT_TRUE(
+        drag(pointAt(positionOf({"question from me", 3})), pointAt(positionOf({"the last answer", 4}))));
+    const QTextBlock annFirst = page()->document()->findBlock(positionOf({"an answer from Ann", 0}));
+    const QRectF row = annFirst.layout()->lineAt(0).rect().translated(
+        page()->document()->documentLayout()->blockBoundingRect(annFirst).topLeft());
+    // Left of the row, where the run's avatar stands beside it.
+    const QPoint onAvatar(qRound(row.left()) - 20, qRound(row.top()) + 4);
+    const int pressedAt = nearestTextPosition(*page()->document(), onAvatar);
+    const QPoint viewportPoint = onAvatar - QPoint(0, page()->scrollTop());
+    ASSERT_TRUE(page()->viewport()->rect().contains(viewportPoint));
+    const int to = positionOf({"and more from Ann", 8});
+
+    // A drag that starts would hold the pointer until its drop: it is let go at once, and noted.
+    bool draggedOut = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!draggedOut && page()->findChild<QDrag*>() != nullptr) {
+            draggedOut = true;
+            EXPECT_TRUE(testsupport::xdotool({"mouseup", "1"}));
+        }
+    });
+    watch.start(10);
+    ASSERT_TRUE(drag(page()->viewport()->mapToGlobal(viewportPoint), pointAt(to)));
+    watch.stop();
+
+    EXPECT_FALSE(draggedOut) << "the press dragged the selection out";
+    EXPECT_EQ(page()->selectionAnchor(), pressedAt);
+    EXPECT_EQ(page()->selectionPosition(), to);
+    expectHighlight(pressedAt, to, "pressed_on_an_avatar_inside_it");
+    EXPECT_FALSE(testsupport::saveScreenshot(
+                     view->window(), QStringLiteral("chat_page_selection_pressed_on_an_avatar_inside_it"))
+                     .isNull());
 }
 
 /// Short messages of both senders, one row each: every message a run of its own, with its avatar beside it,

@@ -560,6 +560,7 @@ TEST_F(ChatPageTest, ThePlainCopyEndsWhatEachPieceLeftOpenWhereThePieceEnds) {
                                                   block.layout()->textOption().textDirection());
         EXPECT_EQ(pasted.toStdString(), shown.toStdString());
     }
+    picture();
 
     // A long message: its first part's override is ended before the program's "more" link, and the held-back
     // rest's where the rest ends.
@@ -581,7 +582,8 @@ TEST_F(ChatPageTest, ThePlainCopyEndsWhatEachPieceLeftOpenWhereThePieceEnds) {
 
 // A paragraph separator in a peer's text is a line break within its line, as a typed line feed is, and the
 // characters the page keeps for the edges of its frames are no text of a peer's: each message, with its name,
-// stays one line of the page, and its copy holds the marks the sender typed and none of the page's.
+// stays one line of the page, and its copy holds the marks the sender typed and none of the page's. The
+// picture shows the last case, selected.
 TEST_F(ChatPageTest, AParagraphSeparatorInAPeersTextBreaksTheLineWithin) {
     ChatLines chat = lines();
     const QString longText = QString(3990, QLatin1Char('a')) + QStringLiteral(" held\u2029back\rrest\uFDD0");
@@ -591,9 +593,6 @@ TEST_F(ChatPageTest, AParagraphSeparatorInAPeersTextBreaksTheLineWithin) {
         int lines;  ///< that show text: one, or the first part and the held-back rest of a long message
         QString copied;
     } cases[] = {
-        {"a message",
-         [&] { chat.appendIncomingMessage(u"first\u2029\u2067second\u2069 third", *page, u"Ann", nullptr); },
-         1, QStringLiteral("Ann: first\n\u2067second\u2069 third")},
         {"a message after a line feed and in a typed isolate",
          [&] { chat.appendIncomingMessage(u"one\ntwo \u2067a\u2029b\u2069 c", *page, u"Ann", nullptr); }, 1,
          QStringLiteral("Ann: one\ntwo \u2067a\nb\u2069 c")},
@@ -612,6 +611,9 @@ TEST_F(ChatPageTest, AParagraphSeparatorInAPeersTextBreaksTheLineWithin) {
              clickLink(*page, lastMoreLink(*page));
          },
          2, QStringLiteral("Ann: <3990 a>\nheld\nback rest\uFFFD")},
+        {"a message",
+         [&] { chat.appendIncomingMessage(u"first\u2029\u2067second\u2069 third", *page, u"Ann", nullptr); },
+         1, QStringLiteral("Ann: first\n\u2067second\u2069 third")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

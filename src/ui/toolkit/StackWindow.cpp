@@ -139,6 +139,9 @@ bool StackWindow::eventFilter(QObject* watched, QEvent* event) {
             }
         } else if (type == QEvent::Expose) {
             grabPointer();
+            if (stack_ != nullptr && windowHandle()->isExposed()) {
+                stack_->followLeastSize();  // the minimum it could not raise before
+            }
         }
     } else if (watched == holder_) {
         if (type == QEvent::MouseButtonRelease &&

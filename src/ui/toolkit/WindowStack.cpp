@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -287,7 +288,14 @@ QSize WindowStack::leastSize() const {
 void WindowStack::keepLeastSize(const QSize& least) {
     // Never more than the window has, so Qt has no size of its own to give it; the window manager is told
     // through the window's size hints and offers no smaller size from then on.
-    const QSize kept = least.boundedTo(window_->size());
+    QSize kept = least.boundedTo(window_->size());
+    const QWindow* handle = window_->windowHandle();
+    if (handle == nullptr || !handle->isExposed()) {
+        // A window manager that takes the window on (it was just shown, or is restored) applies the hints it
+        // finds then to the size the window had when it was shown, not to one asked for since: a minimum
+        // raised meanwhile would shrink or grow the window to it. It is raised once the window shows.
+        kept = kept.boundedTo(window_->minimumSize());
+    }
     if (window_->minimumSize() != kept) {
         window_->setMinimumSize(kept);
     }

@@ -92,7 +92,8 @@ public:
     QSize leastSize() const;
 
     /// A member's least size may have changed (a room's occupant list was dragged wider or narrower, a
-    /// member collapsed): the window's minimum follows it at once, and a window now smaller grows to it.
+    /// member collapsed), or the window has just come on the screen: the window's minimum follows at once,
+    /// and a window now smaller grows to it.
     void followLeastSize();
 
     /// The window and every member below it leave this stack and form a new one, in order; both are laid
@@ -163,7 +164,7 @@ private:
     QRect grownTo(const QSize& size) const;
     void noteAskedSize(const QSize& size);
     /// Makes least the window's minimum size, as far as the window is that large already (Qt would resize
-    /// it otherwise).
+    /// it otherwise); while the window is not on the screen, the minimum only comes down.
     void keepLeastSize(const QSize& least);
 
     /// How many sizes asked for are remembered while their answers are awaited.

@@ -312,7 +312,8 @@ void ChatWindows::onMessage(const String& from, const String& body) {
         return;
     }
     // A collapsed window shows its caption only: its lines are not in front of the user, active or not.
-    const bool foreground = view->isActive() && view->isShown() && !view->isCollapsed();
+    const bool active = view->isActive() && view->isShown();
+    const bool foreground = active && !view->isCollapsed();
     view->setPeerJid(from);
     // A message ends the typing it was typed in, also when the peer's client sends no stop with it.
     if (view->peerTyping()) {
@@ -327,7 +328,7 @@ void ChatWindows::onMessage(const String& from, const String& body) {
     if (!foreground) {
         // The active member of its stack, collapsed to its caption by the user, stays so: the fit of its
         // stack would open it.
-        if (!view->isActive() || !view->isShown()) {
+        if (!active) {
             showChatView(element, false);
         }
         if (!view->isUnobscured() || view->isCollapsed()) {

@@ -694,12 +694,9 @@ TEST_F(ChatViewStackTest, AStackWideningAtTheWorkAreasRightEdgeGrowsToTheLeft) {
 // the chat window inside takes the whole of it, its parts placed for the new size with the same edges.
 TEST_F(ChatViewStackTest, AResizeByTheWindowManagerReachesTheChatWindowInTheStack) {
     ChatView& chat = make("Alice", QRect(200, 120, 400, 280));
-    chat.startStack();
-    chat.stackChanged();
-    chat.showNoActivate();
-    WindowStack* stack = WindowStack::find(&chat);
+    WindowStack* stack = shownAlone(chat);
     QWidget* window = stack->window();
-    ASSERT_TRUE(waitFor([&] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(window->windowHandle()->isExposed());
     ASSERT_EQ(chat.size(), QSize(400, 280));
     const auto edges = [&] {
         const QRect page = chat.page()->geometry();

@@ -119,8 +119,7 @@ protected:
     /// releases.
     static ::testing::AssertionResult drag(QPoint from, const std::vector<QPoint>& through,
                                            const std::function<bool(QPoint)>& reached) {
-        using testsupport::xdotool;
-        if (!testsupport::movePointer(from) || !xdotool({"mousedown", "1"}) ||
+        if (!testsupport::movePointer(from) || !testsupport::pressButton() ||
             !e2e::E2eSession::runUntil([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; })) {
             return ::testing::AssertionFailure() << "no press at " << from.x() << "," << from.y();
         }
@@ -128,12 +127,12 @@ protected:
         for (const QPoint& point : through) {
             if (!testsupport::movePointer(point) ||
                 !e2e::E2eSession::runUntil([&] { return reached(point); }, 5s)) {
-                xdotool({"mouseup", "1"});
+                testsupport::releaseButton();
                 return ::testing::AssertionFailure()
                        << "pointer at " << point.x() << "," << point.y() << ": " << stacksNow();
             }
         }
-        if (!xdotool({"mouseup", "1"}) ||
+        if (!testsupport::releaseButton() ||
             !e2e::E2eSession::runUntil([] { return QGuiApplication::mouseButtons() == Qt::NoButton; })) {
             return ::testing::AssertionFailure() << "no release";
         }

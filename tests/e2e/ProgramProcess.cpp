@@ -157,8 +157,7 @@ bool ProgramProcess::click(const ShownWindow& window, QPoint at, int button) con
     if (!now) {
         return false;
     }
-    return testsupport::movePointer(now->rect.topLeft() + at) &&
-           testsupport::xdotool({"click", std::to_string(button)});
+    return testsupport::clickAt(now->rect.topLeft() + at, button);
 }
 
 bool ProgramProcess::type(const ShownWindow& window, const std::string& text) const {

@@ -2,6 +2,7 @@
 // taskbar entry, closing and minimising through the window manager, dock targets, fitting into the work
 // area and a drag that tears a member off.
 #include "RecordingMember.h"
+#include "support/PointerInput.h"
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
 #include "support/TestSupport.h"
@@ -583,7 +584,7 @@ TEST_F(WindowStackTest, ADragThatTearsAMemberOffKeepsMovingTheNewStackUntilTheBu
 
     // Press 10 pixels into Bob's caption, then pull it away.
     ASSERT_TRUE(xdotool({"mousemove", "--sync", "150", "210"}));
-    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(testsupport::pressButton());
     ASSERT_TRUE(waitFor([&] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }));
     ASSERT_TRUE(xdotool({"mousemove", "--sync", "200", "260"}));
     ASSERT_TRUE(waitFor([&] { return WindowStack::find(bob) != stack; }));
@@ -598,7 +599,7 @@ TEST_F(WindowStackTest, ADragThatTearsAMemberOffKeepsMovingTheNewStackUntilTheBu
         EXPECT_TRUE(waitFor([&, x = x, y = y] { return torn->left() == x - 50 && torn->top() == y - 10; }))
             << torn->left() << "," << torn->top() << " for " << x << "," << y;
     }
-    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(testsupport::releaseButton());
     ASSERT_TRUE(waitFor([&] { return bob->released(); }));
 
     // Released: moving the pointer moves nothing any more. Once the pointer's arrival over the old stack has

@@ -93,7 +93,7 @@ protected:
     bool dragGrip(int dx) {
         const QPoint corner = view->mapToGlobal(QPoint(view->width() - 3, view->height() - 3));
         const int before = window()->width();
-        if (!testsupport::movePointer(corner) || !testsupport::xdotool({"mousedown", "1"}) ||
+        if (!testsupport::movePointer(corner) || !testsupport::pressButton() ||
             !testsupport::waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; })) {
             return false;
         }
@@ -101,7 +101,7 @@ protected:
         for (int i = 1; i <= 4 && moved; ++i) {
             moved = testsupport::movePointer(corner + QPoint(dx * i / 4, 0));
         }
-        return testsupport::xdotool({"mouseup", "1"}) && moved &&
+        return testsupport::releaseButton() && moved &&
                testsupport::waitFor([&] { return window()->width() == before + dx; });
     }
 

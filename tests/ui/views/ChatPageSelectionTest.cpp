@@ -130,7 +130,7 @@ protected:
 
     /// Drags with the left button held from one screen point to another, through a few points between.
     static bool drag(QPoint from, QPoint to) {
-        if (!testsupport::movePointer(from) || !testsupport::xdotool({"mousedown", "1"}) ||
+        if (!testsupport::movePointer(from) || !testsupport::pressButton() ||
             !waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; })) {
             return false;
         }
@@ -138,7 +138,7 @@ protected:
         for (int i = 1; i <= 6 && moved; ++i) {
             moved = testsupport::movePointer(from + (to - from) * i / 6);
         }
-        return testsupport::xdotool({"mouseup", "1"}) && moved &&
+        return testsupport::releaseButton() && moved &&
                waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; });
     }
 
@@ -380,15 +380,7 @@ TEST_P(ChatPageClicksTest, SelectTheWordOrTheLine) {
     const QTextBlock line = page()->document()->findBlock(word);
     const int from = c.clicks == 2 ? word : line.position();
     const int to = c.clicks == 2 ? word + 6 : line.position() + line.length() - 1;
-    // Qt takes a press near the last one, soon after it, for a double click, whichever window had the last:
-    // one elsewhere first, so that the clicks count from one here even when the test before clicked here.
-    const int elsewhere = positionOf({"the last answer", 4});
-    ASSERT_TRUE(testsupport::clickAt(pointAt(elsewhere)));
-    ASSERT_TRUE(waitFor([&] {
-        return page()->selectionAnchor() == elsewhere && QGuiApplication::mouseButtons() == Qt::NoButton;
-    }));
-    ASSERT_TRUE(testsupport::movePointer(pointAt(word + 2)));
-    ASSERT_TRUE(testsupport::xdotool({"click", "--repeat", std::to_string(c.clicks), "--delay", "60", "1"}));
+    ASSERT_TRUE(testsupport::multiClickAt(pointAt(word + 2), c.clicks));
     ASSERT_TRUE(waitFor([&] {
         return std::max(page()->selectionAnchor(), page()->selectionPosition()) == to &&
                QGuiApplication::mouseButtons() == Qt::NoButton;
@@ -483,12 +475,12 @@ TEST_F(ChatPageSelectionTest, ADragHeldAboveThePageScrollsItAndSelectsOn) {
     const QPoint above = page()->viewport()->mapToGlobal(QPoint(page()->viewport()->width() / 2, -12));
 
     ASSERT_TRUE(testsupport::movePointer(pointAt(from)));
-    ASSERT_TRUE(testsupport::xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(testsupport::pressButton());
     ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }));
     const bool scrolled = testsupport::movePointer(pointAt(from) + (above - pointAt(from)) / 2) &&
                           testsupport::movePointer(above) &&
                           waitFor([&] { return page()->scrollTop() < bottom - page()->clientHeight(); });
-    ASSERT_TRUE(testsupport::xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(testsupport::releaseButton());
     ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
     ASSERT_TRUE(scrolled) << "the page did not scroll while the drag was held above it";
 
@@ -536,10 +528,10 @@ TEST_F(ChatPageSelectionTest, ADragFromTheSelectionDropsItsTextAndAClickOnItClea
         gesture.stop();
         EXPECT_TRUE(testsupport::movePointer((grip + target) / 2) && testsupport::movePointer(target) &&
                     testsupport::movePointer(target + QPoint(4, 0)) &&
-                    testsupport::xdotool({"mouseup", "1"}));
+                    testsupport::releaseButton());
     });
     ASSERT_TRUE(testsupport::movePointer(grip));
-    ASSERT_TRUE(testsupport::xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(testsupport::pressButton());
     ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }));
     gesture.start(10);
     ASSERT_TRUE(testsupport::movePointer(grip + QPoint(0, 30)));
@@ -549,7 +541,7 @@ TEST_F(ChatPageSelectionTest, ADragFromTheSelectionDropsItsTextAndAClickOnItClea
     if (!carried) {
         gesture.stop();
         ADD_FAILURE() << "no drag started from the selection";
-        ASSERT_TRUE(testsupport::xdotool({"mouseup", "1"}));
+        ASSERT_TRUE(testsupport::releaseButton());
     }
     EXPECT_EQ(page()->selectionAnchor(), from);
     EXPECT_EQ(page()->selectionPosition(), to);
@@ -586,7 +578,7 @@ TEST_F(ChatPageSelectionTest, APressOnAnAvatarInsideTheSelectionSelectsAnew) {
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!draggedOut && page()->findChild<QDrag*>() != nullptr) {
             draggedOut = true;
-            EXPECT_TRUE(testsupport::xdotool({"mouseup", "1"}));
+            EXPECT_TRUE(testsupport::releaseButton());
         }
     });
     watch.start(10);
@@ -728,7 +720,7 @@ TEST_F(ChatPageShortLinesTest, AShiftClickBesideAnAvatarSelectsToTheMessageThere
 
     ASSERT_TRUE(testsupport::movePointer(global(strip)));
     ASSERT_TRUE(testsupport::xdotool({"keydown", "shift"}));
-    const bool clicked = testsupport::xdotool({"click", "1"});
+    const bool clicked = testsupport::click();
     ASSERT_TRUE(testsupport::xdotool({"keyup", "shift"}));
     ASSERT_TRUE(clicked);
     ASSERT_TRUE(
@@ -773,7 +765,7 @@ TEST_P(ChatPageSlowDragTest, NeverPaintsPastThePointersLine) {
     MoveSeen seen;
     page()->viewport()->installEventFilter(&seen);
     ASSERT_TRUE(testsupport::movePointer(global(from)));
-    ASSERT_TRUE(testsupport::xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(testsupport::pressButton());
     ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }));
     const int pressed = page()->selectionAnchor();
 
@@ -813,7 +805,7 @@ TEST_P(ChatPageSlowDragTest, NeverPaintsPastThePointersLine) {
             }
         }
     }
-    ASSERT_TRUE(testsupport::xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(testsupport::releaseButton());
     ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
     page()->viewport()->removeEventFilter(&seen);
     EXPECT_GT(steps, 40);
@@ -957,7 +949,7 @@ protected:
         });
         const QPoint inPage = page()->viewport()->mapToGlobal(QPoint(page()->viewport()->width() / 2, 20));
         ASSERT_TRUE(testsupport::movePointer(inPage));
-        ASSERT_TRUE(testsupport::xdotool({"click", "3"}));
+        ASSERT_TRUE(testsupport::click(3));
         ASSERT_TRUE(waitFor([&] { return clicked && QApplication::activePopupWidget() == nullptr; }))
             << "the page's menu did not open or did not close";
     }

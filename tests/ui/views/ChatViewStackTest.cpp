@@ -245,10 +245,10 @@ protected:
 
     /// Presses the left button at the screen point, moves the pointer by `by` in two steps and lets go.
     static bool dragBy(QPoint from, QPoint by) {
-        return testsupport::movePointer(from) && testsupport::xdotool({"mousedown", "1"}) &&
+        return testsupport::movePointer(from) && testsupport::pressButton() &&
                waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }) &&
                testsupport::movePointer(from + by / 2) && testsupport::movePointer(from + by) &&
-               testsupport::xdotool({"mouseup", "1"}) &&
+               testsupport::releaseButton() &&
                waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; });
     }
 
@@ -775,11 +775,11 @@ TEST_F(ChatViewStackTest, EveryMemberSpansTheStackWindowAtItsLeastWidthAndJustAb
             const QPoint grab = room.mapToGlobal(
                 QPoint((splitter.left + splitter.right) / 2, (splitter.top + splitter.bottom) / 2));
             ASSERT_TRUE(testsupport::movePointer(grab));
-            ASSERT_TRUE(testsupport::xdotool({"mousedown", "1"}));
+            ASSERT_TRUE(testsupport::pressButton());
             ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }));
             ASSERT_TRUE(testsupport::movePointer(grab - QPoint(c.listWider / 2, 0)));
             ASSERT_TRUE(testsupport::movePointer(grab - QPoint(c.listWider, 0)));
-            ASSERT_TRUE(testsupport::xdotool({"mouseup", "1"}));
+            ASSERT_TRUE(testsupport::releaseButton());
             ASSERT_TRUE(waitFor([&] {
                 return room.minimumWidth() == ChatView::kRoomListWidth + c.listWider + 175 &&
                        QGuiApplication::mouseButtons() == Qt::NoButton;
@@ -855,12 +855,12 @@ TEST_F(ChatViewStackTest, TearingARoomOffItsStackTakesTheOccupantsCardAway) {
     // The lower member's caption, pressed and pulled well away from the stack.
     const QPoint caption = second.mapToGlobal(QPoint(100, 10));
     ASSERT_TRUE(testsupport::movePointer(caption));
-    ASSERT_TRUE(testsupport::xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(testsupport::pressButton());
     ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }));
     for (int i = 1; i <= 8; ++i) {
         ASSERT_TRUE(testsupport::movePointer(caption + QPoint(-40 * i, 15 * i)));
     }
-    ASSERT_TRUE(testsupport::xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(testsupport::releaseButton());
     ASSERT_TRUE(waitFor([&] { return WindowStack::find(&second) != stack; }));
     WindowStack* torn = WindowStack::find(&second);
     ASSERT_TRUE(waitFor(

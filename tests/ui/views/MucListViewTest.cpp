@@ -214,9 +214,9 @@ TEST_F(MucListViewTest, RealInputAddsByTypingAndRemovesOnlyByPressAndReleaseOnTh
     const QPoint carolIcon = rowsArea->mapToGlobal(icon(2));
     const QPoint carolText = rowsArea->mapToGlobal(QPoint(30, icon(2).y()));
     const auto drag = [](QPoint from, QPoint to) {
-        return testsupport::movePointer(from) && testsupport::xdotool({"mousedown", "1"}) &&
+        return testsupport::movePointer(from) && testsupport::pressButton() &&
                testsupport::waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }) &&
-               testsupport::movePointer(to) && testsupport::xdotool({"mouseup", "1"}) &&
+               testsupport::movePointer(to) && testsupport::releaseButton() &&
                testsupport::waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; });
     };
     ASSERT_TRUE(drag(carolIcon, carolText));

@@ -13,8 +13,14 @@
 # whose sound and pictures must keep up with real time (their measures of what arrived fail when a
 # parallel run starves them), so that a parallel run does not start more of them than the machine has cores
 # for.
+# Programs labelled "ui" show real windows; scripts/test runs them a second time from an optimised build
+# without sanitizers, where only the target `ui_tests` is built: a window test must not pass only because
+# the sanitizers slow the program down (pointer presses then come further apart than a double click).
 if(NOT TARGET tsan_tests)
     add_custom_target(tsan_tests)
+endif()
+if(NOT TARGET ui_tests)
+    add_custom_target(ui_tests)
 endif()
 
 # With clang (the test builds), every test program reuses one precompiled header of GoogleTest, GoogleMock,
@@ -58,6 +64,8 @@ function(quorvalen_add_test name)
     endif()
     if(ARG_LABEL STREQUAL "tsan")
         add_dependencies(tsan_tests ${name})
+    elseif(ARG_LABEL STREQUAL "ui")
+        add_dependencies(ui_tests ${name})
     endif()
     set(cost_e2e 100)
     set(cost_net 30)

@@ -21,3 +21,17 @@ configure_test_build() {
         -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=mold \
         -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=mold "$@"
 }
+
+# configure_window_test_build FOLDER: the window tests' second build, optimised as scripts/run builds the
+# program (Release) and without sanitizers, otherwise set up as the test build above (clang, shared
+# libraries, unity batches, mold). Only its target `ui_tests` is built: a window test that passes only
+# while the sanitizers slow the program down fails there.
+configure_window_test_build() {
+    local folder=$1
+    shift
+    cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSANITIZE= -DQUORVALEN_TESTS=ON \
+        -DBUILD_SHARED_LIBS=ON -DQUORVALEN_UNITY=ON \
+        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+        -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=mold \
+        -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=mold "$@"
+}

@@ -223,9 +223,11 @@ void ContactList::clear() {
 }
 
 void ContactList::rebuild() {
+    // Every contact again, from the bottom row up: a contact added later goes before one of the same weight
+    // and name, so rows that tie keep the order they had (the map's order would depend on addresses).
     Vector<RosterElementContainer> contacts;
-    for (const auto& [contact, item] : itemsByContact_) {
-        RosterElement* element = item->contact();
+    for (auto it = allItems_.rbegin(); it != allItems_.rend(); ++it) {
+        RosterElement* element = (*it)->contact();
         element->addRef();
         contacts.push_back(RosterElementContainer(element));
     }

@@ -96,6 +96,20 @@ TEST_F(ContactListTest, RowsAreOrderedByWeightThenByNameWithoutCase) {
     EXPECT_EQ(shown(), (Names{"zoe", "zed", "alice", "Alice", "Away", "bob"}));
 }
 
+// An option's change rebuilds the list: rows that tie on weight and name keep the order they had, whatever
+// the contacts' places in memory.
+TEST_F(ContactListTest, RowsThatTieKeepTheirOrderThroughARebuild) {
+    for (const char* name : {"sam", "Sam", "sAm", "saM", "SAm", "SaM", "sAM", "SAM"}) {
+        add(name, 1);
+    }
+    const Names before{"SAM", "sAM", "SaM", "SAm", "saM", "sAm", "Sam", "sam"};
+    ASSERT_EQ(shown(), before);
+    list->setOptions(false, false, false, false);
+    EXPECT_EQ(shown(), before);
+    list->setOptions(false, true, false, false);
+    EXPECT_EQ(shown(), before);
+}
+
 TEST_F(ContactListTest, OfflineContactsAreShownOnlyWhenAskedForButInvitationsAlways) {
     add("Online", 1);
     RosterElement* offline = add("Offline", 0);

@@ -9,9 +9,10 @@ namespace quorvalen {
 namespace {
 
 constexpr char16_t kPopDirectionalFormatting = 0x202C;
+constexpr char16_t kRightToLeftOverride = 0x202E;
 
 bool opensEmbedding(char16_t unit) {
-    return unit == 0x202A || unit == 0x202B || unit == 0x202D || unit == 0x202E;
+    return unit == 0x202A || unit == 0x202B || unit == 0x202D || unit == kRightToLeftOverride;
 }
 
 /// The units of the paragraph separator class: line feed, carriage return, the information separators
@@ -22,17 +23,16 @@ bool endsParagraph(char16_t unit) {
 
 }  // namespace
 
-void OpenDirectionMarks::readMark(char16_t unit) {
-    if (opensEmbedding(unit)) {
-        open_.push_back(false);
-    } else if (opensIsolate(unit)) {
-        open_.push_back(true);
+void OpenDirectionMarks::readMark(char16_t unit, int at) {
+    if (opensEmbedding(unit) || opensIsolate(unit)) {
+        open_.push_back({unit, at});
     } else if (unit == kPopDirectionalFormatting) {
-        if (!open_.empty() && !open_.back()) {
+        if (!open_.empty() && !opensIsolate(open_.back().unit)) {
             open_.pop_back();
         }
     } else if (unit == kPopDirectionalIsolate) {
-        const auto isolate = std::find(open_.rbegin(), open_.rend(), true);
+        const auto isolate = std::find_if(open_.rbegin(), open_.rend(),
+                                          [](const Opened& mark) { return opensIsolate(mark.unit); });
         if (isolate != open_.rend()) {
             open_.erase(std::next(isolate).base(), open_.end());
         }
@@ -41,11 +41,15 @@ void OpenDirectionMarks::readMark(char16_t unit) {
     }
 }
 
+bool OpenDirectionMarks::reversesText() const {
+    return !open_.empty() && open_.back().unit == kRightToLeftOverride;
+}
+
 std::u16string OpenDirectionMarks::close() {
     std::u16string closing;
     closing.reserve(open_.size());
     for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
-        closing += *it ? kPopDirectionalIsolate : kPopDirectionalFormatting;
+        closing += opensIsolate(it->unit) ? kPopDirectionalIsolate : kPopDirectionalFormatting;
     }
     open_.clear();
     return closing;

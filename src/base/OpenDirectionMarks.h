@@ -14,29 +14,43 @@ namespace quorvalen {
 ///
 /// Text shown apart from what follows it (a sender's name in an isolate of its own) has its open marks ended
 /// by that isolate; text given on without one (a copy) ends them with `close`, so that they cannot reorder
-/// what is written after it.
+/// what is written after it. A copy that starts inside them opens them again (`opened`), so that its text
+/// reads as it did where it was taken from.
 class OpenDirectionMarks {
 public:
-    void read(char16_t unit) {
+    /// A mark still open: the unit that opened it and where the caller read it (as given to `read`).
+    struct Opened {
+        char16_t unit;
+        int at;
+    };
+
+    /// Reads the next unit of the text; at says where it stands, for `opened`.
+    void read(char16_t unit, int at = -1) {
         // Most units are none of the marks: the check stays in the caller's loop.
         if (unit >= 0x20 && unit != 0x85 &&
             (unit < 0x2029 || unit > 0x2069 || (unit > 0x202E && unit < 0x2066))) {
             return;
         }
-        readMark(unit);
+        readMark(unit, at);
     }
 
     bool isEmpty() const { return open_.empty(); }
+
+    /// What is open, outermost first.
+    const std::vector<Opened>& opened() const { return open_; }
+
+    /// Whether what is open lays the text here out reversed: the innermost open mark is a right-to-left
+    /// override. An isolate or an embedding opened inside it ends its hold on the text they hold.
+    bool reversesText() const;
 
     /// The units that end what is open, innermost first (U+202C for an embedding or override, U+2069 for an
     /// isolate); what is open is forgotten.
     std::u16string close();
 
 private:
-    void readMark(char16_t unit);
+    void readMark(char16_t unit, int at);
 
-    /// What is open, outermost first: true for an isolate, false for an embedding or override.
-    std::vector<bool> open_;
+    std::vector<Opened> open_;
 };
 
 }  // namespace quorvalen

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace quorvalen {
 namespace {
 
@@ -41,6 +43,42 @@ TEST(OpenDirectionMarks, CloseEndsWhatTheTextLeftOpenInnermostFirst) {
         EXPECT_EQ(String(open.close()), String(c.closing)) << text.toUtf8();
         EXPECT_TRUE(open.isEmpty()) << text.toUtf8();
         EXPECT_EQ(String(open.close()), String()) << text.toUtf8();
+    }
+}
+
+// A copy that starts inside a sender's marks opens them again: `opened` names each mark still open, outermost
+// first, and where it was read; `reversesText` tells whether the innermost one lays the text here out
+// reversed (a right-to-left override, not one that an isolate or embedding opened inside ends the hold of).
+TEST(OpenDirectionMarks, OpenedNamesWhatIsOpenAndWhereItOpened) {
+    const struct {
+        const char16_t* text;
+        const char16_t* opened;
+        std::vector<int> at;
+        bool reversed;
+    } cases[] = {
+        {u"plain", u"", {}, false},
+        {u"ab\u202Ecd", u"\u202E", {2}, true},
+        {u"\u2068a\u202Eb\u202C\u202Bc", u"\u2068\u202B", {0, 5}, false},
+        {u"\u202Ea\u2067b", u"\u202E\u2067", {0, 2}, false},
+        {u"\u202Ea\u2067b\u2069c", u"\u202E", {0}, true},
+        {u"\u202Ea\u202Db", u"\u202E\u202D", {0, 2}, false},
+        {u"\u202Ea\u2029b", u"", {}, false},
+    };
+    for (const auto& c : cases) {
+        OpenDirectionMarks open;
+        const String text(c.text);
+        for (int i = 0; i < text.length(); ++i) {
+            open.read(text.charAt(i), i);
+        }
+        std::u16string units;
+        std::vector<int> at;
+        for (const OpenDirectionMarks::Opened& mark : open.opened()) {
+            units += mark.unit;
+            at.push_back(mark.at);
+        }
+        EXPECT_EQ(String(units), String(c.opened)) << text.toUtf8();
+        EXPECT_EQ(at, c.at) << text.toUtf8();
+        EXPECT_EQ(open.reversesText(), c.reversed) << text.toUtf8();
     }
 }
 

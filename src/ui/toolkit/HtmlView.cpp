@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleHints>
 #include <QStyleOption>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -173,7 +175,7 @@ void HtmlView::setSelection(int anchor, int position) {
 }
 
 bool HtmlView::hasSelection() const {
-    return !selection_.isEmpty();
+    return selection_.shown().has_value();
 }
 
 int HtmlView::selectionAnchor() const {
@@ -280,7 +282,7 @@ void HtmlView::showSelectionLater() {
 
 void HtmlView::offerPrimarySelection() {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (clipboard->supportsSelection() && !selection_.isEmpty()) {
+    if (clipboard->supportsSelection() && hasSelection()) {
         clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
     }
 }
@@ -528,7 +530,10 @@ void HtmlView::doSetSource(const QUrl& name, QTextDocument::ResourceType /*type*
 }
 
 QMimeData* HtmlView::createMimeDataFromSelection() const {
-    return new SelectionMimeData(*document(), selection_.start(), selection_.end());
+    // What the page shows selected, without what it does not highlight at the ends (a wrapped row's last
+    // space).
+    const auto shown = selection_.shown().value_or(std::make_pair(0, 0));
+    return new SelectionMimeData(*document(), shown.first, shown.second);
 }
 
 void HtmlView::contextMenuEvent(QContextMenuEvent* event) {
@@ -543,6 +548,7 @@ void HtmlView::mousePressEvent(QMouseEvent* event) {
     }
     const QPoint point = event->position().toPoint();
     const int at = positionAt(point);
+    pressesBefore_ = {pressesBefore_.back(), Press{event->timestamp(), point}};
     // Timed by the events' own clock, as the double click was: a busy page reads them late.
     const bool tripleClick =
         doubleClickTime_.has_value() &&
@@ -620,7 +626,7 @@ void HtmlView::mouseReleaseEvent(QMouseEvent* event) {
     dragging_ = false;
     autoScroll_.stop();
     const QString link = std::exchange(pressedLink_, QString());
-    if (!selection_.isEmpty()) {
+    if (hasSelection()) {
         offerPrimarySelection();
     } else if (!link.isEmpty() && anchorAt(event->position().toPoint()) == link) {
         // A click on a link, as QTextBrowser reports one.
@@ -635,6 +641,21 @@ void HtmlView::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     const QPoint point = event->position().toPoint();
+    // Qt makes a double click of two presses near each other in any windows of the program: the first may
+    // have opened this page's window (a click on a contact in the list), under the pointer. A double click
+    // whose first press the page never got is the page's first press.
+    // (Delivered after the press of its second click, where Qt delivers that too, it follows the one before.)
+    const std::optional<Press>& first =
+        pressesBefore_.back().has_value() && pressesBefore_.back()->time == event->timestamp()
+            ? pressesBefore_.front()
+            : pressesBefore_.back();
+    const int near = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    if (!first.has_value() ||
+        event->timestamp() - first->time > static_cast<quint64>(QApplication::doubleClickInterval()) ||
+        std::abs(point.x() - first->point.x()) > near || std::abs(point.y() - first->point.y()) > near) {
+        mousePressEvent(event);
+        return;
+    }
     dropCursorSelection();
     pressedLink_.clear();
     pressedOnSelection_.reset();

@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -68,7 +69,8 @@ public:
     void copySelection();
     /// Selects from the document position anchor to position, as a drag from one to the other would.
     void setSelection(int anchor, int position);
-    /// Whether the reader selected text; a link reached with Tab is no selection.
+    /// Whether the reader selected text the page shows selected; a link reached with Tab is no selection, and
+    /// neither is one of no character the page highlights.
     bool hasSelection() const;
     /// The ends of the selection as document positions: where it began and where it was extended to.
     int selectionAnchor() const;
@@ -185,6 +187,13 @@ private:
     /// A press this soon after a double click, near it, is a triple click.
     std::optional<quint64> doubleClickTime_;
     QPoint doubleClickPoint_;
+    /// The page's last two left presses, the latest last: a double click is one only when the page got its
+    /// first press.
+    struct Press {
+        quint64 time;
+        QPoint point;
+    };
+    std::array<std::optional<Press>, 2> pressesBefore_;
     /// Scrolls the page while a drag is held beyond its top or bottom.
     QBasicTimer autoScroll_;
     /// The selection is shown (as extra selections).

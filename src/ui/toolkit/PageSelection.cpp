@@ -185,7 +185,11 @@ void PageSelection::settle() {
     QTextCursor& first = anchorFirst ? anchor_ : position_;
     QTextCursor& last = anchorFirst ? position_ : anchor_;
     if (first.position() != last.position()) {
-        if (const auto text = onText(first.position(), last.position())) {
+        const auto text = onText(first.position(), last.position());
+        // A selection the page shows nothing of (a drag from a line's first letter, just after the mark the
+        // line opens with, into the blank beside the line above) is none: it would copy nothing, or a space
+        // no reader sees selected.
+        if (text.has_value() && shownPart(document_, text->first, text->second).has_value()) {
             first.setPosition(text->first);
             last.setPosition(text->second);
         } else {
@@ -193,6 +197,67 @@ void PageSelection::settle() {
         }
     }
     keepOutWhatIsWritten(first, last);
+}
+
+std::optional<std::pair<int, int>> PageSelection::shown() const {
+    return isEmpty() ? std::nullopt : shownPart(document_, start(), end());
+}
+
+bool PageSelection::showsCharacter(const QTextDocument& document, const QTextBlock& block, int position) {
+    const int index = position - block.position();
+    if (index < 0 || index >= block.length() - 1 || !showsText(document, block)) {
+        return false;
+    }
+    const QChar c = document.characterAt(position);
+    if (c.category() == QChar::Other_Format || c == QChar::LineSeparator) {
+        return false;
+    }
+    const QTextLayout* layout = block.layout();
+    if (!c.isSpace() || layout == nullptr || layout->lineCount() < 2) {
+        return true;
+    }
+    const QTextLine row = layout->lineForTextPosition(index);
+    if (!row.isValid() || row.lineNumber() == layout->lineCount() - 1) {
+        return true;  // the line's last row: Qt highlights the white space it ends with
+    }
+    // White space is left unhighlighted where only white space and marks follow it in its row.
+    for (int i = position + 1; i < block.position() + row.textStart() + row.textLength(); ++i) {
+        const QChar next = document.characterAt(i);
+        if (!next.isSpace() && next.category() != QChar::Other_Format) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::pair<int, int>> PageSelection::shownPart(const QTextDocument& document, int start,
+                                                            int end) {
+    QTextBlock block = document.findBlock(start);
+    while (start < end && block.isValid()) {
+        if (!showsText(document, block) || start >= block.position() + block.length() - 1) {
+            block = block.next();
+            start = block.isValid() ? std::max(start, block.position()) : end;
+        } else if (showsCharacter(document, block, start)) {
+            break;
+        } else {
+            ++start;
+        }
+    }
+    block = document.findBlock(std::max(start, end - 1));
+    while (end > start && block.isValid()) {
+        if (!showsText(document, block) || end <= block.position()) {
+            block = block.previous();
+            end = block.isValid() ? std::min(end, block.position() + block.length() - 1) : start;
+        } else if (showsCharacter(document, block, end - 1)) {
+            break;
+        } else {
+            --end;
+        }
+    }
+    if (start >= end) {
+        return std::nullopt;
+    }
+    return std::make_pair(start, end);
 }
 
 void PageSelection::clear() {

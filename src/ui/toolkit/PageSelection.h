@@ -25,7 +25,9 @@ namespace quorvalen {
 /// They stand on the text they select (`showsText`): an end put beside it, in the room an avatar or a blank
 /// line takes, moves to the nearest text inside the selection, and a selection of no text selects nothing. So
 /// lines written after the selection was made, at or after its end, stay out of it, as in a browser; and an
-/// empty selection (a click's place) stays empty wherever text is written, at its place too.
+/// empty selection (a click's place) stays empty wherever text is written, at its place too. What it selects
+/// is what the page shows selected (`shown`): a selection that holds no character the page highlights (only
+/// direction marks, or the space a wrapped row ends with) selects nothing either.
 ///
 /// Thread: UI thread only. The document is borrowed and must outlive the selection.
 class PageSelection {
@@ -35,6 +37,7 @@ public:
 
     explicit PageSelection(QTextDocument& document);
 
+    /// Whether both ends are at one place. A selection whose ends differ may still show nothing (`shown`).
     bool isEmpty() const { return anchor_.position() == position_.position(); }
     int anchor() const { return anchor_.position(); }
     int position() const { return position_.position(); }
@@ -51,6 +54,9 @@ public:
     void set(int anchor, int position);
     /// Selects nothing (both ends at the position).
     void clear();
+
+    /// The part of [start, end) the page shows selected (`shownPart`); nothing when it shows none of it.
+    std::optional<std::pair<int, int>> shown() const;
 
     /// The selection as it is shown: for every line it selects (`selectedLineOf`), a cursor over the selected
     /// part of the line's text, without its line break (the break of a run's last line is the edge of its
@@ -80,6 +86,15 @@ public:
     /// empty or blank one (the start page's line of one no-break space), or one that holds nothing but
     /// pictures floating beside the lines (an avatar), which take no room of their own.
     static bool showsText(const QTextDocument& document, const QTextBlock& block);
+
+    /// Whether the page highlights the character at the document position when it is selected: one of a
+    /// block that shows text (`showsText`) that is no formatting mark (a direction mark, which takes no
+    /// room), no line separator (a line break within the line) and no white space a row ends with where the
+    /// line wraps or breaks, which Qt lays out past the row's text and leaves unhighlighted.
+    static bool showsCharacter(const QTextDocument& document, const QTextBlock& block, int position);
+    /// [start, end) without the characters at either end that the page does not highlight
+    /// (`showsCharacter`): what a reader sees selected of it. Nothing when it holds no such character.
+    static std::optional<std::pair<int, int>> shownPart(const QTextDocument& document, int start, int end);
 
 private:
     QTextCursor cursorAt(int at) const;

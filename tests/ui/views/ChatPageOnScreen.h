@@ -29,8 +29,10 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTextCursor>
 #include <QWidget>
 #include <QWindow>
 
@@ -140,6 +142,50 @@ protected:
     RosterElementContainer ann{new RosterElement(1)};
     ElementAvatar annAvatar{*ann};
     std::unique_ptr<ChatView> view;
+};
+
+/// The screen point a reader presses to put an end of the selection at a document position: just right of the
+/// caret there, in the middle of its row.
+inline QPoint pointAt(const ChatPage& page, int position) {
+    QTextCursor cursor(page.document());
+    cursor.setPosition(position);
+    const QRect caret = page.cursorRect(cursor);
+    return page.viewport()->mapToGlobal(QPoint(caret.left() + 1, caret.center().y()));
+}
+
+/// Drags with the left button held from one screen point to another, through a few points between (steps of
+/// them, the last one the end).
+inline bool drag(QPoint from, QPoint to, int steps = 6) {
+    if (!testsupport::movePointer(from) || !testsupport::pressButton() ||
+        !testsupport::waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; })) {
+        return false;
+    }
+    bool moved = true;
+    for (int i = 1; i <= steps && moved; ++i) {
+        moved = testsupport::movePointer(from + (to - from) * i / steps);
+    }
+    return testsupport::releaseButton() && moved &&
+           testsupport::waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; });
+}
+
+/// Counts the presses of a key with Ctrl that reach a widget: once counted, the widget has handled them, and
+/// every key typed before.
+class CtrlKeysSeen : public QObject {
+public:
+    explicit CtrlKeysSeen(int key) : key_(key) {}
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* press = static_cast<QKeyEvent*>(event);
+            count += press->key() == key_ && (press->modifiers() & Qt::ControlModifier) != 0 ? 1 : 0;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int key_;
 };
 
 /// Counts the left button's releases a widget sees: once counted, the widget has handled the click.

@@ -46,6 +46,7 @@
 namespace quorvalen {
 namespace {
 
+using pagetest::CtrlKeysSeen;
 using pagetest::ReleasesSeen;
 using testsupport::waitFor;
 
@@ -53,26 +54,6 @@ using testsupport::waitFor;
 struct Place {
     const char* text;
     int offset;
-};
-
-/// Counts the presses of a key with Ctrl that reach a widget: once counted, the widget has handled them, and
-/// every key typed before.
-class CtrlKeysSeen : public QObject {
-public:
-    explicit CtrlKeysSeen(int key) : key_(key) {}
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* press = static_cast<QKeyEvent*>(event);
-            count += press->key() == key_ && (press->modifiers() & Qt::ControlModifier) != 0 ? 1 : 0;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    int key_;
 };
 
 class ChatPageSelectionTest : public ::testing::Test, protected pagetest::ChatOnScreen {
@@ -119,28 +100,8 @@ protected:
         return found.selectionStart() + place.offset;
     }
 
-    /// The screen point a reader presses to put an end of the selection at a document position: just right of
-    /// the caret there, in the middle of its row.
-    QPoint pointAt(int position) const {
-        QTextCursor cursor(page()->document());
-        cursor.setPosition(position);
-        const QRect caret = page()->cursorRect(cursor);
-        return page()->viewport()->mapToGlobal(QPoint(caret.left() + 1, caret.center().y()));
-    }
-
-    /// Drags with the left button held from one screen point to another, through a few points between.
-    static bool drag(QPoint from, QPoint to) {
-        if (!testsupport::movePointer(from) || !testsupport::pressButton() ||
-            !waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; })) {
-            return false;
-        }
-        bool moved = true;
-        for (int i = 1; i <= 6 && moved; ++i) {
-            moved = testsupport::movePointer(from + (to - from) * i / 6);
-        }
-        return testsupport::releaseButton() && moved &&
-               waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; });
-    }
+    QPoint pointAt(int position) const { return pagetest::pointAt(*page(), position); }
+    static bool drag(QPoint from, QPoint to) { return pagetest::drag(from, to); }
 
     /// What is wrong with the highlight on screen for the selection [start, end): a selected part of a row
     /// that is not mostly highlight (its glyphs are drawn over the highlight), or a highlighted pixel outside

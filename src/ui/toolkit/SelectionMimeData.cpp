@@ -2,6 +2,7 @@
 
 #include "base/BidiIsolation.h"
 #include "base/OpenDirectionMarks.h"
+#include "platform/TextDirection.h"
 #include "ui/toolkit/PageSelection.h"
 
 #include <QBuffer>
@@ -21,7 +22,44 @@ const QString kPlainText = QStringLiteral("text/plain");
 const QString kHtml = QStringLiteral("text/html");
 const QString kOpenDocument = QStringLiteral("application/vnd.oasis.opendocument.text");
 
-/// The pieces of [start, end) of page one after another, each piece's blocks in blocks of their own.
+constexpr char16_t kLeftToRightIsolate = 0x2066;
+constexpr char16_t kRightToLeftIsolate = 0x2067;
+
+/// The units that open again what is open (`opened`, outermost first) of a block's text: each mark as it
+/// was, but a first-strong isolate as the directional isolate it became there. Opened again before only the
+/// end of its text, it would take its direction from the first letter of that.
+QString reopening(const OpenDirectionMarks& open, const QString& blockText) {
+    QString units;
+    for (const OpenDirectionMarks::Opened& mark : open.opened()) {
+        char16_t unit = mark.unit;
+        if (unit == kFirstStrongIsolate) {
+            const QStringView after = QStringView(blockText).mid(mark.at + 1);
+            unit = firstStrongDirection(std::u16string_view(reinterpret_cast<const char16_t*>(after.utf16()),
+                                                            static_cast<std::size_t>(after.size()))) ==
+                           TextDirection::RightToLeft
+                       ? kRightToLeftIsolate
+                       : kLeftToRightIsolate;
+        }
+        units += QChar(unit);
+    }
+    return units;
+}
+
+/// What the block's text holds open at the document position (every mark, the page's isolates too).
+OpenDirectionMarks openAt(const QTextBlock& block, int position) {
+    OpenDirectionMarks open;
+    const QString text = block.text();
+    const int end = std::min(position - block.position(), static_cast<int>(text.size()));
+    for (int i = 0; i < end; ++i) {
+        open.read(text.at(i).unicode(), i);
+    }
+    return open;
+}
+
+/// The pieces of [start, end) of page one after another, each piece's blocks in blocks of their own. Each
+/// piece opens again what is open where it starts and ends what is open where it ends, as a line of the page
+/// does at its own start and end: its first line's marks would otherwise end nothing (a name's isolate
+/// closed but never opened) and its last line's run on (a name's override over what is pasted after it).
 std::unique_ptr<QTextDocument> piecesInADocument(QTextDocument& page, int start, int end) {
     auto copy = std::make_unique<QTextDocument>();
     copy->setDefaultFont(page.defaultFont());
@@ -30,15 +68,23 @@ std::unique_ptr<QTextDocument> piecesInADocument(QTextDocument& page, int start,
     for (const QTextCursor& piece : PageSelection::piecesOf(page, start, end)) {
         // A fragment's first block joins the block it is inserted into and takes its format: that block is
         // given the format of the piece's first block.
-        const QTextBlockFormat format = page.findBlock(piece.selectionStart()).blockFormat();
+        const QTextBlock firstBlock = page.findBlock(piece.selectionStart());
+        const QTextBlockFormat format = firstBlock.blockFormat();
         if (first) {
             at.setBlockFormat(format);
         } else {
             at.insertBlock(format);
         }
+        const int pieceStart = at.position();
         if (piece.hasSelection()) {
             at.insertFragment(QTextDocumentFragment(piece));
         }
+        OpenDirectionMarks openAtEnd = openAt(page.findBlock(piece.selectionEnd()), piece.selectionEnd());
+        at.insertText(QString::fromStdU16String(openAtEnd.close()));
+        QTextCursor opening(copy.get());
+        opening.setPosition(pieceStart);
+        opening.insertText(reopening(openAt(firstBlock, piece.selectionStart()), firstBlock.text()));
+        at.movePosition(QTextCursor::End);
         first = false;
     }
     return copy;
@@ -54,11 +100,21 @@ std::unique_ptr<QTextDocument> piecesInADocument(QTextDocument& page, int start,
 /// The page's isolate also ended the embeddings and overrides its piece left open; without it they would
 /// reorder the rest of the pasted line (a name ending in a right-to-left override reverses the message after
 /// it). So where a piece's isolate is left out, and where the selection ends inside a piece, the copy ends
-/// what the piece's copied part left open.
+/// what the piece's copied part left open. Where the selection starts inside a piece, the copy opens again
+/// what the piece holds open there: the letters of a reversed word copied without its override would read
+/// in the other order.
 QString textOf(const QTextBlock& block, int from, int to) {
     QString text;
     int level = 0;
+    // What the piece being read holds open, from its start.
     OpenDirectionMarks open;
+    bool started = false;
+    const auto begin = [&] {
+        if (!started) {
+            started = true;
+            text += reopening(open, block.text());
+        }
+    };
     const auto closeOpen = [&] {
         if (!open.isEmpty()) {
             text += QStringView(open.close());
@@ -71,12 +127,14 @@ QString textOf(const QTextBlock& block, int from, int to) {
             const int start = std::max(from, fragment.position());
             const int end = std::min(to, fragment.position() + fragment.length());
             if (start < end) {
+                begin();
                 text += format.stringProperty(QTextFormat::ImageAltText).repeated(end - start);
             }
             continue;
         }
         const QString characters = fragment.text();
         const int end = std::min(to - fragment.position(), static_cast<int>(characters.size()));
+        const int offset = fragment.position() - block.position();
         // Taken in stretches between the page's marks, and only from the selection's start on.
         const int first = std::max(0, from - fragment.position());
         int stretch = first;
@@ -88,15 +146,21 @@ QString textOf(const QTextBlock& block, int from, int to) {
             } else if (c == kPopDirectionalIsolate && level > 0) {
                 pageMark = --level == 0;
             }
+            if (i == first) {
+                begin();
+            }
             if (pageMark) {
                 if (i > stretch) {
                     text += QStringView(characters).mid(stretch, i - stretch);
                 }
                 stretch = std::max(stretch, i + 1);
-                closeOpen();
-            } else if (i >= first) {
+                if (i >= first) {
+                    closeOpen();
+                }
+                open = OpenDirectionMarks();  // a piece starts or ends
+            } else {
                 // A line separator is a line feed in the copy, which ends every mark as a paragraph's end.
-                open.read(c == QChar::LineSeparator ? u'\n' : c);
+                open.read(c == QChar::LineSeparator ? u'\n' : c, offset + i);
             }
         }
         if (end > stretch) {

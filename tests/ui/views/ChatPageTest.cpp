@@ -1,5 +1,6 @@
 // The chat page on Qt's offscreen platform: the document that message HTML gives, where a short and a
 // long conversation sit, following the bottom, clearing, the page menu and clicked links.
+#include "PaintedText.h"
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
 #include "support/ShownText.h"
@@ -462,26 +463,22 @@ TEST_F(ChatPageTest, ThePlainCopyLeavesOutTheIsolatesThePageAddedButKeepsTheSend
     }
 }
 
-/// The characters a reader sees in [from, to) of a laid-out text, left to right, without white space and
-/// marks: how the line reads, whatever order its text is in.
+/// The characters a reader sees in [from, to) of a laid-out text, left to right, row by row, without white
+/// space, marks and pictures: how the line reads, whatever order its text is in.
 QString readingOrder(const QTextLayout& layout, const QString& text, int from, int to) {
-    std::vector<std::pair<qreal, QChar>> shown;
-    for (int i = from; i < to; ++i) {
-        const QChar c = text.at(i);
-        if (c.isSpace() || c.category() == QChar::Other_Format || c == QChar::ObjectReplacementCharacter) {
-            continue;
+    std::vector<std::pair<QPointF, QChar>> shown;
+    for (const pagetest::PaintedCharacter& c : pagetest::paintedCharacters(layout, text)) {
+        const QChar character = text.at(c.index);
+        if (c.index >= from && c.index < to && !character.isSpace() &&
+            character != QChar::ObjectReplacementCharacter) {
+            shown.emplace_back(c.box.center(), character);
         }
-        const QTextLine row = layout.lineForTextPosition(i);
-        int at = i;
-        const qreal leading = row.cursorToX(&at, QTextLine::Leading);
-        at = i;
-        const qreal trailing = row.cursorToX(&at, QTextLine::Trailing);
-        shown.emplace_back((leading + trailing) / 2, c);
     }
-    std::stable_sort(shown.begin(), shown.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
+        return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+    });
     QString order;
-    for (const auto& [x, c] : shown) {
+    for (const auto& [at, c] : shown) {
         order += c;
     }
     return order;
@@ -489,21 +486,17 @@ QString readingOrder(const QTextLayout& layout, const QString& text, int from, i
 
 /// How a pasted line reads: the text laid out alone in one row, in the page's font and direction.
 QString readingOrderPasted(const QString& line, const QFont& font, Qt::LayoutDirection direction) {
-    QTextLayout layout(line, font);
-    QTextOption option;
-    option.setTextDirection(direction);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    layout.createLine().setLineWidth(100000);
-    layout.endLayout();
-    return readingOrder(layout, line, 0, static_cast<int>(line.size()));
+    return pagetest::readingOrder(
+        line, [](int) { return true; }, font, direction);
 }
 
 // A piece of a peer's text that leaves an embedding or override open (a name ending in a right-to-left
 // override or embedding, a message, a room nickname) has it ended in the plain copy where the piece ends, as
 // the isolate the page put around it ends it on the page: the message or the program's words after it are
 // not reversed once pasted. Every other mark the sender typed stays. A copy that starts or ends inside a
-// piece ends what its part of the piece left open.
+// piece ends what its part of the piece left open; one that starts inside a sender's override or isolate
+// opens it again first (a first-strong isolate as the direction it took on the page), so that its letters
+// read as the page shows them.
 TEST_F(ChatPageTest, ThePlainCopyEndsWhatEachPieceLeftOpenWhereThePieceEnds) {
     ChatLines chat = lines();
     chat.appendIncomingMessage(u"gnp.exe is the file", *page, u"Eve\u202E", nullptr);
@@ -511,6 +504,8 @@ TEST_F(ChatPageTest, ThePlainCopyEndsWhatEachPieceLeftOpenWhereThePieceEnds) {
     chat.appendIncomingMessage(u"see \u2067abc\u2069 and \u202Efdp.tab", *page, u"Ann", nullptr);
     chat.appendRoomLine(u"hi \u202Dall", u"mal\u202E", *page, u"[9:00]", 0x808080, 0x0000ff, 0x000000, false);
     chat.appendRoomEvent(u"mallory\u202E", ChatLines::Kicked, *page, u"spam\u202B");
+    chat.appendIncomingMessage(u"report \u202Epiz.tset\u202C sent", *page, u"Bob", nullptr);
+    chat.appendIncomingMessage(u"a \u2068\u05D0\u05D1 xy\u2069 d", *page, u"Bob", nullptr);
     const auto at = [&](const QString& text, int offset) {
         const QTextCursor found = page->document()->find(text);
         EXPECT_FALSE(found.isNull()) << text.toStdString();
@@ -541,6 +536,12 @@ TEST_F(ChatPageTest, ThePlainCopyEndsWhatEachPieceLeftOpenWhereThePieceEnds) {
         {"ending inside an override",
          {at("see", 0), at("fdp.tab", 3)},
          QStringLiteral("see \u2067abc\u2069 and \u202Efdp\u202C")},
+        {"starting inside an override",
+         {at("piz.tset", 1), at("piz.tset", 8)},
+         QStringLiteral("\u202Eiz.tset\u202C")},
+        {"starting inside a first-strong isolate",
+         {at("\u05D1", 0), at("xy", 1)},
+         QStringLiteral("\u2067\u05D1 x\u2069")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

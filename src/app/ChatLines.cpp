@@ -55,8 +55,10 @@ String ChatLines::messageHtml(const String& text, ChatPageView& page, LineText k
     const String part = shown < text.length() ? text.substring(0, shown) : text;
     // A sentence of the program's is no isolate of its own: the isolates of its peer pieces stand at the
     // line's outer level, as a sender's name and message do, where a copy of the page knows them as its own.
-    String html = kind == LineText::PeerMessage ? isolatedMessageToHtml(part, *services_.smileys)
-                                                : messageToHtml(balancedIsolates(part), *services_.smileys);
+    String html =
+        kind == LineText::PeerMessage
+            ? isolatedMessageToHtml(part, *services_.smileys)
+            : messageToHtml(balancedIsolates(endedAtLineBreaks(lineText(part))), *services_.smileys);
     if (shown < text.length()) {
         html += page.holdBack(text.substring(shown));
     }

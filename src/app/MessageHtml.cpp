@@ -2,6 +2,7 @@
 
 #include "app/WordCharacters.h"
 #include "base/BidiIsolation.h"
+#include "base/OpenDirectionMarks.h"
 #include "base/TextUtils.h"
 #include "base/XmlEscape.h"
 #include "data/HtmlTemplate.h"
@@ -172,7 +173,12 @@ Vector<ChatMessageElement> splitLinks(const String& text) {
         while (end < n && text.charAt(end) != u' ' && text.charAt(end) != u'\n') {
             ++end;
         }
-        const String word = text.substring(at, end);
+        // What a link shows must be the address it opens: it ends at a direction mark.
+        int linkEnd = at;
+        while (linkEnd < end && !isDirectionMark(text.charAt(linkEnd))) {
+            ++linkEnd;
+        }
+        const String word = text.substring(at, linkEnd);
         const String lower = word.toLowerCase();
         const bool web = lower.startsWith(String(u"http://")) || lower.startsWith(String(u"https://"));
         const bool room = lower.indexOf(String(u"@conference.")) >= 0;
@@ -189,7 +195,7 @@ Vector<ChatMessageElement> splitLinks(const String& text) {
                 link.link = (room ? String(u"conference:") : String(u"http://")) + link.link;
             }
             out.push_back(std::move(link));
-            rest = end;
+            rest = linkEnd;
         }
         at = end;
     }
@@ -274,13 +280,39 @@ String lineText(const String& text) {
     return String(std::move(units));
 }
 
+bool isDirectionMark(char16_t unit) {
+    return unit == 0x061C || unit == 0x200E || unit == 0x200F || (unit >= 0x202A && unit <= 0x202E) ||
+           (unit >= 0x2066 && unit <= 0x2069);
+}
+
+String endedAtLineBreaks(const String& text) {
+    std::u16string units;
+    units.reserve(text.units().size());
+    OpenDirectionMarks open;
+    for (const char16_t unit : text.units()) {
+        if (unit == u'\n' && !open.isEmpty()) {
+            units += open.close();
+        }
+        open.read(unit);
+        units += unit;
+    }
+    return String(std::move(units));
+}
+
 String messageToHtml(const String& rawText, SmileyTable& smileys) {
     const String text = lineText(rawText);
     String html;
     int smileysLeft = kMaxSmileysPerMessage;
     int linksLeft = kMaxLinksPerMessage;
+    // The marks open where each piece starts: a link laid out reversed by an override of the text before it
+    // would show another address than it opens, and stays text.
+    OpenDirectionMarks open;
     for (ChatMessageElement& piece : splitLinks(text)) {
-        if (!piece.link.isEmpty() && linksLeft > 0) {
+        const bool reversed = open.reversesText();
+        for (const char16_t unit : piece.text.units()) {
+            open.read(unit);
+        }
+        if (!piece.link.isEmpty() && linksLeft > 0 && !reversed) {
             --linksLeft;
             // The target is escaped as the attribute value it is, so no quote in a word can end it. The value
             // is in double quotes: the page's reader decodes entities there, not in single-quoted values.
@@ -317,7 +349,7 @@ String messageToHtml(const String& text) {
 
 String isolatedMessageToHtml(const String& text, SmileyTable& smileys) {
     String html(u"\u2068");
-    html += messageToHtml(balancedIsolates(text), smileys);
+    html += messageToHtml(balancedIsolates(endedAtLineBreaks(lineText(text))), smileys);
     html += kPopDirectionalIsolate;
     return html;
 }

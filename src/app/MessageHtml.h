@@ -25,13 +25,20 @@ constexpr int kShownMessageLength = 4000;
 /// the frame units, which are no characters of any text, the replacement character U+FFFD.
 String lineText(const String& text);
 
+/// The text with every direction mark (embedding, override, isolate) still open at a line feed ended right
+/// before it. A page breaks its line there but lays the line out as one paragraph, where the marks would run
+/// on past the break; a copy of the line gives the break as a line feed, which ends them as every paragraph's
+/// end does. Ended on the page as well, the line reads the same in both. An isolate's pop that the text meant
+/// for an isolate ended so then ends nothing (`balancedIsolates` drops it).
+String endedAtLineBreaks(const String& text);
+
 /// The text (`lineText`) as HTML, with the smileys of the given set: at most kMaxSmileysPerMessage pictures
 /// and kMaxLinksPerMessage links. The text is converted whole: callers cut a long one (`shownLength`).
 String messageToHtml(const String& text, SmileyTable& smileys);
 /// The text as HTML, with the program's smiley set.
 String messageToHtml(const String& text);
 /// `messageToHtml` of a peer's text, as a directional isolate of its own (see `BidiIsolation.h`): its
-/// direction marks cannot reorder the text around it.
+/// direction marks cannot reorder the text around it, and end at its line breaks (`endedAtLineBreaks`).
 String isolatedMessageToHtml(const String& text, SmileyTable& smileys);
 String isolatedMessageToHtml(const String& text);
 
@@ -47,8 +54,13 @@ String htmlEscape(const String& text);
 /// Text and link pieces in text order. Words are the runs between spaces and line feeds; a word is a link
 /// when, in lower case, it starts with "http://", "https://" or "www." (target "http://" + word) or holds
 /// "@conference." (target "conference:" + word). The target loses one trailing "." or ",", the text keeps
-/// it.
+/// it. A link ends at a direction mark in its word (`isDirectionMark`), which would lay out what follows it
+/// in another order than the address it opens: the mark and the rest of the word are text.
 Vector<ChatMessageElement> splitLinks(const String& text);
+/// Whether the unit is one of the marks that set the direction of the text around them: the implicit marks
+/// (U+061C, U+200E, U+200F), the embeddings, overrides and their pop (U+202A-U+202E) and the isolates and
+/// their pop (U+2066-U+2069).
+bool isDirectionMark(char16_t unit);
 /// The element's text cut into text pieces and smiley pieces: at most 20 smileys, later codes stay text.
 /// A code with a letter or digit in it counts only where no letter or digit stands right before or after
 /// it ("08:37" keeps its ":3"); a code of marks alone counts anywhere.

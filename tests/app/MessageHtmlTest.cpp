@@ -67,6 +67,58 @@ TEST_F(MessageHtmlTest, LinksEmphasisAndEscapingGiveTheseFragments) {
     }
 }
 
+// What a link shows is what it opens: a direction mark in its word would lay out what follows it in another
+// order than the address reads, so the link ends there; and a word an override of the text before it lays out
+// reversed is no link at all.
+TEST_F(MessageHtmlTest, ALinkEndsAtADirectionMarkAndIsNoneWhereTheTextShowsReversed) {
+    struct Case {
+        std::u16string text;
+        std::string html;
+    };
+    const Case cases[] = {
+        {u"url https://example.org/\u202Egnp.exe after",
+         "url <a href=\"https://example.org/\">https://example.org/</a>\u202Egnp.exe after"},
+        {u"www.x.org\u200F.evil", "<a href=\"http://www.x.org\">www.x.org</a>\u200F.evil"},
+        {u"a@conference.x\u2066y\u2069",
+         "<a href=\"conference:a@conference.x\">a@conference.x</a>\u2066y\u2069"},
+        // The mark before the address: the word is no link.
+        {u"\u202Ahttps://x.org", "\u202Ahttps://x.org"},
+        // Reversed by an override before it, ended before it, or one opened inside an isolate or embedding.
+        {u"\u202Esee https://x.org/moc.lapyap", "\u202Esee https://x.org/moc.lapyap"},
+        {u"\u202Esee\u202C https://x.org/a",
+         "\u202Esee\u202C <a href=\"https://x.org/a\">https://x.org/a</a>"},
+        {u"\u202Esee \u2066https://x.org/a", "\u202Esee \u2066https://x.org/a"},
+        {u"\u202Ex\u202B https://x.org/a", "\u202Ex\u202B <a href=\"https://x.org/a\">https://x.org/a</a>"},
+        {u"\u202Ex\nhttps://x.org/a", "\u202Ex<br/><a href=\"https://x.org/a\">https://x.org/a</a>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(html(c.text), c.html) << String(c.text).toUtf8();
+    }
+}
+
+// A page breaks a line at a line feed but lays the line out as one paragraph, where the marks a sender left
+// open would run on past the break; a copy gives the break as a line feed, which ends them. Ended at the
+// break on the page too, the line reads the same in both; a pop meant for what the break ended then ends
+// nothing.
+TEST(MessageHtmlLineBreaks, EveryMarkStillOpenEndsRightBeforeALineFeed) {
+    const struct {
+        const char16_t* text;
+        const char16_t* ended;
+    } cases[] = {
+        {u"abc \u202Edef xyz\nghi jkl", u"abc \u202Edef xyz\u202C\nghi jkl"},
+        {u"a \u2067b \u202Bc\nd\u2069 e", u"a \u2067b \u202Bc\u202C\u2069\nd\u2069 e"},
+        {u"\u202Ea\u202C\nb", u"\u202Ea\u202C\nb"},
+        {u"\u202Ea\n\n\u202Bb\nc", u"\u202Ea\u202C\n\n\u202Bb\u202C\nc"},
+        {u"no marks\nhere", u"no marks\nhere"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(endedAtLineBreaks(String(c.text)), String(c.ended)) << String(c.text).toUtf8();
+    }
+    // Isolated for the page, the pop after the break that the break left ending nothing is dropped.
+    EXPECT_EQ(isolatedMessageToHtml(String(u"a \u2067b\u2029c\u2069 d")).toUtf8(),
+              String(u"\u2068a \u2067b\u2069<br/>c d\u2069").toUtf8());
+}
+
 TEST_F(MessageHtmlTest, SmileyCodesBecomePicturesOutsideLinks) {
     EXPECT_EQ(html(u"hi :-) and :):-D"),
               "hi " + image(0, ":-)") + " and " + image(0, ":)") + image(1, ":-D"));

@@ -125,7 +125,7 @@ void ChatPage::showMore(const QString& href) {
     cursor.insertBlock(continued, textFormat);
     // The paragraph break stands for the space or line feed the part was cut before.
     const int skip = rest.charAt(0) == u' ' || rest.charAt(0) == u'\n' ? 1 : 0;
-    QString part = toQString(isolated(lineText(rest.substring(skip, shown))));
+    QString part = toQString(isolated(endedAtLineBreaks(lineText(rest.substring(skip, shown)))));
     // Written as text, where a line feed or a carriage return would end the block: a line feed breaks the
     // line, and a carriage return is white space, as the message's first part shows them.
     part.replace(QLatin1Char('\n'), QChar::LineSeparator);

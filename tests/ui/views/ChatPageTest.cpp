@@ -583,8 +583,8 @@ TEST_F(ChatPageTest, ThePlainCopyEndsWhatEachPieceLeftOpenWhereThePieceEnds) {
 
 // A paragraph separator in a peer's text is a line break within its line, as a typed line feed is, and the
 // characters the page keeps for the edges of its frames are no text of a peer's: each message, with its name,
-// stays one line of the page, and its copy holds the marks the sender typed and none of the page's. The
-// picture shows the last case, selected.
+// stays one line of the page, and its copy holds the marks the sender typed (what is open at a break ended
+// there) and none of the page's. The picture shows the last case, selected.
 TEST_F(ChatPageTest, AParagraphSeparatorInAPeersTextBreaksTheLineWithin) {
     ChatLines chat = lines();
     const QString longText = QString(3990, QLatin1Char('a')) + QStringLiteral(" held\u2029back\rrest\uFDD0");
@@ -594,9 +594,11 @@ TEST_F(ChatPageTest, AParagraphSeparatorInAPeersTextBreaksTheLineWithin) {
         int lines;  ///< that show text: one, or the first part and the held-back rest of a long message
         QString copied;
     } cases[] = {
+        // The typed isolate ends at the break, on the page as in the copy, where the line feed ends it; its
+        // pop after the break then ends nothing and is gone.
         {"a message after a line feed and in a typed isolate",
          [&] { chat.appendIncomingMessage(u"one\ntwo \u2067a\u2029b\u2069 c", *page, u"Ann", nullptr); }, 1,
-         QStringLiteral("Ann: one\ntwo \u2067a\nb\u2069 c")},
+         QStringLiteral("Ann: one\ntwo \u2067a\u2069\nb c")},
         {"a room nickname and message",
          [&] {
              chat.appendRoomLine(u"x\u2029y", u"mal\u2029lory", *page, u"[9:00]", 0x808080, 0x0000ff,
@@ -612,6 +614,14 @@ TEST_F(ChatPageTest, AParagraphSeparatorInAPeersTextBreaksTheLineWithin) {
              clickLink(*page, lastMoreLink(*page));
          },
          2, QStringLiteral("Ann: <3990 a>\nheld\nback rest\uFFFD")},
+        {"an override in the held-back rest, ended at its break",
+         [&] {
+             chat.appendIncomingMessage(fromQString(QString(3990, QLatin1Char('a')) +
+                                                    QStringLiteral(" \u202Eheld\u2029back")),
+                                        *page, u"Ann", nullptr);
+             clickLink(*page, lastMoreLink(*page));
+         },
+         2, QStringLiteral("Ann: <3990 a>\n\u202Eheld\u202C\nback")},
         {"a message",
          [&] { chat.appendIncomingMessage(u"first\u2029\u2067second\u2069 third", *page, u"Ann", nullptr); },
          1, QStringLiteral("Ann: first\n\u2067second\u2069 third")},

@@ -13,6 +13,7 @@
 #include "data/LanguageTable.h"
 #include "data/SkinTemplates.h"
 #include "data/SmileyTable.h"
+#include "platform/TextDirection.h"
 
 #include <utility>
 
@@ -75,7 +76,7 @@ void ChatLines::appendMessage(const String& text, ChatPageView& page, const Stri
     page.appendHtml(fillTemplate(services_.skin->text(slot), {{String(u"%sender%"), sender},
                                                               {String(u"%message%"), messageHtml(text, page)},
                                                               {String(u"%avatar%"), htmlImageUrl(avatar)}}),
-                    own);
+                    own, firstStrongDirection(text.units()));
     page.setLastMessage(sender, text, kind, services_.now());
 }
 
@@ -98,11 +99,20 @@ void ChatLines::appendOutgoingMessage(const String& text, ChatPageView& page, co
 }
 
 void ChatLines::appendInfoLine(const String& text, ChatPageView& page, uint32_t color) {
+    appendInfoLine(text, LineText::PeerMessage, page, color);
+}
+
+void ChatLines::appendInfoSentence(const String& sentence, ChatPageView& page, uint32_t color) {
+    appendInfoLine(sentence, LineText::OwnSentence, page, color);
+}
+
+void ChatLines::appendInfoLine(const String& text, LineText kind, ChatPageView& page, uint32_t color) {
     const SkinSlot slot =
         page.lastMessage().kind == LastMessageInfo::Info ? SkinSlot::Info : SkinSlot::InfoWithBreak;
-    page.appendHtml(fillTemplate(services_.skin->text(slot), {{String(u"%message%"), messageHtml(text, page)},
-                                                              {String(u"%color%"), colorText(color)}}),
-                    false);
+    page.appendHtml(
+        fillTemplate(services_.skin->text(slot), {{String(u"%message%"), messageHtml(text, page, kind)},
+                                                  {String(u"%color%"), colorText(color)}}),
+        false, firstStrongDirection(text.units()));
     page.setLastMessage(String(), text, LastMessageInfo::Info, services_.now());
 }
 
@@ -127,7 +137,7 @@ void ChatLines::appendRoomLine(const String& text, LineText kind, const String& 
                                   {String(u"%timestampColor%"), colorText(timestampColor)},
                                   {String(u"%nicknameColor%"), colorText(nicknameColor)},
                                   {String(u"%messageColor%"), colorText(messageColor)}}),
-                    false);
+                    false, firstStrongDirection(text.units()));
     page.setLastMessage(nickname, text, LastMessageInfo::Incoming, services_.now());
 }
 

@@ -36,8 +36,10 @@ struct ChatLineServices {
 ///
 /// One message costs the page a bounded amount of work, whatever it holds: its first kShownMessageLength
 /// units show at once, the rest is held back by the page behind a "more" link (see `messageToHtml` for the
-/// pictures and links). Each piece of peer text (a sender, a nickname, a message) is an isolate of its own,
-/// so that its direction marks cannot reorder the text around it.
+/// pictures and links). Each piece of peer text (a sender, a nickname, a message, a status) is an isolate of
+/// its own, so that its direction marks cannot reorder the text around it, also in the program's own
+/// sentences about a contact. A line reads in the direction of its message (of its own words for such a
+/// sentence), or the page's where that has no letter of a direction; never in that of a sender's name.
 ///
 /// Thread: UI thread only. Ownership: borrows the services and the pages.
 class ChatLines {
@@ -59,8 +61,12 @@ public:
     /// bottom.
     void appendOutgoingMessage(const String& text, ChatPageView& page, const String& ownName,
                                const String& ownBareJid, const String& ownPhotoHash);
-    /// A coloured notice (0xRRGGBB); a run of notices shares one break above it.
+    /// A coloured notice (0xRRGGBB); a run of notices shares one break above it. The text is shown as one
+    /// piece, as a peer's text is.
     void appendInfoLine(const String& text, ChatPageView& page, uint32_t color);
+    /// A notice in the program's own words about a contact ("%s is online"), in which every piece of a
+    /// peer's text (a name, a status text) already stands as an isolate of its own (`isolated`).
+    void appendInfoSentence(const String& sentence, ChatPageView& page, uint32_t color);
     /// A room message: "[timestamp] nickname message" in the three colours, the message bold when asked.
     void appendRoomLine(const String& text, const String& nickname, ChatPageView& page,
                         const String& timestamp, uint32_t timestampColor, uint32_t nicknameColor,
@@ -85,6 +91,7 @@ private:
     void appendRoomLine(const String& text, LineText kind, const String& nickname, ChatPageView& page,
                         const String& timestamp, uint32_t timestampColor, uint32_t nicknameColor,
                         uint32_t messageColor, bool bold);
+    void appendInfoLine(const String& text, LineText kind, ChatPageView& page, uint32_t color);
     /// A message line of the peer (kind Incoming) or the user (Outgoing), which joins the last line's run
     /// when that was of the same kind and sender.
     void appendMessage(const String& text, ChatPageView& page, const String& sender, const String& avatar,

@@ -2,6 +2,7 @@
 
 #include "base/LocalTime.h"
 #include "base/String.h"
+#include "platform/TextDirection.h"
 
 namespace quorvalen {
 
@@ -25,8 +26,10 @@ public:
     virtual ~ChatPageView() = default;
 
     /// Writes an HTML fragment at the end of the page. With keepBottom the page then shows its bottom;
-    /// without, it follows the new line only when the reader was at the bottom (within 40 pixels).
-    virtual void appendHtml(const String& html, bool keepBottom) = 0;
+    /// without, it follows the new line only when the reader was at the bottom (within 40 pixels). The
+    /// fragment's lines read in the direction given, the page's own with None, whatever the text in them.
+    virtual void appendHtml(const String& html, bool keepBottom,
+                            TextDirection direction = TextDirection::None) = 0;
     /// Keeps the rest of a long message (plain text) for the reader: returns the HTML of a link to write
     /// where the shown part ends. A click on it shows the next part of the rest in the link's place, and a
     /// link to what is left after that, until the whole message shows.

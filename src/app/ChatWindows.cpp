@@ -8,6 +8,7 @@
 #include "app/MainWindowView.h"
 #include "app/ToastStackView.h"
 #include "app/XmppConnectionPort.h"
+#include "base/BidiIsolation.h"
 #include "base/DebugOutput.h"
 #include "base/JidText.h"
 #include "base/TextUtils.h"
@@ -165,9 +166,11 @@ void ChatWindows::roomEntered(RosterElement* room) {
 }
 
 void ChatWindows::appendFirstLine(ChatWindowView& view, const RosterElement& element) {
-    const String name = firstWord(element.name);
+    // The name and the status text are the contact's, the rest the program's own words: each of the contact's
+    // pieces is an isolate of its own, so that a direction mark in it stays inside it.
+    const String name = isolated(firstWord(element.name));
     if (!element.statusText.isEmpty()) {
-        lines_.appendInfoLine(name + String(u": ") + element.statusText, view, kGrey);
+        lines_.appendInfoSentence(name + String(u": ") + isolated(element.statusText), view, kGrey);
         return;
     }
     String text;
@@ -193,7 +196,7 @@ void ChatWindows::appendFirstLine(ChatWindowView& view, const RosterElement& ele
     case 4: text = u"%s is online"; break;
     default: return;
     }
-    lines_.appendInfoLine(replaced(text, u"%s", name), view, color);
+    lines_.appendInfoSentence(replaced(text, u"%s", name), view, color);
 }
 
 void ChatWindows::placeInStack(ChatWindowView& view, bool activate) {
@@ -432,10 +435,10 @@ void ChatWindows::onSend(ChatWindowView& view, const String& text) {
             return;
         }
         if (element->show == kShowOffline) {
-            lines_.appendInfoLine(replaced(replaced(String(u"Participant %s1 is not in the room - [%s2]"),
-                                                    u"%s1", element->name),
-                                           u"%s2", text),
-                                  view, kRed);
+            lines_.appendInfoSentence(replaced(replaced(String(u"Participant %s1 is not in the room - [%s2]"),
+                                                        u"%s1", isolated(element->name)),
+                                               u"%s2", isolated(text)),
+                                      view, kRed);
             return;
         }
     }

@@ -414,7 +414,7 @@ private:
     void clearChatPeerJid(RosterElement* contact) override;
     void chatPeerUnavailable(RosterElement* contact, const String& from) override;
     void updateChatCaption(RosterElement* contact) override;
-    void appendChatInfoLine(RosterElement* contact, const String& text, uint32_t colour) override;
+    void appendChatInfoLine(RosterElement* contact, const String& sentence, uint32_t colour) override;
     void refreshOccupant(RosterElement* contact) override;
 
     // RoomHost

@@ -95,9 +95,9 @@ void MainForm::updateChatCaption(RosterElement* contact) {
     }
 }
 
-void MainForm::appendChatInfoLine(RosterElement* contact, const String& text, uint32_t colour) {
+void MainForm::appendChatInfoLine(RosterElement* contact, const String& sentence, uint32_t colour) {
     if (ChatWindowView* chat = chats_->findChatView(contact)) {
-        chats_->lines().appendInfoLine(text, *chat, colour);
+        chats_->lines().appendInfoSentence(sentence, *chat, colour);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/JidNames.h"
 #include "app/RosterHost.h"
 #include "app/XmppConnectionPort.h"
+#include "base/BidiIsolation.h"
 #include "base/Random.h"
 #include "base/TextUtils.h"
 #include "base/XmlElement.h"
@@ -208,7 +209,8 @@ void RosterEvents::rpcOnXmppPresence(const PresenceInfo& presence) {
     }
 
     if (status != oldStatus && !status.isEmpty()) {
-        const String line = firstWord(e.name) + String(u": ") + status;
+        // The name and the status are the contact's: each an isolate of its own, apart from the other.
+        const String line = isolated(firstWord(e.name)) + String(u": ") + isolated(status);
         host_.appendChatInfoLine(&e, line, e.show == 2 ? kBusyStatusLineColour : kStatusLineColour);
     }
 }

@@ -30,8 +30,10 @@ public:
     virtual void chatPeerUnavailable(RosterElement* contact, const String& from) = 0;
     /// The contact's chat window shows its name, presence and buttons anew.
     virtual void updateChatCaption(RosterElement* contact) = 0;
-    /// Appends an information line (plain text, colour 0xRRGGBB) to the contact's open chat window.
-    virtual void appendChatInfoLine(RosterElement* contact, const String& text, uint32_t colour) = 0;
+    /// Appends an information line (colour 0xRRGGBB) to the contact's open chat window: a sentence of the
+    /// program's in which each piece of peer text stands as an isolate of its own
+    /// (`ChatLines::appendInfoSentence`).
+    virtual void appendChatInfoLine(RosterElement* contact, const String& sentence, uint32_t colour) = 0;
     /// A room occupant changed: its row in the room's occupant list follows.
     virtual void refreshOccupant(RosterElement* contact) = 0;
 

@@ -42,7 +42,7 @@ public:
         }
     }
 
-    void appendHtml(const String& html, bool) override { lines.push_back(html.toUtf8()); }
+    void appendHtml(const String& html, bool, TextDirection) override { lines.push_back(html.toUtf8()); }
     String holdBack(const String&) override { return String(u"<a href=\"more\">more</a>"); }
     LastMessageInfo lastMessage() const override { return last; }
     void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override {

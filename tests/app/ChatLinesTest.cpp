@@ -5,6 +5,7 @@
 
 #include "app/ChatLines.h"
 #include "app/MessageHtml.h"
+#include "base/BidiIsolation.h"
 #include "base/LocalTime.h"
 #include "data/AvatarContact.h"
 #include "data/AvatarFiles.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace quorvalen {
@@ -177,6 +179,60 @@ TEST_F(ChatLinesTest, RoomLinesAndRoomEvents) {
                                           "</span> " + span + c.line + "</span></div>")
             << c.kind;
     }
+}
+
+// Each line reads in the direction of its message (of the program's own words, for a sentence of the
+// program's), or in the page's where that has no letter of a direction: never in that of a sender's name,
+// which is an isolate of its own. A notice about a contact keeps each of the contact's pieces an isolate of
+// its own, at the line's outer level, apart from the program's words.
+TEST_F(ChatLinesTest, ALineTakesItsMessagesDirectionAndANoticeKeepsTheContactsPiecesApart) {
+    ChatLines chat = lines();
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        TextDirection direction;
+    } cases[] = {
+        {"a message", [&] { chat.appendIncomingMessage(u"hello", page, u"\u062F\u0627\u0648\u062F", &ann); },
+         TextDirection::LeftToRight},
+        {"a message in Hebrew",
+         [&] { chat.appendIncomingMessage(u"\u05E9\u05DC\u05D5\u05DD", page, u"Ann", &ann); },
+         TextDirection::RightToLeft},
+        {"a message of digits", [&] { chat.appendOutgoingMessage(u"12 34", page, u"Me", u"", u""); },
+         TextDirection::None},
+        {"a room line of a nickname in Arabic",
+         [&] {
+             chat.appendRoomLine(u"hello from arabic nick", u"\u0645\u0631\u064A\u0645", page, u"[9:04]", 0,
+                                 0, 0, false);
+         },
+         TextDirection::LeftToRight},
+        {"a room event", [&] { chat.appendRoomEvent(u"\u0645\u0631\u064A\u0645", 1, page, String()); },
+         TextDirection::LeftToRight},
+        {"a notice", [&] { chat.appendInfoLine(u"\u05E9\u05DC\u05D5\u05DD", page, 0x777777); },
+         TextDirection::RightToLeft},
+        {"a notice about a contact",
+         [&] {
+             chat.appendInfoSentence(isolated(String(u"\u062F\u0627\u0648\u062F")) + String(u" is online"),
+                                     page, 0x777777);
+         },
+         TextDirection::LeftToRight},
+        {"a status line",
+         [&] {
+             chat.appendInfoSentence(isolated(String(u"Ann")) + String(u": ") + isolated(String(u"\u05D0")),
+                                     page, 0);
+         },
+         TextDirection::None},
+    };
+    for (const auto& c : cases) {
+        page.lines.clear();
+        c.write();
+        ASSERT_EQ(page.lines.size(), 1u) << c.name;
+        EXPECT_EQ(page.lines[0].direction, c.direction) << c.name;
+    }
+
+    page.lines.clear();
+    chat.appendInfoSentence(isolated(String(u"Eve\u202B")) + String(u" is online"), page, 0x777777);
+    ASSERT_EQ(page.lines.size(), 1u);
+    EXPECT_EQ(page.lines[0].html, filled(SkinSlot::Info, "", iso("Eve\u202B") + " is online", "", "#777777"));
 }
 
 // A long message shows its first part; the page holds the rest back, and nothing of it is lost.

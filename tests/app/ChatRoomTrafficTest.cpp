@@ -194,7 +194,7 @@ TEST_F(ChatRoomTrafficTest, ErrorsShowTheirTextAndARefusedJoinLeavesTheRoom) {
         "<presence from='other@conf.test/alice'><x xmlns='http://jabber.org/protocol/muc#user'><item/>"
         "<status code='110'/></x></presence>");
     ASSERT_EQ(other.lines.size(), 3u);
-    EXPECT_TRUE(contains(other.lines[2], "other is online")) << other.lines[2];
+    EXPECT_TRUE(contains(other.lines[2], "\u2068other\u2069 is online")) << other.lines[2];
     presence(
         "<presence from='other@conf.test/alice'><show>away</show><x "
         "xmlns='http://jabber.org/protocol/muc#user'>"
@@ -212,7 +212,7 @@ TEST_F(ChatRoomTrafficTest, ARoomWindowSaysTheRoomIsOnlineOnceTheRoomLetsTheUser
     presence("<presence from='" + from("alice") +
              "'><x xmlns='http://jabber.org/protocol/muc#user'><item/><status code='110'/></x></presence>");
     ASSERT_EQ(roomWindow()->lines.size(), 1u);
-    EXPECT_TRUE(contains(roomWindow()->lines[0], "lounge is online")) << roomWindow()->lines[0];
+    EXPECT_TRUE(contains(roomWindow()->lines[0], "\u2068lounge\u2069 is online")) << roomWindow()->lines[0];
     rooms->leaveChatRoom(String::fromUtf8(kRoom));
     join();
     presence("<presence from='" + from("alice") +

@@ -147,19 +147,21 @@ TEST_F(ChatWindowsTest, ANewWindowStartsWithALineOfTheContactsPresence) {
         int network = 0;
     };
     const Case cases[] = {
-        {u"a@x.test", 0, u"", "Ann is offline. You can still send this person messages", "#777777"},
+        {u"a@x.test", 0, u"", "\u2068Ann\u2069 is offline. You can still send this person messages",
+         "#777777"},
         // A telephone number at the gateway has no presence to tell of: no line claims it is offline, whether
         // a presence classified it already or the dial pad just made it.
         {u"+442079460000@x.test", 0, u"", "", "", 8},
         {u"+442079460002@gw.example.test", 0, u"", "", "", -1},
-        {u"+442079460001@x.test", 1, u"", "Ann is online", "#777777", 8},
-        {u"support@gw.example.test", 0, u"", "Ann is offline. You can still send", "#777777", -1},
-        {u"b@x.test", 2, u"", "Ann is busy", "#c00000"},
-        {u"c@x.test", 2, u"In a <meeting> & more", "Ann: In a &lt;meeting&gt; &amp; more", "#777777"},
-        {u"d@x.test", 3, u"", "Ann is idle", "#777777"},
-        {u"e@x.test", 5, u"", "Ann is idle", "#777777"},
-        {u"f@x.test", 1, u"", "Ann is online", "#777777"},
-        {u"g@x.test", 4, u"", "Ann is online", "#777777"},
+        {u"+442079460001@x.test", 1, u"", "\u2068Ann\u2069 is online", "#777777", 8},
+        {u"support@gw.example.test", 0, u"", "\u2068Ann\u2069 is offline. You can still send", "#777777", -1},
+        {u"b@x.test", 2, u"", "\u2068Ann\u2069 is busy", "#c00000"},
+        {u"c@x.test", 2, u"In a <meeting> & more",
+         "\u2068Ann\u2069: \u2068In a &lt;meeting&gt; &amp; more\u2069", "#777777"},
+        {u"d@x.test", 3, u"", "\u2068Ann\u2069 is idle", "#777777"},
+        {u"e@x.test", 5, u"", "\u2068Ann\u2069 is idle", "#777777"},
+        {u"f@x.test", 1, u"", "\u2068Ann\u2069 is online", "#777777"},
+        {u"g@x.test", 4, u"", "\u2068Ann\u2069 is online", "#777777"},
         {u"h@x.test", 6, u"", "", ""},
     };
     for (const Case& c : cases) {
@@ -578,7 +580,8 @@ TEST_F(ChatWindowsTest, SendingToARoomOrAnOccupantNeedsTheRoomJoinedAndTheOccupa
         {"room joined", true, 1, false, "group room@conf.example.test hey", ""},
         {"room left", false, 1, false, "", "Not connected to room room@conf.example.test - [hey]"},
         {"occupant, room left", false, 1, true, "", "Not connected to room room@conf.example.test - [hey]"},
-        {"occupant gone", true, 0, true, "", "Participant John is not in the room - [hey]"},
+        {"occupant gone", true, 0, true, "",
+         "Participant \u2068John\u2069 is not in the room - [\u2068hey\u2069]"},
         {"occupant there", true, 1, true, "chat room@conf.example.test/John hey", "hey"},
     };
     for (const Case& c : cases) {

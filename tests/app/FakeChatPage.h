@@ -13,10 +13,12 @@ public:
     struct Line {
         std::string html;
         bool keepBottom;
+        TextDirection direction;
     };
 
-    void appendHtml(const String& html, bool keepBottom) override {
-        lines.push_back({html.toUtf8(), keepBottom});
+    void appendHtml(const String& html, bool keepBottom,
+                    TextDirection direction = TextDirection::None) override {
+        lines.push_back({html.toUtf8(), keepBottom, direction});
     }
     String holdBack(const String& rest) override {
         heldBack.push_back(rest.toUtf8());

@@ -98,7 +98,8 @@ TEST_F(MainFormRosterTest, APresenceChangeReachesTheContactsOpenChatWindow) {
     EXPECT_EQ(bob->fullJid, String(u"bob@example.test/B"));
     EXPECT_TRUE(chat->peerJid().isEmpty());  // the next message goes to the best resource afresh
     ASSERT_EQ(chat->lines.size(), 1u);
-    EXPECT_NE(chat->lines[0].find("Bob: in a meeting"), std::string::npos) << chat->lines[0];
+    EXPECT_NE(chat->lines[0].find("\u2068Bob\u2069: \u2068in a meeting\u2069"), std::string::npos)
+        << chat->lines[0];
     EXPECT_NE(lower(chat->lines[0]).find("c00000"), std::string::npos) << chat->lines[0];
 }
 

@@ -407,9 +407,10 @@ TEST_F(RosterEventsTest, StatusChangesWriteALineOnlyIntoAnOpenChatRedWhenBusy) {
     presence("<presence from='bob@example.test/A'><show>dnd</show><status>meeting</status></presence>");
     presence("<presence from='bob@example.test/A'><show>away</show></presence>");  // emptied: no line
     ASSERT_EQ(host_.lines.size(), 2u);
-    EXPECT_EQ(host_.lines[0].text, "Bob: at home");
+    // The name and the status are the contact's: each an isolate of its own in the program's sentence.
+    EXPECT_EQ(host_.lines[0].text, "\u2068Bob\u2069: \u2068at home\u2069");
     EXPECT_EQ(host_.lines[0].colour, 0x777777u);
-    EXPECT_EQ(host_.lines[1].text, "Bob: meeting");
+    EXPECT_EQ(host_.lines[1].text, "\u2068Bob\u2069: \u2068meeting\u2069");
     EXPECT_EQ(host_.lines[1].colour, 0xC00000u);
     EXPECT_EQ(std::count(host_.chatCalls.begin(), host_.chatCalls.end(), "caption"), 4);
 }

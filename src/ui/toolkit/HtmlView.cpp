@@ -351,12 +351,21 @@ void HtmlView::keepLinkFocusOnItsLink() {
     horizontalScrollBar()->setValue(left);
 }
 
-void HtmlView::writeHtml(const String& html) {
+void HtmlView::writeHtml(const String& html, Qt::LayoutDirection direction) {
     const QString fragment = toQString(html);
     // The fragment is parsed on its own page first: inserted straight after a new block, its first block
     // would take that block's format and lose its own (margins, alignment).
     scratch_.clear();
     QTextCursor(&scratch_).insertHtml(fragment);
+    if (direction != Qt::LayoutDirectionAuto) {
+        for (QTextBlock block = scratch_.begin(); block.isValid(); block = block.next()) {
+            QTextBlockFormat format = block.blockFormat();
+            if (format.layoutDirection() == Qt::LayoutDirectionAuto) {
+                format.setLayoutDirection(direction);
+                QTextCursor(block).setBlockFormat(format);
+            }
+        }
+    }
     QTextCursor parsed(&scratch_);
     QTextTable* opening = openingBreak(scratch_);
     const std::optional<BlankBreak::LeftOut> leftOut =

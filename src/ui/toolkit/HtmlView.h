@@ -80,7 +80,10 @@ public:
     /// applies to that fragment and to every fragment written after it, as it would in one document. A
     /// fragment that opens with a full-width table starts a new run of the page; the others join the last
     /// run (see `run_`). An opening table that draws nothing is left out, its height kept (`BlankBreak`).
-    void writeHtml(const String& html);
+    /// The fragment's paragraphs whose direction its markup leaves open read in the direction given; left
+    /// open here too, Qt takes that of a paragraph's first letter, wherever it stands (also inside an
+    /// isolate, which the bidirectional algorithm passes over).
+    void writeHtml(const String& html, Qt::LayoutDirection direction = Qt::LayoutDirectionAuto);
 
     /// A cursor at the start of the element whose id (or anchor name) is id; a null cursor when no
     /// element of the page has it.

@@ -53,11 +53,13 @@ void ChatPage::writeStartPage() {
     appendHtml(String(u"<div>&nbsp;</div>"), false);
 }
 
-void ChatPage::appendHtml(const String& html, bool keepBottom) {
+void ChatPage::appendHtml(const String& html, bool keepBottom, TextDirection direction) {
     if (!keepBottom && scrollTop() + clientHeight() >= scrollHeight() - kBottomSlack) {
         keepBottom = true;  // the reader was at the bottom: the new line stays in view
     }
-    writeHtml(html);
+    writeHtml(html, direction == TextDirection::LeftToRight   ? Qt::LeftToRight
+                    : direction == TextDirection::RightToLeft ? Qt::RightToLeft
+                                                              : layoutDirection());
     fitPage();
     if (keepBottom) {
         readerPlace_.topLine.reset();  // the reader follows the bottom now, whatever line he read before

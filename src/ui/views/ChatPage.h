@@ -39,7 +39,10 @@ public:
     /// The chat page's conversion of message and status text to HTML (see `MessageHtml.h`).
     static String messageToHtml(const String& text);
 
-    void appendHtml(const String& html, bool keepBottom) override;
+    /// Lines of the page read in the direction given, the page's own (its layout direction) with None: never
+    /// in one Qt would take from a letter of a sender's name.
+    void appendHtml(const String& html, bool keepBottom,
+                    TextDirection direction = TextDirection::None) override;
     String holdBack(const String& rest) override;
     LastMessageInfo lastMessage() const override { return last_; }
     void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override;

@@ -214,7 +214,9 @@ std::chrono::steady_clock::time_point ChatView::now() const {
 
 // The page.
 
-void ChatView::appendHtml(const String& html, bool keepBottom) { page_->appendHtml(html, keepBottom); }
+void ChatView::appendHtml(const String& html, bool keepBottom, TextDirection direction) {
+    page_->appendHtml(html, keepBottom, direction);
+}
 String ChatView::holdBack(const String& rest) { return page_->holdBack(rest); }
 LastMessageInfo ChatView::lastMessage() const { return page_->lastMessage(); }
 void ChatView::setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) {

@@ -148,7 +148,8 @@ public:
     ChatView& operator=(const ChatView&) = delete;
 
     // ChatPageView
-    void appendHtml(const String& html, bool keepBottom) override;
+    void appendHtml(const String& html, bool keepBottom,
+                    TextDirection direction = TextDirection::None) override;
     String holdBack(const String& rest) override;
     LastMessageInfo lastMessage() const override;
     void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override;

@@ -39,8 +39,16 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quorvalen::pagetest {
+
+/// A chat window's listener that notes the links clicked on its page and takes no notice of the rest.
+class LinkNotingListener : public NullChatListener {
+public:
+    void onChatLinkClicked(ChatWindowView*, const String& url) override { links.push_back(url); }
+    std::vector<String> links;
+};
 
 /// Ann's chat in a real chat window on the classic skin, in English, with the avatars its lines show in the
 /// data folder the smiley set made.
@@ -138,7 +146,7 @@ protected:
     SmileyTable smileys;
     LanguageTable texts;
     CommonTimerRegistry timers{std::make_unique<QtTimerSource>()};
-    NullChatListener listener;
+    LinkNotingListener listener;
     RosterElementContainer ann{new RosterElement(1)};
     ElementAvatar annAvatar{*ann};
     std::unique_ptr<ChatView> view;

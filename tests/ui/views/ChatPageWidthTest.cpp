@@ -42,9 +42,9 @@ using testsupport::waitFor;
 class RecordingPage : public ChatPageView {
 public:
     explicit RecordingPage(ChatPageView& page) : page_(page) {}
-    void appendHtml(const String& html, bool keepBottom) override {
-        written.emplace_back(html, keepBottom);
-        page_.appendHtml(html, keepBottom);
+    void appendHtml(const String& html, bool keepBottom, TextDirection direction) override {
+        written.push_back({html, keepBottom, direction});
+        page_.appendHtml(html, keepBottom, direction);
     }
     String holdBack(const String& rest) override { return page_.holdBack(rest); }
     LastMessageInfo lastMessage() const override { return page_.lastMessage(); }
@@ -52,7 +52,12 @@ public:
         page_.setLastMessage(sender, text, kind, stamp);
     }
 
-    std::vector<std::pair<String, bool>> written;
+    struct Written {
+        String html;
+        bool keepBottom;
+        TextDirection direction;
+    };
+    std::vector<Written> written;
 
 private:
     ChatPageView& page_;
@@ -150,8 +155,8 @@ protected:
         if (notches > 0) {
             fresh->zoomIn(notches);
         }
-        for (const auto& [html, keepBottom] : recording->written) {
-            fresh->appendHtml(html, keepBottom);
+        for (const auto& [html, keepBottom, direction] : recording->written) {
+            fresh->appendHtml(html, keepBottom, direction);
         }
         return fresh;
     }

@@ -181,11 +181,11 @@ void ChatPage::scrollToDistanceFromBottom(int distance) {
     }
 }
 
-void ChatPage::noteReaderPlace() {
+void ChatPage::noteReaderPlace(int viewHeight) {
     if (readerPlace_.topLine.has_value() && scrollTop() == placedTop_) {
         return;
     }
-    readerPlace_.distanceFromBottom = std::max(0, scrollHeight() - clientHeight() - scrollTop());
+    readerPlace_.distanceFromBottom = std::max(0, scrollHeight() - viewHeight - scrollTop());
     // At the bottom the distance is what the reader sees (the newest lines); scrolled up, it is the lines
     // he reads, which a new width moves by the change in height of everything below them.
     readerPlace_.topLine = readerPlace_.distanceFromBottom > kBottomSlack
@@ -250,7 +250,7 @@ bool ChatPage::event(QEvent* event) {
         // Read before the page is laid out anew, and for a resize before the scroll area gives the viewport
         // its new size (and clamps the scroll position to it): measured after, a page made lower would keep
         // the difference as a distance from the bottom, and a zoomed one would stay at its old position.
-        noteReaderPlace();
+        noteReaderPlace(clientHeight());
         relayoutNoted_ = true;
     }
     const bool handled = HtmlView::event(event);
@@ -265,10 +265,14 @@ bool ChatPage::event(QEvent* event) {
 
 void ChatPage::resizeEvent(QResizeEvent* event) {
     if (!relayoutNoted_) {
-        noteReaderPlace();
+        // The viewport's own resize. Resized while the page was hidden, it comes only when the page shows,
+        // with the page still laid out and scrolled for the height it had then: the place is read at that
+        // height.
+        noteReaderPlace(laidOutHeight_ >= 0 ? laidOutHeight_ : clientHeight());
     }
     HtmlView::resizeEvent(event);
     keepReaderPlace();
+    laidOutHeight_ = clientHeight();
 }
 
 }  // namespace quorvalen

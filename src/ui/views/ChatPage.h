@@ -84,8 +84,9 @@ private:
     void fitTopMargin();
     void scrollToDistanceFromBottom(int distance);
     /// Notes the reader's place before the page is laid out anew, unless it is noted already and the reader
-    /// has not scrolled since the page last put him there.
-    void noteReaderPlace();
+    /// has not scrolled since the page last put him there. viewHeight is the height the page is laid out and
+    /// scrolled for, which the viewport may have left already.
+    void noteReaderPlace(int viewHeight);
     /// Puts the reader back at his noted place once the page is laid out anew.
     void keepReaderPlace();
     /// Replaces the "more" link of a held-back rest by its next part (and a link to what is left).
@@ -108,6 +109,9 @@ private:
     /// scroll area resized the viewport); a resize of the viewport alone (its scroll bar shown or hidden)
     /// notes the place where it reaches resizeEvent.
     bool relayoutNoted_ = false;
+    /// The viewport height the page was last laid out and placed for (-1 before the first): a viewport
+    /// resized while the page was hidden reports its new height before the page is laid out for it.
+    int laidOutHeight_ = -1;
 };
 
 }  // namespace quorvalen

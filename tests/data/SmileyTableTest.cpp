@@ -443,6 +443,9 @@ class ImmutableFile {
 public:
     explicit ImmutableFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
         set = fd_ >= 0 && setFlag(true);
+        if (!set) {
+            failure = std::strerror(errno);
+        }
     }
     ~ImmutableFile() {
         if (set) {
@@ -456,6 +459,8 @@ public:
     ImmutableFile& operator=(const ImmutableFile&) = delete;
 
     bool set = false;
+    /// Why the flag could not be set.
+    std::string failure;
 
 private:
     bool setFlag(bool on) const {
@@ -471,15 +476,21 @@ private:
 };
 
 // A stamp that cannot be removed before a cut keeps every cut file it stands for as it is: a replaced file
-// would pass for the stamped set's at the next start. The new set's cells show from memory meanwhile.
+// would pass for the stamped set's at the next start. The new set's cells show from memory meanwhile. Only
+// root can make the stamp immutable, on a file system that keeps the flag: elsewhere the test cannot run.
 TEST(SmileyTable, AStampThatCannotBeRemovedKeepsTheCutFilesItStandsFor) {
-    ASSERT_EQ(::geteuid(), 0u) << "an immutable file needs root";
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "an immutable file needs root";
+    }
     SmileyFolder folder;
     folder.writeText({"a", "b", "c", "d", "e", "f"});
     folder.writePicture(30, 20);
     SmileyTable{}.loadSmileys();
     const ImmutableFile stamp(folder.file("image_cache/smiles.stamp"));
-    ASSERT_TRUE(stamp.set) << "the file system keeps no immutable flag";
+    if (!stamp.set) {
+        GTEST_SKIP() << "the stamp cannot be made immutable here (" << stamp.failure
+                     << "): the file system keeps no immutable flag, or root may not set it";
+    }
 
     folder.writePicture(30, 20, 99);
     DebugLines log;

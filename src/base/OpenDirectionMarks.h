@@ -35,6 +35,8 @@ public:
     }
 
     bool isEmpty() const { return open_.empty(); }
+    /// Forgets what is open.
+    void clear() { open_.clear(); }
 
     /// What is open, outermost first.
     const std::vector<Opened>& opened() const { return open_; }

@@ -28,11 +28,15 @@ constexpr char16_t kRightToLeftIsolate = 0x2067;
 /// The units that open again what is open (`opened`, outermost first) of a block's text: each mark as it
 /// was, but a first-strong isolate as the directional isolate it became there. Opened again before only the
 /// end of its text, it would take its direction from the first letter of that.
-QString reopening(const OpenDirectionMarks& open, const QString& blockText) {
+QString reopening(const OpenDirectionMarks& open, const QTextBlock& block) {
     QString units;
+    QString blockText;
     for (const OpenDirectionMarks::Opened& mark : open.opened()) {
         char16_t unit = mark.unit;
         if (unit == kFirstStrongIsolate) {
+            if (blockText.isEmpty()) {
+                blockText = block.text();
+            }
             const QStringView after = QStringView(blockText).mid(mark.at + 1);
             unit = firstStrongDirection(std::u16string_view(reinterpret_cast<const char16_t*>(after.utf16()),
                                                             static_cast<std::size_t>(after.size()))) ==
@@ -79,12 +83,25 @@ std::unique_ptr<QTextDocument> piecesInADocument(QTextDocument& page, int start,
         if (piece.hasSelection()) {
             at.insertFragment(QTextDocumentFragment(piece));
         }
-        OpenDirectionMarks openAtEnd = openAt(page.findBlock(piece.selectionEnd()), piece.selectionEnd());
-        at.insertText(QString::fromStdU16String(openAtEnd.close()));
-        QTextCursor opening(copy.get());
-        opening.setPosition(pieceStart);
-        opening.insertText(reopening(openAt(firstBlock, piece.selectionStart()), firstBlock.text()));
-        at.movePosition(QTextCursor::End);
+        // A line of the page ends what it opens (each peer's piece is an isolate of its own): only a piece
+        // that ends inside a line can leave marks open.
+        const QTextBlock lastBlock = page.findBlock(piece.selectionEnd());
+        if (piece.selectionEnd() < lastBlock.position() + lastBlock.length() - 1) {
+            OpenDirectionMarks openAtEnd = openAt(lastBlock, piece.selectionEnd());
+            if (!openAtEnd.isEmpty()) {
+                at.insertText(QString::fromStdU16String(openAtEnd.close()));
+            }
+        }
+        // At a line's start nothing is open yet.
+        if (piece.selectionStart() > firstBlock.position()) {
+            const QString opening = reopening(openAt(firstBlock, piece.selectionStart()), firstBlock);
+            if (!opening.isEmpty()) {
+                QTextCursor before(copy.get());
+                before.setPosition(pieceStart);
+                before.insertText(opening);
+                at.movePosition(QTextCursor::End);
+            }
+        }
         first = false;
     }
     return copy;
@@ -105,6 +122,7 @@ std::unique_ptr<QTextDocument> piecesInADocument(QTextDocument& page, int start,
 /// in the other order.
 QString textOf(const QTextBlock& block, int from, int to) {
     QString text;
+    const int blockStart = block.position();
     int level = 0;
     // What the piece being read holds open, from its start.
     OpenDirectionMarks open;
@@ -112,7 +130,9 @@ QString textOf(const QTextBlock& block, int from, int to) {
     const auto begin = [&] {
         if (!started) {
             started = true;
-            text += reopening(open, block.text());
+            if (!open.isEmpty()) {
+                text += reopening(open, block);
+            }
         }
     };
     const auto closeOpen = [&] {
@@ -134,30 +154,37 @@ QString textOf(const QTextBlock& block, int from, int to) {
         }
         const QString characters = fragment.text();
         const int end = std::min(to - fragment.position(), static_cast<int>(characters.size()));
-        const int offset = fragment.position() - block.position();
-        // Taken in stretches between the page's marks, and only from the selection's start on.
-        const int first = std::max(0, from - fragment.position());
-        int stretch = first;
-        for (int i = 0; i < end; ++i) {
-            const char16_t c = characters.at(i).unicode();
-            bool pageMark = false;
+        const int offset = fragment.position() - blockStart;
+        // Whether the unit is one of the page's marks, counting the level of isolates from the line's start.
+        const auto isPageMark = [&level](char16_t c) {
             if (opensIsolate(c)) {
-                pageMark = level++ == 0;
-            } else if (c == kPopDirectionalIsolate && level > 0) {
-                pageMark = --level == 0;
+                return level++ == 0;
             }
-            if (i == first) {
-                begin();
+            return c == kPopDirectionalIsolate && level > 0 && --level == 0;
+        };
+        // Before the selection's start, what the piece there holds open is noted, to be opened again.
+        const int first = std::min(end, std::max(0, from - fragment.position()));
+        for (int i = 0; i < first; ++i) {
+            const char16_t c = characters.at(i).unicode();
+            if (isPageMark(c)) {
+                open.clear();  // a piece starts or ends
+            } else {
+                open.read(c == QChar::LineSeparator ? u'\n' : c, offset + i);
             }
-            if (pageMark) {
+        }
+        if (first < end) {
+            begin();
+        }
+        // From there on, taken in stretches between the page's marks.
+        int stretch = first;
+        for (int i = first; i < end; ++i) {
+            const char16_t c = characters.at(i).unicode();
+            if (isPageMark(c)) {
                 if (i > stretch) {
                     text += QStringView(characters).mid(stretch, i - stretch);
                 }
-                stretch = std::max(stretch, i + 1);
-                if (i >= first) {
-                    closeOpen();
-                }
-                open = OpenDirectionMarks();  // a piece starts or ends
+                stretch = i + 1;
+                closeOpen();
             } else {
                 // A line separator is a line feed in the copy, which ends every mark as a paragraph's end.
                 open.read(c == QChar::LineSeparator ? u'\n' : c, offset + i);

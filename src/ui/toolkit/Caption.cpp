@@ -299,10 +299,20 @@ void Caption::mousePressEvent(QMouseEvent* event) {
     pressX_ = point.x();
     pressY_ = point.y();
     updateHover(point.x(), point.y());
-    const bool onButton = (showMinimize && minimizeRect_.contains(point.x(), point.y())) ||
-                          closeRect_.contains(point.x(), point.y());
     // The pointer stays with the caption until the release (Qt grabs it for the pressed widget).
-    dragging_ = !onButton;
+    dragging_ = !isOnButton(point.x(), point.y());
+}
+
+bool Caption::isOnButton(int x, int y) const {
+    return (showMinimize && minimizeRect_.contains(x, y)) || closeRect_.contains(x, y);
+}
+
+void Caption::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+    }
+    // The first click of the two did what a click does: a second one would undo it (open a chat the first
+    // folded, fold the one it opened). The release that follows finds no press of its own and does nothing.
 }
 
 void Caption::mouseReleaseEvent(QMouseEvent* event) {

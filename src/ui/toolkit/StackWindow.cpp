@@ -52,6 +52,36 @@ void StackWindow::updateVisibility() {
     }
 }
 
+void StackWindow::activateByProgram() {
+    // An active window gets no activation again, and none is awaited.
+    activationAsked_ = !isActiveWindow();
+    askedAt_.start();
+    activateWindow();
+}
+
+void StackWindow::followActivation(QEvent* event) {
+    if (!event->spontaneous()) {
+        return;
+    }
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        activatedUnasked_ = !activationAsked_ || askedAt_.elapsed() > kActivationAnswerTime;
+        activationAsked_ = false;
+        break;
+    case QEvent::MouseButtonPress:
+        pressActivated_ = activatedUnasked_;
+        activatedUnasked_ = false;
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: activatedUnasked_ = false; break;
+    default: break;
+    }
+}
+
 void StackWindow::holdPointerWhilePressed(QWidget* pressed) {
     if (QGuiApplication::mouseButtons() == Qt::NoButton || pressed == nullptr ||
         (pressed != this && !isAncestorOf(pressed))) {
@@ -130,6 +160,7 @@ void StackWindow::changeEvent(QEvent* event) {
 bool StackWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == windowHandle()) {
+        followActivation(event);
         if (type == QEvent::MouseButtonPress) {
             // The widget Qt gives a first press to, by the same rule.
             const auto* press = static_cast<QMouseEvent*>(event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -28,6 +29,16 @@ public:
     /// The widget of this window that the last mouse press went to (the one a drag is reported to), or null.
     QWidget* pressedWidget() const { return pressed_; }
 
+    /// Asks the window system to activate the window for the program. The activation that answers it is
+    /// the program's, not a click's (see pressActivated).
+    void activateByProgram();
+
+    /// The mouse press being delivered now activated the window: the window system activated the window of
+    /// its own accord (not asked by the program, or long after it asked) and no input reached the window
+    /// between that activation and this press. With a window manager that activates a window on a press,
+    /// that is the press on an inactive window.
+    bool pressActivated() const { return pressActivated_; }
+
     /// While a mouse button is held, sends the pointer to this window and its events to the pressed widget
     /// until the button is released, so a member moved here in the middle of a drag keeps receiving it.
     /// Nothing when no button is held or the widget is not in this window.
@@ -48,8 +59,21 @@ private:
     void grabPointer();
     void releasePointer();
 
+    /// Follows the window's activations and input for pressActivated.
+    void followActivation(QEvent* event);
+
+    /// How long an activation the program asked for may take to come, in milliseconds: a window manager
+    /// grants a request at once, or never.
+    static constexpr qint64 kActivationAnswerTime = 5000;
+
     WindowStack* stack_;
     QPointer<QWidget> pressed_;
+    /// The program asked for an activation that has not come yet (since askedAt_).
+    bool activationAsked_ = false;
+    QElapsedTimer askedAt_;
+    /// Activated by the window system of its own accord, and no input came since.
+    bool activatedUnasked_ = false;
+    bool pressActivated_ = false;
     QPointer<QWidget> holder_;
     bool grabbed_ = false;
 };

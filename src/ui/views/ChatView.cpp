@@ -613,6 +613,12 @@ Vector<Rect> ChatView::stackRects() const {
     return rects;
 }
 
+void ChatView::widenCurrentStack(int left, int right) {
+    if (WindowStack* stack = WindowStack::current()) {
+        stack->setBounds(left, stack->top(), right);
+    }
+}
+
 void ChatView::joinCurrentStack() {
     if (WindowStack* stack = WindowStack::current()) {
         stack->addWindow(this, true);

@@ -188,6 +188,7 @@ public:
     std::optional<Rect> currentStackRect() const override;
     bool currentStackFits(const Rect& rect, bool collapsed) const override;
     Vector<Rect> stackRects() const override;
+    void widenCurrentStack(int left, int right) override;
     void joinCurrentStack() override;
     void startStack() override;
     void stackChanged() override;

@@ -170,12 +170,13 @@ void WindowStack::removeWindow(QWidget* window, bool relayout) {
     const int index = indexOf(window);
     const bool wasActive = active_ == window;
     letGo(window);
-    if (relayout) {
-        layout();
-    }
-    // A stack with members has an active one: the rule picks it also when there was none.
+    // A stack with members has an active one: the rule picks it also when there was none. Before the
+    // layout, which gives the active one the height in a maximized window of collapsed chats.
     if (wasActive || active_ == nullptr) {
         handOnActive(collapsed, index, true);
+    }
+    if (relayout) {
+        layout();
     }
 }
 
@@ -478,11 +479,11 @@ WindowStack* WindowStack::splitAt(QWidget* window) {
     for (QWidget* member : leaving) {
         split->addWindow(member, false);
     }
-    layout();
-    split->layout();
     if (activeLeaves && !members_.empty()) {
         handOnActive(collapsed, index, true);
     }
+    layout();
+    split->layout();
     split->window_->holdPointerWhilePressed(window_->pressedWidget());
     return split;
 }

@@ -101,9 +101,9 @@ public:
 
     /// The window and every member below it leave this stack and form a new one, in order; both are laid
     /// out. When the active member left with them (or there was none), the role goes to one of the members
-    /// left by the rule (see handOnActive). A
-    /// mouse button held while it happens (a drag tearing the window off) keeps sending the pointer to the
-    /// new stack's window until it is released. Null when the window is no member.
+    /// left by the rule (see handOnActive). A mouse button held while it happens (a drag tearing the window
+    /// off) keeps sending the pointer to the new stack's window until it is released. Null when the window
+    /// is no member.
     WindowStack* splitAt(QWidget* window);
 
     /// Moves every member of the other stack, in order, to the bottom of this one and lays this one out.

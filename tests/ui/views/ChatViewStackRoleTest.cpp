@@ -121,6 +121,37 @@ TEST_F(ChatViewStackRoleTest, ACollapsedChatsMinimizeButtonAndTheRestoreLeaveThe
                         [&](const QImage& shot) { return shot.height() == 250 + ChatView::kCollapsedHeight; }));
 }
 
+// A maximized stack of four chats, Carol the one open and active between collapsed ones: Escape closes her.
+// The nearest collapsed chat below takes the role, and it is the one that opens to fill the window, drawn
+// active and holding the keys.
+TEST_F(ChatViewStackRoleTest, TheOpenChatClosedInAMaximizedStackHandsItsRoleToTheChatThatOpens) {
+    WindowStack* stack = stackOf({{"Bob", 250}, {"Carol", 250}, {"Dave", 250}, {"Erin", 250}});
+    ChatView& carol = *views[1];
+    ChatView& dave = *views[2];
+    for (const std::size_t i : {0, 2, 3}) {
+        views[i]->collapse();
+    }
+    stack->layout();
+    ASSERT_TRUE(activated(carol));
+    QWidget* window = stack->window();
+    window->showMaximized();
+    ASSERT_TRUE(waitFor([&] { return window->isMaximized() && tiled(stack) && carol.height() > 250; }))
+        << tiled(stack).message();
+
+    ASSERT_TRUE(testsupport::xdotool({"key", "Escape"}));
+    ASSERT_TRUE(waitFor([&] { return !carol.isInStack(); }));
+    EXPECT_EQ(stack->activeWindow(), &dave);
+    EXPECT_FALSE(dave.isCollapsed());
+    for (const std::size_t i : {0, 3}) {
+        EXPECT_TRUE(views[i]->isCollapsed()) << views[i]->contact()->name.toUtf8();
+    }
+    EXPECT_TRUE(waitFor([&] { return window->isMaximized() && tiled(stack) && oneActiveMember(stack); }))
+        << tiled(stack).message() << " " << oneActiveMember(stack).message();
+    EXPECT_TRUE(typesInto(dave, "hi"));
+    EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_role_maximized_open_chat_closed"),
+                        [&](const QImage& shot) { return shot.size() == window->size(); }));
+}
+
 /// The greatest height a widget was given since the filter was installed.
 class TallestSeen : public QObject {
 public:

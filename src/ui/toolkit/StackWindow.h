@@ -48,6 +48,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     /// A size the stack did not give the window (the window manager's) is passed on to the members.
     void resizeEvent(QResizeEvent* event) override;
+    /// Where the window manager puts the window back from maximized, it stays on the work area.
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     /// Activation passes the focus on to the active member; a restore lays the stack out.
     void changeEvent(QEvent* event) override;
@@ -61,6 +63,8 @@ private:
 
     /// Follows the window's activations and input for pressActivated.
     void followActivation(QEvent* event);
+    /// The window is back from maximized where the window manager put it: kept on the work area.
+    void placeRestored();
 
     /// How long an activation the program asked for may take to come, in milliseconds: a window manager
     /// grants a request at once, or never.
@@ -74,6 +78,10 @@ private:
     /// Activated by the window system of its own accord, and no input came since.
     bool activatedUnasked_ = false;
     bool pressActivated_ = false;
+    /// The window left the maximized state and the window manager is putting it back at its own size and
+    /// place, which may reach past the work area (the chats may need more than the size it had before it
+    /// was maximized); until the user handles the window again.
+    bool backFromMaximized_ = false;
     QPointer<QWidget> holder_;
     bool grabbed_ = false;
 };

@@ -328,6 +328,20 @@ void WindowStack::followLeastSize() {
     keepLeastSize(least);
 }
 
+bool WindowStack::keepOnWorkArea() {
+    if (window_->isMinimized() || window_->isMaximized() || members_.empty()) {
+        return false;
+    }
+    const QRect now = window_->geometry();
+    const Rect work = workAreaAt(now.center().x(), now.center().y());
+    const Rect kept = keptInWorkArea(Rect::fromQRect(now), work);
+    if (kept == Rect::fromQRect(now)) {
+        return false;
+    }
+    setWindowGeometry(kept.toQRect());
+    return true;
+}
+
 void WindowStack::restored() {
     if (!members_.empty()) {
         layout();

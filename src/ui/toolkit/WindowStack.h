@@ -186,6 +186,9 @@ private:
     void fitToWindow();
     /// The stack's window left the minimized state: it takes the size its members need now.
     void restored();
+    /// The window moves up or left onto the work area where it reaches past it (see keptInWorkArea); true
+    /// when it had to. Nothing while minimized or maximized.
+    bool keepOnWorkArea();
     /// The plan for the change, from the members as they are now (their heights as the last layout gave
     /// them, for a change of the window's size), the active member, the window and its work area.
     StackPlan plan(StackChange change) const;

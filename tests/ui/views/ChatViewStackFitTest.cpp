@@ -1,8 +1,10 @@
 // Where a stack of chats goes when a chat in it opens, under openbox with the real pointer: a stack of
 // collapsed titles dragged low on the screen moves up for the chat clicked open, and a maximized stack stays
-// maximized through a title click, a new chat and a close, and goes back to its own size once restored.
+// maximized through a title click, a new chat and a close, and goes back to its own size, on the work area,
+// once restored.
 #include "ChatViewStackFixture.h"
 #include "WorkAreaWatch.h"
+#include "support/X11Properties.h"
 
 namespace quorvalen {
 namespace {
@@ -133,6 +135,38 @@ TEST_F(ChatViewStackFitTest, AMaximizedStackStaysMaximizedThroughATitleClickANew
         << " " << tiled(stack).message();
     EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_maximized_then_restored"),
                         [&](const QImage& shot) { return shot.width() == before.width(); }));
+}
+
+// A stack of one collapsed chat dragged low on the screen, maximized by the window manager (the chat opens to
+// fill it) and taken back by it (as a task bar's restore does): the window manager gives it back at its old
+// place, grown to the open chat's least height, which reaches past the work area's bottom; the stack moves
+// up onto the work area.
+TEST_F(ChatViewStackFitTest, AStackBackFromMaximizedStaysOnTheWorkArea) {
+    WindowStack* stack = stackOf({{"Erin", 280}}, 400, QPoint(430, 300));
+    ChatView& erin = *views[0];
+    ASSERT_TRUE(activated(erin));
+    erin.collapse();
+    stack->layout();
+    QWidget* window = stack->window();
+    const QRect work = workArea();
+    ASSERT_TRUE(dragBy(onCaption(erin), QPoint(0, work.y() + work.height() - 20 - stack->bottom())));
+    ASSERT_TRUE(waitFor([&] { return stack->bottom() == work.y() + work.height() - 20; })) << place(window);
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const auto id = static_cast<xcb_window_t>(window->winId());
+
+    testsupport::requestMaximized(connection, id, true);
+    ASSERT_TRUE(waitFor([&] { return window->isMaximized() && window->geometry() == work && tiled(stack); }))
+        << place(window);
+    EXPECT_FALSE(erin.isCollapsed()) << "the one chat fills the maximized window";
+    testsupport::requestMaximized(connection, id, false);
+    EXPECT_TRUE(waitFor([&] {
+        return !window->isMaximized() && window->height() == ChatView::kMinHeight && work.contains(window->geometry()) &&
+               window->geometry() == window->windowHandle()->geometry() && tiled(stack);
+    })) << place(window);
+    EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_back_from_maximized_low"),
+                        [&](const QImage& shot) { return shot.height() == ChatView::kMinHeight; }));
+    xcb_disconnect(connection);
 }
 
 }  // namespace

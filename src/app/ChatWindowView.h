@@ -129,6 +129,9 @@ public:
     virtual bool currentStackFits(const Rect& rect, bool collapsed) const = 0;
     /// The rectangles of every stack.
     virtual Vector<Rect> stackRects() const = 0;
+    /// Moves the current stack's left and right edges (its top stays): a stack narrower than a window about
+    /// to join takes the span the controller chose for it. Nothing without a current stack.
+    virtual void widenCurrentStack(int left, int right) = 0;
     /// Appends the window at the bottom of the current stack (nothing without one).
     virtual void joinCurrentStack() = 0;
     /// Puts the window into a new stack of its own, which becomes the current stack.

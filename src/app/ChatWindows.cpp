@@ -16,6 +16,7 @@
 #include "data/LanguageTable.h"
 #include "data/Settings.h"
 #include "platform/WindowHelpers.h"
+#include "ui/toolkit/StackPlan.h"
 #include "xmpp/FastXmpp.h"
 #include "xmpp/JidClassification.h"
 
@@ -206,45 +207,55 @@ void ChatWindows::placeInStack(ChatWindowView& view, bool activate) {
 
     // Places are looked for at the width the window will have: a room's window is no narrower than its
     // occupant list and page need, however narrow the saved place was, and placed narrower it would grow
-    // over what it was placed beside.
+    // over what it was placed beside, or past the work area's edge.
     const int least = view.leastWidth();
     const int defaultWidth = std::max(kDefaultWidth, least);
     const int defaultLeft = work.left + (work.width() - defaultWidth) / 2;
     const Rect fallback{defaultLeft, main.top, defaultLeft + defaultWidth, main.top + kDefaultHeight};
     const WindowRect& saved = services_.settings->chatWindowRect;
     Rect rect{saved.left, saved.top, saved.right, saved.bottom};
+    const bool savedEmpty = rect.isEmpty();
+    rect.right = rect.left + std::max(rect.width(), least);
     // Both corners inside, the right and bottom edges counting as outside.
-    if (rect.isEmpty() || !work.contains(rect.left, rect.top) || !work.contains(rect.right, rect.bottom)) {
+    if (savedEmpty || !work.contains(rect.left, rect.top) || !work.contains(rect.right, rect.bottom)) {
         rect = fallback;
     }
-    rect.right = rect.left + std::max(rect.width(), least);
     const int width = rect.width();
     const int height = rect.height();
 
     const std::optional<Rect> current = view.currentStackRect();
     if (current && view.currentStackFits(rect, activate)) {
         view.setWindowRect(rect);
+        if (current->width() < least) {
+            // The stack widens for the window toward the side with room, not over the main window.
+            const Rect grown{current->left, current->top, current->right, current->bottom + height};
+            const Rect widened = widenedToward(grown, least, work, {main});
+            view.widenCurrentStack(widened.left, widened.right);
+        }
         view.joinCurrentStack();
         return;
     }
 
+    // Each place is on the work area, moved up (or left) where the rectangle it starts from would run off:
+    // beside a stack low on the screen, say.
     Vector<QRect> candidates;
+    const auto candidate = [&](const Rect& place) { candidates.push_back(keptInWorkArea(place, work).toQRect()); };
     if (current) {
         const Rect& s = *current;
         if (s.right + width <= work.right) {
-            candidates.push_back(Rect{s.right, s.top, s.right + width, s.top + height}.toQRect());
+            candidate(Rect{s.right, s.top, s.right + width, s.top + height});
         }
         if (s.left - width >= work.left) {
-            candidates.push_back(Rect{s.left - width, s.top, s.left, s.top + height}.toQRect());
+            candidate(Rect{s.left - width, s.top, s.left, s.top + height});
         }
     } else {
-        candidates.push_back(rect.toQRect());
+        candidate(rect);
     }
     if (main.left - width >= work.left) {
-        candidates.push_back(Rect{main.left - width, main.top, main.left, main.top + height}.toQRect());
+        candidate(Rect{main.left - width, main.top, main.left, main.top + height});
     }
     if (main.right + width <= work.right) {
-        candidates.push_back(Rect{main.right, main.top, main.right + width, main.top + height}.toQRect());
+        candidate(Rect{main.right, main.top, main.right + width, main.top + height});
     }
     Vector<QRect> obstacles;
     obstacles.push_back(main.toQRect());
@@ -255,7 +266,7 @@ void ChatWindows::placeInStack(ChatWindowView& view, bool activate) {
     if (firstFreeRect(candidates, obstacles, free)) {
         rect = Rect::fromQRect(free);
     } else {
-        rect = current ? fallback : centred(work, width, height);
+        rect = keptInWorkArea(current ? fallback : centred(work, width, height), work);
     }
     view.setWindowRect(rect);
     view.startStack();

@@ -27,6 +27,8 @@ struct FakeStacks {
     std::optional<Rect> current;
     bool currentFits = false;
     std::vector<Rect> all;
+    /// The spans the current stack was widened to.
+    std::vector<std::pair<int, int>> widened;
     int joined = 0;
     int started = 0;
 };
@@ -92,6 +94,7 @@ public:
     std::optional<Rect> currentStackRect() const override { return stacks_.current; }
     bool currentStackFits(const Rect&, bool) const override { return stacks_.current && stacks_.currentFits; }
     Vector<Rect> stackRects() const override { return Vector<Rect>(stacks_.all); }
+    void widenCurrentStack(int left, int right) override { stacks_.widened.push_back({left, right}); }
     void joinCurrentStack() override {
         inStack = true;
         ++stacks_.joined;

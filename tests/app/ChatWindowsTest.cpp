@@ -218,6 +218,9 @@ TEST_F(ChatWindowsTest, TheFirstWindowIsPlacedAtTheFirstFreePlace) {
          355},
         // The default place at the least width, centred as that width.
         {"default at least width", {0, 0, 1024, 768}, {900, 50, 1000, 700}, {}, {282, 50, 742, 330}, 460},
+        // A saved place inside the work area at its own width but not at the least width: the default.
+        {"saved near the right edge", {0, 0, 1024, 768}, {0, 50, 200, 700}, {774, 50, 1014, 330},
+         {312, 50, 712, 330}, 355},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,6 +259,8 @@ TEST_F(ChatWindowsTest, LaterWindowsJoinTheCurrentStackOrGoBesideIt) {
         {"left of main", {50, 50, 450, 700}, false, {{450, 50, 500, 60}}, {500, 50, 900, 330}, false},
         // Nowhere free: the default, not the centre.
         {"default", {0, 0, 1024, 768}, false, {}, {312, 50, 712, 330}, false},
+        // Beside a stack low on the screen, and up so that all of it is on the work area.
+        {"right of a low stack", {100, 700, 500, 760}, false, {}, {500, 488, 900, 768}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,6 +276,43 @@ TEST_F(ChatWindowsTest, LaterWindowsJoinTheCurrentStackOrGoBesideIt) {
         EXPECT_EQ(stacks.joined, c.joins ? 1 : 0);
         EXPECT_EQ(stacks.started, c.joins ? 0 : 1);
     }
+}
+
+// A window wider than the current stack it joins (a room's occupant list beside its page): the stack widens
+// toward the side where the work area has room and the main window is not.
+TEST_F(ChatWindowsTest, AStackThatMustWidenForAJoiningWindowGrowsTowardTheSideWithRoom) {
+    struct Case {
+        const char* name;
+        Rect main;
+        std::vector<std::pair<int, int>> widened;
+    };
+    const Case cases[] = {
+        {"main window on the right", {510, 50, 800, 700}, {{155, 510}}},
+        {"main window on the left", {0, 50, 210, 700}, {{210, 565}}},
+        {"main window far away", {900, 50, 1000, 700}, {{210, 565}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        stacks.current = Rect{210, 100, 510, 380};
+        stacks.currentFits = true;
+        stacks.all = {*stacks.current};
+        mainWindow.rect = c.main;
+        RosterElement* ann = addContact(u"ann@example.test", u"Ann", 1);
+        window(ann).least = 355;
+        chats->showChatView(ann, false);
+        EXPECT_EQ(stacks.joined, 1);
+        EXPECT_EQ(stacks.widened, c.widened);
+    }
+    // Wide enough already: it keeps its edges.
+    startOver();
+    stacks.current = Rect{210, 100, 610, 380};
+    stacks.currentFits = true;
+    RosterElement* bob = addContact(u"bob@example.test", u"Bob", 1);
+    window(bob).least = 355;
+    chats->showChatView(bob, false);
+    EXPECT_EQ(stacks.joined, 1);
+    EXPECT_TRUE(stacks.widened.empty());
 }
 
 TEST_F(ChatWindowsTest, AWindowFoundWithoutSizeOrOffTheWorkAreaIsMendedWhenShown) {

@@ -323,20 +323,22 @@ TEST_F(ChatStacksEndToEndTest, ANewChatJoinsAMinimizedStackWithoutRestoringItAnd
 }
 
 // A chat collapsed to its caption in the active stack window shows none of its lines: a message to it is
-// toasted and marks the contact unread, though the chat is the stack's active member; opening it by its
-// caption counts as seeing the message.
+// toasted and marks the contact unread, though the chat is the stack's active member (as a collapsed chat is
+// once no chat of its stack is open); opening it by its caption counts as seeing the message.
 TEST_F(ChatStacksEndToEndTest, AMessageToACollapsedChatOfTheActiveStackWindowIsMarkedUnread) {
     RosterElement* bob = form().findOrCreateContact(u"bob@localhost");
     RosterElement* carol = form().findOrCreateContact(u"carol@localhost");
-    form().chats().showChatView(bob, true);
     form().chats().showChatView(carol, true);
+    form().chats().showChatView(bob, true);
+    ChatView* bobView = window(u"bob@localhost");
     ChatView* carolView = window(u"carol@localhost");
     WindowStack* stack = WindowStack::find(carolView);
     ASSERT_EQ(stack->members().size(), 2u);
-    ASSERT_TRUE(
-        e2e::E2eSession::runUntil([&] { return carolView->isActive() && carolView->isUnobscured(); }));
-    // The click that follows the program's activation of the window only settles it; the next collapses it.
-    ASSERT_TRUE(testsupport::clickAt(onCaption(carolView)));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return bobView->isActive() && bobView->isUnobscured(); }));
+    // The program activated the window: one click on the active chat's title collapses it, and the open
+    // Carol takes the role, so one click on hers collapses her too; with no chat open she stays active.
+    ASSERT_TRUE(testsupport::clickAt(onCaption(bobView)));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return bobView->isCollapsed() && carolView->isActive(); }));
     ASSERT_TRUE(testsupport::clickAt(onCaption(carolView)));
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return carolView->isCollapsed(); }));
     ASSERT_TRUE(carolView->isActive());

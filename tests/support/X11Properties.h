@@ -43,4 +43,8 @@ bool isViewable(xcb_connection_t* connection, xcb_window_t window);
 /// root window); the manager then sends the window's client WM_DELETE_WINDOW.
 void requestClose(xcb_connection_t* connection, xcb_window_t window);
 
+/// Asks the window manager to maximize the window or to take it back to its own size, the way a taskbar's
+/// maximize and restore do (_NET_WM_STATE to the root window).
+void requestMaximized(xcb_connection_t* connection, xcb_window_t window, bool maximized);
+
 }  // namespace testsupport

@@ -258,9 +258,11 @@ void Caption::mouseMoveEvent(QMouseEvent* event) {
         resizeByHand(global);
         return;
     }
-    // The point counts from where the caption is now, which the last move may have shifted: each move
-    // takes the parent by the distance the pointer has gone from the press point.
-    const QPoint point = mapFromGlobal(global);
+    // While dragging, the point counts from where the caption is now, which the last move may have shifted:
+    // each move takes the parent by the distance the pointer has gone from the press point. "Now" is where
+    // the program put the window; the window system's reports (which mapFromGlobal follows) reach it only a
+    // moment later, and a move counted from those would carry the window past the pointer by the move before.
+    const QPoint point = dragging_ ? global - screenGeometry(*this).topLeft() : event->position().toPoint();
     updateHover(point.x(), point.y());
     if (!dragging_) {
         updateCursor(point.x(), point.y());
@@ -299,10 +301,20 @@ void Caption::mousePressEvent(QMouseEvent* event) {
     pressX_ = point.x();
     pressY_ = point.y();
     updateHover(point.x(), point.y());
-    const bool onButton = (showMinimize && minimizeRect_.contains(point.x(), point.y())) ||
-                          closeRect_.contains(point.x(), point.y());
     // The pointer stays with the caption until the release (Qt grabs it for the pressed widget).
-    dragging_ = !onButton;
+    dragging_ = !isOnButton(point.x(), point.y());
+}
+
+bool Caption::isOnButton(int x, int y) const {
+    return (showMinimize && minimizeRect_.contains(x, y)) || closeRect_.contains(x, y);
+}
+
+void Caption::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+    }
+    // The first click of the two did what a click does: a second one would undo it (open a chat the first
+    // folded, fold the one it opened). The release that follows finds no press of its own and does nothing.
 }
 
 void Caption::mouseReleaseEvent(QMouseEvent* event) {
@@ -317,7 +329,9 @@ void Caption::mouseReleaseEvent(QMouseEvent* event) {
     if (pressX_ < 0 && pressY_ < 0) {
         return;  // pressed somewhere else (a resize edge handed to the window manager)
     }
-    const QPoint point = mapFromGlobal(event->globalPosition().toPoint());
+    // Where the window system saw the release in the window, which is where the user sees it: a window the
+    // program has just moved may not be there yet.
+    const QPoint point = event->position().toPoint();
     const bool minimizeClick = showMinimize && minimizeRect_.contains(pressX_, pressY_) &&
                                minimizeRect_.contains(point.x(), point.y());
     const bool closeClick =

@@ -69,6 +69,9 @@ public:
     /// right 4 columns; none when not `resizable` or elsewhere.
     Qt::Edges hitTest(int x, int y) const;
 
+    /// The point (in the caption's coordinates) is on the minimize or the close button.
+    bool isOnButton(int x, int y) const;
+
     const Rect& iconRect() const { return iconRect_; }
     const Rect& titleRect() const { return titleRect_; }
     const Rect& subtitleRect() const { return subtitleRect_; }
@@ -92,6 +95,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    /// A double-click is one click: its second press (and the release after it) does nothing.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:

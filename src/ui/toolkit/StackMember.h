@@ -3,23 +3,31 @@
 namespace quorvalen {
 
 /// What a window docked into a WindowStack answers to its stack. A member widget that does not implement
-/// it still docks, lays out and moves with the stack, but gives no heights and never collapses or expands.
-/// Called on the UI thread only, by the stack or by the member's own code.
+/// it still docks, lays out and moves with the stack, but never collapses and keeps its widget's minimum.
+/// The stack alone gives its members their heights (see StackPlan): a member changes its state, never its
+/// size, for the stack. Called on the UI thread only, by the stack or by the member's own code.
 class StackMember {
 public:
     virtual ~StackMember() = default;
 
-    /// The height the member keeps when collapsed (its caption alone, or more while it must stay open).
+    /// The height the member keeps when collapsed (its caption), or, while it must stay open (and does not
+    /// collapse), its current height.
     virtual int stackMinimumHeight() const = 0;
 
-    /// The height it has when expanded (the one it had before it collapsed, or its current one).
+    /// The height it wants open: the one it had before it collapsed, or its current one.
     virtual int stackPreferredHeight() const = 0;
 
-    /// Shrinks to its collapsed height (nothing when it already is, or must stay open). The member resizes
-    /// itself and keeps its width; the stack lays its members out afterwards.
+    /// The least height it can be given open, also while it is collapsed (what it needs once it opens).
+    virtual int stackLeastOpenHeight() const = 0;
+
+    /// Collapsed to its caption: its own state, which collapse() and expand() alone change.
+    virtual bool stackCollapsed() const = 0;
+
+    /// Becomes collapsed, its caption alone showing (nothing when it already is, or must stay open). The
+    /// stack gives it its caption's height right after.
     virtual void collapse() = 0;
 
-    /// Grows back to its expanded height (nothing when it is not collapsed), as for collapse().
+    /// Opens again (nothing when it is not collapsed); the stack gives it its height right after.
     virtual void expand() = 0;
 
     /// Its stack or its place in it changed: it reads whether it is now the first member and adapts.
@@ -27,7 +35,9 @@ public:
 
     /// Another member, or none, became its stack's active one (WindowStack::setActiveWindow), or this one
     /// did: it reads whether it is the active member now and adapts (draws itself so, takes the keys).
-    virtual void activeMemberChanged() = 0;
+    /// `handedOn`: the stack handed the role on by its rule as the active member left, folded or the stack
+    /// minimized, which is no choice of the user's.
+    virtual void activeMemberChanged(bool handedOn) = 0;
 };
 
 }  // namespace quorvalen

@@ -28,6 +28,21 @@ void StackWindow::resizeEvent(QResizeEvent* event) {
     if (stack_ != nullptr) {
         stack_->fitToWindow();
     }
+    placeRestored();
+}
+
+void StackWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    placeRestored();
+}
+
+void StackWindow::placeRestored() {
+    // The window manager gives a window back from maximized its old size, grown to the minimum its chats
+    // need now, at its old place, in a step or two: a place that leaves the work area is mended, once.
+    if (backFromMaximized_ && stack_ != nullptr && !isMaximized() && !isMinimized() &&
+        stack_->keepOnWorkArea()) {
+        backFromMaximized_ = false;
+    }
 }
 
 void StackWindow::watch(QWidget* member) {
@@ -49,6 +64,37 @@ void StackWindow::updateVisibility() {
         show();
     } else if (!anyShown && !isHidden()) {
         hide();
+    }
+}
+
+void StackWindow::activateByProgram() {
+    // An active window gets no activation again, and none is awaited.
+    activationAsked_ = !isActiveWindow();
+    askedAt_.start();
+    activateWindow();
+}
+
+void StackWindow::followActivation(QEvent* event) {
+    if (!event->spontaneous()) {
+        return;
+    }
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        activatedUnasked_ = !activationAsked_ || askedAt_.elapsed() > kActivationAnswerTime;
+        activationAsked_ = false;
+        break;
+    case QEvent::MouseButtonPress:
+        pressActivated_ = activatedUnasked_;
+        activatedUnasked_ = false;
+        backFromMaximized_ = false;  // the user handles the window now
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: activatedUnasked_ = false; break;
+    default: break;
     }
 }
 
@@ -111,10 +157,15 @@ bool StackWindow::event(QEvent* event) {
 
 void StackWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && stack_ != nullptr && !isMinimized() &&
-        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized)) {
-        stack_->restored();
-        return;
+    if (event->type() == QEvent::WindowStateChange) {
+        const Qt::WindowStates old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+        backFromMaximized_ = (old & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0 && !isMaximized() &&
+                             !isFullScreen() && !isMinimized();
+        placeRestored();
+        if (stack_ != nullptr && !isMinimized() && (old & Qt::WindowMinimized)) {
+            stack_->restored();
+            return;
+        }
     }
     if (event->type() != QEvent::ActivationChange || stack_ == nullptr || !isActiveWindow() ||
         isMinimized()) {
@@ -130,6 +181,7 @@ void StackWindow::changeEvent(QEvent* event) {
 bool StackWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == windowHandle()) {
+        followActivation(event);
         if (type == QEvent::MouseButtonPress) {
             // The widget Qt gives a first press to, by the same rule.
             const auto* press = static_cast<QMouseEvent*>(event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -28,6 +29,16 @@ public:
     /// The widget of this window that the last mouse press went to (the one a drag is reported to), or null.
     QWidget* pressedWidget() const { return pressed_; }
 
+    /// Asks the window system to activate the window for the program. The activation that answers it is
+    /// the program's, not a click's (see pressActivated).
+    void activateByProgram();
+
+    /// The mouse press being delivered now activated the window: the window system activated the window of
+    /// its own accord (not asked by the program, or long after it asked) and no input reached the window
+    /// between that activation and this press. With a window manager that activates a window on a press,
+    /// that is the press on an inactive window.
+    bool pressActivated() const { return pressActivated_; }
+
     /// While a mouse button is held, sends the pointer to this window and its events to the pressed widget
     /// until the button is released, so a member moved here in the middle of a drag keeps receiving it.
     /// Nothing when no button is held or the widget is not in this window.
@@ -37,6 +48,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     /// A size the stack did not give the window (the window manager's) is passed on to the members.
     void resizeEvent(QResizeEvent* event) override;
+    /// Where the window manager puts the window back from maximized, it stays on the work area.
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     /// Activation passes the focus on to the active member; a restore lays the stack out.
     void changeEvent(QEvent* event) override;
@@ -48,8 +61,27 @@ private:
     void grabPointer();
     void releasePointer();
 
+    /// Follows the window's activations and input for pressActivated.
+    void followActivation(QEvent* event);
+    /// The window is back from maximized where the window manager put it: kept on the work area.
+    void placeRestored();
+
+    /// How long an activation the program asked for may take to come, in milliseconds: a window manager
+    /// grants a request at once, or never.
+    static constexpr qint64 kActivationAnswerTime = 5000;
+
     WindowStack* stack_;
     QPointer<QWidget> pressed_;
+    /// The program asked for an activation that has not come yet (since askedAt_).
+    bool activationAsked_ = false;
+    QElapsedTimer askedAt_;
+    /// Activated by the window system of its own accord, and no input came since.
+    bool activatedUnasked_ = false;
+    bool pressActivated_ = false;
+    /// The window left the maximized state and the window manager is putting it back at its own size and
+    /// place, which may reach past the work area (the chats may need more than the size it had before it
+    /// was maximized); until the user handles the window again.
+    bool backFromMaximized_ = false;
     QPointer<QWidget> holder_;
     bool grabbed_ = false;
 };

@@ -7,6 +7,7 @@
 #include "platform/QtText.h"
 #include "platform/WindowHelpers.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -48,21 +49,19 @@ StackMember* asMember(QWidget* window) {
     return dynamic_cast<StackMember*>(window);
 }
 
-/// The least height a member can be given: its widget's minimum, and never less than it has collapsed.
+/// The least height a member can be given as it is now: a collapsed one its caption's, an open one its least
+/// open height; a widget that is no StackMember its minimum.
 int leastHeight(const QWidget* member) {
     const auto* answers = dynamic_cast<const StackMember*>(member);
-    return std::max({1, member->minimumHeight(), answers != nullptr ? answers->stackMinimumHeight() : 0});
+    if (answers == nullptr) {
+        return std::max(1, member->minimumHeight());
+    }
+    return std::max(1, answers->stackCollapsed() ? answers->stackMinimumHeight() : answers->stackLeastOpenHeight());
 }
 
 /// The least width a member can be given: its widget's minimum.
 int leastWidth(const QWidget* member) {
     return std::max(1, member->minimumWidth());
-}
-
-/// A member collapsed to its caption: one that prefers another height than the one it has.
-bool isCollapsed(const QWidget* member) {
-    const auto* answers = dynamic_cast<const StackMember*>(member);
-    return answers != nullptr && answers->stackPreferredHeight() != member->height();
 }
 
 int workAreaBottom() {
@@ -101,8 +100,9 @@ void WindowStack::destroy(WindowStack* stack) {
 }
 
 WindowStack::~WindowStack() {
+    // Every member goes, last first, and none takes the active role over.
     while (!members_.empty()) {
-        removeWindow(members_.back(), false);
+        letGo(members_.back());
     }
     window_->detach();
     window_->hide();
@@ -166,15 +166,37 @@ void WindowStack::removeWindow(QWidget* window, bool relayout) {
     if (window == nullptr || find(window) != this) {
         return;
     }
-    const QPoint place = screenGeometry(*window).topLeft();
-    window->setParent(nullptr, leave(window, true) | Qt::Window);
-    window->move(place);
+    const std::vector<bool> collapsed = collapsedStates();
+    const int index = indexOf(window);
+    const bool wasActive = active_ == window;
+    letGo(window);
+    // A stack with members has an active one: the rule picks it also when there was none. Before the
+    // layout, which gives the active one the height in a maximized window of collapsed chats.
+    if (wasActive || active_ == nullptr) {
+        handOnActive(collapsed, index, true);
+    }
     if (relayout) {
         layout();
     }
 }
 
+void WindowStack::letGo(QWidget* window) {
+    const QPoint place = screenGeometry(*window).topLeft();
+    window->setParent(nullptr, leave(window, true) | Qt::Window);
+    window->move(place);
+}
+
 Qt::WindowFlags WindowStack::leave(QWidget* window, bool alive) {
+    if (alive) {
+        // The part holding the keys (or the one to get them when the window is activated) lets them go
+        // first: taken out of the window with them, it would hand them on along the window's focus chain to
+        // whichever member that reaches, which would take the active role from the stack's rule.
+        for (QWidget* focus : {QApplication::focusWidget(), window_->focusWidget()}) {
+            if (focus != nullptr && (focus == window || window->isAncestorOf(focus))) {
+                focus->clearFocus();
+            }
+        }
+    }
     const Membership entry = memberMap()[window];
     memberMap().erase(window);
     QObject::disconnect(entry.destroyed);
@@ -222,6 +244,15 @@ void WindowStack::setBounds(int left, int top, int right) {
     setWindowGeometry(QRect(left, top, std::max(1, right - left), window_->height()));
 }
 
+std::vector<bool> WindowStack::collapsedStates() const {
+    std::vector<bool> collapsed;
+    for (const QWidget* member : members_) {
+        const auto* answers = dynamic_cast<const StackMember*>(member);
+        collapsed.push_back(answers != nullptr && answers->stackCollapsed());
+    }
+    return collapsed;
+}
+
 void WindowStack::setWindowGeometry(const QRect& geometry) {
     if (window_->isMinimized()) {
         // Qt maps a minimized window that is moved or resized, which restores it; the stack is laid out
@@ -234,23 +265,6 @@ void WindowStack::setWindowGeometry(const QRect& geometry) {
     asking_ = true;
     window_->setGeometry(geometry);
     asking_ = wasAsking;
-}
-
-void WindowStack::resizeWindow(const QSize& size) {
-    if (size != window_->size()) {
-        setWindowGeometry(grownTo(size));
-    }
-}
-
-QRect WindowStack::grownTo(const QSize& size) const {
-    QRect place(window_->pos(), size);
-    if (size.width() > window_->width()) {
-        const Rect work = workAreaAt(place.x(), place.y());
-        if (!work.isEmpty() && place.x() + size.width() > work.right) {
-            place.moveLeft(std::max(work.left, std::min(place.x(), work.right - size.width())));
-        }
-    }
-    return place;
 }
 
 void WindowStack::noteAskedSize(const QSize& size) {
@@ -278,6 +292,7 @@ int WindowStack::leastWidth() const {
 }
 
 QSize WindowStack::leastSize() const {
+    // Every member keeps its caption in the window, an open one its least height.
     int height = 0;
     for (const QWidget* member : members_) {
         height += leastHeight(member);
@@ -302,7 +317,7 @@ void WindowStack::keepLeastSize(const QSize& least) {
 }
 
 void WindowStack::followLeastSize() {
-    if (members_.empty() || fitting_ || asking_) {
+    if (members_.empty() || placing_ || asking_) {
         return;
     }
     const QSize least = leastSize();
@@ -313,6 +328,20 @@ void WindowStack::followLeastSize() {
     keepLeastSize(least);
 }
 
+bool WindowStack::keepOnWorkArea() {
+    if (window_->isMinimized() || window_->isMaximized() || members_.empty()) {
+        return false;
+    }
+    const QRect now = window_->geometry();
+    const Rect work = workAreaAt(now.center().x(), now.center().y());
+    const Rect kept = keptInWorkArea(Rect::fromQRect(now), work);
+    if (kept == Rect::fromQRect(now)) {
+        return false;
+    }
+    setWindowGeometry(kept.toQRect());
+    return true;
+}
+
 void WindowStack::restored() {
     if (!members_.empty()) {
         layout();
@@ -320,45 +349,106 @@ void WindowStack::restored() {
 }
 
 void WindowStack::layout() {
-    if (fitting_) {
-        return;  // the fit places the members itself
+    if (placing_) {
+        return;  // the plan being applied places the members itself
     }
-    // Every member spans the window, so the window is no narrower than its widest member's minimum (a
-    // member given less keeps its minimum and would stick out past the window's edge).
-    const QSize least = leastSize();
-    const int width = std::max(window_->width(), least.width());
-    int height = 0;
+    if (members_.empty()) {
+        // A window cannot be zero pixels high: an empty stack keeps its old size and stays hidden.
+        height_ = 0;
+        laidOutHeights_.clear();
+        window_->updateVisibility();
+        return;
+    }
+    apply(plan(StackChange::Members), true);
+}
+
+StackPlan WindowStack::plan(StackChange change) const {
+    StackPlanRequest request;
+    request.change = change;
     for (const QWidget* member : members_) {
-        height += member->height();
+        StackMemberShape shape;
+        const auto laidOut = laidOutHeights_.find(member);
+        shape.height = change == StackChange::WindowSized && laidOut != laidOutHeights_.end() ? laidOut->second
+                                                                                               : member->height();
+        shape.leastWidth = quorvalen::leastWidth(member);
+        if (const auto* answers = dynamic_cast<const StackMember*>(member)) {
+            shape.collapsed = answers->stackCollapsed();
+            shape.caption = std::max(1, answers->stackMinimumHeight());
+            shape.least = std::max(1, answers->stackLeastOpenHeight());
+            shape.wanted = std::max(1, answers->stackPreferredHeight());
+            // A member whose minimum is all of its height must stay open.
+            shape.mayCollapse = shape.collapsed || shape.caption < member->height();
+        } else {
+            shape.caption = shape.least = std::max(1, member->minimumHeight());
+            shape.wanted = shape.height;
+            shape.mayCollapse = false;
+        }
+        request.members.push_back(shape);
     }
+    request.active = indexOf(active_);
+    const QRect window = window_->geometry();
+    request.window = Rect::fromQRect(window);
+    request.state = window_->isMinimized()                                   ? StackWindowState::Minimized
+                    : window_->isMaximized() || window_->isFullScreen() ? StackWindowState::Maximized
+                                                                              : StackWindowState::Normal;
+    request.workArea = workAreaAt(window.center().x(), window.center().y());
+    return planStack(request);
+}
+
+void WindowStack::apply(const StackPlan& plan, bool laysOut) {
+    placing_ = true;
+    // The members take their states first, the active one before the others: a member collapsing or
+    // opening shows its parts for it.
+    const int active = indexOf(active_);
+    for (int step = -1; step < static_cast<int>(members_.size()); ++step) {
+        const int i = step < 0 ? active : step;
+        if (i < 0 || (step >= 0 && i == active)) {
+            continue;
+        }
+        StackMember* member = asMember(members_[static_cast<std::size_t>(i)]);
+        const bool collapsed = plan.collapsed[static_cast<std::size_t>(i)];
+        if (member != nullptr && member->stackCollapsed() != collapsed) {
+            if (collapsed) {
+                member->collapse();
+            } else {
+                member->expand();
+            }
+        }
+    }
+    const QRect window = plan.window.toQRect();
+    const QSize least = leastSize();
     // The window first: a member placed at a new width follows its own resize by carrying its stack to
-    // where it is on the screen, which must be the window's new place already. A window cannot be zero
-    // pixels high; an empty stack keeps its old height and stays hidden. The minimum comes down before the
-    // window shrinks below it, and goes up only after the window has grown: the window manager answers a
+    // where it is on the screen, which must be the window's new place already. The minimum comes down before
+    // the window shrinks below it, and goes up only after the window has grown: the window manager answers a
     // change of the size hints with the size it has at that moment, which would be an old one if the hints
     // changed while a new size is still asked for.
-    if (height > 0) {
-        const QSize size(width, height);
-        if (window_->minimumWidth() > width || window_->minimumHeight() > height) {
-            keepLeastSize(least.boundedTo(size));
-        }
-        resizeWindow(size);
+    if (window_->minimumWidth() > window.width() || window_->minimumHeight() > window.height()) {
+        keepLeastSize(least.boundedTo(window.size()));
+    }
+    if (window != window_->geometry()) {
+        setWindowGeometry(window);
     }
     int y = 0;
-    laidOutHeights_.clear();
-    for (QWidget* member : members_) {
-        member->setGeometry(0, y, width, member->height());
-        laidOutHeights_[member] = member->height();
+    if (laysOut) {
+        laidOutHeights_.clear();
+    }
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        QWidget* member = members_[i];
+        member->setGeometry(0, y, window.width(), plan.heights[i]);
+        if (laysOut) {
+            laidOutHeights_[member] = member->height();
+        }
         y += member->height();
     }
     height_ = y;
+    placing_ = false;
     keepLeastSize(least);
     window_->updateVisibility();
     window_->update();
 }
 
 void WindowStack::fitToWindow() {
-    if (fitting_ || asking_ || members_.empty() || window_->isMinimized()) {
+    if (placing_ || asking_ || members_.empty() || window_->isMinimized()) {
         return;
     }
     const auto asked = std::find(askedSizes_.begin(), askedSizes_.end(), window_->size());
@@ -374,82 +464,18 @@ void WindowStack::fitToWindow() {
         // A size of the window manager's own: whatever it answered before came earlier.
         askedSizes_.clear();
     }
-    // The window may be smaller than its members' least size: a window manager may not heed the size hints,
-    // and a member's minimum may have grown since they were set. Placed at that size, such a member keeps
-    // its minimum and, following its own resize, resizes the window in the middle of the fit, leaving the
-    // members placed before it narrower than the window, or it reaches past the window's bottom with the
-    // members below it: the window takes the least size first, and every member is placed in it.
-    const QSize least = leastSize();
-    if (window_->width() < least.width() || window_->height() < least.height()) {
-        resizeWindow(window_->size().expandedTo(least));
-    }
-    keepLeastSize(least);
-    const int width = window_->width();
-    const int height = window_->height();
-    std::vector<int> heights;
     int total = 0;
     bool placed = true;
     for (const QWidget* member : members_) {
         const auto laidOut = laidOutHeights_.find(member);
-        heights.push_back(laidOut != laidOutHeights_.end() ? laidOut->second : member->height());
-        total += heights.back();
-        placed = placed && member->width() == width && member->height() == heights.back();
+        const int height = laidOut != laidOutHeights_.end() ? laidOut->second : member->height();
+        total += height;
+        placed = placed && member->width() == window_->width() && member->height() == height;
     }
-    if (placed && total == height) {
+    if (placed && total == window_->height()) {
         return;  // the size the last layout gave the window
     }
-    // The member that takes the change first: the active one, else the lowest that is not collapsed to its
-    // caption, else (every member collapsed) the active one, else the bottom one.
-    const int active = indexOf(active_);
-    std::optional<std::size_t> first;
-    if (active >= 0 && !isCollapsed(members_[static_cast<std::size_t>(active)])) {
-        first = static_cast<std::size_t>(active);
-    }
-    for (std::size_t i = members_.size(); !first && i-- > 0;) {
-        if (!isCollapsed(members_[i])) {
-            first = i;
-        }
-    }
-    const std::size_t taker =
-        first.value_or(active >= 0 ? static_cast<std::size_t>(active) : members_.size() - 1);
-    int change = height - total;
-    fitting_ = true;
-    if (change > 0) {
-        if (!first) {
-            // A collapsed member is its caption: given more, it opens, and holds at least its least height.
-            if (StackMember* opening = asMember(members_[taker])) {
-                opening->expand();
-            }
-        }
-        heights[taker] = std::max(heights[taker] + change, leastHeight(members_[taker]));
-    } else {
-        std::vector<std::size_t> order{taker};
-        for (std::size_t i = members_.size(); i-- > 0;) {
-            if (i != taker) {
-                order.push_back(i);
-            }
-        }
-        for (const std::size_t i : order) {
-            const int spare = heights[i] - leastHeight(members_[i]);
-            const int taken = std::min(-change, std::max(0, spare));
-            heights[i] -= taken;
-            change += taken;
-        }
-    }
-    int y = 0;
-    for (std::size_t i = 0; i < members_.size(); ++i) {
-        members_[i]->setGeometry(0, y, width, heights[i]);
-        y += members_[i]->height();
-    }
-    fitting_ = false;
-    height_ = y;
-    if (y != height) {
-        // A member that opened needs more than the window gained.
-        layout();
-        return;
-    }
-    keepLeastSize(leastSize());  // a member that opened needs more than its caption
-    window_->update();
+    apply(plan(StackChange::WindowSized), false);
 }
 
 WindowStack* WindowStack::splitAt(QWidget* window) {
@@ -457,10 +483,18 @@ WindowStack* WindowStack::splitAt(QWidget* window) {
     if (index < 0) {
         return nullptr;
     }
+    std::vector<bool> collapsed = collapsedStates();
+    collapsed.resize(static_cast<std::size_t>(index) + 1);  // those staying, and the place they leave from
+    // The stack left behind has an active member again, by the rule, when its active one leaves (or it had
+    // none).
+    const bool activeLeaves = indexOf(active_) >= index || active_ == nullptr;
     const Vector<QWidget*> leaving(members_.begin() + index + 1, members_.end());
     WindowStack* split = create(window);
     for (QWidget* member : leaving) {
         split->addWindow(member, false);
+    }
+    if (activeLeaves && !members_.empty()) {
+        handOnActive(collapsed, index, true);
     }
     layout();
     split->layout();
@@ -481,6 +515,10 @@ void WindowStack::merge(WindowStack* other) {
 }
 
 void WindowStack::setActiveWindow(QWidget* window) {
+    setActive(window, false);
+}
+
+void WindowStack::setActive(QWidget* window, bool handedOn) {
     QWidget* now = indexOf(window) >= 0 ? window : nullptr;
     const bool changed = now != active_;
     active_ = now;
@@ -492,9 +530,62 @@ void WindowStack::setActiveWindow(QWidget* window) {
     const Vector<QWidget*> members = members_;
     for (QWidget* member : members) {
         if (StackMember* answers = asMember(member); answers != nullptr && find(member) == this) {
-            answers->activeMemberChanged();
+            answers->activeMemberChanged(handedOn);
         }
     }
+}
+
+void WindowStack::setActiveWindowNear(QWidget* window) {
+    const int index = indexOf(window);
+    const std::vector<bool> collapsed = collapsedStates();
+    if (index < 0 || !collapsed[static_cast<std::size_t>(index)]) {
+        setActiveWindow(window);
+        return;
+    }
+    setActiveWindow(members_[static_cast<std::size_t>(nextActiveMember(collapsed, index, false))]);
+}
+
+void WindowStack::handOnActive(const std::vector<bool>& collapsed, int from, bool leaves) {
+    const int next = nextActiveMember(collapsed, from, leaves);
+    if (next < 0) {
+        setActive(nullptr, true);
+        return;
+    }
+    const int now = leaves && next > from ? next - 1 : next;
+    if (now >= 0 && now < static_cast<int>(members_.size())) {
+        setActive(members_[static_cast<std::size_t>(now)], true);
+    }
+}
+
+void WindowStack::collapseMember(QWidget* member) {
+    StackMember* answers = asMember(member);
+    const int index = indexOf(member);
+    if (answers == nullptr || index < 0) {
+        return;
+    }
+    answers->collapse();
+    if (!answers->stackCollapsed()) {
+        return;  // it must stay open
+    }
+    layout();
+    if (active_ == member) {
+        handOnActive(collapsedStates(), index, false);
+    }
+}
+
+void WindowStack::minimize() {
+    if (const StackMember* active = asMember(active_); active != nullptr && active->stackCollapsed()) {
+        handOnActive(collapsedStates(), indexOf(active_), false);
+    }
+    window_->showMinimized();
+}
+
+void WindowStack::activateWindow() {
+    window_->activateByProgram();
+}
+
+bool WindowStack::pressActivatedWindow() const {
+    return window_->pressActivated();
 }
 
 void WindowStack::updateTitle() {
@@ -509,27 +600,8 @@ void WindowStack::bringToTop() {
 }
 
 void WindowStack::fitToWorkArea() {
-    const int limit = workAreaBottom();
-    int total = top();
-    for (QWidget* member : members_) {
-        StackMember* answers = asMember(member);
-        total += member == active_ && answers != nullptr ? answers->stackPreferredHeight() : member->height();
-    }
-    if (StackMember* active = asMember(active_)) {
-        active->expand();
-    }
-    for (QWidget* member : members_) {
-        if (total <= limit) {
-            break;
-        }
-        StackMember* other = asMember(member);
-        if (member == active_ || other == nullptr) {
-            continue;
-        }
-        // What the member gave up: nothing when it was collapsed already or must stay open.
-        const int before = member->height();
-        other->collapse();
-        total += member->height() - before;
+    if (!members_.empty()) {
+        apply(plan(StackChange::FitWorkArea), true);
     }
 }
 

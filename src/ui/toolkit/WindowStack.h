@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Vector.h"
+#include "ui/toolkit/StackPlan.h"
 
 #include <QRect>
 #include <QSize>
@@ -63,8 +64,9 @@ public:
     void addWindow(QWidget* window, bool relayout);
 
     /// Lets a member go (nothing for a window of another stack or none): it becomes a hidden top-level
-    /// window at its place on the screen, with the window flags it had before it joined, and is no longer
-    /// the active member. The caller shows it when it should stay on screen.
+    /// window at its place on the screen, with the window flags it had before it joined. When it was the
+    /// active member (or there was none), the role goes to one of the others by the stack's rule (see
+    /// handOnActive). The caller shows it when it should stay on screen.
     void removeWindow(QWidget* window, bool relayout);
 
     bool isFirst(const QWidget* window) const;
@@ -76,10 +78,11 @@ public:
     /// The member that was active last, or null.
     QWidget* activeWindow() const { return active_; }
 
-    /// Places the members one under another from the stack's top, each at the stack's width keeping its own
-    /// height, and sizes the stack's window to hold them; bottom() becomes top() plus their heights. The
-    /// stack's width grows to leastWidth() when it is narrower (toward the right, or toward the left where
-    /// the work area ends), and the window keeps leastSize() as its minimum (the window manager offers no
+    /// Lays the members out as they are (see StackPlan, StackChange::Members): one under another from the
+    /// window's top at its width, a collapsed one at its caption's height, an open one at its own height;
+    /// the window takes their sum (a maximized one shares its height out instead), no narrower than
+    /// leastWidth(), and stays within the work area when that changes its size; bottom() becomes top() plus
+    /// the members' heights. The window keeps leastSize() as its minimum (the window manager offers no
     /// smaller one). While the window is minimized it keeps its size, which would restore it, and takes the
     /// members' at its restore.
     void layout();
@@ -97,8 +100,10 @@ public:
     void followLeastSize();
 
     /// The window and every member below it leave this stack and form a new one, in order; both are laid
-    /// out. A mouse button held while it happens (a drag tearing the window off) keeps sending the pointer
-    /// to the new stack's window until it is released. Null when the window is no member.
+    /// out. When the active member left with them (or there was none), the role goes to one of the members
+    /// left by the rule (see handOnActive). A mouse button held while it happens (a drag tearing the window
+    /// off) keeps sending the pointer to the new stack's window until it is released. Null when the window
+    /// is no member.
     WindowStack* splitAt(QWidget* window);
 
     /// Moves every member of the other stack, in order, to the bottom of this one and lays this one out.
@@ -106,8 +111,13 @@ public:
     void merge(WindowStack* other);
 
     /// Records the member as active (none for a window that is no member) and updates the title. When that
-    /// changes which member is active, every member is told (StackMember::activeMemberChanged).
+    /// changes which member is active, every member is told (StackMember::activeMemberChanged). For the
+    /// user's choice or the program's; the stack's own rule hands the role on by itself.
     void setActiveWindow(QWidget* window);
+
+    /// As setActiveWindow, for a member the user carried (torn off, docked): a collapsed one takes the role
+    /// only when no member is open, else the open member nearest to it (below, else above) does.
+    void setActiveWindowNear(QWidget* window);
 
     /// The stack window's title, its taskbar text: the active member's title, or the top member's when
     /// none is active. Nothing for an empty stack.
@@ -116,9 +126,31 @@ public:
     /// Raises the stack's window above the other windows.
     void bringToTop();
 
-    /// Fits the stack above the work area's bottom: the active member expands, then the others collapse in
-    /// order while the stack would still reach past that bottom. The caller lays the stack out afterwards.
+    /// Fits the stack into the work area (StackChange::FitWorkArea): the active member opens, the stack moves
+    /// up as far as it must, and only where that is not enough do the others collapse, in order from the
+    /// top. Laid out at once; a maximized window keeps its size and shares it out.
     void fitToWorkArea();
+
+    /// The member folds to its caption (nothing when it must stay open or is no member) and the stack is
+    /// laid out; when it was the active member, the role goes on by the rule (see handOnActive).
+    void collapseMember(QWidget* member);
+
+    /// Minimizes the stack's window. An active member that is collapsed while another is open hands the role
+    /// on first, so that the keys are in an open chat when the window comes back.
+    void minimize();
+
+    /// Asks the window system to activate the stack's window for the program (not a click of the user's):
+    /// see pressActivatedWindow.
+    void activateWindow();
+
+    /// The mouse press being delivered now is the one that activated the stack's window: the window system
+    /// activated it of its own accord (a click on an inactive window) and no other input reached the window
+    /// in between. A press that came after the program's own activation, or after any other input, is not.
+    bool pressActivatedWindow() const;
+
+    /// Set while the stack places its members: a member resized or moved meanwhile does not lay the stack
+    /// out again.
+    bool placingMembers() const { return placing_; }
 
     /// Whether a window of the rectangle's height added at the bottom keeps the stack above the work area's
     /// bottom; with collapsed, as if every member were collapsed to its minimum height.
@@ -141,27 +173,40 @@ private:
     explicit WindowStack(QWidget* first);
     ~WindowStack();
 
+    /// The member becomes a hidden top-level window at its place on the screen, with its own flags again.
+    void letGo(QWidget* window);
     /// Takes the member out of the members, the map and the active slot (and out of the window's watch
     /// while it is alive); returns the window flags it had before it joined.
     Qt::WindowFlags leave(QWidget* window, bool alive);
 
     /// The stack's window was given another size than the last layout gave it (by the window manager: a
-    /// resize, a maximise, a tiling layout): the members take the window's width, and the height it gained
-    /// goes to the active member (else the lowest expanded one; with every member collapsed, the active one,
-    /// else the bottom one, opens to take it), while the height it lost comes from that member first and
-    /// then from the others, bottom up, none below its least height. Each fit starts from the heights of the
-    /// last layout, so a size the window passes through on its way leaves nothing behind. The members tile
-    /// the window; it is resized only where they cannot: smaller than leastSize(), or too short for a member
-    /// that opened.
+    /// resize, a maximise, a tiling layout): the members share it out (StackChange::WindowSized). Each fit
+    /// starts from the heights of the last layout, so a size the window passes through on its way leaves
+    /// nothing behind; the answers to sizes the stack asked for itself change nothing.
     void fitToWindow();
     /// The stack's window left the minimized state: it takes the size its members need now.
     void restored();
+    /// The window moves up or left onto the work area where it reaches past it (see keptInWorkArea); true
+    /// when it had to. Nothing while minimized or maximized.
+    bool keepOnWorkArea();
+    /// The plan for the change, from the members as they are now (their heights as the last layout gave
+    /// them, for a change of the window's size), the active member, the window and its work area.
+    StackPlan plan(StackChange change) const;
+    /// Gives the members the plan's states and heights and the window its rectangle. `laysOut`: the heights
+    /// are the stack's own from now on, which the next fit to a size of the window manager's starts from
+    /// (a fit itself leaves them, so that a size the window passes through on its way leaves nothing behind).
+    void apply(const StackPlan& plan, bool laysOut);
+    /// The rule for the active role, one place for it: the active member at `from` gives the role up (it
+    /// leaves, folds, or the stack minimizes), and the member nextActiveMember names over `collapsed` takes
+    /// it, quietly (see StackMember::activeMemberChanged). `collapsed` holds the states of the members
+    /// there are now and, when `from` leaves, its own at its old place (the members after it in the list
+    /// are those after it now).
+    void handOnActive(const std::vector<bool>& collapsed, int from, bool leaves);
+    void setActive(QWidget* window, bool handedOn);
+    /// The members' collapsed states, top first.
+    std::vector<bool> collapsedStates() const;
     /// Move and size the stack's window, noting a new size as asked for. Nothing while it is minimized.
     void setWindowGeometry(const QRect& geometry);
-    void resizeWindow(const QSize& size);
-    /// The window's rectangle at that size: its left edge kept, unless growing wider would take its right
-    /// edge past the work area's, where it grows to the left as far as the work area allows.
-    QRect grownTo(const QSize& size) const;
     void noteAskedSize(const QSize& size);
     /// Makes least the window's minimum size, as far as the window is that large already (Qt would resize
     /// it otherwise); while the window is not on the screen, the minimum only comes down.
@@ -174,11 +219,11 @@ private:
     QWidget* active_ = nullptr;
     StackWindow* window_ = nullptr;
     int height_ = 0;
-    /// Each member's height as the last layout placed it.
+    /// Each member's height as the last layout placed it (not a fit to the window manager's size).
     std::unordered_map<const QWidget*, int> laidOutHeights_;
-    /// Set while fitToWindow resizes the members: a member that follows its own resize by laying its stack
-    /// out must not size the window back meanwhile.
-    bool fitting_ = false;
+    /// Set while apply places the members: a member that follows its own resize by laying its stack out
+    /// must not size the window back meanwhile.
+    bool placing_ = false;
     /// The sizes the stack asked its window to take whose answers from the window system have not come yet,
     /// oldest first; set while it asks.
     std::vector<QSize> askedSizes_;

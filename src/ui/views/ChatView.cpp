@@ -296,10 +296,20 @@ bool ChatView::eventFilter(QObject* watched, QEvent* event) {
         return handleInputKey(static_cast<QKeyEvent*>(event));
     }
     if (watched == caption_ && event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !active_) {
-        // A press on the caption of an inactive window activates it, and the click it starts does no more.
-        justActivated_ = true;
-        activate();
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const QPoint point = static_cast<QMouseEvent*>(event)->position().toPoint();
+        // The buttons only minimize or close; the rest of the caption: a press on the caption of an inactive
+        // window activates it, and the click it starts does no more. That is also the press the window
+        // manager activated the window for, which came just before it.
+        if (!caption_->isOnButton(point.x(), point.y())) {
+            const WindowStack* stack = WindowStack::find(this);
+            justActivated_ = !active_ || (stack != nullptr && stack->pressActivatedWindow());
+            // A collapsed chat becomes the active one as its click opens it (onCaptionClick); a press that
+            // only drags its stack leaves the role with the open chat that has it.
+            if (!active_ && !collapsed_) {
+                activate();
+            }
+        }
     }
     if (watched == buttonRow_ && event->type() == QEvent::ToolTip) {
         showTopicTip(static_cast<QHelpEvent*>(event));
@@ -510,7 +520,7 @@ Rect ChatView::windowRect() const {
 void ChatView::setWindowRect(const Rect& rect) {
     const bool wasCollapsed = collapsed_;
     if (collapsed_) {
-        // Expanded in place, at the size it is given.
+        // Expanded in place, at the size it is given (its stack follows it).
         collapsed_ = false;
         showExpandedParts();
     }
@@ -536,11 +546,16 @@ void ChatView::showNoActivate() {
 
 void ChatView::activate() {
     QWidget* top = window();
-    if (WindowStack* stack = WindowStack::find(this)) {
+    WindowStack* stack = WindowStack::find(this);
+    if (stack != nullptr) {
         stack->setActiveWindow(this);
     }
     top->raise();
-    top->activateWindow();
+    if (stack != nullptr) {
+        stack->activateWindow();
+    } else {
+        top->activateWindow();
+    }
     focusTarget()->setFocus(Qt::ActiveWindowFocusReason);
     updateActive();
 }
@@ -555,32 +570,15 @@ bool ChatView::isUnobscured() const { return isWidgetAreaUnobscured(const_cast<C
 void ChatView::closeWindow() {
     if (WindowStack* stack = WindowStack::find(this)) {
         const StackStep step;  // the stack lays the others out itself
-        const int index = stack->indexOf(this);
-        const bool wasActive = stack->activeWindow() == this || stack->activeWindow() == nullptr;
-        // The part holding the keys (or the one to get them when the stack's window is activated) lets them
-        // go first: taken out of the stack's window with them, it would hand them on along the window's focus
-        // chain, to whichever member that reaches.
-        for (QWidget* focus : {QApplication::focusWidget(), window()->focusWidget()}) {
-            if (holds(focus)) {
-                focus->clearFocus();
-            }
-        }
+        const bool wasFirst = stack->isFirst(this);
+        // The stack takes the keys from it and hands the active role on by its own rule.
         stack->removeWindow(this, true);
         const Vector<QWidget*>& members = stack->members();
         if (members.empty()) {
             WindowStack::destroy(stack);
-        } else {
-            if (index == 0) {
-                if (auto* first = dynamic_cast<StackMember*>(members.front())) {
-                    first->stackChanged();
-                }
-            }
-            if (wasActive) {
-                // The member that took this one's place (or the bottom one) becomes the active one, drawn so,
-                // named by the stack's title and, while the stack's window is active, holding the keys.
-                QWidget* next = members[std::min<std::size_t>(index, members.size() - 1)];
-                stack->setActiveWindow(next);
-                next->activateWindow();
+        } else if (wasFirst) {
+            if (auto* first = dynamic_cast<StackMember*>(members.front())) {
+                first->stackChanged();
             }
         }
     }
@@ -615,6 +613,12 @@ Vector<Rect> ChatView::stackRects() const {
         rects.push_back(stackRect(stack));
     }
     return rects;
+}
+
+void ChatView::widenCurrentStack(int left, int right) {
+    if (WindowStack* stack = WindowStack::current()) {
+        stack->setBounds(left, stack->top(), right);
+    }
 }
 
 void ChatView::joinCurrentStack() {
@@ -663,12 +667,11 @@ void ChatView::fitStack() {
         const StackStep step;
         stack->updateTitle();
         stack->fitToWorkArea();
-        stack->layout();
     }
 }
 
-void ChatView::activeMemberChanged() {
-    updateActive();
+void ChatView::activeMemberChanged(bool handedOn) {
+    updateActive(!handedOn);
 }
 
 int ChatView::stackMinimumHeight() const {
@@ -679,12 +682,11 @@ int ChatView::stackPreferredHeight() const {
     return collapsed_ ? expandedHeight_ : height();
 }
 
-void ChatView::collapse() {
-    collapseTo(true);
-}
-
-void ChatView::expand() {
-    expandFrom(true);
+int ChatView::stackLeastOpenHeight() const {
+    if (!videoOutput_->isHidden()) {
+        return chatShownInVideo_ ? kMinChatInVideoHeight : kMinVideoHeight;
+    }
+    return kMinHeight;
 }
 
 bool ChatView::videoCallRunning() const {
@@ -692,7 +694,7 @@ bool ChatView::videoCallRunning() const {
     return !videoOutput_->isHidden();
 }
 
-void ChatView::collapseTo(bool byStack) {
+void ChatView::collapse() {
     if (collapsed_ || videoCallRunning()) {
         return;
     }
@@ -702,8 +704,9 @@ void ChatView::collapseTo(bool byStack) {
         caption_->lineMode = Caption::TwoLines;
         caption_->layout();
     }
-    // The focus stays in this window rather than moving on to another member of the stack, and the parts
-    // under the caption take none (the page stays where it was, clipped, to keep its scroll position).
+    // The focus leaves the parts that hide for this window itself, not along the window's chain to another
+    // member (where the keys go next is the stack's rule), and the parts under the caption take none (the
+    // page stays where it was, clipped, to keep its scroll position).
     if (QWidget* focus = QApplication::focusWidget(); focus != this && holds(focus)) {
         setFocus(Qt::OtherFocusReason);
     }
@@ -713,7 +716,7 @@ void ChatView::collapseTo(bool byStack) {
         occupantListView_->hideHoverCard();
     }
     updateMinimumSize();
-    resizeToHeight(kCollapsedHeight, byStack);
+    relayout();
 }
 
 void ChatView::setPartsEnabled(bool enabled) {
@@ -725,18 +728,19 @@ void ChatView::setPartsEnabled(bool enabled) {
     }
 }
 
-void ChatView::expandFrom(bool byStack) {
+void ChatView::expand() {
     if (!collapsed_) {
         return;
     }
     collapsed_ = false;
     showExpandedParts();
+    updateMinimumSize();
+    relayout();
     // The input of the active window takes the keys; another member that opens (the stack gave it room)
     // leaves them where they are.
     if (active_ || holds(QApplication::focusWidget())) {
         input_->setFocus(Qt::OtherFocusReason);
     }
-    resizeToHeight(expandedHeight_, byStack);
     // Its lines show now: for the user the chat is in front only from here on.
     if (active_ && listener_ != nullptr) {
         listener_->onChatActivated(this);
@@ -752,25 +756,17 @@ void ChatView::showExpandedParts() {
     input_->show();
 }
 
-void ChatView::resizeToHeight(int height, bool byStack) {
-    // One layout pass: the resize lays the window out, or nothing changes size and it is laid out here.
-    std::optional<StackStep> step;
-    if (byStack) {
-        step.emplace();  // the stack lays its members out afterwards
-    }
-    if (this->height() == height) {
-        relayout();
-    } else {
-        resize(width(), height);
-    }
-}
-
 void ChatView::followByStack() {
     if (stackStepRunning) {
         return;
     }
+    WindowStack* stack = WindowStack::find(this);
+    if (stack != nullptr && stack->placingMembers()) {
+        restartSaveTimer();  // placed by its stack, which it need not follow
+        return;
+    }
     const StackStep step;
-    if (WindowStack* stack = WindowStack::find(this)) {
+    if (stack != nullptr) {
         const Rect r = windowRect();
         if (stack->isFirst(this)) {
             stack->setBounds(r.left, r.top, r.right);
@@ -802,7 +798,10 @@ bool ChatView::onCaptionDrag(int dx, int dy) {
         return false;
     }
     // The top member carries its stack: under another stack whose bottom it reaches, else held at the
-    // work area's edges.
+    // work area's edges. A maximized stack stays where the window manager keeps it.
+    if (stack->window()->isMaximized()) {
+        return false;
+    }
     const Rect window = windowRect();
     if (const WindowStack* target = WindowStack::findDockTarget(dockProbe(window, dx, dy).toQRect(), stack)) {
         moveStack(*stack, QPoint(target->left(), target->bottom()));
@@ -834,18 +833,16 @@ void ChatView::dragLowerMember(WindowStack& stack, int dx, int dy) {
         torn->setBounds(window.left + dx, window.top + dy, window.right + dx);
         torn->layout();
     }
-    if (!stack.members().empty()) {
-        stack.setActiveWindow(stack.members().back());
-    }
+    // The old stack handed its active role on as this window left it.
     // The occupant list's card, shown beside the list where the window was, does not come along.
     if (occupantListView_ != nullptr) {
         occupantListView_->hideHoverCard();
     }
     torn->bringToTop();
-    torn->setActiveWindow(this);
+    torn->setActiveWindowNear(this);
     WindowStack::setCurrent(torn);
     // The window stays the active one, now in the new stack's window.
-    torn->window()->activateWindow();
+    torn->activateWindow();
     restartSaveTimer();
 }
 
@@ -863,11 +860,11 @@ void ChatView::onCaptionClick() {
                 target->merge(stack);
             }
             target->bringToTop();
-            target->setActiveWindow(this);
+            target->setActiveWindowNear(this);
             WindowStack::setCurrent(target);
             WindowStack::destroy(stack);
             stack = target;
-            stack->window()->activateWindow();
+            stack->activateWindow();
             restartSaveTimer();
         }
     }
@@ -875,12 +872,12 @@ void ChatView::onCaptionClick() {
         setCaptionMode(Caption::RegionFlat);
     }
     if (!captionDragged_) {
+        const StackStep step;
         if (collapsed_) {
-            const StackStep step;
-            stack->fitToWorkArea();  // expands the active window, which the press made this one
-            stack->layout();
+            activate();
+            stack->fitToWorkArea();  // expands the active window
         } else if (!justActivated_) {
-            collapseTo(false);
+            stack->collapseMember(this);
         }
     }
     justActivated_ = false;
@@ -890,7 +887,7 @@ void ChatView::onCaptionClick() {
 bool ChatView::onCaptionMinimize() {
     // The whole stack goes to the task bar; a window in no stack stays.
     if (WindowStack* stack = WindowStack::find(this)) {
-        stack->window()->showMinimized();
+        stack->minimize();
         if (WindowStack::current() == stack) {
             WindowStack::setCurrent(nullptr);
         }
@@ -933,15 +930,8 @@ void ChatView::updateMinimumSize() {
     if (occupantList_ != nullptr && !occupantList_->isHidden()) {
         minWidth = std::max(minWidth, occupantListWidth_ + 175);
     }
-    // With the video the picture keeps a useful height; a collapsed window is its caption.
-    int minHeight = kMinHeight;
-    if (!videoOutput_->isHidden()) {
-        minHeight = chatShownInVideo_ ? kMinChatInVideoHeight : kMinVideoHeight;
-    }
-    if (collapsed_) {
-        minHeight = kCollapsedHeight;
-    }
-    setMinimumSize(minWidth, minHeight);
+    // A collapsed window is its caption.
+    setMinimumSize(minWidth, collapsed_ ? kCollapsedHeight : stackLeastOpenHeight());
 }
 
 void ChatView::relayout() {
@@ -1110,20 +1100,19 @@ void ChatView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void ChatView::updateActive() {
+void ChatView::updateActive(bool reported) {
     bool now = isActiveWindow() && isVisible();
     if (now) {
         const WindowStack* stack = WindowStack::find(this);
         now = stack == nullptr || stack->activeWindow() == this;
     }
     if (now != active_) {
-        applyActive(now);
+        applyActive(now, reported);
     }
 }
 
-void ChatView::applyActive(bool active) {
+void ChatView::applyActive(bool active, bool reported) {
     active_ = active;
-    justActivated_ = true;
     caption_->setActive(active);
     buttonRow_->setBackgroundColor(frameColour());
     callRow_->setBackgroundColor(frameColour());
@@ -1159,8 +1148,8 @@ void ChatView::applyActive(bool active) {
         stack->setActiveWindow(this);
     }
     focusTarget()->setFocus(Qt::ActiveWindowFocusReason);
-    // A collapsed window shows none of its lines: it is in front for the user once it opens (expandFrom).
-    if (listener_ != nullptr && !collapsed_) {
+    // A collapsed window shows none of its lines: it is in front for the user once it opens (expand).
+    if (reported && listener_ != nullptr && !collapsed_) {
         listener_->onChatActivated(this);
     }
 }

@@ -101,10 +101,12 @@ struct ChatViewServices {
 ///   while dragging; releasing it there merges the two stacks;
 /// - dragging a lower member's caption further than 15 pixels up or down or three quarters of its width
 ///   sideways tears it off, with the members below it, into a stack of its own that follows the pointer;
-/// - a click on the caption of an inactive window only activates it, a further click collapses the window
-///   to its two-line caption (35 pixels; never while a video call shows), a click on a collapsed one fits
-///   its stack into the work area, which expands the active member;
-/// - the minimize button minimizes the whole stack.
+/// - a press on the caption of an inactive window (or of a chat not its stack's active one) only activates
+///   it; a click on the caption of the active open chat collapses it to its two-line caption (35 pixels;
+///   never while a video call shows), however it became active; a click on a collapsed one fits its stack
+///   into the work area, which expands the active member; a double-click is one click;
+/// - the minimize button minimizes the whole stack, the close button closes the window; neither activates
+///   it.
 /// The stack follows a member that is moved or resized, and a second after the last move or resize the
 /// top member's rectangle, at its expanded height, becomes the place of new chat windows (timer 501).
 ///
@@ -187,6 +189,7 @@ public:
     std::optional<Rect> currentStackRect() const override;
     bool currentStackFits(const Rect& rect, bool collapsed) const override;
     Vector<Rect> stackRects() const override;
+    void widenCurrentStack(int left, int right) override;
     void joinCurrentStack() override;
     void startStack() override;
     void stackChanged() override;
@@ -195,16 +198,22 @@ public:
     void bringStackToTop() override;
     void fitStack() override;
 
-    // StackMember: asked by the window's stack, which lays its members out afterwards.
+    // StackMember: asked by the window's stack, which gives it its height afterwards.
     /// The collapsed height (35), or the current height while a video call shows.
     int stackMinimumHeight() const override;
     /// The height before collapsing while collapsed, else the current height.
     int stackPreferredHeight() const override;
+    /// The least height open: a short page and the input, more while a video call shows.
+    int stackLeastOpenHeight() const override;
+    bool stackCollapsed() const override { return collapsed_; }
+    /// Shows its two-line caption alone (nothing during a video call).
     void collapse() override;
+    /// Shows its parts again; the active chat's input takes the keys, and its lines are in front of the
+    /// user from now on (the listener is told it was activated).
     void expand() override;
     /// Drawn active (and holding the keys) while it is the stack's active member and the stack's window is
-    /// active.
-    void activeMemberChanged() override;
+    /// active; the listener hears of it unless the stack handed the role on by its rule.
+    void activeMemberChanged(bool handedOn) override;
     /// The caption of a top member (rounded skin corners, resizable from its top edge) or of a lower one.
     void setCaptionMode(int mode);
 
@@ -286,8 +295,10 @@ private:
     /// Runs `relayout` when the input's line count changed since the last one.
     void relayoutOnLineChange();
     void placeKeyboardIcon();
-    void updateActive();
-    void applyActive(bool active);
+    /// Follows whether it is the active window (or its stack's active member in the active stack window);
+    /// `reported`: a change to active is the user's, which the listener hears of.
+    void updateActive(bool reported = true);
+    void applyActive(bool active, bool reported);
     void updateSmileyState(const QPoint& point);
     void openSmilesView();
     void updateMinimumSize();
@@ -299,15 +310,11 @@ private:
     // Window stacks.
     /// A video call of the contact shows: the window keeps its height.
     bool videoCallRunning() const;
-    /// Shrinks to the caption or grows back; `byStack` when the stack asked and lays itself out after.
-    void collapseTo(bool byStack);
-    void expandFrom(bool byStack);
     /// The two-line caption goes, the input comes back.
     void showExpandedParts();
     /// The parts under the caption (page, rows, occupant list) take the pointer and the focus, or not: a
     /// collapsed window clips them, and the focus must not land in them.
     void setPartsEnabled(bool enabled);
-    void resizeToHeight(int height, bool byStack);
     /// The stack follows the window that moved or was resized, and the place is saved a second later.
     void followByStack();
     void dragLowerMember(WindowStack& stack, int dx, int dy);
@@ -351,8 +358,8 @@ private:
     bool flashing_ = false;
     bool collapsed_ = false;
     int expandedHeight_ = 0;
-    /// Set by every change of activation, cleared by a caption click: the click that activated the window
-    /// does not collapse it.
+    /// Set by a press on the caption that activates the window (or this member of its stack), cleared by
+    /// the click's end: that click does no more.
     bool justActivated_ = false;
     /// The caption was dragged since the last caption click.
     bool captionDragged_ = false;

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 using quorvalen::WindowStack;
 
 RecordingMember::RecordingMember(const QString& title, int height, QColor colour,
@@ -24,6 +26,10 @@ int RecordingMember::stackPreferredHeight() const {
     return collapsed_ ? expandedHeight_ : height();
 }
 
+int RecordingMember::stackLeastOpenHeight() const {
+    return mustStayOpen_ ? height() : std::max(kCaptionHeight, minimumHeight());
+}
+
 void RecordingMember::collapse() {
     record("collapse");
     if (mustStayOpen_ || collapsed_) {
@@ -31,7 +37,7 @@ void RecordingMember::collapse() {
     }
     collapsed_ = true;
     expandedHeight_ = height();
-    resize(width(), kCaptionHeight);
+    update();
 }
 
 void RecordingMember::expand() {
@@ -40,14 +46,14 @@ void RecordingMember::expand() {
         return;
     }
     collapsed_ = false;
-    resize(width(), expandedHeight_);
+    update();
 }
 
 void RecordingMember::stackChanged() {
     record("stackChanged");
 }
 
-void RecordingMember::activeMemberChanged() {
+void RecordingMember::activeMemberChanged(bool) {
     // Drawn alike whether active or not: nothing to follow, and nothing the tests read.
 }
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 /// A stack member for tests: a coloured panel with its title on a caption strip that answers the stack's
-/// calls like a chat window (collapsing to its caption, expanding to the height it had) and writes every
-/// call and every close into a log shared by the members of a test. With tearOff set, a drag that starts
+/// calls like a chat window (collapsing to its caption, expanding to the height it had, the stack giving it
+/// those heights) and writes every call and every close into a log shared by the members of a test. With tearOff set, a drag that starts
 /// on it and goes further than 20 pixels splits it (and the members below) off its stack, and the new
 /// stack follows the pointer until the button is released.
 class RecordingMember : public QWidget, public quorvalen::StackMember {
@@ -23,10 +23,12 @@ public:
 
     int stackMinimumHeight() const override;
     int stackPreferredHeight() const override;
+    int stackLeastOpenHeight() const override;
+    bool stackCollapsed() const override { return collapsed_; }
     void collapse() override;
     void expand() override;
     void stackChanged() override;
-    void activeMemberChanged() override;
+    void activeMemberChanged(bool handedOn) override;
 
     bool collapsed() const { return collapsed_; }
     /// A member whose content must stay open (as a chat with running video does): it does not collapse and

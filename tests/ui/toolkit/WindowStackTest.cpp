@@ -505,20 +505,27 @@ protected:
     testsupport::X11StrutPanel panel_;
 };
 
-TEST_F(WindowStackWorkAreaTest, FitToWorkAreaExpandsTheActiveMemberAndCollapsesOthersInOrderUntilItFits) {
+TEST_F(WindowStackWorkAreaTest, FitToWorkAreaExpandsTheActiveMemberMovesUpAndCollapsesOthersInOrderUntilItFits) {
     struct Case {
         const char* name;
+        int top;
         int activePreferred;
         bool firstStaysOpen;
         std::vector<bool> collapsed;  // first, second, last (the last is the active member)
+        int activeHeight;
+        int fittedTop;
     };
-    // The stack's top is the work area's top (50); its bottom may reach 650.
+    // The work area is [50, 650).
     const Case cases[] = {
-        {"one collapse fits", 400, false, {true, false, false}},   // 50 + 150 + 150 + 400 = 750, then 635
-        {"both collapse", 450, false, {true, true, false}},        // 800, then 685, then 570
-        {"fits already", 300, false, {false, false, false}},       // 650
-        {"open member skipped", 400, true, {false, true, false}},  // the first keeps its 150: 750, then 635
-        {"too tall to fit", 700, false, {true, true, false}},      // all others collapsed, still past
+        {"one collapse fits", 50, 400, false, {true, false, false}, 400, 50},   // 750, then 635
+        {"both collapse", 50, 450, false, {true, true, false}, 450, 50},        // 800, then 685, then 570
+        {"fits already", 50, 300, false, {false, false, false}, 300, 50},       // 650
+        {"open member skipped", 50, 400, true, {false, true, false}, 400, 50},  // the first keeps its 150
+        // All others collapsed, still past: the active member takes what is left, and the stack stays on the
+        // work area.
+        {"too tall to fit", 50, 700, false, {true, true, false}, 600 - 2 * 35, 50},
+        // Low on the screen: the stack moves up, and nothing collapses that need not.
+        {"moves up first", 300, 250, false, {false, false, false}, 250, 650 - 550},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -527,7 +534,7 @@ TEST_F(WindowStackWorkAreaTest, FitToWorkAreaExpandsTheActiveMemberAndCollapsesO
         RecordingMember* active = member("Active", c.activePreferred, QColor(0xb07a4a));
         active->collapse();  // prefers its expanded height while it is collapsed
         first->setMustStayOpen(c.firstStaysOpen);
-        WindowStack* stack = stackAt(100, 50, {first, second, active});
+        WindowStack* stack = stackAt(100, c.top, {first, second, active});
         stack->setActiveWindow(active);
         log_.clear();
 
@@ -536,11 +543,12 @@ TEST_F(WindowStackWorkAreaTest, FitToWorkAreaExpandsTheActiveMemberAndCollapsesO
         EXPECT_EQ(log_.front(), "expand:Active");
         EXPECT_EQ((std::vector<bool>{first->collapsed(), second->collapsed(), active->collapsed()}),
                   c.collapsed);
-        EXPECT_EQ(active->height(), c.activePreferred);
+        EXPECT_EQ(active->height(), c.activeHeight);
         EXPECT_EQ(std::count(log_.begin(), log_.end(), "collapse:Active"), 0);
         stack->layout();
         const int total = first->height() + second->height() + active->height();
-        EXPECT_EQ(stack->bottom(), 50 + total);
+        EXPECT_EQ(stack->top(), c.fittedTop);
+        EXPECT_EQ(stack->bottom(), c.fittedTop + total);
         if (c.collapsed == std::vector<bool>{true, true, false} && c.activePreferred == 450) {
             QImage shot;
             EXPECT_TRUE(waitFor([&] {

@@ -157,7 +157,8 @@ TEST_F(ChatViewStackRulesTest, ALowerMemberSticksWithinReachAndTearsOffWithTheMe
                           {-225, 0, false}, {0, 16, true}, {0, -16, true}, {226, 0, true},  {-226, -4, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
-        WindowStack* stack = stackAt(200, 60, {{"Alice", 200}, {"Bob", 200}, {"Carol", 200}});
+        // On the work area: a stack the program sizes past its bottom moves up.
+        WindowStack* stack = stackAt(200, 60, {{"Alice", 190}, {"Bob", 190}, {"Carol", 190}});
         ChatView* alice = view(stack, 0);
         ChatView* bob = view(stack, 1);
         ChatView* carol = view(stack, 2);
@@ -171,7 +172,7 @@ TEST_F(ChatViewStackRulesTest, ALowerMemberSticksWithinReachAndTearsOffWithTheMe
             ASSERT_NE(torn, stack);
             EXPECT_EQ(torn->members(), (Vector<QWidget*>{bob, carol}));
             EXPECT_EQ(stack->members(), (Vector<QWidget*>{alice}));
-            EXPECT_EQ(topLeft(torn), QPoint(200 + c.dx, 260 + c.dy));
+            EXPECT_EQ(topLeft(torn), QPoint(200 + c.dx, 250 + c.dy));
             EXPECT_EQ(WindowStack::current(), torn);
             EXPECT_EQ(torn->activeWindow(), bob);
             EXPECT_EQ(stack->activeWindow(), alice);
@@ -227,7 +228,7 @@ TEST_F(ChatViewStackRulesTest, AStackDraggedByItsTopMemberIsHeldAtTheWorkAreasEd
 
 TEST_F(ChatViewStackRulesTest, ATopMemberDraggedUnderAnotherStackDocksThereAndMergesIntoItOnRelease) {
     WindowStack* target = stackAt(100, 60, {{"Bob", 200}});  // bottom 260, span [100, 400)
-    WindowStack* dragged = stackAt(500, 350, {{"Carol", 200}, {"Dave", 180}}, 360);
+    WindowStack* dragged = stackAt(500, 250, {{"Carol", 200}, {"Dave", 180}}, 360);
     ChatView* bob = view(target, 0);
     ChatView* carol = view(dragged, 0);
     ChatView* dave = view(dragged, 1);
@@ -236,7 +237,7 @@ TEST_F(ChatViewStackRulesTest, ATopMemberDraggedUnderAnotherStackDocksThereAndMe
     ASSERT_TRUE(waitFor([&] { return target->window()->isActiveWindow(); }));
 
     // Carol's top 10 below Bob's bottom, but her middle half [590, 770) beside his stack: it only moves.
-    carol->onCaptionDrag(0, -80);
+    carol->onCaptionDrag(0, 20);
     EXPECT_TRUE(waitFor([&] { return topLeft(dragged) == QPoint(500, 270); }));
     // Sideways under him: her stack goes right under his and keeps its width.
     carol->onCaptionDrag(-300, 0);
@@ -290,7 +291,9 @@ TEST_F(ChatViewStackRulesTest, TheFirstClickActivatesTheSecondCollapsesAndAClick
     EXPECT_TRUE(bob->inputEdit()->isHidden());
     EXPECT_EQ(bob->stackPreferredHeight(), 220);
     EXPECT_EQ(stack->bottom(), 60 + 250 + 35);
-    EXPECT_TRUE(bob->isActive()) << "the focus stays in the collapsed window";
+    // The role and the keys go to the open chat.
+    EXPECT_TRUE(waitFor([&] { return alice->isActive() && alice->inputEdit()->hasFocus(); }));
+    EXPECT_FALSE(bob->isActive());
     stack->window()->repaint();
     testsupport::saveScreenshot(stack->window(), QStringLiteral("chat_view_stack_lower_collapsed"));
 
@@ -309,11 +312,10 @@ TEST_F(ChatViewStackRulesTest, TheFirstClickActivatesTheSecondCollapsesAndAClick
 }
 
 TEST_F(ChatViewStackRulesTest, AWindowShowingAVideoCallKeepsItsHeight) {
-    WindowStack* stack = stackAt(200, 60, {{"Alice", 320}, {"Bob", 340}});
+    WindowStack* stack = stackAt(200, 60, {{"Alice", 220}, {"Bob", 340}});
     ChatView* bob = view(stack, 1);
     bob->activate();
     ASSERT_TRUE(waitFor([&] { return bob->isActive(); }));
-    bob->onCaptionClick();       // the click that activated it
     bob->videoOutput()->show();  // as a video call of the contact shows it
     QTest::mouseClick(bob->caption(), Qt::LeftButton, {}, QPoint(60, 12));
     bob->collapse();  // the stack asks
@@ -326,7 +328,7 @@ TEST_F(ChatViewStackRulesTest, AWindowShowingAVideoCallKeepsItsHeight) {
     bob->collapse();
     EXPECT_TRUE(bob->isCollapsed());
     stack->layout();
-    EXPECT_EQ(stack->bottom(), 60 + 320 + 35);
+    EXPECT_EQ(stack->bottom(), 60 + 220 + 35);
     // Placed anew (the controller does so when it shows the window again), it opens expanded.
     bob->setWindowRect(Rect{0, 0, 300, 260});
     EXPECT_FALSE(bob->isCollapsed());

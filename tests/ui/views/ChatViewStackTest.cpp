@@ -1,6 +1,7 @@
 // Chat windows in window stacks on a private X server managed by openbox: the members' captions, heights,
 // collapsing and closing, minimizing the stack by a member's button, the task-bar alert of a flashing
 // window, and activation.
+#include "ChatViewStackFixture.h"
 #include "support/PointerInput.h"
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
@@ -34,235 +35,9 @@ namespace quorvalen {
 namespace {
 
 using testsupport::waitFor;
+using namespace stacktest;
 
-class ListenerLog : public ChatViewListener {
-public:
-    void onChatSend(ChatWindowView*, const String&) override {}
-    void onChatClose(ChatWindowView* view) override { calls.push_back("close " + view->contact()->name.toUtf8()); }
-    void onChatActivated(ChatWindowView* view) override {
-        calls.push_back("activated " + view->contact()->name.toUtf8());
-    }
-    void onContactCommand(RosterElement* contact, int command) override {
-        if (onCommand) {
-            onCommand(contact, command);
-        }
-    }
-    void onChatTypingStart(ChatWindowView*) override {}
-    void onChatTypingStop(ChatWindowView*) override {}
-    void onChatLinkClicked(ChatWindowView*, const String&) override {}
-
-    std::vector<std::string> calls;
-    /// What a contact command does (the controller opens an occupant's chat); none: nothing.
-    std::function<void(RosterElement*, int)> onCommand;
-};
-
-class ChatViewStackTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")); }
-
-    void TearDown() override { closeAll(); }
-
-    /// Closes every window the test made, with the stacks that held them.
-    void closeAll() {
-        views.clear();
-        for (WindowStack* stack : WindowStack::all()) {
-            WindowStack::destroy(stack);
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    /// A chat window, or with room set a room's window (its occupant list makes it wider at least).
-    ChatView& make(const char* name, const QRect& rect, bool room = false) {
-        RosterElementContainer contact(new RosterElement);
-        contact->jid = String(name) + String(room ? "@conference.example.org" : "@example.org");
-        contact->name = name;
-        contact->network = room ? 1 : 0;
-        contact->show = 1;
-        ChatViewServices services;
-        services.timers = &timers;
-        views.push_back(std::make_unique<ChatView>(contact, &log, std::move(services)));
-        ChatView& view = *views.back();
-        view.setWindowRect(Rect::fromQRect(rect));
-        return view;
-    }
-
-    /// A room's window with a real occupant list holding bob, placed at the rectangle (not yet shown).
-    ChatView& makeRoomWithBob(const QRect& rect) {
-        RosterElementContainer room(new RosterElement);
-        room->jid = "talk@conference.example.org";
-        room->name = "talk";
-        room->network = 1;
-        ChatViewServices services;
-        services.timers = &timers;
-        services.makeOccupantList = [this](QWidget* parent) -> QWidget* {
-            ContactListServices list;
-            list.timers = &timers;
-            return new ContactList(parent, nullptr, std::move(list));
-        };
-        views.push_back(std::make_unique<ChatView>(room, &log, std::move(services)));
-        ChatView& view = *views.back();
-        view.setWindowRect(Rect::fromQRect(rect));
-        bob = RosterElementContainer(new RosterElement(5));
-        bob->name = "bob";
-        bob->jid = "talk@conference.example.org/bob";
-        bob->fullJid = bob->jid;
-        bob->network = 11;
-        bob->show = 1;
-        occupants(view)->addContact(bob.get(), true);
-        return view;
-    }
-    static ContactList* occupants(const ChatView& room) {
-        return dynamic_cast<ContactList*>(room.findChild<QWidget*>(QStringLiteral("OccupantList")));
-    }
-
-    /// The window alone in a new stack, the current one, shown once its window is mapped.
-    WindowStack* shownAlone(ChatView& view) {
-        view.startStack();
-        view.stackChanged();
-        view.showNoActivate();
-        WindowStack* stack = WindowStack::find(&view);
-        EXPECT_TRUE(waitFor(
-            [&] { return stack->window()->isVisible() && stack->window()->windowHandle()->isExposed(); }));
-        return stack;
-    }
-
-    /// Two windows docked in one stack, shown.
-    WindowStack* dockTwo() {
-        ChatView& first = make("Alice", QRect(200, 120, 380, 260));
-        first.startStack();
-        first.stackChanged();
-        ChatView& second = make("Carol", QRect(200, 400, 380, 220));
-        second.joinCurrentStack();
-        second.stackChanged();
-        first.showNoActivate();
-        second.showNoActivate();
-        WindowStack* stack = WindowStack::find(&first);
-        EXPECT_TRUE(waitFor([&] { return stack->window()->isVisible() && stack->window()->windowHandle()->isExposed(); }));
-        return stack;
-    }
-
-    /// Chat windows of the heights given, docked in one stack at (200, 60) and shown, the stack's window
-    /// mapped; each name's window is `views` in that order.
-    WindowStack* stackOf(const std::vector<std::pair<const char*, int>>& members, int width = 400) {
-        int y = 60;
-        for (const auto& [name, height] : members) {
-            ChatView& view = make(name, QRect(200, y, width, height));
-            if (views.size() == 1) {
-                view.startStack();
-            } else {
-                view.joinCurrentStack();
-            }
-            view.stackChanged();
-            y += height;
-        }
-        for (const auto& view : views) {
-            view->showNoActivate();
-        }
-        WindowStack* stack = WindowStack::find(views.front().get());
-        EXPECT_TRUE(waitFor(
-            [&] { return stack->window()->isVisible() && stack->window()->windowHandle()->isExposed(); }));
-        return stack;
-    }
-
-    /// One member of the stack is its active one: that member alone is drawn active, the stack's window
-    /// (its task-bar entry) carries its name, and while the stack's window is active and the member open,
-    /// its input holds the keys.
-    static ::testing::AssertionResult oneActiveMember(const WindowStack* stack) {
-        std::string drawn;
-        for (const QWidget* member : stack->members()) {
-            const auto* view = static_cast<const ChatView*>(member);
-            if (view->isActive() || view->caption()->active()) {
-                drawn += view->contact()->name.toUtf8() + " ";
-            }
-        }
-        const auto* active = static_cast<const ChatView*>(stack->activeWindow());
-        const std::string activeName = active != nullptr ? active->contact()->name.toUtf8() : "none";
-        const std::string title = stack->window()->windowTitle().toStdString();
-        const QWidget* focus = QApplication::focusWidget();
-        std::string keys = focus == nullptr ? "nowhere" : focus->objectName().toStdString();
-        for (const QWidget* member : stack->members()) {
-            if (focus != nullptr && member->isAncestorOf(focus)) {
-                keys += " of " + static_cast<const ChatView*>(member)->contact()->name.toUtf8();
-            }
-        }
-        const bool keysRight = !stack->window()->isActiveWindow() || active == nullptr ||
-                               active->isCollapsed() || focus == active->inputEdit();
-        if (active == nullptr || drawn != activeName + " " || title != activeName || !keysRight) {
-            return ::testing::AssertionFailure()
-                   << "active member " << activeName << ", drawn active: " << drawn << "title " << title
-                   << ", keys go to " << keys;
-        }
-        return ::testing::AssertionSuccess();
-    }
-
-    /// The members tile the stack's window: each at the window's width, one under another from its top to its
-    /// bottom, a collapsed one at its caption's height and an open one at least at its least height.
-    static ::testing::AssertionResult tiled(const WindowStack* stack) {
-        const QWidget* window = stack->window();
-        int y = 0;
-        for (const QWidget* member : stack->members()) {
-            const auto* view = static_cast<const ChatView*>(member);
-            const std::string name = view->contact()->name.toUtf8();
-            if (view->geometry() != QRect(0, y, window->width(), view->height())) {
-                return ::testing::AssertionFailure() << name << " is not in its place at " << y;
-            }
-            if (view->isCollapsed() != (view->height() == ChatView::kCollapsedHeight) ||
-                view->height() < view->minimumHeight()) {
-                return ::testing::AssertionFailure()
-                       << name << (view->isCollapsed() ? " collapsed" : " open") << " at " << view->height();
-            }
-            y += view->height();
-        }
-        if (y != window->height()) {
-            return ::testing::AssertionFailure()
-                   << "members " << y << " high in a window " << window->height();
-        }
-        return ::testing::AssertionSuccess();
-    }
-
-    /// Three chats of 280 pixels, Bob and Carol collapsed above Dave, who is open and holds the keys, until
-    /// Escape closes Dave: the stack Bob and Carol are left in.
-    WindowStack* twoCollapsedLeftByEscape() {
-        WindowStack* stack = stackOf({{"Bob", 280}, {"Carol", 280}, {"Dave", 280}});
-        views[0]->collapse();
-        views[1]->collapse();
-        stack->layout();
-        ChatView& dave = *views[2];
-        dave.activate();
-        EXPECT_TRUE(waitFor([&] { return dave.isActive() && dave.inputEdit()->hasFocus(); }));
-        EXPECT_TRUE(testsupport::xdotool({"key", "Escape"}));
-        EXPECT_TRUE(waitFor([&] { return !dave.isInStack(); }));
-        return stack;
-    }
-
-    /// Saves the window as the named screenshot once it is drawn as the check expects (repainted first).
-    static bool drawnAs(QWidget* window, const QString& name, const std::function<bool(const QImage&)>& check) {
-        return waitFor([&] {
-            window->repaint();
-            return check(testsupport::saveScreenshot(window, name));
-        });
-    }
-
-    /// Presses the left button at the screen point, moves the pointer by `by` in two steps and lets go.
-    static bool dragBy(QPoint from, QPoint by) {
-        return testsupport::movePointer(from) && testsupport::pressButton() &&
-               waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }) &&
-               testsupport::movePointer(from + by / 2) && testsupport::movePointer(from + by) &&
-               testsupport::releaseButton() &&
-               waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; });
-    }
-
-    /// Asks the window manager to size the window, as a user dragging its edges would.
-    static bool askSize(QWidget* window, QSize size) {
-        return testsupport::xdotool({"windowsize", std::to_string(window->winId()), std::to_string(size.width()),
-                                     std::to_string(size.height())});
-    }
-
-    CommonTimerRegistry timers{std::make_unique<QtTimerSource>()};
-    ListenerLog log;
-    RosterElementContainer bob;  ///< the occupant of makeRoomWithBob's room
-    std::vector<std::unique_ptr<ChatView>> views;
-};
+class ChatViewStackTest : public stacktest::ChatViewStackFixture {};
 
 TEST_F(ChatViewStackTest, MembersKeepTheirHeightsAndTheFirstCarriesTheRoundedCaption) {
     WindowStack* stack = dockTwo();
@@ -277,14 +52,15 @@ TEST_F(ChatViewStackTest, MembersKeepTheirHeightsAndTheFirstCarriesTheRoundedCap
     EXPECT_EQ(stack->bottom() - stack->top(), 260 + 220);
     EXPECT_EQ(second.y(), 260);
 
-    // The stack asks for heights and collapses a member to its caption, then lays itself out.
+    // The stack asks for heights and collapses a member to its caption, then lays itself out, which gives
+    // the member its caption's height.
     EXPECT_EQ(first.stackMinimumHeight(), ChatView::kCollapsedHeight);
     EXPECT_EQ(second.stackPreferredHeight(), 220);
     second.collapse();
-    EXPECT_EQ(second.height(), ChatView::kCollapsedHeight);
     EXPECT_TRUE(second.isCollapsed());
     EXPECT_EQ(second.stackPreferredHeight(), 220);
     stack->layout();
+    EXPECT_EQ(second.height(), ChatView::kCollapsedHeight);
     EXPECT_EQ(stack->bottom() - stack->top(), 260 + ChatView::kCollapsedHeight);
     QImage collapsed;
     EXPECT_TRUE(waitFor([&] {
@@ -293,8 +69,10 @@ TEST_F(ChatViewStackTest, MembersKeepTheirHeightsAndTheFirstCarriesTheRoundedCap
             testsupport::saveScreenshot(stack->window(), QStringLiteral("chat_view_stack_second_collapsed"));
         return collapsed.height() == 260 + ChatView::kCollapsedHeight;
     }));
-    second.expand();
-    stack->layout();
+    // Made the active member and fitted, it opens at the height it had.
+    stack->setActiveWindow(&second);
+    stack->fitToWorkArea();
+    EXPECT_FALSE(second.isCollapsed());
     EXPECT_EQ(second.height(), 220);
 
     EXPECT_EQ(first.currentStackRect(), std::optional<Rect>(Rect{stack->left(), stack->top(), stack->right(), stack->bottom()}));
@@ -450,7 +228,8 @@ TEST_F(ChatViewStackTest, AfterTheOpenMemberClosesAClickOnACollapsedCaptionOpens
 }
 
 // Eight chats, the top and the bottom one open, the others collapsed: Escape closes the bottom one, and the
-// one member left active is drawn so, named by the stack's title and given the keys.
+// role goes to the open one at the top, past the collapsed ones, which is drawn so, named by the stack's
+// title and given the keys.
 TEST_F(ChatViewStackTest, ClosingTheBottomOfEightMembersLeavesOneActiveMemberNamedByTheTitle) {
     WindowStack* stack = stackOf({{"Dave", 250},
                                   {"R1", 200},
@@ -472,8 +251,8 @@ TEST_F(ChatViewStackTest, ClosingTheBottomOfEightMembersLeavesOneActiveMemberNam
     ASSERT_TRUE(waitFor([&] { return !last.isInStack(); }));
     EXPECT_EQ(stack->members().size(), 7u);
     EXPECT_TRUE(waitFor([&] { return oneActiveMember(stack); })) << oneActiveMember(stack).message();
-    EXPECT_EQ(stack->activeWindow(), views[6].get()) << "the member above the closed one, at the bottom now";
-    EXPECT_FALSE(views[0]->isActive());
+    EXPECT_EQ(stack->activeWindow(), views[0].get()) << "the open member, not the collapsed one above";
+    EXPECT_TRUE(views[0]->inputEdit()->hasFocus());
     EXPECT_TRUE(drawnAs(stack->window(), QStringLiteral("chat_view_stack_bottom_of_eight_closed"),
                         [](const QImage& shot) { return shot.height() == 250 + 6 * ChatView::kCollapsedHeight; }));
 }
@@ -628,12 +407,13 @@ TEST_F(ChatViewStackTest, TheStackWindowsLeastWidthFollowsTheOccupantListBothWay
 }
 
 // A room's occupant card shows while the room is the active window of its stack; a click on the occupant
-// (the first of a double click) opens his chat in the stack, active, and the fit for it collapses the room:
+// (the first of a double click) opens his chat in the stack, active, and the fit for it collapses the room
+// (the two are too tall for the work area, however far the stack moves up):
 // the card goes with the room's turn in front, though its row is still chosen and the stack's window is still
 // the active one.
 TEST_F(ChatViewStackTest, TheOccupantsCardGoesWhenHisChatOpensAndTheRoomCollapses) {
     selectLanguage(u"en");  // the occupant row's presence text
-    ChatView& room = makeRoomWithBob(QRect(700, 60, 420, 700));
+    ChatView& room = makeRoomWithBob(QRect(700, 60, 420, 800));
     WindowStack* stack = shownAlone(room);
     ContactList* list = occupants(room);
     room.activate();
@@ -644,7 +424,7 @@ TEST_F(ChatViewStackTest, TheOccupantsCardGoesWhenHisChatOpensAndTheRoomCollapse
         if (opened != nullptr || contact != bob.get()) {
             return;
         }
-        opened = &make("bob", QRect(700, 760, 420, 280));  // too tall for the work area below the room
+        opened = &make("bob", QRect(700, 860, 420, 280));
         opened->joinCurrentStack();
         opened->stackChanged();
         opened->activate();

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ui/toolkit/Rect.h"
+
+#include <vector>
+
+namespace quorvalen {
+
+/// What a plan knows of one member of a window stack.
+struct StackMemberShape {
+    /// Collapsed to its caption now: the member's own state.
+    bool collapsed = false;
+    /// It may collapse (false while it must stay open, as a chat showing a video call does).
+    bool mayCollapse = true;
+    /// Its height collapsed: its caption's.
+    int caption = 1;
+    /// The least height it can be given open.
+    int least = 1;
+    /// The height it has now when open (as the stack last gave it, or as it sized itself since).
+    int height = 1;
+    /// The height it wants once it opens: the one it had before it collapsed, or its height when open.
+    int wanted = 1;
+    /// The least width it can be given.
+    int leastWidth = 1;
+};
+
+/// The stack's window as the window system keeps it.
+enum class StackWindowState { Normal, Maximized, Minimized };
+
+/// Why a stack is planned.
+enum class StackChange {
+    /// The members keep their heights (one joined, left, collapsed, or sized itself): the window takes
+    /// their sum.
+    Members,
+    /// The window system gave the window another size (the user dragged an edge, a maximise, a restore):
+    /// the members share it out.
+    WindowSized,
+    /// The active member opens, and the stack fits the work area: it moves up, and only where that is not
+    /// enough do the other members collapse, in order from the top.
+    FitWorkArea,
+};
+
+struct StackPlanRequest {
+    /// Top first.
+    std::vector<StackMemberShape> members;
+    /// The active member's index; -1 for none.
+    int active = -1;
+    /// The window's rectangle now.
+    Rect window;
+    StackWindowState state = StackWindowState::Normal;
+    /// The work area of the screen the window is on.
+    Rect workArea;
+    StackChange change = StackChange::Members;
+};
+
+/// Every member's state and height, top first, and the window's rectangle: the members tile the window.
+struct StackPlan {
+    std::vector<bool> collapsed;
+    std::vector<int> heights;
+    Rect window;
+};
+
+/// The one place a stack's layout is decided. The members tile the window at its width (no narrower than
+/// the widest member's least width); a collapsed member is its caption's height, an open one no less than
+/// its least height.
+/// - Normal: the window is as high as its members. Whenever the plan gives it another size (or fits it to
+///   the work area), it stays within the work area: it moves up or left before it runs off, as far as the
+///   work area's top and left edge; only to fit the work area do other members collapse, and only where
+///   moving is not enough; an active member taller than the whole work area is then given what is left.
+/// - Maximized: the window keeps its size and the members share its height; with every member collapsed
+///   the active one (else the bottom one) opens to fill it.
+/// - Minimized: the window keeps its size and place (changing either would restore it); the members are
+///   planned as for Normal.
+/// Pure; any thread.
+StackPlan planStack(const StackPlanRequest& request);
+
+/// The rectangle moved up and left as far as needed to lie within the work area, never above its top or
+/// left of its left edge (a rectangle larger than the area sticks out at the bottom or the right). Pure.
+Rect keptInWorkArea(const Rect& rect, const Rect& work);
+
+/// The rectangle grown to the width, toward the side with room: its left edge kept where the grown part
+/// stays in the work area and covers none of `keepClear`, else its right edge kept where that holds on the
+/// left, else its left edge kept and the whole moved left into the work area. Unchanged when it is that
+/// wide already. Pure.
+Rect widenedToward(const Rect& rect, int width, const Rect& work, const std::vector<Rect>& keepClear = {});
+
+/// The member that takes the active role from member `from` as it gives the role up: an open member, the
+/// nearest below it, else the nearest above; when no other member is open, `from` itself when it stays
+/// (it folded, or its stack minimized), else (it leaves) a collapsed one, the nearest below, else above.
+/// Indexes count with `from` still in the list; -1 when nobody is left. Pure.
+int nextActiveMember(const std::vector<bool>& collapsed, int from, bool leaves);
+
+}  // namespace quorvalen

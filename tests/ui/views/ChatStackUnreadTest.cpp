@@ -1,0 +1,48 @@
+// What the controller hears when a stack hands the active role on, with real chat windows under openbox:
+// the chat above one torn off its stack keeps its unread mark and its flashing until the user turns to it.
+#include "ChatStacksOnScreen.h"
+
+#include <algorithm>
+
+namespace quorvalen {
+namespace {
+
+using testsupport::waitFor;
+using namespace stacktest;
+
+class ChatStackUnreadTest : public ChatStacksOnScreen {};
+
+// Bob's chat marked unread and flashing for a line of his, Carol's open below it, active and holding the
+// keys: Carol torn off by her title. Bob takes the role in the stack left behind, which the user did not
+// pick, so his mark and his flashing stay; a click on his title, turning the user to him, ends both.
+TEST_F(ChatStackUnreadTest, TearingOffTheActiveChatLeavesTheChatAboveUnreadUntilTheUserTurnsToIt) {
+    placeMainWindow(QRect(1000, 40, 260, 700));
+    RosterElement* bob = contact(u"bob@example.org");
+    chats->showChatView(bob, true);
+    chats->showChatView(contact(u"carol@example.org"), true);
+    ChatView* bobView = view(u"bob@example.org");
+    ChatView* carolView = view(u"carol@example.org");
+    WindowStack* stack = WindowStack::find(carolView);
+    ASSERT_EQ(stack->members(), (Vector<QWidget*>{bobView, carolView}));
+    ASSERT_TRUE(waitFor([&] { return carolView->isActive() && carolView->inputEdit()->hasFocus(); }));
+    chats->onMessage(u"bob@example.org", u"are you there?");
+    ASSERT_TRUE(bobView->isFlashing());
+    bob->unread = true;  // as a line that came while the stack was covered marked it
+    activations.clear();
+
+    ASSERT_TRUE(dragBy(onCaption(*carolView), QPoint(-300, 200)));
+    ASSERT_TRUE(waitFor([&] { return WindowStack::find(carolView) != stack && carolView->isActive(); }));
+    EXPECT_EQ(stack->activeWindow(), bobView);
+    EXPECT_TRUE(bob->unread);
+    EXPECT_TRUE(bobView->isFlashing());
+    EXPECT_EQ(std::count(activations.begin(), activations.end(), "Bob"), 0);
+    EXPECT_TRUE(drawnAs(stack->window(), QStringLiteral("chat_stack_unread_chat_above_a_torn_off_one"),
+                        [&](const QImage& shot) { return shot.height() == bobView->height(); }));
+
+    ASSERT_TRUE(testsupport::clickAt(onCaption(*bobView)));
+    EXPECT_TRUE(waitFor([&] { return bobView->isActive() && !bob->unread && !bobView->isFlashing(); }));
+    EXPECT_FALSE(bobView->isCollapsed()) << "the click that turned the user to the window only activated it";
+}
+
+}  // namespace
+}  // namespace quorvalen

@@ -1,0 +1,156 @@
+// Clicks on the titles of chats in a stack, under openbox with the real pointer and keys: one click on the
+// title of the active open chat folds it however the chat became active, and a double-click on a title does
+// what one click does.
+#include "ChatViewStackFixture.h"
+
+#include <QMouseEvent>
+
+namespace quorvalen {
+namespace {
+
+using testsupport::waitFor;
+using namespace stacktest;
+
+/// Counts the left button's releases a widget sees: once counted, the widget has handled the click.
+class ReleasesSeen : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class ChatViewStackClickTest : public stacktest::ChatViewStackFixture {};
+
+// A chat became the active open chat of the active stack window other than by a press on its title: the
+// first click on its title folds it. (A press on the title of an inactive window only activates it: that is
+// the click the window manager activates the window for, which these ways are not.)
+TEST_F(ChatViewStackClickTest, OneClickFoldsTheActiveOpenChatHoweverItBecameActive) {
+    enum class Way { ChatBelowClosed, Docked, Restored, DividerDragged, PageClickedWhileInactive };
+    struct Case {
+        const char* name;
+        Way way;
+    };
+    const Case cases[] = {
+        {"after_the_chat_below_it_closed", Way::ChatBelowClosed},
+        {"after_a_dock", Way::Docked},
+        {"after_a_restore", Way::Restored},
+        {"after_its_divider_was_dragged_while_inactive", Way::DividerDragged},
+        {"after_a_click_into_its_page_while_inactive", Way::PageClickedWhileInactive},
+    };
+    const QPoint away = QGuiApplication::primaryScreen()->geometry().bottomRight() - QPoint(5, 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatView* chat = nullptr;
+        switch (c.way) {
+        case Way::ChatBelowClosed: {
+            stackOf({{"Bob", 250}, {"Dave", 250}});
+            ASSERT_TRUE(activated(*views[1]));
+            ASSERT_TRUE(testsupport::xdotool({"key", "Escape"}));
+            chat = views[0].get();
+            break;
+        }
+        case Way::Docked: {
+            ChatView& alice = make("Alice", QRect(200, 60, 400, 250));
+            WindowStack* target = shownAlone(alice);
+            chat = &make("Bob", QRect(700, 500, 400, 250));
+            shownAlone(*chat);
+            // Bob's top to 10 pixels under Alice's bottom; released there, his stack docks under hers.
+            const QPoint by = QPoint(target->left() + 20, target->bottom() + 10) - QPoint(700, 500);
+            ASSERT_TRUE(dragBy(onCaption(*chat), by));
+            ASSERT_TRUE(waitFor([&] { return WindowStack::find(chat) == target; }));
+            break;
+        }
+        case Way::Restored: {
+            WindowStack* stack = stackOf({{"Bob", 250}});
+            chat = views[0].get();
+            ASSERT_TRUE(activated(*chat));
+            const std::string id = std::to_string(stack->window()->winId());
+            ASSERT_TRUE(testsupport::xdotool({"windowminimize", id}));
+            ASSERT_TRUE(waitFor([&] { return stack->window()->isMinimized(); }));
+            // Where a user's pointer is when the task bar restores a window.
+            ASSERT_TRUE(testsupport::movePointer(away));
+            ASSERT_TRUE(testsupport::xdotool({"windowactivate", id}));
+            break;
+        }
+        case Way::DividerDragged: {
+            chat = &make("talk", QRect(200, 60, 500, 300), true);
+            shownAlone(*chat);
+            activateOther();
+            const Rect splitter = chat->currentLayout().splitter;
+            const QPoint grab = screenGeometry(*chat).topLeft() +
+                                QPoint((splitter.left + splitter.right) / 2, (splitter.top + splitter.bottom) / 2);
+            ASSERT_TRUE(dragBy(grab, QPoint(-30, 0)));
+            ASSERT_EQ(chat->occupantListWidth(), ChatView::kRoomListWidth + 30);
+            break;
+        }
+        case Way::PageClickedWhileInactive: {
+            stackOf({{"Bob", 250}});
+            chat = views[0].get();
+            activateOther();
+            ASSERT_TRUE(testsupport::clickAt(screenGeometry(*chat->page()).center()));
+            ASSERT_TRUE(waitFor([&] { return chat->isActive() && chat->page()->hasFocus(); }));
+            break;
+        }
+        }
+        WindowStack* stack = WindowStack::find(chat);
+        ASSERT_TRUE(waitFor([&] { return chat->isActive() && stack->window()->isActiveWindow(); }))
+            << oneActiveMember(stack).message();
+        ASSERT_FALSE(chat->isCollapsed());
+
+        // A user's click lands where the pointer is: after the dock, still on the title that was dragged.
+        if (c.way == Way::Docked) {
+            ASSERT_TRUE(screenGeometry(*chat->caption()).contains(QCursor::pos()));
+            ASSERT_TRUE(testsupport::click());
+        } else {
+            ASSERT_TRUE(testsupport::clickAt(onCaption(*chat)));
+        }
+        EXPECT_TRUE(waitFor([&] { return chat->isCollapsed() && tiled(stack); }, std::chrono::seconds(5)))
+            << tiled(stack).message();
+        EXPECT_TRUE(drawnAs(stack->window(), QStringLiteral("chat_view_stack_one_click_folds_") + c.name,
+                            [&](const QImage& shot) { return shot.height() == stack->window()->height(); }));
+        closeAll();
+    }
+}
+
+// Bob open and active, Carol collapsed: a double-click on Carol's title opens her as one click does, and she
+// stays open; a double-click on the title of the active open chat folds it once, and it stays folded.
+TEST_F(ChatViewStackClickTest, ADoubleClickOnATitleDoesWhatOneClickDoes) {
+    struct Case {
+        const char* name;
+        std::size_t clicked;
+        bool collapsedAfter;
+    };
+    const Case cases[] = {
+        {"collapsed_title", 1, false},
+        {"active_open_title", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowStack* stack = stackOf({{"Bob", 250}, {"Carol", 250}});
+        views[1]->collapse();
+        stack->layout();
+        ASSERT_TRUE(activated(*views[0]));
+        ChatView& clicked = *views[c.clicked];
+        ReleasesSeen releases;
+        clicked.caption()->installEventFilter(&releases);
+
+        ASSERT_TRUE(testsupport::multiClickAt(onCaption(clicked), 2));
+        ASSERT_TRUE(waitFor([&] { return releases.count == 2; })) << releases.count << " releases";
+        EXPECT_EQ(clicked.isCollapsed(), c.collapsedAfter);
+        EXPECT_TRUE(tiled(stack)) << tiled(stack).message();
+        EXPECT_TRUE(waitFor([&] { return oneActiveMember(stack); })) << oneActiveMember(stack).message();
+        EXPECT_TRUE(drawnAs(stack->window(), QStringLiteral("chat_view_stack_double_click_on_") + c.name,
+                            [&](const QImage& shot) { return shot.height() == stack->window()->height(); }));
+        closeAll();
+    }
+}
+
+}  // namespace
+}  // namespace quorvalen

@@ -1,0 +1,173 @@
+// Where a stack of chats goes when a chat in it opens, under openbox with the real pointer: a stack of
+// collapsed titles dragged low on the screen moves up for the chat clicked open, and a maximized stack stays
+// maximized through a title click, a new chat and a close, and goes back to its own size, on the work area,
+// once restored.
+#include "ChatViewStackFixture.h"
+#include "WorkAreaWatch.h"
+#include "support/X11Properties.h"
+
+namespace quorvalen {
+namespace {
+
+using testsupport::waitFor;
+using namespace stacktest;
+
+class ChatViewStackFitTest : public stacktest::ChatViewStackFixture {
+protected:
+    static QRect workArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    static std::string place(const QWidget* window) {
+        const QRect g = window->geometry();
+        return std::to_string(g.x()) + "," + std::to_string(g.y()) + " " + std::to_string(g.width()) + "x" +
+               std::to_string(g.height()) + (window->isMaximized() ? " maximized" : "");
+    }
+};
+
+// Chats collapsed to their titles, the stack dragged by its top title down to the work area's bottom: a
+// click on a title opens that chat, and the stack moves up so that all of it stays on the work area; the
+// other chats stay collapsed.
+TEST_F(ChatViewStackFitTest, AChatOpenedLowOnTheScreenStaysOnTheWorkArea) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, int>> members;
+        std::size_t clicked;
+    };
+    const Case cases[] = {
+        {"lone_chat", {{"Bob", 280}}, 0},
+        {"middle_of_three", {{"Bob", 280}, {"Carol", 280}, {"Dave", 280}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowStack* stack = stackOf(c.members);
+        ASSERT_TRUE(activated(*views.back()));
+        for (const auto& view : views) {
+            view->collapse();
+        }
+        stack->layout();
+        QWidget* window = stack->window();
+        const QRect work = workArea();
+        const int workBottom = work.y() + work.height();
+        const int dy = workBottom - 5 - stack->bottom();
+        ASSERT_TRUE(dragBy(onCaption(*views.front()), QPoint(0, dy)));
+        ASSERT_TRUE(waitFor([&] { return stack->bottom() == workBottom - 5; })) << place(window);
+
+        ChatView& clicked = *views[c.clicked];
+        const stacktest::WorkAreaWatch watch(window);
+        ASSERT_TRUE(testsupport::clickAt(onCaption(clicked)));
+        EXPECT_TRUE(waitFor([&] {
+            return !clicked.isCollapsed() && tiled(stack) && work.contains(window->geometry()) &&
+                   window->geometry() == window->windowHandle()->geometry();
+        })) << place(window)
+            << " " << tiled(stack).message();
+        EXPECT_EQ(watch.left(), "") << "the window manager put it back";
+        for (const auto& view : views) {
+            EXPECT_EQ(view->isCollapsed(), view.get() != &clicked) << view->contact()->name.toUtf8();
+        }
+        EXPECT_EQ(clicked.height(), 280);
+        EXPECT_TRUE(waitFor([&] { return oneActiveMember(stack); })) << oneActiveMember(stack).message();
+        const int height = 280 + ChatView::kCollapsedHeight * static_cast<int>(views.size() - 1);
+        EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_opened_low_") + c.name,
+                            [&](const QImage& shot) { return shot.height() == height; }));
+        closeAll();
+    }
+}
+
+// Bob open and active, Carol collapsed, the stack maximized: a click on Carol's title opens her, a new chat
+// joins the stack active and open, and Escape closes it; through it all the window stays maximized over the
+// whole work area and the chats share its height. Restored, it has its own size and place again, on the
+// work area, the chats tiling it.
+TEST_F(ChatViewStackFitTest, AMaximizedStackStaysMaximizedThroughATitleClickANewChatAndAClose) {
+    WindowStack* stack = stackOf({{"Bob", 250}, {"Carol", 250}});
+    ChatView& carol = *views[1];
+    carol.collapse();
+    stack->layout();
+    ASSERT_TRUE(activated(*views[0]));
+    QWidget* window = stack->window();
+    const QRect before = window->geometry();
+    const QRect work = workArea();
+    window->showMaximized();
+    ASSERT_TRUE(waitFor([&] { return window->isMaximized() && window->geometry() == work && tiled(stack); }))
+        << place(window) << " " << tiled(stack).message();
+    const stacktest::WorkAreaWatch watch(window);
+    const auto maximizedAndTiled = [&] {
+        return window->isMaximized() && window->geometry() == work && tiled(stack);
+    };
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> done;
+    };
+    ChatView* dave = nullptr;
+    const Step steps[] = {
+        {"title_clicked", [&] { ASSERT_TRUE(testsupport::clickAt(onCaption(carol))); },
+         [&] { return !carol.isCollapsed(); }},
+        {"new_chat",
+         [&] {
+             // As the controller opens a chat the user asked for in the current stack.
+             dave = &make("Dave", QRect(200, 600, 400, 280));
+             dave->joinCurrentStack();
+             dave->stackChanged();
+             dave->activate();
+             dave->showNoActivate();
+             dave->fitStack();
+         },
+         [&] { return dave->isVisible() && dave->isActive() && !dave->isCollapsed(); }},
+        {"chat_closed", [&] { ASSERT_TRUE(testsupport::xdotool({"key", "Escape"})); },
+         [&] { return !dave->isInStack(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_TRUE(waitFor([&] { return step.done() && maximizedAndTiled(); }))
+            << place(window) << " " << tiled(stack).message();
+        EXPECT_TRUE(waitFor([&] { return oneActiveMember(stack); })) << oneActiveMember(stack).message();
+        EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_maximized_") + step.name,
+                            [&](const QImage& shot) { return shot.size() == work.size(); }));
+    }
+
+    EXPECT_EQ(watch.left(), "");
+    window->showNormal();
+    EXPECT_TRUE(waitFor([&] {
+        return !window->isMaximized() && window->width() == before.width() && work.contains(window->geometry()) &&
+               tiled(stack);
+    })) << place(window)
+        << " " << tiled(stack).message();
+    EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_maximized_then_restored"),
+                        [&](const QImage& shot) { return shot.width() == before.width(); }));
+}
+
+// A stack of one collapsed chat dragged low on the screen, maximized by the window manager (the chat opens to
+// fill it) and taken back by it (as a task bar's restore does): the window manager gives it back at its old
+// place, grown to the open chat's least height, which reaches past the work area's bottom; the stack moves
+// up onto the work area.
+TEST_F(ChatViewStackFitTest, AStackBackFromMaximizedStaysOnTheWorkArea) {
+    WindowStack* stack = stackOf({{"Erin", 280}}, 400, QPoint(430, 300));
+    ChatView& erin = *views[0];
+    ASSERT_TRUE(activated(erin));
+    erin.collapse();
+    stack->layout();
+    QWidget* window = stack->window();
+    const QRect work = workArea();
+    ASSERT_TRUE(dragBy(onCaption(erin), QPoint(0, work.y() + work.height() - 20 - stack->bottom())));
+    ASSERT_TRUE(waitFor([&] { return stack->bottom() == work.y() + work.height() - 20; })) << place(window);
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const auto id = static_cast<xcb_window_t>(window->winId());
+
+    testsupport::requestMaximized(connection, id, true);
+    ASSERT_TRUE(waitFor([&] { return window->isMaximized() && window->geometry() == work && tiled(stack); }))
+        << place(window);
+    EXPECT_FALSE(erin.isCollapsed()) << "the one chat fills the maximized window";
+    testsupport::requestMaximized(connection, id, false);
+    EXPECT_TRUE(waitFor([&] {
+        return !window->isMaximized() && window->height() == ChatView::kMinHeight && work.contains(window->geometry()) &&
+               window->geometry() == window->windowHandle()->geometry() && tiled(stack);
+    })) << place(window);
+    EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_back_from_maximized_low"),
+                        [&](const QImage& shot) { return shot.height() == ChatView::kMinHeight; }));
+    xcb_disconnect(connection);
+}
+
+}  // namespace
+}  // namespace quorvalen

@@ -57,7 +57,7 @@ private:
         heights_[at] = std::max(height, members_[at].least);
     }
 
-    /// The Part of fitting that collapses: the others, from the top, while the stack is higher than limit.
+    /// The step of fitting that collapses: the others, from the top, while the stack is higher than limit.
     void collapseOthersWhileAbove(int limit) {
         for (std::size_t i = 0; i < members_.size() && total() > limit; ++i) {
             if (static_cast<int>(i) == active_ || collapsed_[i] || !members_[i].mayCollapse) {

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -35,10 +36,17 @@ struct PaintedCharacter {
 
 /// The characters of a laid-out text that take room in its rows: not the formatting marks (the direction
 /// marks), the line separators and the other characters Qt gives no advance. Pictures (a smiley in the line)
-/// count, by the room their objects take. The text is the layout's (a block's layout reads its text from the
-/// block).
+/// count, by the room their objects take. Characters that share one glyph (a ligature, "fi") share its box
+/// in equal parts in the order they read, as Qt puts the cursor and the highlight between them. The text is
+/// the layout's (a block's layout reads its text from the block).
 inline std::vector<PaintedCharacter> paintedCharacters(const QTextLayout& layout, const QString& text) {
-    std::vector<PaintedCharacter> painted;
+    /// Where a character's glyphs are, and which glyphs they are: characters of one ligature have the same.
+    struct Glyphs {
+        std::vector<std::tuple<quint32, qreal, qreal>> placed;
+        std::pair<qreal, qreal> across{0, 0};
+        bool rightToLeft = false;
+    };
+    std::vector<std::optional<Glyphs>> glyphs(static_cast<std::size_t>(text.size()));
     for (int i = 0; i < text.size(); ++i) {
         // Qt gives the marks a glyph of no advance, which the glyph's font would give one.
         const QChar c = text.at(i);
@@ -47,6 +55,7 @@ inline std::vector<PaintedCharacter> paintedCharacters(const QTextLayout& layout
             c == QChar::ParagraphSeparator || !row.isValid()) {
             continue;
         }
+        Glyphs found;
         std::optional<std::pair<qreal, qreal>> across;
         const auto take = [&](qreal from, qreal to) {
             across = across ? std::make_pair(std::min(across->first, std::min(from, to)),
@@ -57,18 +66,43 @@ inline std::vector<PaintedCharacter> paintedCharacters(const QTextLayout& layout
             take(row.cursorToX(i), row.cursorToX(i + 1));
         } else {
             for (const QGlyphRun& run : layout.glyphRuns(i, 1)) {
-                const QList<quint32> glyphs = run.glyphIndexes();
+                const QList<quint32> indexes = run.glyphIndexes();
                 const QList<QPointF> positions = run.positions();
-                const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(glyphs);
-                for (qsizetype g = 0; g < glyphs.size() && g < advances.size(); ++g) {
+                const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(indexes);
+                found.rightToLeft = run.isRightToLeft();
+                for (qsizetype g = 0; g < indexes.size() && g < advances.size(); ++g) {
                     take(positions[g].x(), positions[g].x() + advances[g].x());
+                    found.placed.emplace_back(indexes[g], positions[g].x(), positions[g].y());
                 }
             }
         }
         if (across && across->second - across->first >= 1) {
-            painted.push_back({i, QRectF(QPointF(across->first, row.y()),
-                                         QPointF(across->second, row.y() + row.height()))});
+            found.across = *across;
+            glyphs[static_cast<std::size_t>(i)] = std::move(found);
         }
+    }
+    std::vector<PaintedCharacter> painted;
+    for (int i = 0; i < text.size();) {
+        const std::optional<Glyphs>& first = glyphs[static_cast<std::size_t>(i)];
+        if (!first) {
+            ++i;
+            continue;
+        }
+        // The characters after it on the same glyphs: one ligature.
+        int end = i + 1;
+        while (!first->placed.empty() && end < text.size() && glyphs[static_cast<std::size_t>(end)] &&
+               glyphs[static_cast<std::size_t>(end)]->placed == first->placed) {
+            ++end;
+        }
+        const QTextLine row = layout.lineForTextPosition(i);
+        const qreal share = (first->across.second - first->across.first) / (end - i);
+        for (int k = 0; k < end - i; ++k) {
+            const int place = first->rightToLeft ? end - i - 1 - k : k;
+            const qreal left = first->across.first + share * place;
+            painted.push_back(
+                {i + k, QRectF(QPointF(left, row.y()), QPointF(left + share, row.y() + row.height()))});
+        }
+        i = end;
     }
     return painted;
 }

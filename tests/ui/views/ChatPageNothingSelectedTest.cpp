@@ -6,6 +6,7 @@
 // what it highlights.
 #include "ChatPageOnScreen.h"
 #include "PaintedText.h"
+#include "support/MouseEventsSeen.h"
 #include "support/PointerInput.h"
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
@@ -311,21 +312,6 @@ private:
     std::atomic<bool> gone_{false};
 };
 
-/// Counts the left presses (and double clicks) a widget sees.
-class PressesSeen : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            ++count;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 // A double click whose first click opens the chat: the second lands on a word of the page, which never saw
 // the first. It is no double click there: no word is selected, and the primary selection keeps what it held.
 // A double click made on the page then selects its word as ever.
@@ -340,7 +326,7 @@ TEST_F(ChatPageNothingSelectedTest, ADoubleClickThatOpensTheChatSelectsNothingIn
     ASSERT_TRUE(
         waitFor([&] { return opener.windowHandle() != nullptr && opener.windowHandle()->isExposed(); }));
     ASSERT_TRUE(opener.goWithTheFirstPress());
-    PressesSeen pagePresses;
+    testsupport::PressesSeen pagePresses;
     page()->viewport()->installEventFilter(&pagePresses);
 
     ASSERT_TRUE(testsupport::multiClickAt(onWord, 2));

@@ -3,6 +3,7 @@
 // it (the wheel, a zoom, a new width by the corner grip or the window manager), when the page has handled a
 // click, and the pixels the X server holds for a widget against what the widget paints.
 
+#include "support/MouseEventsSeen.h"
 #include "support/PointerInput.h"
 #include "support/QtWait.h"
 
@@ -30,7 +31,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QTextCursor>
 #include <QWidget>
@@ -194,21 +194,6 @@ protected:
 
 private:
     int key_;
-};
-
-/// Counts the left button's releases a widget sees: once counted, the widget has handled the click.
-class ReleasesSeen : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            ++count;
-        }
-        return QObject::eventFilter(watched, event);
-    }
 };
 
 /// Turns the wheel over the page by notches (negative up), one xdotool click each (4 up, 5 down), letting

@@ -7,6 +7,7 @@
 // Ctrl+C gives the clipboard. Every failure names its seed and step (QUORVALEN_SEED=n reruns a seed).
 #include "ChatPageOnScreen.h"
 #include "PaintedText.h"
+#include "support/MouseEventsSeen.h"
 #include "support/PointerInput.h"
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
@@ -22,7 +23,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMouseEvent>
 #include <QTextBlock>
 
 #include <map>
@@ -65,23 +65,6 @@ QString withoutMarks(QString text) {
     text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
     return text;
 }
-
-/// Counts the left button's presses a widget sees (the second of a double click comes as the double click).
-/// Once as many as a step made are counted and the button is up again, the widget has handled the step, also
-/// a drag out of the selection, whose release goes to the drag.
-class PressesSeen : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            ++count;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 class ChatPageSeededDragTest : public ::testing::Test, protected pagetest::ChatOnScreen {
 protected:
@@ -344,7 +327,7 @@ TEST_F(ChatPageSeededDragTest, SeededPointerStepsCopyWhatTheyHighlight) {
             const QPoint from = randomPoint(random, characters);
             const QPoint to = randomPoint(random, characters);
             const int kind = std::uniform_int_distribution<int>(0, 19)(random);
-            PressesSeen presses;
+            testsupport::PressesSeen presses;
             page()->viewport()->installEventFilter(&presses);
             int clicks = 1;
             std::string what;

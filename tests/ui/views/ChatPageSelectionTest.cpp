@@ -47,7 +47,7 @@ namespace quorvalen {
 namespace {
 
 using pagetest::CtrlKeysSeen;
-using pagetest::ReleasesSeen;
+using testsupport::ReleasesSeen;
 using testsupport::waitFor;
 
 /// Where a selection's end goes: offset units into the first occurrence of a text on the page.

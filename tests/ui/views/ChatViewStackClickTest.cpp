@@ -3,28 +3,13 @@
 // what one click does.
 #include "ChatViewStackFixture.h"
 
-#include <QMouseEvent>
+#include "support/MouseEventsSeen.h"
 
 namespace quorvalen {
 namespace {
 
 using testsupport::waitFor;
 using namespace stacktest;
-
-/// Counts the left button's releases a widget sees: once counted, the widget has handled the click.
-class ReleasesSeen : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            ++count;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 class ChatViewStackClickTest : public stacktest::ChatViewStackFixture {};
 
@@ -138,7 +123,7 @@ TEST_F(ChatViewStackClickTest, ADoubleClickOnATitleDoesWhatOneClickDoes) {
         stack->layout();
         ASSERT_TRUE(activated(*views[0]));
         ChatView& clicked = *views[c.clicked];
-        ReleasesSeen releases;
+        testsupport::ReleasesSeen releases;
         clicked.caption()->installEventFilter(&releases);
 
         ASSERT_TRUE(testsupport::multiClickAt(onCaption(clicked), 2));

@@ -102,6 +102,17 @@ bool waitForProperty(xcb_connection_t* connection, xcb_window_t window, const st
         timeout);
 }
 
+ServerGeometry serverGeometry(xcb_connection_t* connection, xcb_window_t window) {
+    const auto geometry =
+        own(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    const auto origin = own(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, rootWindow(connection), 0, 0), nullptr));
+    if (!geometry || !origin) {
+        return {};
+    }
+    return {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+}
+
 bool isViewable(xcb_connection_t* connection, xcb_window_t window) {
     auto attributes = own(
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));

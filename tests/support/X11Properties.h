@@ -36,6 +36,20 @@ bool waitForPropertyChange(xcb_connection_t* connection, xcb_window_t window, co
 bool waitForProperty(xcb_connection_t* connection, xcb_window_t window, const std::string& name,
                      std::chrono::milliseconds timeout);
 
+/// A window's place and size on the screen, as the server has them.
+struct ServerGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const ServerGeometry&) const = default;
+};
+
+/// Where the window is on the screen now as the server has it (its origin in the root window's coordinates)
+/// and its size: a window manager answers a toolkit's moves and sizes a moment later, and until then a click
+/// at the toolkit's place may land elsewhere. Zero when the server cannot be asked.
+ServerGeometry serverGeometry(xcb_connection_t* connection, xcb_window_t window);
+
 /// True when the window is mapped and all its ancestors are (it can be seen on the screen).
 bool isViewable(xcb_connection_t* connection, xcb_window_t window);
 

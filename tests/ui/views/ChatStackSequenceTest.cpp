@@ -145,16 +145,9 @@ protected:
 
     /// The server has the window where Qt has it (a window manager answers moves and sizes a moment later).
     bool settledOnServer(QWidget* window) {
-        const auto id = static_cast<xcb_window_t>(window->winId());
-        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, id), nullptr), &std::free);
-        std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
-            xcb_translate_coordinates_reply(
-                connection_, xcb_translate_coordinates(connection_, id, testsupport::rootWindow(connection_), 0, 0),
-                nullptr),
-            &std::free);
-        return geometry && origin &&
-               QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height) == window->geometry();
+        const QRect g = window->geometry();
+        return testsupport::serverGeometry(connection_, static_cast<xcb_window_t>(window->winId())) ==
+               testsupport::ServerGeometry{g.x(), g.y(), g.width(), g.height()};
     }
 
     /// What must hold after every step, for every stack; the first thing found wrong, else "".

@@ -39,6 +39,8 @@ TEST_F(ChatStackUnreadTest, TearingOffTheActiveChatLeavesTheChatAboveUnreadUntil
     EXPECT_TRUE(drawnAs(stack->window(), QStringLiteral("chat_stack_unread_chat_above_a_torn_off_one"),
                         [&](const QImage& shot) { return shot.height() == bobView->height(); }));
 
+    // The click goes where the server has the windows: Carol's, just torn off, may still be on its way.
+    ASSERT_TRUE(waitFor(stacksSettledOnServer));
     ASSERT_TRUE(testsupport::clickAt(onCaption(*bobView)));
     EXPECT_TRUE(waitFor([&] { return bobView->isActive() && !bob->unread && !bobView->isFlashing(); }));
     EXPECT_FALSE(bobView->isCollapsed()) << "the click that turned the user to the window only activated it";

@@ -89,6 +89,8 @@ TEST_F(ChatViewStackClickTest, OneClickFoldsTheActiveOpenChatHoweverItBecameActi
             << oneActiveMember(stack).message();
         ASSERT_FALSE(chat->isCollapsed());
 
+        // The click lands where the server has the windows: a docked chat's stack grown, a torn-off one gone.
+        ASSERT_TRUE(waitFor(stacksSettledOnServer));
         // A user's click lands where the pointer is: after the dock, still on the title that was dragged.
         if (c.way == Way::Docked) {
             ASSERT_TRUE(screenGeometry(*chat->caption()).contains(QCursor::pos()));

@@ -6,6 +6,7 @@
 #include "support/PointerInput.h"
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
+#include "support/X11Properties.h"
 
 #include "ui/toolkit/Caption.h"
 #include "ui/toolkit/CommonTimerRegistry.h"
@@ -131,6 +132,28 @@ inline bool dragBy(QPoint from, QPoint by) {
     const bool released =
         testsupport::releaseButton() && waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; });
     return dragged && released;
+}
+
+/// Whether the X server has every shown stack window where Qt has it. A window manager answers moves and
+/// sizes a moment later: until then a click at a chat's place may land on a window still on its way there
+/// (one just torn off, say) or on none.
+inline bool stacksSettledOnServer() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr) {
+        return false;
+    }
+    for (const WindowStack* stack : WindowStack::all()) {
+        const QWidget* window = stack->window();
+        if (!window->isVisible() || window->isMinimized()) {
+            continue;
+        }
+        const QRect g = window->geometry();
+        if (testsupport::serverGeometry(x11->connection(), static_cast<xcb_window_t>(window->winId())) !=
+            testsupport::ServerGeometry{g.x(), g.y(), g.width(), g.height()}) {
+            return false;
+        }
+    }
+    return true;
 }
 
 /// A point on the member's caption, left of its buttons, on the screen.

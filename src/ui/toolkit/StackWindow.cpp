@@ -113,8 +113,10 @@ void StackWindow::holdPointerWhilePressed(QWidget* pressed) {
 
 void StackWindow::grabPointer() {
     // The X server refuses a grab on a window that is not mapped yet; the window's first exposure tries
-    // again.
-    if (holder_ != nullptr && !grabbed_ && windowHandle()->isExposed()) {
+    // again, while the press lasts: exposed after the release (which is on its way to the holder), a grab
+    // would take the user's next click, wherever it is.
+    if (holder_ != nullptr && !grabbed_ && windowHandle()->isExposed() &&
+        QGuiApplication::mouseButtons() != Qt::NoButton) {
         grabbed_ = windowHandle()->setMouseGrabEnabled(true);
     }
 }

@@ -39,7 +39,9 @@ using testsupport::waitFor;
 class ListenerLog : public ChatViewListener {
 public:
     void onChatSend(ChatWindowView*, const String&) override {}
-    void onChatClose(ChatWindowView* view) override { calls.push_back("close " + view->contact()->name.toUtf8()); }
+    void onChatClose(ChatWindowView* view) override {
+        calls.push_back("close " + view->contact()->name.toUtf8());
+    }
     void onChatActivated(ChatWindowView* view) override {
         calls.push_back("activated " + view->contact()->name.toUtf8());
     }
@@ -78,12 +80,11 @@ inline ::testing::AssertionResult oneActiveMember(const WindowStack* stack) {
             keys += " of " + static_cast<const ChatView*>(member)->contact()->name.toUtf8();
         }
     }
-    const bool keysRight = !stack->window()->isActiveWindow() || active == nullptr ||
-                           active->isCollapsed() || focus == active->inputEdit();
+    const bool keysRight = !stack->window()->isActiveWindow() || active == nullptr || active->isCollapsed() ||
+                           focus == active->inputEdit();
     if (active == nullptr || drawn != activeName + " " || title != activeName || !keysRight) {
-        return ::testing::AssertionFailure()
-               << "active member " << activeName << ", drawn active: " << drawn << "title " << title
-               << ", keys go to " << keys;
+        return ::testing::AssertionFailure() << "active member " << activeName << ", drawn active: " << drawn
+                                             << "title " << title << ", keys go to " << keys;
     }
     return ::testing::AssertionSuccess();
 }
@@ -107,8 +108,7 @@ inline ::testing::AssertionResult tiled(const WindowStack* stack) {
         y += view->height();
     }
     if (y != window->height()) {
-        return ::testing::AssertionFailure()
-               << "members " << y << " high in a window " << window->height();
+        return ::testing::AssertionFailure() << "members " << y << " high in a window " << window->height();
     }
     return ::testing::AssertionSuccess();
 }
@@ -122,7 +122,9 @@ inline bool drawnAs(QWidget* window, const QString& name, const std::function<bo
 }
 
 /// Presses the left button at the screen point, moves the pointer by `by` in two steps and lets go, also
-/// when a step on the way failed (a button left down would hold every later click).
+/// when a step on the way failed (a button left down would hold every later click). Done once the program
+/// has let go of the pointer: a window torn off on the way holds it until the release has reached it, and
+/// a click made before would go to that window.
 inline bool dragBy(QPoint from, QPoint by) {
     if (!testsupport::movePointer(from) || !testsupport::pressButton()) {
         return false;
@@ -130,7 +132,9 @@ inline bool dragBy(QPoint from, QPoint by) {
     const bool dragged = waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }) &&
                          testsupport::movePointer(from + by / 2) && testsupport::movePointer(from + by);
     const bool released =
-        testsupport::releaseButton() && waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; });
+        testsupport::releaseButton() && waitFor([] {
+            return QGuiApplication::mouseButtons() == Qt::NoButton && QWidget::mouseGrabber() == nullptr;
+        });
     return dragged && released;
 }
 
@@ -264,7 +268,8 @@ protected:
         first.showNoActivate();
         second.showNoActivate();
         WindowStack* stack = WindowStack::find(&first);
-        EXPECT_TRUE(waitFor([&] { return stack->window()->isVisible() && stack->window()->windowHandle()->isExposed(); }));
+        EXPECT_TRUE(waitFor(
+            [&] { return stack->window()->isVisible() && stack->window()->windowHandle()->isExposed(); }));
         return stack;
     }
 

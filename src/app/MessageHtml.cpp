@@ -280,11 +280,6 @@ String lineText(const String& text) {
     return String(std::move(units));
 }
 
-bool isDirectionMark(char16_t unit) {
-    return unit == 0x061C || unit == 0x200E || unit == 0x200F || (unit >= 0x202A && unit <= 0x202E) ||
-           (unit >= 0x2066 && unit <= 0x2069);
-}
-
 String endedAtLineBreaks(const String& text) {
     std::u16string units;
     units.reserve(text.units().size());

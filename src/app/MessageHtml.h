@@ -57,10 +57,6 @@ String htmlEscape(const String& text);
 /// it. A link ends at a direction mark in its word (`isDirectionMark`), which would lay out what follows it
 /// in another order than the address it opens: the mark and the rest of the word are text.
 Vector<ChatMessageElement> splitLinks(const String& text);
-/// Whether the unit is one of the marks that set the direction of the text around them: the implicit marks
-/// (U+061C, U+200E, U+200F), the embeddings, overrides and their pop (U+202A-U+202E) and the isolates and
-/// their pop (U+2066-U+2069).
-bool isDirectionMark(char16_t unit);
 /// The element's text cut into text pieces and smiley pieces: at most 20 smileys, later codes stay text.
 /// A code with a letter or digit in it counts only where no letter or digit stands right before or after
 /// it ("08:37" keeps its ":3"); a code of marks alone counts anywhere.

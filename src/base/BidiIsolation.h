@@ -18,6 +18,21 @@ constexpr bool opensIsolate(char16_t unit) {
     return unit >= 0x2066 && unit <= kFirstStrongIsolate;
 }
 
+/// Whether the unit is of the paragraph separator class, which ends every embedding, override and isolate:
+/// line feed, carriage return, the information separators U+001C-U+001E, next line and the paragraph
+/// separator.
+constexpr bool endsParagraph(char16_t unit) {
+    return unit == u'\n' || unit == u'\r' || (unit >= 0x1C && unit <= 0x1E) || unit == 0x85 || unit == 0x2029;
+}
+
+/// Whether the unit is one of the marks that set the direction of the text around them: the implicit marks
+/// (U+061C, U+200E, U+200F), the embeddings, overrides and their pop (U+202A-U+202E) and the isolates and
+/// their pop (U+2066-U+2069).
+constexpr bool isDirectionMark(char16_t unit) {
+    return unit == 0x061C || unit == 0x200E || unit == 0x200F || (unit >= 0x202A && unit <= 0x202E) ||
+           (opensIsolate(unit) || unit == kPopDirectionalIsolate);
+}
+
 /// The text with its own isolates balanced: a pop that closes no isolate opened in the text is dropped
 /// (it would end the isolate the text is put in), and isolates the text leaves open are closed at its end.
 /// Embeddings and overrides are left as they are: the isolate's end ends them.

@@ -15,12 +15,6 @@ bool opensEmbedding(char16_t unit) {
     return unit == 0x202A || unit == 0x202B || unit == 0x202D || unit == kRightToLeftOverride;
 }
 
-/// The units of the paragraph separator class: line feed, carriage return, the information separators
-/// U+001C-U+001E, next line and the paragraph separator.
-bool endsParagraph(char16_t unit) {
-    return unit == u'\n' || unit == u'\r' || (unit >= 0x1C && unit <= 0x1E) || unit == 0x85 || unit == 0x2029;
-}
-
 }  // namespace
 
 void OpenDirectionMarks::readMark(char16_t unit, int at) {

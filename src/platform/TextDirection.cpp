@@ -1,22 +1,10 @@
 #include "platform/TextDirection.h"
 
+#include "base/BidiIsolation.h"
+
 #include <QChar>
 
 namespace quorvalen {
-
-namespace {
-
-bool opensIsolate(char16_t unit) {
-    return unit >= 0x2066 && unit <= 0x2068;
-}
-
-/// The units of the paragraph separator class: line feed, carriage return, the information separators
-/// U+001C-U+001E, next line and the paragraph separator.
-bool endsParagraph(char16_t unit) {
-    return unit == u'\n' || unit == u'\r' || (unit >= 0x1C && unit <= 0x1E) || unit == 0x85 || unit == 0x2029;
-}
-
-}  // namespace
 
 TextDirection firstStrongDirection(std::u16string_view text) {
     int isolates = 0;
@@ -29,7 +17,7 @@ TextDirection firstStrongDirection(std::u16string_view text) {
             ++isolates;
             continue;
         }
-        if (unit == 0x2069) {
+        if (unit == kPopDirectionalIsolate) {
             if (isolates == 0) {
                 break;  // the end of the isolate the text stands in
             }

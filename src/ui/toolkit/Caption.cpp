@@ -253,6 +253,9 @@ void Caption::updateCursor(int x, int y) {
 }
 
 void Caption::mouseMoveEvent(QMouseEvent* event) {
+    if ((dragging_ || resizing_ != Qt::Edges()) && !(event->buttons() & Qt::LeftButton)) {
+        forgetPress();  // the press ended where its release did not reach the caption
+    }
     const QPoint global = event->globalPosition().toPoint();
     if (resizing_ != Qt::Edges()) {
         resizeByHand(global);
@@ -359,6 +362,14 @@ void Caption::mouseReleaseEvent(QMouseEvent* event) {
     pressY_ = -1;
     updateHover(point.x(), point.y());
     updateCursor(point.x(), point.y());
+}
+
+void Caption::forgetPress() {
+    dragging_ = false;
+    resizing_ = {};
+    pressX_ = -1;
+    pressY_ = -1;
+    updateHover(-1, -1);
 }
 
 void Caption::leaveEvent(QEvent*) {

@@ -100,6 +100,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    /// The press ended without a release of its own (the release went to another window): no drag, resize
+    /// or button press goes on.
+    void forgetPress();
     void updateHover(int x, int y);
     void updateCursor(int x, int y);
     /// Resizes the parent by hand while the button is held, for window systems that will not do it.

@@ -1,5 +1,6 @@
 #include "StackWindow.h"
 
+#include "ReleaseCatcher.h"
 #include "WindowStack.h"
 
 #include <QCloseEvent>
@@ -107,7 +108,10 @@ void StackWindow::holdPointerWhilePressed(QWidget* pressed) {
     // pointer to the window the press was in: both are pointed here.
     holder_ = pressed;
     holder_->installEventFilter(this);
+    holderGone_ = QObject::connect(holder_, &QObject::destroyed, this, [this] { releasePointer(); });
+    activeDuringHold_ = isActiveWindow();
     holder_->grabMouse();
+    prepareReleaseCatch();
     grabPointer();
 }
 
@@ -122,17 +126,30 @@ void StackWindow::grabPointer() {
 }
 
 void StackWindow::releasePointer() {
+    QObject::disconnect(holderGone_);
     if (holder_ != nullptr) {
         holder_->removeEventFilter(this);
         if (QWidget::mouseGrabber() == holder_) {
             holder_->releaseMouse();
         }
     }
-    if (grabbed_) {
+    if (grabbed_ && windowHandle() != nullptr) {
         windowHandle()->setMouseGrabEnabled(false);
     }
     holder_ = nullptr;
     grabbed_ = false;
+    activeDuringHold_ = false;
+}
+
+void StackWindow::endHoldEarly() {
+    if (holder_ == nullptr && !grabbed_) {
+        return;
+    }
+    // The press ends without its release reaching the holder (the chat closed or was carried off, the window
+    // went from the screen, another window took the focus): held on, the pointer would go nowhere else. The
+    // release still has to reach the program, wherever the pointer is then.
+    releasePointer();
+    catchRelease();
 }
 
 void StackWindow::closeEvent(QCloseEvent* event) {
@@ -157,8 +174,25 @@ bool StackWindow::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void StackWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    endHoldEarly();
+}
+
 void StackWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        endHoldEarly();
+    }
+    if (event->type() == QEvent::ActivationChange && holder_ != nullptr) {
+        // The torn window takes the activation a moment after the press that tore it off; losing it after
+        // that, it loses the press.
+        if (isActiveWindow()) {
+            activeDuringHold_ = true;
+        } else if (activeDuringHold_) {
+            endHoldEarly();
+        }
+    }
     if (event->type() == QEvent::WindowStateChange) {
         const Qt::WindowStates old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
         backFromMaximized_ = (old & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0 && !isMaximized() &&
@@ -198,11 +232,18 @@ bool StackWindow::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     } else if (watched == holder_) {
-        if (type == QEvent::MouseButtonRelease &&
+        if (type == QEvent::Hide) {
+            endHoldEarly();
+        } else if (type == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
             // After the widget has seen the release.
             QMetaObject::invokeMethod(
-                this, [this] { releasePointer(); }, Qt::QueuedConnection);
+                this,
+                [this] {
+                    releasePointer();
+                    endReleaseCatch();
+                },
+                Qt::QueuedConnection);
         }
     } else if (type == QEvent::ShowToParent || type == QEvent::HideToParent) {
         updateVisibility();

@@ -51,6 +51,8 @@ protected:
     /// Where the window manager puts the window back from maximized, it stays on the work area.
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    /// A window leaving the screen lets go of the pointer it holds.
+    void hideEvent(QHideEvent* event) override;
     /// Activation passes the focus on to the active member; a restore lays the stack out.
     void changeEvent(QEvent* event) override;
     /// A member's minimum size changed (Qt tells its parent): the window's minimum follows.
@@ -60,6 +62,8 @@ protected:
 private:
     void grabPointer();
     void releasePointer();
+    /// The press held for ends without its release reaching the holder: the hold ends at once.
+    void endHoldEarly();
 
     /// Follows the window's activations and input for pressActivated.
     void followActivation(QEvent* event);
@@ -83,7 +87,10 @@ private:
     /// was maximized); until the user handles the window again.
     bool backFromMaximized_ = false;
     QPointer<QWidget> holder_;
+    QMetaObject::Connection holderGone_;
     bool grabbed_ = false;
+    /// The window was active at some time during the hold.
+    bool activeDuringHold_ = false;
 };
 
 }  // namespace quorvalen

@@ -1,0 +1,89 @@
+// A chat torn off its stack holds the pointer while the press that tore it lasts, under openbox with the real
+// pointer and keys: however that press ends without its release reaching the chat's title (Escape closes the
+// chat, another window takes the focus, the window manager minimizes the torn window), the program lets go of
+// the pointer, and the next clicks reach the chats they are aimed at.
+#include "ChatViewStackFixture.h"
+
+#include "support/MouseEventsSeen.h"
+
+namespace quorvalen {
+namespace {
+
+using testsupport::waitFor;
+using namespace stacktest;
+
+class ChatViewStackHoldTest : public stacktest::ChatViewStackFixture {};
+
+TEST_F(ChatViewStackHoldTest, APressThatEndsAwayFromTheTornChatLeavesNoHoldOnThePointer) {
+    enum class End { EscapeClosesIt, AnotherWindowTakesTheFocus, WindowManagerMinimizesIt };
+    struct Case {
+        const char* name;
+        End end;
+    };
+    const Case cases[] = {
+        {"escape_closes_it", End::EscapeClosesIt},
+        {"another_window_takes_the_focus", End::AnotherWindowTakesTheFocus},
+        {"the_window_manager_minimizes_it", End::WindowManagerMinimizesIt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowStack* stack = stackOf({{"Bob", 250}, {"Carol", 250}});
+        ChatView& bob = *views[0];
+        ChatView& carol = *views[1];
+        ASSERT_TRUE(activated(carol));
+        ASSERT_TRUE(waitFor(stacksSettledOnServer));
+
+        // Carol's title pressed and dragged off: she tears off and takes the keys, the button still held.
+        const QPoint from = onCaption(carol);
+        ASSERT_TRUE(testsupport::movePointer(from));
+        ASSERT_TRUE(testsupport::pressButton());
+        ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }));
+        ASSERT_TRUE(testsupport::movePointer(from + QPoint(150, 60)));
+        ASSERT_TRUE(testsupport::movePointer(from + QPoint(300, 120)));
+        ASSERT_TRUE(waitFor([&] { return WindowStack::find(&carol) != stack; }));
+        WindowStack* torn = WindowStack::find(&carol);
+        ASSERT_TRUE(waitFor([&] { return torn->window()->isActiveWindow() && carol.inputEdit()->hasFocus(); }));
+
+        switch (c.end) {
+        case End::EscapeClosesIt:
+            ASSERT_TRUE(testsupport::xdotool({"key", "Escape"}));
+            ASSERT_TRUE(waitFor([&] { return !carol.isInStack() && !carol.isVisible(); }));
+            break;
+        case End::AnotherWindowTakesTheFocus:
+            activateOther();
+            break;
+        case End::WindowManagerMinimizesIt:
+            ASSERT_TRUE(testsupport::xdotool({"windowminimize", std::to_string(torn->window()->winId())}));
+            ASSERT_TRUE(waitFor([&] { return torn->window()->isMinimized(); }));
+            break;
+        }
+        ASSERT_TRUE(testsupport::releaseButton());
+        EXPECT_TRUE(waitFor([] {
+            return QWidget::mouseGrabber() == nullptr && QGuiApplication::mouseButtons() == Qt::NoButton;
+        })) << "held by " << (QWidget::mouseGrabber() != nullptr ? QWidget::mouseGrabber()->objectName().toStdString() : "none")
+            << ", buttons " << QGuiApplication::mouseButtons();
+
+        // Bob's title takes the clicks aimed at it: from behind another window, the first activates his
+        // stack's window and the second folds him.
+        activateOther();
+        testsupport::ReleasesSeen releases;
+        bob.caption()->installEventFilter(&releases);
+        ASSERT_TRUE(testsupport::clickAt(onCaption(bob)));
+        EXPECT_TRUE(waitFor([&] { return releases.count == 1 && stack->window()->isActiveWindow(); }))
+            << releases.count << " releases on Bob's title";
+        ASSERT_TRUE(testsupport::clickAt(onCaption(bob)));
+        EXPECT_TRUE(waitFor([&] { return releases.count == 2 && bob.isCollapsed(); }))
+            << releases.count << " releases on Bob's title";
+        bob.caption()->removeEventFilter(&releases);
+        if (c.end == End::WindowManagerMinimizesIt) {
+            // No stray move of the pointer carried the torn window on, which would have restored it.
+            EXPECT_TRUE(torn->window()->isMinimized());
+        }
+        EXPECT_TRUE(drawnAs(stack->window(), QStringLiteral("chat_view_stack_hold_ends_") + c.name,
+                            [&](const QImage& shot) { return shot.height() == ChatView::kCollapsedHeight; }));
+        closeAll();
+    }
+}
+
+}  // namespace
+}  // namespace quorvalen

@@ -133,15 +133,17 @@ void requestClose(xcb_connection_t* connection, xcb_window_t window) {
     xcb_flush(connection);
 }
 
-void requestMaximized(xcb_connection_t* connection, xcb_window_t window, bool maximized) {
+void requestMaximized(xcb_connection_t* connection, xcb_window_t window, bool maximized, Maximize directions) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
     message.type = internAtom(connection, "_NET_WM_STATE");
     message.data.data32[0] = maximized ? 1 : 0;  // _NET_WM_STATE_ADD or _NET_WM_STATE_REMOVE
-    message.data.data32[1] = internAtom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
-    message.data.data32[2] = internAtom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    const xcb_atom_t vertical = internAtom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
+    const xcb_atom_t horizontal = internAtom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    message.data.data32[1] = directions == Maximize::Horizontally ? horizontal : vertical;
+    message.data.data32[2] = directions == Maximize::Both ? horizontal : XCB_ATOM_NONE;
     message.data.data32[3] = 2;  // the request comes from a pager or taskbar
     xcb_send_event(connection, 0, rootWindow(connection),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,

@@ -57,8 +57,13 @@ bool isViewable(xcb_connection_t* connection, xcb_window_t window);
 /// root window); the manager then sends the window's client WM_DELETE_WINDOW.
 void requestClose(xcb_connection_t* connection, xcb_window_t window);
 
-/// Asks the window manager to maximize the window or to take it back to its own size, the way a taskbar's
-/// maximize and restore do (_NET_WM_STATE to the root window).
-void requestMaximized(xcb_connection_t* connection, xcb_window_t window, bool maximized);
+/// The directions a window is maximized in.
+enum class Maximize { Both, Vertically, Horizontally };
+
+/// Asks the window manager to maximize the window (in both directions, or in one, as a window manager's
+/// middle and right clicks on the maximize button do) or to take it back to its own size in them, the way a
+/// taskbar's maximize and restore do (_NET_WM_STATE to the root window).
+void requestMaximized(xcb_connection_t* connection, xcb_window_t window, bool maximized,
+                      Maximize directions = Maximize::Both);
 
 }  // namespace testsupport

@@ -364,6 +364,13 @@ void Caption::mouseReleaseEvent(QMouseEvent* event) {
     updateCursor(point.x(), point.y());
 }
 
+void Caption::carryDragTo(QPoint point) {
+    if (dragging_) {
+        pressX_ = point.x();
+        pressY_ = point.y();
+    }
+}
+
 void Caption::forgetPress() {
     dragging_ = false;
     resizing_ = {};

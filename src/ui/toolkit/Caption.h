@@ -89,6 +89,13 @@ public:
     int regionMode = RegionSkin;
     int lineMode = OneLine;
 
+    /// Where the left button was pressed on the caption, in its own coordinates; -1, -1 while no press lasts.
+    QPoint pressPoint() const { return {pressX_, pressY_}; }
+    /// The parent was put elsewhere under the pointer while the caption is dragged (a window narrowed as it
+    /// left a maximized one): the drag goes on from the caption's point where the pointer is now. Nothing
+    /// while no drag lasts.
+    void carryDragTo(QPoint point);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

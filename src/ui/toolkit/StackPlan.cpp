@@ -21,12 +21,11 @@ public:
     }
 
     StackPlan plan() {
-        const bool maximized = request_.state == StackWindowState::Maximized;
         const bool fit = request_.change == StackChange::FitWorkArea;
         if (fit && active_ >= 0 && collapsed_[index(active_)]) {
             open(active_, members_[index(active_)].wanted);
         }
-        if (maximized) {
+        if (heightHeld()) {
             fill(request_.window.height(), fit);
         } else if (request_.change == StackChange::WindowSized) {
             // A window smaller than its members' least heights grows back to them (window()).
@@ -41,10 +40,19 @@ public:
                 heights_[a] = std::max(members_[a].least, heights_[a] - (total() - limit));
             }
         }
-        return {collapsed_, heights_, window(maximized)};
+        return {collapsed_, heights_, window()};
     }
 
 private:
+    /// The window system holds the window's height, or its width (a maximize in that direction).
+    bool heightHeld() const {
+        return request_.state == StackWindowState::Maximized || request_.state == StackWindowState::MaximizedVertically;
+    }
+    bool widthHeld() const {
+        return request_.state == StackWindowState::Maximized ||
+               request_.state == StackWindowState::MaximizedHorizontally;
+    }
+
     static std::size_t index(int i) { return static_cast<std::size_t>(i); }
 
     int total() const { return std::accumulate(heights_.begin(), heights_.end(), 0); }
@@ -132,9 +140,9 @@ private:
         }
     }
 
-    Rect window(bool maximized) const {
+    Rect window() const {
         const Rect& now = request_.window;
-        if (maximized || request_.state == StackWindowState::Minimized) {
+        if ((heightHeld() && widthHeld()) || request_.state == StackWindowState::Minimized) {
             // Sized by the window system: another size would end the state (and restore a minimized window).
             return now;
         }
@@ -142,14 +150,19 @@ private:
         for (const StackMemberShape& member : members_) {
             leastWidth = std::max(leastWidth, member.leastWidth);
         }
-        const int width = std::max(now.width(), leastWidth);
-        const int height = request_.change == StackChange::WindowSized ? std::max(now.height(), total()) : total();
+        const int width = widthHeld() ? now.width() : std::max(now.width(), leastWidth);
+        const int height = heightHeld()                                    ? now.height()
+                           : request_.change == StackChange::WindowSized ? std::max(now.height(), total())
+                                                                          : total();
         const Rect sized{now.left, now.top, now.left + width, now.top + height};
         const bool resized = width != now.width() || height != now.height();
         if (request_.workArea.isEmpty() || (!resized && request_.change != StackChange::FitWorkArea)) {
             return sized;
         }
-        return keptInWorkArea(sized, request_.workArea);
+        // Along an extent the window system holds, the window stays where it put it.
+        const Rect kept = keptInWorkArea(sized, request_.workArea);
+        return {widthHeld() ? sized.left : kept.left, heightHeld() ? sized.top : kept.top,
+                widthHeld() ? sized.right : kept.right, heightHeld() ? sized.bottom : kept.bottom};
     }
 
     const StackPlanRequest& request_;

@@ -24,8 +24,9 @@ struct StackMemberShape {
     int leastWidth = 1;
 };
 
-/// The stack's window as the window system keeps it.
-enum class StackWindowState { Normal, Maximized, Minimized };
+/// The stack's window as the window system keeps it. A window manager may maximize a window in one
+/// direction only: it then holds that extent of the window, and the plan the other.
+enum class StackWindowState { Normal, Maximized, MaximizedVertically, MaximizedHorizontally, Minimized };
 
 /// Why a stack is planned.
 enum class StackChange {
@@ -68,7 +69,9 @@ struct StackPlan {
 ///   work area's top and left edge; only to fit the work area do other members collapse, and only where
 ///   moving is not enough; an active member taller than the whole work area is then given what is left.
 /// - Maximized: the window keeps its size and the members share its height; with every member collapsed
-///   the active one (else the bottom one) opens to fill it.
+///   the active one (else the bottom one) opens to fill it. Maximized vertically: the window keeps its top
+///   and height, which the members share so, and takes its width as a normal one does. Maximized
+///   horizontally: the window keeps its left and width, and takes its height as a normal one does.
 /// - Minimized: the window keeps its size and place (changing either would restore it); the members are
 ///   planned as for Normal.
 /// Pure; any thread.

@@ -6,6 +6,7 @@
 
 #include "platform/QtText.h"
 #include "platform/WindowHelpers.h"
+#include "platform/WindowMaximize.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -76,15 +77,20 @@ int workAreaBottom() {
 }  // namespace
 
 WindowStack* WindowStack::create(QWidget* window) {
-    auto* stack = new WindowStack(window);
+    auto* stack = new WindowStack(window, true);
     stackList().push_back(stack);
     return stack;
 }
 
-WindowStack::WindowStack(QWidget* first) : window_(new StackWindow(this)) {
+WindowStack::WindowStack(QWidget* first, bool layOutOld) : window_(new StackWindow(this)) {
     const QRect place = screenGeometry(*first);
     setWindowGeometry(QRect(place.x(), place.y(), std::max(1, place.width()), std::max(1, place.height())));
-    addWindow(first, true);
+    WindowStack* old = find(first);
+    addWindow(first, false);
+    if (old != nullptr && layOutOld) {
+        old->layout();
+    }
+    layout();
 }
 
 void WindowStack::destroy(WindowStack* stack) {
@@ -150,6 +156,10 @@ void WindowStack::addWindow(QWidget* window, bool relayout) {
         }
     });
     members_.push_back(window);
+    if (normalHeights_.count(window) == 0 && windowState() != StackWindowState::Normal) {
+        // Its own height, which the maximized window's share is not: the one it takes when it leaves.
+        normalHeights_[window] = window->height();
+    }
     // Changing the parent hides a widget; one that was shown is shown again in its new window.
     const bool shown = !window->isHidden();
     window->setParent(window_, Qt::Widget);
@@ -202,6 +212,7 @@ Qt::WindowFlags WindowStack::leave(QWidget* window, bool alive) {
     QObject::disconnect(entry.destroyed);
     members_.erase(std::remove(members_.begin(), members_.end(), window), members_.end());
     laidOutHeights_.erase(window);
+    normalHeights_.erase(window);
     if (active_ == window) {
         active_ = nullptr;
     }
@@ -329,7 +340,7 @@ void WindowStack::followLeastSize() {
 }
 
 bool WindowStack::keepOnWorkArea() {
-    if (window_->isMinimized() || window_->isMaximized() || members_.empty()) {
+    if (members_.empty() || windowState() != StackWindowState::Normal) {
         return false;
     }
     const QRect now = window_->geometry();
@@ -359,10 +370,24 @@ void WindowStack::layout() {
         window_->updateVisibility();
         return;
     }
-    apply(plan(StackChange::Members), true);
+    const StackWindowState state = windowState();
+    apply(plan(StackChange::Members, state), true, state);
 }
 
-StackPlan WindowStack::plan(StackChange change) const {
+StackWindowState WindowStack::windowState() const {
+    if (window_->isMinimized()) {
+        return StackWindowState::Minimized;
+    }
+    const MaximizedDirections held = maximizedDirections(*window_);
+    if (held.both() || window_->isMaximized() || window_->isFullScreen()) {
+        return StackWindowState::Maximized;
+    }
+    return held.vertically     ? StackWindowState::MaximizedVertically
+           : held.horizontally ? StackWindowState::MaximizedHorizontally
+                               : StackWindowState::Normal;
+}
+
+StackPlan WindowStack::plan(StackChange change, StackWindowState state) const {
     StackPlanRequest request;
     request.change = change;
     for (const QWidget* member : members_) {
@@ -388,14 +413,12 @@ StackPlan WindowStack::plan(StackChange change) const {
     request.active = indexOf(active_);
     const QRect window = window_->geometry();
     request.window = Rect::fromQRect(window);
-    request.state = window_->isMinimized()                                   ? StackWindowState::Minimized
-                    : window_->isMaximized() || window_->isFullScreen() ? StackWindowState::Maximized
-                                                                              : StackWindowState::Normal;
+    request.state = state;
     request.workArea = workAreaAt(window.center().x(), window.center().y());
     return planStack(request);
 }
 
-void WindowStack::apply(const StackPlan& plan, bool laysOut) {
+void WindowStack::apply(const StackPlan& plan, bool laysOut, StackWindowState state) {
     placing_ = true;
     // The members take their states first, the active one before the others: a member collapsing or
     // opening shows its parts for it.
@@ -441,6 +464,11 @@ void WindowStack::apply(const StackPlan& plan, bool laysOut) {
         y += member->height();
     }
     height_ = y;
+    if (laysOut && state == StackWindowState::Normal) {
+        // Only a layout of the stack's own: the window manager's sizes include the one it gives for a
+        // maximize, which can come before the state that tells it is one.
+        noteNormalSize(window.width());
+    }
     placing_ = false;
     keepLeastSize(least);
     window_->updateVisibility();
@@ -475,7 +503,32 @@ void WindowStack::fitToWindow() {
     if (placed && total == window_->height()) {
         return;  // the size the last layout gave the window
     }
-    apply(plan(StackChange::WindowSized), false);
+    const StackWindowState state = windowState();
+    apply(plan(StackChange::WindowSized, state), false, state);
+}
+
+void WindowStack::noteNormalSize(int width) {
+    normalWidth_ = width;
+    for (const QWidget* member : members_) {
+        const auto* answers = dynamic_cast<const StackMember*>(member);
+        if (answers == nullptr || !answers->stackCollapsed()) {
+            normalHeights_[member] = member->height();
+        }
+    }
+}
+
+void WindowStack::takeNormalSize(int normalWidth, const std::unordered_map<const QWidget*, int>& normalHeights) {
+    // The width the members had before the window was maximized, else the least they can have; each open
+    // member its own height from before (a collapsed one stays its caption's).
+    const int width = normalWidth > 0 ? std::max(normalWidth, leastWidth()) : leastWidth();
+    for (QWidget* member : members_) {
+        const auto own = normalHeights.find(member);
+        const auto* answers = dynamic_cast<const StackMember*>(member);
+        const bool open = answers == nullptr || !answers->stackCollapsed();
+        member->resize(width, open && own != normalHeights.end() ? own->second : member->height());
+    }
+    const QRect now = window_->geometry();
+    setWindowGeometry(QRect(now.x(), now.y(), width, now.height()));
 }
 
 WindowStack* WindowStack::splitAt(QWidget* window) {
@@ -489,12 +542,22 @@ WindowStack* WindowStack::splitAt(QWidget* window) {
     // none).
     const bool activeLeaves = indexOf(active_) >= index || active_ == nullptr;
     const Vector<QWidget*> leaving(members_.begin() + index + 1, members_.end());
-    WindowStack* split = create(window);
+    const bool normal = windowState() == StackWindowState::Normal;
+    // Taken before they leave, which forgets them here.
+    const std::unordered_map<const QWidget*, int> normalHeights = normalHeights_;
+    // Laid out once every leaving member is gone and the role is handed on: a maximized window laid out
+    // with a leaving member still in it would give that one the room (open it, if it was collapsed).
+    auto* split = new WindowStack(window, false);
+    stackList().push_back(split);
     for (QWidget* member : leaving) {
         split->addWindow(member, false);
     }
     if (activeLeaves && !members_.empty()) {
         handOnActive(collapsed, index, true);
+    }
+    if (!normal) {
+        // Out of a maximized window, the members form a normal one again.
+        split->takeNormalSize(normalWidth_, normalHeights);
     }
     layout();
     split->layout();
@@ -601,7 +664,8 @@ void WindowStack::bringToTop() {
 
 void WindowStack::fitToWorkArea() {
     if (!members_.empty()) {
-        apply(plan(StackChange::FitWorkArea), true);
+        const StackWindowState state = windowState();
+        apply(plan(StackChange::FitWorkArea, state), true, state);
     }
 }
 

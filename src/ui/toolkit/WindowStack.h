@@ -170,7 +170,8 @@ public:
     QWidget* window() const;
 
 private:
-    explicit WindowStack(QWidget* first);
+    /// A stack for the first window, taken out of its old stack, which is laid out again when `layOutOld`.
+    WindowStack(QWidget* first, bool layOutOld);
     ~WindowStack();
 
     /// The member becomes a hidden top-level window at its place on the screen, with its own flags again.
@@ -191,11 +192,19 @@ private:
     bool keepOnWorkArea();
     /// The plan for the change, from the members as they are now (their heights as the last layout gave
     /// them, for a change of the window's size), the active member, the window and its work area.
-    StackPlan plan(StackChange change) const;
+    StackPlan plan(StackChange change, StackWindowState state) const;
+    /// How the window system holds the stack's window now (see maximizedDirections).
+    StackWindowState windowState() const;
     /// Gives the members the plan's states and heights and the window its rectangle. `laysOut`: the heights
     /// are the stack's own from now on, which the next fit to a size of the window manager's starts from
     /// (a fit itself leaves them, so that a size the window passes through on its way leaves nothing behind).
-    void apply(const StackPlan& plan, bool laysOut);
+    void apply(const StackPlan& plan, bool laysOut, StackWindowState state);
+    /// The stack laid itself out in a normal window (held in no direction by the window system): its width
+    /// and the open members' heights are what they take again when they leave it maximized.
+    void noteNormalSize(int width);
+    /// The members came from a maximized stack: they take the width and heights they had there before it
+    /// was maximized (see noteNormalSize).
+    void takeNormalSize(int normalWidth, const std::unordered_map<const QWidget*, int>& normalHeights);
     /// The rule for the active role, one place for it: the active member at `from` gives the role up (it
     /// leaves, folds, or the stack minimizes), and the member nextActiveMember names over `collapsed` takes
     /// it, quietly (see StackMember::activeMemberChanged). `collapsed` holds the states of the members
@@ -221,6 +230,10 @@ private:
     int height_ = 0;
     /// Each member's height as the last layout placed it (not a fit to the window manager's size).
     std::unordered_map<const QWidget*, int> laidOutHeights_;
+    /// The window's width and each open member's height the last time the window was normal, or, for a
+    /// member that joined while it was maximized, the height it came with.
+    int normalWidth_ = 0;
+    std::unordered_map<const QWidget*, int> normalHeights_;
     /// Set while apply places the members: a member that follows its own resize by laying its stack out
     /// must not size the window back meanwhile.
     bool placing_ = false;

@@ -20,6 +20,7 @@
 #include "ui/toolkit/ResizeByHand.h"
 #include "ui/toolkit/ScreenGeometry.h"
 #include "ui/toolkit/StackMember.h"
+#include "ui/toolkit/StackPlan.h"
 #include "ui/toolkit/WindowStack.h"
 #include "ui/views/ChatPage.h"
 #include "ui/views/KeyboardIcon.h"
@@ -830,8 +831,12 @@ void ChatView::dragLowerMember(WindowStack& stack, int dx, int dy) {
         // The split carries this window and the ones below into the new stack, wherever they were.
         const StackStep step;
         torn = stack.splitAt(this);
-        torn->setBounds(window.left + dx, window.top + dy, window.right + dx);
-        torn->layout();
+        if (torn->right() - torn->left() == window.width()) {
+            torn->setBounds(window.left + dx, window.top + dy, window.right + dx);
+            torn->layout();
+        } else {
+            placeNarrowedUnderPointer(*torn, window, dx, dy);
+        }
     }
     // The old stack handed its active role on as this window left it.
     // The occupant list's card, shown beside the list where the window was, does not come along.
@@ -844,6 +849,27 @@ void ChatView::dragLowerMember(WindowStack& stack, int dx, int dy) {
     // The window stays the active one, now in the new stack's window.
     torn->activateWindow();
     restartSaveTimer();
+}
+
+void ChatView::placeNarrowedUnderPointer(WindowStack& torn, const Rect& window, int dx, int dy) {
+    // Torn off a maximized stack, the chats take their own size again: the pointer keeps its place along the
+    // title in proportion, and the window comes onto the work area whole, the drag going on from where the
+    // pointer is on the title then.
+    const QPoint press = caption_->pressPoint();
+    const QPoint pointer(window.left + press.x() + dx, window.top + press.y() + dy);
+    const int width = torn.right() - torn.left();
+    const int along = press.x() * width / std::max(1, window.width());
+    torn.setBounds(pointer.x() - along, pointer.y() - press.y(), pointer.x() - along + width);
+    torn.layout();
+    const Rect placed{torn.left(), torn.top(), torn.right(), torn.bottom()};
+    const Rect work = workAreaAt(pointer.x(), pointer.y());
+    Rect kept = keptInWorkArea(placed, work);
+    kept = kept.moved(std::max(0, work.left - kept.left), std::max(0, work.top - kept.top));
+    if (!(kept == placed)) {
+        torn.setBounds(kept.left, kept.top, kept.right);
+        torn.layout();
+    }
+    caption_->carryDragTo(pointer - QPoint(kept.left, kept.top));
 }
 
 void ChatView::onCaptionClick() {

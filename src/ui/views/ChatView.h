@@ -318,6 +318,9 @@ private:
     /// The stack follows the window that moved or was resized, and the place is saved a second later.
     void followByStack();
     void dragLowerMember(WindowStack& stack, int dx, int dy);
+    /// The torn stack is narrower than `window`, where this window was before the drag by (dx, dy): placed
+    /// under the pointer, on the work area.
+    void placeNarrowedUnderPointer(WindowStack& torn, const Rect& window, int dx, int dy);
     void moveStack(WindowStack& stack, QPoint to);
     /// The place is saved a second after the last move or resize.
     void restartSaveTimer();

@@ -112,6 +112,18 @@ TEST(StackPlanTest, EachChangeTilesTheWindowAndKeepsItOnTheWorkArea) {
         {"maximized, one opens beside the others", {open(300), folded(200), open(200)}, 1, {0, 40, 1280, 800},
          S::Maximized, C::FitWorkArea, {false, false, false}, {300, 260, 200}, {0, 40, 1280, 800}},
 
+        // Maximized in one direction: the window system holds that extent. Held vertically, the members share
+        // the height out, and the window takes its width as a normal one (a member leaves, one wider joins).
+        {"maximized vertically, a member leaves", {open(300)}, 0, {100, 40, 400, 800}, S::MaximizedVertically,
+         C::Members, {false}, {760}, {100, 40, 400, 800}},
+        {"maximized vertically, a wider member joins", {open(725), open(200, 355)}, 0, {1000, 40, 1280, 800},
+         S::MaximizedVertically, C::Members, {false, false}, {560, 200}, {925, 40, 1280, 800}},
+        // Held horizontally: the window keeps its width and takes its members' height, on the work area.
+        {"maximized horizontally, a member joins low", {open(300), open(200)}, 1, {0, 500, 1280, 800},
+         S::MaximizedHorizontally, C::Members, {false, false}, {300, 200}, {0, 300, 1280, 800}},
+        {"maximized horizontally, a member leaves", {open(300)}, 0, {0, 300, 1280, 800}, S::MaximizedHorizontally,
+         C::Members, {false}, {300}, {0, 300, 1280, 600}},
+
         // The window system sizes the window: the active member takes what it gains or loses first, then the
         // others bottom up, none below its least height.
         {"sized taller", {open(200), open(200)}, 0, {100, 100, 400, 600}, S::Normal, C::WindowSized,

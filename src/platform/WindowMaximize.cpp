@@ -1,0 +1,85 @@
+#include "WindowMaximize.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#if __has_include(<xcb/xcb.h>) && QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#define QUORVALEN_HAVE_XCB 1
+#endif
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace quorvalen {
+
+namespace {
+
+#ifdef QUORVALEN_HAVE_XCB
+template <typename Reply>
+using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+    XcbReply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(connection,
+                              xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::char_traits<char>::length(name)), name),
+                              nullptr),
+        &std::free);
+    return reply ? reply->atom : XCB_ATOM_NONE;
+}
+
+std::optional<MaximizedDirections> x11Maximized(const QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) {
+        return std::nullopt;
+    }
+    // Interned once for the program's one connection.
+    static const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
+    static const xcb_atom_t vertical = atom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
+    static const xcb_atom_t horizontal = atom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    if (state == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()), state,
+                                                XCB_ATOM_ATOM, 0, 64),
+                               nullptr),
+        &std::free);
+    if (!reply) {
+        return std::nullopt;
+    }
+    MaximizedDirections directions;
+    if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        const int count = xcb_get_property_value_length(reply.get()) / 4;
+        for (int i = 0; i < count; ++i) {
+            directions.vertically = directions.vertically || atoms[i] == vertical;
+            directions.horizontally = directions.horizontally || atoms[i] == horizontal;
+        }
+    }
+    return directions;
+}
+#endif
+
+}  // namespace
+
+MaximizedDirections maximizedDirections(const QWidget& window) {
+    if (!window.isWindow() || window.isHidden() || window.windowHandle() == nullptr) {
+        return {};
+    }
+    if (window.isFullScreen()) {
+        return {true, true};
+    }
+#ifdef QUORVALEN_HAVE_XCB
+    if (const std::optional<MaximizedDirections> directions = x11Maximized(window)) {
+        return *directions;
+    }
+#endif
+    const bool maximized = window.isMaximized() || window.isFullScreen();
+    return {maximized, maximized};
+}
+
+}  // namespace quorvalen

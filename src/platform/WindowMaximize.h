@@ -1,0 +1,24 @@
+#pragma once
+
+class QWidget;
+
+namespace quorvalen {
+
+/// The directions in which the window manager keeps a top-level window maximized. A window manager can
+/// maximize a window in one direction only (openbox does for a middle or right click on its maximize
+/// button), which Qt does not report as maximized at all.
+struct MaximizedDirections {
+    bool vertically = false;
+    bool horizontally = false;
+
+    bool any() const { return vertically || horizontally; }
+    bool both() const { return vertically && horizontally; }
+};
+
+/// What the window manager holds for the window now: on X11 its _NET_WM_STATE as the server has it (asked
+/// at once, so a size the window manager gave for a maximize is never taken for a normal one because Qt
+/// learns of the state a moment later); elsewhere, or when the server cannot tell, Qt's maximized state in
+/// both directions. Nothing for a window that is not shown. UI thread.
+MaximizedDirections maximizedDirections(const QWidget& window);
+
+}  // namespace quorvalen

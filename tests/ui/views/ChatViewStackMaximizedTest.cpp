@@ -1,0 +1,178 @@
+// Stacks maximized by the window manager, under openbox with the real pointer and keys: a chat torn off a
+// maximized stack forms a window of its own at the stack's width from before and at its own height, on the
+// work area and under the pointer, the chats below it as they were; a stack maximized in one direction stays
+// filled by its chats through a tear-off, a close and a chat joining.
+#include "ChatViewStackFixture.h"
+#include "support/X11Properties.h"
+
+namespace quorvalen {
+namespace {
+
+using testsupport::Maximize;
+using testsupport::waitFor;
+using namespace stacktest;
+
+class ChatViewStackMaximizedTest : public stacktest::ChatViewStackFixture {
+protected:
+    void SetUp() override {
+        ChatViewStackFixture::SetUp();
+        connection_ = xcb_connect(nullptr, nullptr);
+        ASSERT_EQ(xcb_connection_has_error(connection_), 0);
+    }
+    void TearDown() override {
+        ChatViewStackFixture::TearDown();
+        xcb_disconnect(connection_);
+    }
+
+    static QRect workArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    static std::string place(const QWidget* window) {
+        const QRect g = window->geometry();
+        return std::to_string(g.x()) + "," + std::to_string(g.y()) + " " + std::to_string(g.width()) + "x" +
+               std::to_string(g.height()) + (window->isMaximized() ? " maximized" : "");
+    }
+
+    /// Asks the window manager to maximize the stack's window in the directions, and waits until it is.
+    ::testing::AssertionResult maximized(WindowStack* stack, Maximize directions) {
+        QWidget* window = stack->window();
+        const QRect work = workArea();
+        testsupport::requestMaximized(connection_, static_cast<xcb_window_t>(window->winId()), true, directions);
+        const bool done = waitFor([&] {
+            const QRect g = window->geometry();
+            const bool tall = g.y() == work.y() && g.height() == work.height();
+            const bool wide = g.x() == work.x() && g.width() == work.width();
+            return tiled(stack) && (directions == Maximize::Horizontally || tall) &&
+                   (directions == Maximize::Vertically || wide);
+        });
+        return done ? ::testing::AssertionSuccess()
+                    : ::testing::AssertionFailure() << "not maximized: " << place(window) << " "
+                                                    << tiled(stack).message();
+    }
+
+    /// Presses on the chat's title, drags it to put the press point at `to` and lets go there.
+    static bool dragTitleTo(const ChatView& chat, QPoint to) {
+        const QPoint from = onCaption(chat);
+        return dragBy(from, to - from);
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+};
+
+// A maximized stack (400 pixels wide before): the chat dragged off it by its title to (500, 500) forms a
+// window 400 pixels wide, at the chats' own heights (the open one's from before the maximize, a collapsed one
+// its title's), placed on the work area from the first, with its title under the pointer; what was collapsed
+// stays collapsed; the stack left behind stays maximized and filled.
+TEST_F(ChatViewStackMaximizedTest, AChatTornOffAMaximizedStackFormsANormalWindowOnTheWorkArea) {
+    struct Case {
+        const char* name;
+        std::vector<bool> collapsed;  ///< Bob, Carol, Dave
+        std::size_t active;
+        int tornHeight;  ///< of Carol and the chats below her
+    };
+    const int caption = ChatView::kCollapsedHeight;
+    const Case cases[] = {
+        {"open_chat_under_a_collapsed_one", {true, false}, 1, 250},
+        {"two_collapsed_chats", {false, true, true}, 0, 2 * caption},
+        {"open_chat_over_a_collapsed_one", {true, false, true}, 1, 250 + caption},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<const char*, int>> members = {{"Bob", 250}, {"Carol", 250}, {"Dave", 250}};
+        members.resize(c.collapsed.size());
+        WindowStack* stack = stackOf(members);
+        for (std::size_t i = 0; i < c.collapsed.size(); ++i) {
+            if (c.collapsed[i]) {
+                views[i]->collapse();
+            }
+        }
+        stack->layout();
+        ASSERT_TRUE(activated(*views[c.active]));
+        ASSERT_TRUE(maximized(stack, Maximize::Both));
+        ChatView& carol = *views[1];
+        ASSERT_TRUE(waitFor(stacksSettledOnServer));
+
+        ASSERT_TRUE(dragTitleTo(carol, QPoint(500, 500)));
+        WindowStack* torn = WindowStack::find(&carol);
+        ASSERT_NE(torn, stack);
+        QWidget* window = torn->window();
+        EXPECT_TRUE(waitFor([&] { return window->width() == 400 && window->height() == c.tornHeight && tiled(torn); }))
+            << place(window) << " " << tiled(torn).message();
+        EXPECT_TRUE(workArea().contains(window->geometry())) << place(window);
+        EXPECT_TRUE(screenGeometry(*carol.caption()).contains(QPoint(500, 500))) << "title not under the pointer";
+        for (std::size_t i = 1; i < c.collapsed.size(); ++i) {
+            EXPECT_EQ(views[i]->isCollapsed(), c.collapsed[i]) << views[i]->contact()->name.toUtf8();
+        }
+        EXPECT_TRUE(waitFor([&] { return stack->window()->isMaximized() && tiled(stack); }))
+            << place(stack->window()) << " " << tiled(stack).message();
+        EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_torn_off_maximized_") + c.name,
+                            [&](const QImage& shot) { return shot.size() == QSize(400, c.tornHeight); }));
+        closeAll();
+    }
+}
+
+// Bob and Carol open (250 pixels each, Carol active), the stack maximized in one direction only: a tear-off
+// of Carol, Escape closing her, or Dave joining leaves the window filled by its chats (no part of it left
+// unpainted), still maximized in that direction; a vertically maximized stack shares its height out, a
+// horizontally maximized one is as high as its chats.
+TEST_F(ChatViewStackMaximizedTest, AStackMaximizedInOneDirectionStaysFilledByItsChats) {
+    enum class Step { TearOff, Close, Join };
+    struct Case {
+        const char* name;
+        Maximize directions;
+        Step step;
+    };
+    const Case cases[] = {
+        {"vertically_tear_off", Maximize::Vertically, Step::TearOff},
+        {"vertically_close", Maximize::Vertically, Step::Close},
+        {"vertically_join", Maximize::Vertically, Step::Join},
+        {"horizontally_tear_off", Maximize::Horizontally, Step::TearOff},
+        {"horizontally_close", Maximize::Horizontally, Step::Close},
+        {"horizontally_join", Maximize::Horizontally, Step::Join},
+    };
+    const QRect work = workArea();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowStack* stack = stackOf({{"Bob", 250}, {"Carol", 250}});
+        ChatView& carol = *views[1];
+        ASSERT_TRUE(activated(carol));
+        ASSERT_TRUE(maximized(stack, c.directions));
+        ASSERT_TRUE(waitFor(stacksSettledOnServer));
+        QWidget* window = stack->window();
+
+        switch (c.step) {
+        case Step::TearOff: ASSERT_TRUE(dragTitleTo(carol, QPoint(700, 300))); break;
+        case Step::Close: ASSERT_TRUE(testsupport::xdotool({"key", "Escape"})); break;
+        case Step::Join: {
+            ChatView& dave = make("Dave", QRect(200, 600, 400, 200));
+            dave.joinCurrentStack();
+            dave.stackChanged();
+            dave.activate();
+            dave.showNoActivate();
+            dave.fitStack();
+            break;
+        }
+        }
+        const std::size_t count = c.step == Step::Join ? 3 : 1;
+        const bool vertical = c.directions == Maximize::Vertically;
+        EXPECT_TRUE(waitFor([&] {
+            const QRect g = window->geometry();
+            const bool kept = vertical ? g.y() == work.y() && g.height() == work.height()
+                                       : g.x() == work.x() && g.width() == work.width();
+            return stack->members().size() == count && kept && tiled(stack) && stacksSettledOnServer();
+        })) << place(window)
+            << " " << tiled(stack).message();
+        if (!vertical) {
+            int height = 0;
+            for (const QWidget* member : stack->members()) {
+                height += member->height();
+            }
+            EXPECT_EQ(height, c.step == Step::Join ? 250 + 250 + 200 : 250);
+        }
+        EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_maximized_") + c.name,
+                            [&](const QImage& shot) { return shot.size() == window->size(); }));
+        closeAll();
+    }
+}
+
+}  // namespace
+}  // namespace quorvalen

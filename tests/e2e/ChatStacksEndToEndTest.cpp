@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 
 #include <algorithm>
 #include <memory>
@@ -358,6 +359,57 @@ TEST_F(ChatStacksEndToEndTest, AMessageToACollapsedChatOfTheActiveStackWindowIsM
     EXPECT_FALSE(carol->unread);
     EXPECT_FALSE(carolView->isFlashing());
     EXPECT_EQ(toasts_->removed, (std::vector<std::string>{"carol@localhost"}));
+}
+
+// Bob open over Carol, open and holding the keys (the user clicked into her input): Bob's minimize button
+// minimizes the stack without handing him the role (a click on it gives no chat the keys), and the restore
+// brings Carol back with the keys, the window titled hers; in a maximized stack too.
+TEST_F(ChatStacksEndToEndTest, AnotherOpenChatsMinimizeButtonLeavesTheKeysWithTheChatTheUserTypesIn) {
+    RosterElement* bob = form().findOrCreateContact(u"bob@localhost");
+    RosterElement* carol = form().findOrCreateContact(u"carol@localhost");
+    form().chats().showChatView(bob, true);
+    form().chats().showChatView(carol, true);
+    ChatView* bobView = window(u"bob@localhost");
+    ChatView* carolView = window(u"carol@localhost");
+    WindowStack* stack = WindowStack::find(carolView);
+    ASSERT_EQ(stack->members(), (Vector<QWidget*>{bobView, carolView}));
+    QWidget* stackWindow = stack->window();
+    const auto stackId = static_cast<uint32_t>(stackWindow->winId());
+    for (const bool maximized : {false, true}) {
+        SCOPED_TRACE(maximized ? "maximized" : "normal");
+        if (maximized) {
+            testsupport::requestMaximized(connection_, stackId, true);
+            ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return stackWindow->isMaximized(); }));
+        }
+        ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return carolView->isUnobscured() && bobView->isUnobscured(); }));
+        ASSERT_TRUE(testsupport::clickAt(screenGeometry(*carolView->inputEdit()).center()));
+        ASSERT_TRUE(e2e::E2eSession::runUntil(
+            [&] { return carolView->isActive() && carolView->inputEdit()->hasFocus(); }));
+
+        const Rect button = bobView->caption()->minimizeRect();
+        ASSERT_TRUE(testsupport::clickAt(screenGeometry(*bobView->caption()).topLeft() +
+                                         QPoint((button.left + button.right) / 2, (button.top + button.bottom) / 2)));
+        ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+            return stackWindow->isMinimized() && !stackWindow->isActiveWindow() &&
+                   !testsupport::isViewable(connection_, stackId);
+        }));
+        EXPECT_EQ(stack->activeWindow(), carolView);
+        EXPECT_EQ(stackWindow->windowTitle(), QStringLiteral("Carol"));
+        ASSERT_TRUE(testsupport::xdotool({"windowactivate", std::to_string(stackId)}));
+        ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+            return !stackWindow->isMinimized() && stackWindow->isActiveWindow() && carolView->isUnobscured();
+        })) << stacksNow();
+
+        EXPECT_EQ(stack->activeWindow(), carolView);
+        EXPECT_EQ(stackWindow->windowTitle(), QStringLiteral("Carol"));
+        ASSERT_TRUE(testsupport::xdotool({"type", "hi"}));
+        EXPECT_TRUE(e2e::E2eSession::runUntil([&] { return carolView->inputEdit()->toPlainText() == "hi"; }))
+            << carolView->inputEdit()->toPlainText().toStdString();
+        EXPECT_EQ(bobView->inputEdit()->toPlainText(), QString());
+        picture(QStringLiteral("e2e_stacks_restored_after_another_chats_minimize_") +
+                (maximized ? "maximized" : "normal"));
+        carolView->inputEdit()->clear();
+    }
 }
 
 // A room's window is wider than a saved chat place of 240 pixels (its occupant list beside the page): placed

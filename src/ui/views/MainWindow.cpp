@@ -347,7 +347,9 @@ QWidget* MainWindow::hoverCard() const {
 QWidget* MainWindow::chatInputFor(QWidget* widget) const {
     for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
         if (auto* chat = dynamic_cast<ChatView*>(w)) {
-            return chat->isVisible() ? chat->inputEdit() : nullptr;
+            // A click that minimized the chat's window (its minimize button) leaves the keys where they were:
+            // the chat it was on did not become the one the user types in.
+            return chat->isVisible() && !chat->window()->isMinimized() ? chat->inputEdit() : nullptr;
         }
     }
     return nullptr;

@@ -132,7 +132,9 @@ public:
     /// Moves the current stack's left and right edges (its top stays): a stack narrower than a window about
     /// to join takes the span the controller chose for it. Nothing without a current stack.
     virtual void widenCurrentStack(int left, int right) = 0;
-    /// Appends the window at the bottom of the current stack (nothing without one).
+    /// Appends the window at the bottom of the current stack (nothing without one). The stack takes its new
+    /// size with the fit that follows (fitStack), or on the next turn of the event loop without one: the
+    /// window joining and the fit change the stack once.
     virtual void joinCurrentStack() = 0;
     /// Puts the window into a new stack of its own, which becomes the current stack.
     virtual void startStack() = 0;

@@ -46,6 +46,17 @@ void StackWindow::placeRestored() {
     }
 }
 
+void StackWindow::callSoon(std::function<void(WindowStack&)> step) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, step = std::move(step)] {
+            if (stack_ != nullptr) {
+                step(*stack_);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void StackWindow::watch(QWidget* member) {
     member->installEventFilter(this);
 }

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace quorvalen {
 
 class WindowStack;
@@ -17,6 +19,9 @@ public:
 
     /// The stack is going: the window stops answering for it.
     void detach() { stack_ = nullptr; }
+
+    /// Calls `step` with the stack on the next turn of the event loop, if the window still answers for one.
+    void callSoon(std::function<void(WindowStack&)> step);
 
     /// Follows a member's showing and hiding.
     void watch(QWidget* member);

@@ -328,8 +328,8 @@ void WindowStack::keepLeastSize(const QSize& least) {
 }
 
 void WindowStack::followLeastSize() {
-    if (members_.empty() || placing_ || asking_) {
-        return;
+    if (members_.empty() || placing_ || asking_ || layoutDue_) {
+        return;  // a layout to come sizes the window and its minimum
     }
     const QSize least = leastSize();
     if (!window_->isMinimized() && (window_->width() < least.width() || window_->height() < least.height())) {
@@ -359,10 +359,22 @@ void WindowStack::restored() {
     }
 }
 
+void WindowStack::layoutSoon() {
+    if (!layoutDue_) {
+        layoutDue_ = true;
+        window_->callSoon([](WindowStack& stack) {
+            if (stack.layoutDue_) {
+                stack.layout();
+            }
+        });
+    }
+}
+
 void WindowStack::layout() {
     if (placing_) {
         return;  // the plan being applied places the members itself
     }
+    layoutDue_ = false;
     if (members_.empty()) {
         // A window cannot be zero pixels high: an empty stack keeps its old size and stays hidden.
         height_ = 0;
@@ -420,6 +432,7 @@ StackPlan WindowStack::plan(StackChange change, StackWindowState state) const {
 
 void WindowStack::apply(const StackPlan& plan, bool laysOut, StackWindowState state) {
     placing_ = true;
+    layoutDue_ = layoutDue_ && !laysOut;
     // The members take their states first, the active one before the others: a member collapsing or
     // opening shows its parts for it.
     const int active = indexOf(active_);

@@ -87,6 +87,11 @@ public:
     /// members' at its restore.
     void layout();
 
+    /// Lays the stack out on the next turn of the event loop, unless a layout or a fit comes first: a member
+    /// that joins and the fit that follows it make one change of the window's size, not two (the first of
+    /// which could take the window past the work area, or move it further than the fit needs).
+    void layoutSoon();
+
     /// The widest minimum width among the members: the least width at which every member spans the stack's
     /// window; 1 for an empty stack.
     int leastWidth() const;
@@ -148,9 +153,9 @@ public:
     /// in between. A press that came after the program's own activation, or after any other input, is not.
     bool pressActivatedWindow() const;
 
-    /// Set while the stack places its members: a member resized or moved meanwhile does not lay the stack
-    /// out again.
-    bool placingMembers() const { return placing_; }
+    /// Set while the stack places its members, or is about to (see layoutSoon): a member resized or moved
+    /// meanwhile does not lay the stack out again.
+    bool placingMembers() const { return placing_ || layoutDue_; }
 
     /// Whether a window of the rectangle's height added at the bottom keeps the stack above the work area's
     /// bottom; with collapsed, as if every member were collapsed to its minimum height.
@@ -234,6 +239,8 @@ private:
     /// member that joined while it was maximized, the height it came with.
     int normalWidth_ = 0;
     std::unordered_map<const QWidget*, int> normalHeights_;
+    /// A layout was asked for on the next turn of the event loop, and none came since.
+    bool layoutDue_ = false;
     /// Set while apply places the members: a member that follows its own resize by laying its stack out
     /// must not size the window back meanwhile.
     bool placing_ = false;

@@ -624,7 +624,9 @@ void ChatView::widenCurrentStack(int left, int right) {
 
 void ChatView::joinCurrentStack() {
     if (WindowStack* stack = WindowStack::current()) {
-        stack->addWindow(this, true);
+        // The fit that follows a join lays the stack out (fitStack); a join alone is laid out a moment later.
+        stack->addWindow(this, false);
+        stack->layoutSoon();
     }
 }
 

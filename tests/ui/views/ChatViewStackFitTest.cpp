@@ -72,6 +72,40 @@ TEST_F(ChatViewStackFitTest, AChatOpenedLowOnTheScreenStaysOnTheWorkArea) {
     }
 }
 
+// Bob and Carol open, their stack 60 pixels below the work area's top and 100 pixels less high than the work
+// area: a room of 180 pixels joins it active, as the controller opens it (the stack fitted at once). Bob folds
+// to make room, and the stack stays where it was, as it fits there; no place it is given on the way leaves
+// the work area.
+TEST_F(ChatViewStackFitTest, AChatJoiningAStackMovesItOnlyAsFarAsItsFinalHeightNeeds) {
+    const QRect work = workArea();
+    const int top = work.y() + 60;
+    const int each = (work.height() - 100) / 2;
+    WindowStack* stack = stackOf({{"Bob", each}, {"Carol", each}}, 400, QPoint(300, top));
+    ASSERT_TRUE(activated(*views[1]));
+    QWidget* window = stack->window();
+    ASSERT_TRUE(waitFor([&] { return window->geometry() == QRect(300, top, 400, 2 * each) && tiled(stack); }))
+        << place(window);
+    const stacktest::WorkAreaWatch watch(window);
+
+    ChatView& room = make("talk", QRect(300, top + 2 * each, 400, 180), true);
+    room.joinCurrentStack();
+    room.stackChanged();
+    room.activate();
+    room.showNoActivate();
+    room.fitStack();
+    const int height = ChatView::kCollapsedHeight + each + 180;
+    EXPECT_TRUE(waitFor([&] {
+        return window->geometry() == QRect(300, top, room.width(), height) && tiled(stack) &&
+               window->geometry() == window->windowHandle()->geometry();
+    })) << place(window)
+        << " " << tiled(stack).message();
+    EXPECT_TRUE(views[0]->isCollapsed());
+    EXPECT_FALSE(views[1]->isCollapsed());
+    EXPECT_EQ(watch.left(), "");
+    EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_joined_in_place"),
+                        [&](const QImage& shot) { return shot.height() == height; }));
+}
+
 // Bob open and active, Carol collapsed, the stack maximized: a click on Carol's title opens her, a new chat
 // joins the stack active and open, and Escape closes it; through it all the window stays maximized over the
 // whole work area and the chats share its height. Restored, it has its own size and place again, on the

@@ -110,7 +110,14 @@ protected:
             view->stackChanged();
             view->showNoActivate();
         }
-        EXPECT_TRUE(waitFor([&] { return stack->window()->isVisible() && topLeft(stack) == QPoint(x, y); }));
+        int height = 0;
+        for (const auto& window : windows) {
+            height += window.second;
+        }
+        // The windows that joined are laid out a moment later.
+        EXPECT_TRUE(waitFor([&] {
+            return stack->window()->isVisible() && topLeft(stack) == QPoint(x, y) && stack->bottom() == y + height;
+        }));
         return stack;
     }
 

@@ -1219,6 +1219,8 @@ void ChatView::mousePressEvent(QMouseEvent* event) {
                 resizing_ = edges;
                 resizePress_ = event->globalPosition().toPoint();
                 resizeStart_ = screenGeometry(*this);
+                const WindowStack* stack = WindowStack::find(this);
+                resizeBelow_ = stack != nullptr ? std::max(0, stack->bottom() - (resizeStart_.y() + resizeStart_.height())) : 0;
             }
         }
     }
@@ -1228,8 +1230,7 @@ void ChatView::mousePressEvent(QMouseEvent* event) {
 void ChatView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     if (resizing_ != Qt::Edges()) {
-        setScreenGeometry(*this, resizedByHand(*this, resizeStart_, resizing_,
-                                               event->globalPosition().toPoint() - resizePress_));
+        setScreenGeometry(*this, resizedWithinWorkArea(event->globalPosition().toPoint() - resizePress_));
         return;
     }
     updateSmileyState(point);
@@ -1245,6 +1246,27 @@ void ChatView::mouseMoveEvent(QMouseEvent* event) {
     } else {
         setCursor(hitCursor(hitTestMainWindow(point.x(), point.y(), width(), height(), layout_.grip)));
     }
+}
+
+QRect ChatView::resizedWithinWorkArea(const QPoint& moved) const {
+    // Grown past the work area, the stack would move up onto it, away from under the pointer, and the next
+    // move would put it back: the edges stop at the work area's edges instead.
+    QRect rect = resizedByHand(*this, resizeStart_, resizing_, moved);
+    const Rect work = workAreaAt(resizeStart_.center().x(), resizeStart_.center().y());
+    if (work.isEmpty()) {
+        return rect;
+    }
+    const Rect start = Rect::fromQRect(resizeStart_);
+    if (resizing_ & Qt::BottomEdge) {
+        rect.setBottom(std::min(rect.bottom(), std::max(start.bottom, work.bottom - resizeBelow_) - 1));
+    }
+    if (resizing_ & Qt::RightEdge) {
+        rect.setRight(std::min(rect.right(), std::max(start.right, work.right) - 1));
+    }
+    if (resizing_ & Qt::LeftEdge) {
+        rect.setLeft(std::max(rect.left(), std::min(start.left, work.left)));
+    }
+    return rect;
 }
 
 void ChatView::mouseReleaseEvent(QMouseEvent* event) {

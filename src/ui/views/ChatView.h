@@ -321,6 +321,9 @@ private:
     /// The torn stack is narrower than `window`, where this window was before the drag by (dx, dy): placed
     /// under the pointer, on the work area.
     void placeNarrowedUnderPointer(WindowStack& torn, const Rect& window, int dx, int dy);
+    /// The geometry an edge dragged by hand gives the window, its stack kept within the work area: the edges
+    /// stop at the work area's (or where they were, when they were past it already).
+    QRect resizedWithinWorkArea(const QPoint& moved) const;
     void moveStack(WindowStack& stack, QPoint to);
     /// The place is saved a second after the last move or resize.
     void restartSaveTimer();
@@ -374,6 +377,8 @@ private:
     Qt::Edges resizing_;
     QPoint resizePress_;
     QRect resizeStart_;
+    /// How far the window's stack reached below the window at the press that started the resize.
+    int resizeBelow_ = 0;
 };
 
 }  // namespace quorvalen

@@ -106,6 +106,59 @@ TEST_F(ChatViewStackFitTest, AChatJoiningAStackMovesItOnlyAsFarAsItsFinalHeightN
                         [&](const QImage& shot) { return shot.height() == height; }));
 }
 
+/// Every top a window was moved to while watched.
+class TopsSeen : public QObject {
+public:
+    std::vector<int> tops;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Move) {
+            tops.push_back(static_cast<QWidget*>(watched)->y());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A lone chat 30 pixels above the work area's bottom: its grip dragged down and to the right by steps, well
+// past the work area's bottom, takes the window's bottom to the work area's bottom and no further, and the
+// window's top stays where it is all the while (it never jumps up and back); the width follows the pointer.
+TEST_F(ChatViewStackFitTest, AGripDraggedPastTheWorkAreasBottomStopsThere) {
+    const QRect work = workArea();
+    const int bottom = work.y() + work.height();
+    WindowStack* stack = stackOf({{"Bob", 280}}, 400, QPoint(300, bottom - 30 - 280));
+    ChatView& bob = *views[0];
+    ASSERT_TRUE(activated(bob));
+    QWidget* window = stack->window();
+    ASSERT_TRUE(waitFor(stacksSettledOnServer));
+    const int top = window->y();
+    TopsSeen seen;
+    window->installEventFilter(&seen);
+
+    const Rect grip = bob.currentLayout().grip;
+    const QPoint from = screenGeometry(bob).topLeft() + QPoint((grip.left + grip.right) / 2, (grip.top + grip.bottom) / 2);
+    ASSERT_TRUE(testsupport::movePointer(from));
+    ASSERT_TRUE(testsupport::pressButton());
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }));
+    for (int step = 1; step <= 6; ++step) {
+        ASSERT_TRUE(testsupport::movePointer(from + QPoint(10 * step, 20 * step)));
+        ASSERT_TRUE(waitFor([&] { return window->width() == 400 + 10 * step; })) << window->width();
+    }
+    ASSERT_TRUE(testsupport::releaseButton());
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
+    window->removeEventFilter(&seen);
+
+    EXPECT_TRUE(waitFor([&] {
+        return window->geometry() == QRect(300, top, 460, bottom - top) && tiled(stack) &&
+               window->geometry() == window->windowHandle()->geometry();
+    })) << place(window);
+    for (const int seenTop : seen.tops) {
+        EXPECT_EQ(seenTop, top) << testing::PrintToString(seen.tops);
+    }
+    EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_grip_stops_at_the_work_area"),
+                        [&](const QImage& shot) { return shot.height() == bottom - top; }));
+}
+
 // Bob open and active, Carol collapsed, the stack maximized: a click on Carol's title opens her, a new chat
 // joins the stack active and open, and Escape closes it; through it all the window stays maximized over the
 // whole work area and the chats share its height. Restored, it has its own size and place again, on the

@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+
 namespace quorvalen {
 
 /// What a window docked into a WindowStack answers to its stack. A member widget that does not implement
@@ -32,6 +34,11 @@ public:
 
     /// Its stack or its place in it changed: it reads whether it is now the first member and adapts.
     virtual void stackChanged() = 0;
+
+    /// The part of it that takes the keys while it is its stack's active member (its input, say), or null for
+    /// the member itself. Keys the user types before the window system has given its window the activation
+    /// the program asked for (the window was just torn off, or docked into) are handed to it.
+    virtual QWidget* stackKeyTarget() { return nullptr; }
 
     /// Another member, or none, became its stack's active one (WindowStack::setActiveWindow), or this one
     /// did: it reads whether it is the active member now and adapts (draws itself so, takes the keys).

@@ -1,6 +1,7 @@
 #include "StackWindow.h"
 
 #include "ReleaseCatcher.h"
+#include "StackMember.h"
 #include "WindowStack.h"
 
 #include <QCloseEvent>
@@ -83,7 +84,48 @@ void StackWindow::activateByProgram() {
     // An active window gets no activation again, and none is awaited.
     activationAsked_ = !isActiveWindow();
     askedAt_.start();
+    if (activationAsked_) {
+        awaitedActivation() = this;
+    }
     activateWindow();
+}
+
+QPointer<StackWindow>& StackWindow::awaitedActivation() {
+    static QPointer<StackWindow> window;
+    return window;
+}
+
+QWidget* StackWindow::keyTarget() const {
+    QWidget* member = nullptr;
+    if (stack_ != nullptr) {
+        member = stack_->activeWindow() != nullptr ? stack_->activeWindow() : stack_->firstWindow();
+    }
+    if (member == nullptr) {
+        return focusWidget();
+    }
+    auto* answers = dynamic_cast<StackMember*>(member);
+    QWidget* target = answers != nullptr ? answers->stackKeyTarget() : nullptr;
+    return target != nullptr ? target : member;
+}
+
+bool StackWindow::forwardToAwaited(QEvent* event) {
+    StackWindow* awaited = awaitedActivation();
+    if (awaited == nullptr || awaited == this) {
+        return false;
+    }
+    if (awaited->isActiveWindow() || !awaited->activationAsked_ ||
+        awaited->askedAt_.elapsed() > kActivationAnswerTime) {
+        awaitedActivation() = nullptr;
+        return false;
+    }
+    // The window system still sends the keys to the window that had the activation (as the user typed on
+    // at once after a tear-off or a dock), which no longer holds the chat the user is in.
+    QWidget* target = awaited->keyTarget();
+    if (target == nullptr) {
+        return false;
+    }
+    QCoreApplication::sendEvent(target, event);
+    return true;
 }
 
 void StackWindow::followActivation(QEvent* event) {
@@ -228,8 +270,15 @@ void StackWindow::changeEvent(QEvent* event) {
 bool StackWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == windowHandle()) {
+        if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && event->spontaneous() &&
+            forwardToAwaited(event)) {
+            return true;
+        }
         followActivation(event);
         if (type == QEvent::MouseButtonPress) {
+            if (event->spontaneous() && awaitedActivation() != this) {
+                awaitedActivation() = nullptr;  // the user turned to this window
+            }
             // The widget Qt gives a first press to, by the same rule.
             const auto* press = static_cast<QMouseEvent*>(event);
             if (press->buttons() == press->button()) {
@@ -245,16 +294,17 @@ bool StackWindow::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == holder_) {
         if (type == QEvent::Hide) {
             endHoldEarly();
-        } else if (type == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
-            // After the widget has seen the release.
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    releasePointer();
-                    endReleaseCatch();
-                },
-                Qt::QueuedConnection);
+        } else if (type == QEvent::MouseButtonRelease && !releasing_ &&
+                   static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
+            // The holder sees the release first, and the hold ends right after it: a click the user makes at
+            // once, whose events may follow in the same batch from the window system, goes where it is aimed.
+            const QPointer<QWidget> holder = holder_;
+            releasing_ = true;
+            QCoreApplication::sendEvent(holder, event);
+            releasing_ = false;
+            releasePointer();
+            endReleaseCatch();
+            return true;
         }
     } else if (type == QEvent::ShowToParent || type == QEvent::HideToParent) {
         updateVisibility();

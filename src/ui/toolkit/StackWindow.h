@@ -65,6 +65,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// The window the program asked the window system to activate last, until it is active, the user turns
+    /// to another window, or the answer is overdue: keys that reach another of the program's stack windows
+    /// meanwhile are handed to it.
+    static QPointer<StackWindow>& awaitedActivation();
+    /// Hands the key event to the window whose activation is awaited; false when there is none to hand it.
+    bool forwardToAwaited(QEvent* event);
+    /// The widget that takes the keys in this window: its active member's (else its top member's) key
+    /// target, or its focus widget; null when it has none.
+    QWidget* keyTarget() const;
+
     void grabPointer();
     void releasePointer();
     /// The press held for ends without its release reaching the holder: the hold ends at once.
@@ -92,6 +102,8 @@ private:
     /// was maximized); until the user handles the window again.
     bool backFromMaximized_ = false;
     QPointer<QWidget> holder_;
+    /// Set while the release is handed to the holder, after which the hold ends.
+    bool releasing_ = false;
     QMetaObject::Connection holderGone_;
     bool grabbed_ = false;
     /// The window was active at some time during the hold.

@@ -206,6 +206,8 @@ public:
     /// The least height open: a short page and the input, more while a video call shows.
     int stackLeastOpenHeight() const override;
     bool stackCollapsed() const override { return collapsed_; }
+    /// Its input, or the window itself while it is collapsed.
+    QWidget* stackKeyTarget() override { return focusTarget(); }
     /// Shows its two-line caption alone (nothing during a video call).
     void collapse() override;
     /// Shows its parts again; the active chat's input takes the keys, and its lines are in front of the

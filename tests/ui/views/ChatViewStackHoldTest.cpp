@@ -85,5 +85,71 @@ TEST_F(ChatViewStackHoldTest, APressThatEndsAwayFromTheTornChatLeavesNoHoldOnThe
     }
 }
 
+// Keys typed the moment a drag's release has come, and a click made at once after them, as a quick user
+// makes them: after a tear-off (Carol off Alice's stack) the keys reach Carol's input, which took them, and
+// after a dock (Bob's lone stack under Alice's) Bob's; nothing typed is lost. The click on Alice's title goes
+// to Alice's title, not to the window just dragged.
+TEST_F(ChatViewStackHoldTest, KeysAndAClickRightAfterATearOffOrADockReachWhereTheyAreAimed) {
+    enum class Drag { TearOff, Dock };
+    struct Case {
+        const char* name;
+        Drag drag;
+    };
+    const Case cases[] = {{"tear_off", Drag::TearOff}, {"dock", Drag::Dock}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatView* typed = nullptr;
+        ChatView* clicked = nullptr;
+        QPoint from;
+        QPoint to;
+        if (c.drag == Drag::TearOff) {
+            stackOf({{"Alice", 250}, {"Carol", 250}});
+            typed = views[1].get();
+            clicked = views[0].get();
+            from = onCaption(*typed);
+            to = from + QPoint(450, 80);
+        } else {
+            ChatView& alice = make("Alice", QRect(200, 60, 400, 250));
+            WindowStack* target = shownAlone(alice);
+            ChatView& bob = make("Bob", QRect(700, 500, 400, 250));
+            shownAlone(bob);
+            typed = &bob;
+            clicked = &alice;
+            from = onCaption(bob);
+            to = from + QPoint(target->left() + 20, target->bottom() + 10) - QPoint(700, 500);
+        }
+        ASSERT_TRUE(activated(*typed));
+        ASSERT_TRUE(waitFor(stacksSettledOnServer));
+
+        ASSERT_TRUE(testsupport::movePointer(from));
+        ASSERT_TRUE(testsupport::pressButton());
+        ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }));
+        ASSERT_TRUE(testsupport::movePointer(from + (to - from) / 2));
+        ASSERT_TRUE(testsupport::movePointer(to));
+        ASSERT_TRUE(waitFor([&] { return typed->caption()->pressPoint().x() >= 0; }));
+        testsupport::ReleasesSeen releases;
+        clicked->caption()->installEventFilter(&releases);
+        // Release, keys and a click on Alice's title at once: the X server has them all before the program
+        // (whose thread this is) has handled the release.
+        const QPoint aim = onCaption(*clicked);
+        ASSERT_TRUE(testsupport::xdotool({"mouseup", "1", "type", "--delay", "0", "hello"}));
+        ASSERT_TRUE(testsupport::xdotool(
+            {"mousemove", "--sync", std::to_string(aim.x()), std::to_string(aim.y()), "click", "1"}));
+        EXPECT_TRUE(waitFor([&] { return typed->inputEdit()->toPlainText() == QStringLiteral("hello"); }))
+            << "typed: \"" << typed->inputEdit()->toPlainText().toStdString() << "\"";
+        for (const auto& view : views) {
+            if (view.get() != typed) {
+                EXPECT_EQ(view->inputEdit()->toPlainText(), QString()) << view->contact()->name.toUtf8();
+            }
+        }
+        EXPECT_TRUE(waitFor([&] { return releases.count == 1 && QWidget::mouseGrabber() == nullptr; }))
+            << "the click went elsewhere";
+        clicked->caption()->removeEventFilter(&releases);
+        EXPECT_TRUE(drawnAs(WindowStack::find(typed)->window(), QStringLiteral("chat_view_stack_typed_at_once_after_") + c.name,
+                            [&](const QImage& shot) { return !shot.isNull(); }));
+        closeAll();
+    }
+}
+
 }  // namespace
 }  // namespace quorvalen

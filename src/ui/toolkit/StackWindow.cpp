@@ -41,8 +41,18 @@ void StackWindow::moveEvent(QMoveEvent* event) {
 void StackWindow::placeRestored() {
     // The window manager gives a window back from maximized its old size, grown to the minimum its chats
     // need now, at its old place, in a step or two: a place that leaves the work area is mended, once.
-    if (backFromMaximized_ && stack_ != nullptr && !isMaximized() && !isMinimized() &&
-        stack_->keepOnWorkArea()) {
+    if (!backFromMaximized_ || stack_ == nullptr || isMaximized() || isMinimized()) {
+        return;
+    }
+    if (stack_->keepOnWorkArea()) {
+        backFromMaximized_ = false;
+        return;
+    }
+    // Where the window manager has put it whole (Qt hands the widget its new size and its new place one after
+    // the other), at the size its chats need: nothing was left to mend, and a later move of the window
+    // manager's, which the user asks for, stays where it puts the window.
+    const QWindow* handle = windowHandle();
+    if (handle != nullptr && geometry() == handle->geometry() && size() == size().expandedTo(stack_->leastSize())) {
         backFromMaximized_ = false;
     }
 }

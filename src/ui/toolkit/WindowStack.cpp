@@ -151,8 +151,7 @@ void WindowStack::addWindow(QWidget* window, bool relayout) {
     // A window destroyed by its owner leaves its stack; only its address is used then.
     entry.destroyed = QObject::connect(window, &QObject::destroyed, [window] {
         if (WindowStack* stack = find(window)) {
-            stack->leave(window, false);
-            stack->layout();
+            stack->memberDestroyed(window);
         }
     });
     members_.push_back(window);
@@ -188,6 +187,22 @@ void WindowStack::removeWindow(QWidget* window, bool relayout) {
     if (relayout) {
         layout();
     }
+}
+
+void WindowStack::memberDestroyed(QWidget* window) {
+    // Its own parts are gone already: only its place counts for the rule, not its state.
+    std::vector<bool> collapsed;
+    for (const QWidget* member : members_) {
+        const auto* answers = member != window ? dynamic_cast<const StackMember*>(member) : nullptr;
+        collapsed.push_back(answers != nullptr && answers->stackCollapsed());
+    }
+    const int index = indexOf(window);
+    const bool wasActive = active_ == window;
+    leave(window, false);
+    if (wasActive || active_ == nullptr) {
+        handOnActive(collapsed, index, true);
+    }
+    layout();
 }
 
 void WindowStack::letGo(QWidget* window) {

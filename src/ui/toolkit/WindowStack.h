@@ -181,6 +181,9 @@ private:
 
     /// The member becomes a hidden top-level window at its place on the screen, with its own flags again.
     void letGo(QWidget* window);
+    /// A member destroyed by its owner leaves the stack; the active role goes on by the rule, as it does when
+    /// a member closes.
+    void memberDestroyed(QWidget* window);
     /// Takes the member out of the members, the map and the active slot (and out of the window's watch
     /// while it is alive); returns the window flags it had before it joined.
     Qt::WindowFlags leave(QWidget* window, bool alive);

@@ -274,7 +274,8 @@ TEST_F(WindowStackTest, AMemberDestroyedByItsOwnerLeavesItsStack) {
 
     members_.erase(members_.begin() + 1);
     EXPECT_EQ(stack->members(), widgets({alice, carol}));
-    EXPECT_EQ(stack->activeWindow(), nullptr);
+    // The role goes on by the stack's rule, to the nearest open member below, as when a member closes.
+    EXPECT_EQ(stack->activeWindow(), carol);
     EXPECT_EQ(carol->geometry(), QRect(0, 100, 300, 60));
     EXPECT_EQ(stack->bottom(), 260);
 

@@ -256,5 +256,36 @@ TEST_F(ChatViewStackFitTest, AStackBackFromMaximizedStaysOnTheWorkArea) {
     xcb_disconnect(connection);
 }
 
+// A stack maximized and taken back by the window manager to a place on the work area (nothing to mend there),
+// then moved by the window manager partly below the work area's bottom, as a user may move it: it stays
+// where the window manager put it.
+TEST_F(ChatViewStackFitTest, AStackBackFromMaximizedInPlaceStaysWhereTheWindowManagerMovesItLater) {
+    WindowStack* stack = stackOf({{"Erin", 280}}, 400, QPoint(430, 200));
+    ASSERT_TRUE(activated(*views[0]));
+    QWidget* window = stack->window();
+    const QRect work = workArea();
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    testsupport::requestMaximized(connection, id, true);
+    ASSERT_TRUE(waitFor([&] { return window->isMaximized() && window->geometry() == work && tiled(stack); }))
+        << place(window);
+    testsupport::requestMaximized(connection, id, false);
+    ASSERT_TRUE(waitFor([&] {
+        return !window->isMaximized() && window->geometry() == QRect(430, 200, 400, 280) &&
+               window->geometry() == window->windowHandle()->geometry() && tiled(stack);
+    })) << place(window);
+
+    const QPoint low(430, work.y() + work.height() - 100);
+    ASSERT_TRUE(testsupport::xdotool({"windowmove", std::to_string(id), std::to_string(low.x()), std::to_string(low.y())}));
+    EXPECT_TRUE(waitFor([&] {
+        return window->pos() == low && testsupport::serverGeometry(connection, id) ==
+                                           testsupport::ServerGeometry{low.x(), low.y(), 400, 280};
+    })) << place(window);
+    EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_moved_low_after_maximized"),
+                        [&](const QImage& shot) { return shot.height() == 280; }));
+    xcb_disconnect(connection);
+}
+
 }  // namespace
 }  // namespace quorvalen

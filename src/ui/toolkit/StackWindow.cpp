@@ -23,6 +23,10 @@ void StackWindow::showEvent(QShowEvent* event) {
     // The native window exists from the first show on (making it earlier would let the window manager
     // place the window itself); filtering it again only moves the filter to the front.
     windowHandle()->installEventFilter(this);
+    if (activateOnShow_) {
+        activateOnShow_ = false;
+        activateWindow();  // the window system grants it once the window is mapped
+    }
 }
 
 void StackWindow::resizeEvent(QResizeEvent* event) {
@@ -97,6 +101,9 @@ void StackWindow::activateByProgram() {
     if (activationAsked_) {
         awaitedActivation() = this;
     }
+    // A window not shown yet has no native window to ask for (a chat opened again asks before its new stack
+    // shows): it asks as it shows.
+    activateOnShow_ = windowHandle() == nullptr || isHidden();
     activateWindow();
 }
 

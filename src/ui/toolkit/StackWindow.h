@@ -93,6 +93,8 @@ private:
     QPointer<QWidget> pressed_;
     /// The program asked for an activation that has not come yet (since askedAt_).
     bool activationAsked_ = false;
+    /// The program asked for the activation before the window was shown: it is asked for as it shows.
+    bool activateOnShow_ = false;
     QElapsedTimer askedAt_;
     /// Activated by the window system of its own accord, and no input came since.
     bool activatedUnasked_ = false;

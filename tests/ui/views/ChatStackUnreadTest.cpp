@@ -46,5 +46,33 @@ TEST_F(ChatStackUnreadTest, TearingOffTheActiveChatLeavesTheChatAboveUnreadUntil
     EXPECT_FALSE(bobView->isCollapsed()) << "the click that turned the user to the window only activated it";
 }
 
+// Bob's chat opened from the contact list, closed by Escape, and opened from the contact list again: it comes
+// back in a stack of its own, active and with the keys (its new stack's window asked for the activation before
+// it was on the screen, which came to nothing, and what the user typed went to the main window).
+TEST_F(ChatStackUnreadTest, AChatClosedAndOpenedAgainFromTheContactListTakesTheKeys) {
+    placeMainWindow(QRect(1000, 40, 260, 700));
+    RosterElement* bob = contact(u"bob@example.org");
+    for (const char* time : {"first", "again"}) {
+        SCOPED_TRACE(time);
+        // The user clicks Bob in the main window's list, which opens his chat.
+        ASSERT_TRUE(testsupport::clickAt(mainStandIn->geometry().center()));
+        ASSERT_TRUE(waitFor([&] { return mainStandIn->isActiveWindow(); }));
+        chats->showChatView(bob, true);
+        ChatView* bobView = view(u"bob@example.org");
+        ASSERT_TRUE(waitFor([&] { return bobView->isActive() && bobView->inputEdit()->hasFocus(); }))
+            << "the active window: "
+            << (QApplication::activeWindow() != nullptr ? QApplication::activeWindow()->objectName().toStdString()
+                                                        : "none");
+        ASSERT_TRUE(testsupport::xdotool({"type", "hi"}));
+        EXPECT_TRUE(waitFor([&] { return bobView->inputEdit()->toPlainText() == QStringLiteral("hi"); }));
+        EXPECT_TRUE(drawnAs(WindowStack::find(bobView)->window(),
+                            QStringLiteral("chat_stack_opened_from_the_list_") + time,
+                            [&](const QImage& shot) { return shot.height() == bobView->height(); }));
+        bobView->inputEdit()->clear();
+        ASSERT_TRUE(testsupport::xdotool({"key", "Escape"}));
+        ASSERT_TRUE(waitFor([&] { return !bobView->isInStack(); }));
+    }
+}
+
 }  // namespace
 }  // namespace quorvalen

@@ -340,9 +340,9 @@ void ChatWindows::onMessage(const String& from, const String& body) {
         lines_.appendIncomingMessage(body, *view, element->name, &avatar);
     }
     if (!foreground) {
-        // The active member of its stack, collapsed to its caption by the user, stays so: the fit of its
-        // stack would open it.
-        if (!active) {
+        // A chat collapsed to its caption by the user stays so, whether its window is active, behind another
+        // or minimized: as the active member of its stack, the fit of its stack would open it.
+        if (!active && !(view->isInStack() && view->isCollapsed())) {
             showChatView(element, false);
         }
         if (!view->isUnobscured() || view->isCollapsed()) {

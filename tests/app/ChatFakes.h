@@ -109,7 +109,7 @@ public:
     bool isStackMinimized() const override { return minimized; }
     void restoreStack() override { minimized = false; }
     void bringStackToTop() override {}
-    void fitStack() override {}
+    void fitStack() override { ++fits; }
 
     /// The page's whole text, lines joined.
     std::string page() const {
@@ -138,6 +138,8 @@ public:
     bool active = false;
     bool covered = false;
     int activations = 0;
+    /// How often its stack was fitted to the work area (which opens the stack's active chat).
+    int fits = 0;
     bool inStack = false;
     bool minimized = false;
     LocalTime closedTime = 0;

@@ -345,17 +345,21 @@ TEST_F(ChatWindowsTest, AWindowFoundWithoutSizeOrOffTheWorkAreaIsMendedWhenShown
 TEST_F(ChatWindowsTest, AnIncomingMessageAlertsByTheWindowsState) {
     struct Case {
         const char* name;
-        bool exists, shown, active, covered, collapsed;
+        bool exists, shown, active, covered, collapsed, minimized;
         bool toast, unread, flash;
+        /// Its stack is fitted to the work area, which opens the stack's active chat: never for one the user
+        /// collapsed, wherever its window is.
+        bool fitted;
     };
     const Case cases[] = {
-        {"no window yet", false, false, false, false, false, false, false, true},
-        {"foreground", true, true, true, false, false, false, false, false},
-        {"behind a window", true, true, false, true, false, true, true, true},
-        {"visible, inactive", true, true, false, false, false, false, false, true},
-        {"collapsed", true, true, false, false, true, true, true, true},
+        {"no window yet", false, false, false, false, false, false, false, false, true, true},
+        {"foreground", true, true, true, false, false, false, false, false, false, false},
+        {"behind a window", true, true, false, true, false, false, true, true, true, true},
+        {"visible, inactive", true, true, false, false, false, false, false, false, true, true},
+        {"collapsed", true, true, false, false, true, false, true, true, true, false},
+        {"collapsed, minimized", true, true, false, true, true, true, true, true, true, false},
         // The active member of its stack, collapsed: in front, but none of its lines shows.
-        {"collapsed, active", true, true, true, false, true, true, true, true},
+        {"collapsed, active", true, true, true, false, true, false, true, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -372,6 +376,7 @@ TEST_F(ChatWindowsTest, AnIncomingMessageAlertsByTheWindowsState) {
             view.active = c.active;
             view.covered = c.covered;
             view.collapsed = c.collapsed;
+            view.minimized = c.minimized;
         }
         chats->onMessage(u"ann@example.test/phone", u"hello <b>");
         FakeChatWindow& view = *made.back();
@@ -385,6 +390,8 @@ TEST_F(ChatWindowsTest, AnIncomingMessageAlertsByTheWindowsState) {
         EXPECT_EQ(blinkStarts, c.flash ? 1 : 0);
         EXPECT_TRUE(view.shown);
         EXPECT_EQ(view.activations, 0) << "an incoming message never takes the focus";
+        EXPECT_EQ(view.fits > 0, c.fitted);
+        EXPECT_EQ(view.collapsed, c.collapsed);
     }
 }
 

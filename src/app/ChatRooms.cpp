@@ -57,7 +57,9 @@ const RoomInfo* findRecentRoom(const std::map<String, RoomInfo>& rooms, const St
 
 }  // namespace
 
-void ChatRooms::joinChatRoom(const String& roomJidAsGiven) {
+void ChatRooms::joinChatRoom(const String& roomJid) { join(roomJid, JoinAsked::ByUser); }
+
+void ChatRooms::join(const String& roomJidAsGiven, JoinAsked asked) {
     // The stanzas of the room are looked up by their lower-cased sender: the record must be keyed so too.
     const String roomJid = roomJidAsGiven.toLowerCase();
     const RoomInfo* found = findRecentRoom(services_.settings->rooms, roomJid);
@@ -80,19 +82,29 @@ void ChatRooms::joinChatRoom(const String& roomJidAsGiven) {
         slot->room = std::move(room);
     }
     MucInfo& info = *slot;
+    RosterElement* room = info.room.get();
+    ChatWindows& chats = host_.roomChats();
+    const bool windowKept = chats.findChatView(room) != nullptr;
     // The room sends its history and topic on every join: a window that kept its page shows only what it
     // does not show yet; a page made afresh shows all.
-    if (host_.roomChats().findChatView(info.room.get()) != nullptr) {
+    if (windowKept) {
         info.shownLines.startRejoin();
     } else {
         info.shownLines.clear();
     }
-    info.room->show = 1;
+    room->show = 1;
     info.nick = record.nick;
     info.joinedAt = now();
     info.ownPresenceSeen = false;
-    host_.refreshContact(info.room.get());
-    host_.roomChats().showChatView(info.room.get(), true);
+    host_.refreshContact(room);
+    // The user did not ask for a rejoin after a reconnection and may be typing in another window meanwhile:
+    // a room window restored, opened or activated then would take the next keys, and Enter, to another room,
+    // and would count as read. An open window stays as the user left it.
+    if (asked == JoinAsked::ByUser) {
+        chats.showChatView(room, true);
+    } else if (!windowKept || !room->chatOpen) {
+        chats.showChatView(room, false);
+    }
 }
 
 void ChatRooms::leaveChatRoom(const String& roomJid) {
@@ -283,7 +295,7 @@ void ChatRooms::onSessionReady() {
         }
     }
     for (const String& jid : joined) {
-        joinChatRoom(jid);
+        join(jid, JoinAsked::OnReconnection);
     }
 }
 

@@ -109,9 +109,9 @@ public:
     const std::map<String, std::unique_ptr<MucInfo>>& rooms() const { return rooms_; }
 
     // Joining and leaving (ChatRooms.cpp).
-    /// Joins the room (its JID lower-cased) with the nick and password of its recently visited record:
-    /// sends the join presence, makes the room's record and element the first time, marks it joined now
-    /// and shows its window activated. Nothing for a room that is not among the recently visited rooms.
+    /// The user joins the room (its JID lower-cased) with the nick and password of its recently visited
+    /// record: sends the join presence, makes the room's record and element the first time, marks it joined
+    /// now and shows its window activated. Nothing for a room that is not among the recently visited rooms.
     void joinChatRoom(const String& roomJid);
     /// Leaves a joined room: the leave presence, the room element offline, its occupant list emptied and
     /// every occupant offline (the records stay). Nothing for a room never joined.
@@ -149,7 +149,9 @@ public:
     /// Signed in again: the joined rooms and their occupants are shown offline until they are rejoined
     /// (after the lines of the last connection that no room echoed, as `onConnectionLost`).
     void onSessionAuthenticated();
-    /// The session is ready: every room still joined is joined again.
+    /// The session is ready: every room still joined is joined again, as `joinChatRoom` does, except that
+    /// an open window of the room stays as the user left it (minimized, folded, where it was, not activated)
+    /// and the keys stay where they are.
     void onSessionReady();
     /// Logged off: every room record goes (and with it the affiliation lists asked for).
     void forgetAll();
@@ -192,6 +194,11 @@ public:
     void rpcOnXmppMucList(const String& from, int kind, const Vector<String>& jids);
 
 private:
+    /// Who joins a room: the user, or the program again on a new session after the connection was lost.
+    enum class JoinAsked { ByUser, OnReconnection };
+
+    /// The join of `joinChatRoom`; on a reconnection an open window of the room is left as it is.
+    void join(const String& roomJidAsGiven, JoinAsked asked);
     LocalTime now() const;
     /// Sets the affiliation of the JID in the list window's room and asks for the window's list again.
     void changeAffiliation(AffiliationListView* view, const String& jid, int affiliation);

@@ -47,6 +47,13 @@ Rect centred(const Rect& work, int width, int height) {
     return {left, top, left + width, top + height};
 }
 
+/// Every pixel of the rectangle lies in the area: an edge on the area's own edge is inside (both have their
+/// right and bottom edges just past their last pixels).
+bool liesWithin(const Rect& rect, const Rect& area) {
+    return rect.left >= area.left && rect.top >= area.top && rect.right <= area.right &&
+           rect.bottom <= area.bottom;
+}
+
 RosterElementContainer reference(RosterElement* element) {
     element->addRef();
     return RosterElementContainer(element);
@@ -216,8 +223,8 @@ void ChatWindows::placeInStack(ChatWindowView& view, bool activate) {
     Rect rect{saved.left, saved.top, saved.right, saved.bottom};
     const bool savedEmpty = rect.isEmpty();
     rect.right = rect.left + std::max(rect.width(), least);
-    // Both corners inside, the right and bottom edges counting as outside.
-    if (savedEmpty || !work.contains(rect.left, rect.top) || !work.contains(rect.right, rect.bottom)) {
+    // A place saved flush with the work area's right or bottom edge is on it.
+    if (savedEmpty || !liesWithin(rect, work)) {
         rect = fallback;
     }
     const int width = rect.width();

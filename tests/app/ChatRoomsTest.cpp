@@ -188,6 +188,53 @@ TEST_F(ChatRoomsTest, AReconnectionRejoinsOnlyTheRoomsStillJoinedAndRecent) {
     EXPECT_EQ(connection.sent.size(), 1u);
 }
 
+// The program rejoins on its own after a reconnection, while the user may be typing elsewhere: the rooms'
+// windows stay as the user left them (one minimized, one folded in its place, neither activated), and a room
+// whose window went comes back without the keys. A join the user asks for still restores and activates.
+TEST_F(ChatRoomsTest, AReconnectionLeavesTheRoomWindowsAsTheUserLeftThem) {
+    join("a@conf.test");
+    join("b@conf.test");
+    join("c@conf.test");
+    FakeChatWindow* minimized = roomWindow("a@conf.test");
+    FakeChatWindow* folded = roomWindow("b@conf.test");
+    minimized->minimized = true;
+    minimized->rect = {100, 100, 500, 380};
+    folded->collapsed = true;
+    folded->rect = {600, 100, 1000, 124};
+    for (FakeChatWindow* window : {minimized, folded}) {
+        window->active = false;
+        window->activations = 0;
+        window->placements.clear();
+    }
+    chats->destroyChatView(info("c@conf.test").room.get());
+    connection.sent.clear();
+
+    rooms->onSessionAuthenticated();
+    clock += 60;
+    rooms->onSessionReady();
+    EXPECT_EQ(connection.sent,
+              (std::vector<std::string>{"join a@conf.test/alice ''", "join b@conf.test/alice ''",
+                                        "join c@conf.test/alice ''"}));
+    for (FakeChatWindow* window : {minimized, folded}) {
+        SCOPED_TRACE(window->contact()->jid.toUtf8());
+        EXPECT_EQ(window->activations, 0);
+        EXPECT_TRUE(window->placements.empty());
+        EXPECT_EQ(window->flashChanges, 0);
+        EXPECT_FALSE(window->contact()->unread);
+        EXPECT_EQ(window->contact()->show, 1);
+    }
+    EXPECT_TRUE(minimized->minimized);
+    FakeChatWindow* remade = roomWindow("c@conf.test");
+    ASSERT_NE(remade, nullptr);
+    EXPECT_TRUE(remade->shown);
+    EXPECT_EQ(remade->activations, 0);
+
+    // The user joins the minimized room: it comes back and takes the keys.
+    rooms->joinChatRoom(u"a@conf.test");
+    EXPECT_FALSE(minimized->minimized);
+    EXPECT_EQ(minimized->activations, 1);
+}
+
 TEST_F(ChatRoomsTest, ARoomLinkJoinsItsRoomOnceTheClickHasReturned) {
     RoomInfo known{u"known", u"conf.test", u"Ali", u"pw", 0};
     rooms->addRecentRoom(known);

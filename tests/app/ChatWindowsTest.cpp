@@ -205,8 +205,11 @@ TEST_F(ChatWindowsTest, TheFirstWindowIsPlacedAtTheFirstFreePlace) {
         {"centred in offset area", {100, 30, 1124, 798}, {200, 30, 1050, 798}, {}, {412, 274, 812, 554}},
         // A saved rectangle inside the work area is taken as it is.
         {"saved", {0, 0, 1024, 768}, {800, 50, 1000, 700}, {10, 10, 310, 210}, {10, 10, 310, 210}},
-        // One reaching out of the work area (its bottom-right edge is outside) gives the default.
-        {"saved outside", {0, 0, 1024, 768}, {800, 50, 1000, 700}, {10, 10, 1024, 210}, {312, 50, 712, 330}},
+        // One reaching a pixel past the work area's right or bottom edge gives the default; one flush with
+        // them is on the work area and taken as it is.
+        {"saved outside", {0, 0, 1024, 768}, {800, 50, 1000, 700}, {10, 10, 1025, 210}, {312, 50, 712, 330}},
+        {"saved below", {0, 0, 1024, 768}, {0, 50, 200, 700}, {624, 489, 1024, 769}, {312, 50, 712, 330}},
+        {"saved flush", {0, 0, 1024, 768}, {0, 50, 200, 700}, {624, 488, 1024, 768}, {624, 488, 1024, 768}},
         // A room's window saved flush left of the main window at 240 pixels: at its least width there it
         // would
         // cover the main window, so it goes left of it at that width.
@@ -221,6 +224,9 @@ TEST_F(ChatWindowsTest, TheFirstWindowIsPlacedAtTheFirstFreePlace) {
         // A saved place inside the work area at its own width but not at the least width: the default.
         {"saved near the right edge", {0, 0, 1024, 768}, {0, 50, 200, 700}, {774, 50, 1014, 330},
          {312, 50, 712, 330}, 355},
+        // At the least width flush with the work area's right edge: on it.
+        {"least width flush right", {0, 0, 1024, 768}, {0, 50, 200, 700}, {669, 50, 909, 330},
+         {669, 50, 1024, 330}, 355},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -54,7 +54,9 @@ TEST_F(MainFormRoomsTest, RoomsFollowTheSessionThroughTheQueue) {
     // The chat windows find the room and its occupants.
     EXPECT_EQ(form->chats().findContact(u"lounge@conf.test/bob"), occupant("lounge@conf.test/bob"));
 
-    // A new session: the room is joined again.
+    // A new session: the room is joined again, its window left minimized and without the keys.
+    windows[0]->minimized = true;
+    const int activations = windows[0]->activations;
     connection.sent.clear();
     form->connectionControl().startConnection();
     form->connectionControl().rpcOnXmppOpenConnection();
@@ -62,6 +64,8 @@ TEST_F(MainFormRoomsTest, RoomsFollowTheSessionThroughTheQueue) {
     EXPECT_EQ(occupant("lounge@conf.test/bob")->show, 0);
     form->connectionControl().rpcOnXmppReady();
     EXPECT_EQ(connection.sent, (std::vector<std::string>{"join lounge@conf.test/alice"}));
+    EXPECT_TRUE(windows[0]->minimized);
+    EXPECT_EQ(windows[0]->activations, activations);
 
     // The minute's housekeeping: bob, offline and held by nothing else, goes.
     source->advance(60000);

@@ -1,7 +1,7 @@
 // Where the controller places a chat window it opens, with real chat windows under openbox: beside a stack
-// dragged low on the screen, from a saved place near the work area's right edge at a room's least width, and
-// in a stack that must widen for a room beside the main window. Each is on the work area as the program
-// places it, not only once the window manager has pushed it back.
+// dragged low on the screen, from a saved place near the work area's right edge at a room's least width and
+// from one flush with its edges, and in a stack that must widen for a room beside the main window. Each is on
+// the work area as the program places it, not only once the window manager has pushed it back.
 #include "ChatStacksOnScreen.h"
 
 namespace quorvalen {
@@ -76,6 +76,30 @@ TEST_F(ChatStackPlacementTest, ARoomSavedNearTheRightEdgeOpensOnTheWorkArea) {
     EXPECT_EQ(stack->window()->geometry(), placed);
     EXPECT_TRUE(drawnAs(stack->window(), QStringLiteral("chat_stack_room_saved_near_the_right_edge"),
                         [&](const QImage& shot) { return shot.width() == placed.width(); }));
+}
+
+// A room saved flush with the work area's right and bottom edges, wider than its least width: the place is
+// on the work area (its right and bottom edges lie just past its last pixels, as the work area's do), so the
+// room opens there, and the window manager leaves it there.
+TEST_F(ChatStackPlacementTest, ARoomSavedFlushWithTheWorkAreasEdgesOpensThere) {
+    placeMainWindow(QRect(40, 40, 260, 700));
+    const int right = work.x() + work.width();
+    const int bottom = work.y() + work.height();
+    const QRect saved(right - 500, bottom - 300, 500, 300);
+    settings.chatWindowRect = WindowRect{saved.x(), saved.y(), right, bottom};
+    chats->showChatView(contact(u"talk@conference.example.org"), true);
+    ChatView* room = view(u"talk@conference.example.org");
+    WindowStack* stack = WindowStack::find(room);
+    ASSERT_NE(stack, nullptr);
+    ASSERT_LT(room->minimumWidth(), saved.width());
+    EXPECT_EQ(stack->window()->geometry(), saved) << place(stack->window()->geometry());
+    EXPECT_TRUE(waitFor([&] {
+        return room->isActive() && stack->window()->geometry() == stack->window()->windowHandle()->geometry();
+    }));
+    EXPECT_EQ(stack->window()->geometry(), saved) << place(stack->window()->geometry());
+    const QString name = QStringLiteral("chat_stack_room_saved_flush_with_the_work_areas_edges");
+    EXPECT_TRUE(
+        drawnAs(stack->window(), name, [&](const QImage& shot) { return shot.size() == saved.size(); }));
 }
 
 // Bob's chat saved flush left of the main window, 300 pixels wide; the room joins his stack, which must

@@ -298,6 +298,9 @@ bool ChatView::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == caption_ && event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        // A drag belongs to its press: one whose release never came (Escape closed the chat it tore off)
+        // leaves nothing for this one.
+        captionDragged_ = false;
         const QPoint point = static_cast<QMouseEvent*>(event)->position().toPoint();
         // The buttons only minimize or close; the rest of the caption: a press on the caption of an inactive
         // window activates it, and the click it starts does no more. That is also the press the window

@@ -85,6 +85,36 @@ TEST_F(ChatViewStackHoldTest, APressThatEndsAwayFromTheTornChatLeavesNoHoldOnThe
     }
 }
 
+// Carol torn off Bob's stack and closed by Escape with the button still held, then shown again alone and made
+// the active chat: the press that tore her off ended without a release of her title, and left nothing behind,
+// so one click on her title folds her.
+TEST_F(ChatViewStackHoldTest, AChatClosedWhileTornOffFoldsAtOneClickOnceShownAgain) {
+    WindowStack* stack = stackOf({{"Bob", 250}, {"Carol", 250}});
+    ChatView& carol = *views[1];
+    ASSERT_TRUE(activated(carol));
+    ASSERT_TRUE(waitFor(stacksSettledOnServer));
+    const QPoint from = onCaption(carol);
+    ASSERT_TRUE(testsupport::movePointer(from));
+    ASSERT_TRUE(testsupport::pressButton());
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }));
+    ASSERT_TRUE(testsupport::movePointer(from + QPoint(150, 60)));
+    ASSERT_TRUE(testsupport::movePointer(from + QPoint(300, 120)));
+    ASSERT_TRUE(waitFor([&] { return WindowStack::find(&carol) != stack; }));
+    ASSERT_TRUE(testsupport::xdotool({"key", "Escape"}));
+    ASSERT_TRUE(waitFor([&] { return !carol.isInStack(); }));
+    ASSERT_TRUE(testsupport::releaseButton());
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
+
+    // As the controller opens a chat again in a stack of its own.
+    WindowStack* again = shownAlone(carol);
+    ASSERT_TRUE(activated(carol));
+    ASSERT_TRUE(waitFor(stacksSettledOnServer));
+    ASSERT_TRUE(testsupport::clickAt(onCaption(carol)));
+    EXPECT_TRUE(waitFor([&] { return carol.isCollapsed(); })) << "the click was taken for the end of a drag";
+    EXPECT_TRUE(drawnAs(again->window(), QStringLiteral("chat_view_stack_closed_while_torn_off_folds_again"),
+                        [&](const QImage& shot) { return shot.height() == ChatView::kCollapsedHeight; }));
+}
+
 // Keys typed the moment a drag's release has come, and a click made at once after them, as a quick user
 // makes them: after a tear-off (Carol off Alice's stack) the keys reach Carol's input, which took them, and
 // after a dock (Bob's lone stack under Alice's) Bob's; nothing typed is lost. The click on Alice's title goes

@@ -178,7 +178,10 @@ void StackWindow::holdPointerWhilePressed(QWidget* pressed) {
     // pointer to the window the press was in: both are pointed here.
     holder_ = pressed;
     holder_->installEventFilter(this);
-    holderGone_ = QObject::connect(holder_, &QObject::destroyed, this, [this] { releasePointer(); });
+    holderGone_ = QObject::connect(holder_, &QObject::destroyed, this, [this] {
+        releasePointer();
+        catchRelease();
+    });
     activeDuringHold_ = isActiveWindow();
     holder_->grabMouse();
     prepareReleaseCatch();

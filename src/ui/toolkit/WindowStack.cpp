@@ -671,6 +671,11 @@ void WindowStack::minimize() {
     window_->showMinimized();
 }
 
+bool WindowStack::maximized() const {
+    const StackWindowState state = windowState();
+    return state != StackWindowState::Normal && state != StackWindowState::Minimized;
+}
+
 void WindowStack::activateWindow() {
     window_->activateByProgram();
 }

@@ -144,6 +144,9 @@ public:
     /// on first, so that the keys are in an open chat when the window comes back.
     void minimize();
 
+    /// The window manager keeps the stack's window maximized, in both directions or in one.
+    bool maximized() const;
+
     /// Asks the window system to activate the stack's window for the program (not a click of the user's):
     /// see pressActivatedWindow.
     void activateWindow();

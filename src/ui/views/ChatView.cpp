@@ -835,12 +835,13 @@ void ChatView::dragLowerMember(WindowStack& stack, int dx, int dy) {
     {
         // The split carries this window and the ones below into the new stack, wherever they were.
         const StackStep step;
+        const bool fromMaximized = stack.maximized();
         torn = stack.splitAt(this);
-        if (torn->right() - torn->left() == window.width()) {
+        if (fromMaximized) {
+            placeOutOfMaximizedUnderPointer(*torn, window, dx, dy);
+        } else {
             torn->setBounds(window.left + dx, window.top + dy, window.right + dx);
             torn->layout();
-        } else {
-            placeNarrowedUnderPointer(*torn, window, dx, dy);
         }
     }
     // The old stack handed its active role on as this window left it.
@@ -856,8 +857,9 @@ void ChatView::dragLowerMember(WindowStack& stack, int dx, int dy) {
     restartSaveTimer();
 }
 
-void ChatView::placeNarrowedUnderPointer(WindowStack& torn, const Rect& window, int dx, int dy) {
-    // Torn off a maximized stack, the chats take their own size again: the pointer keeps its place along the
+void ChatView::placeOutOfMaximizedUnderPointer(WindowStack& torn, const Rect& window, int dx, int dy) {
+    // Torn off a maximized stack, the chats take their own size again (which may be as wide as the screen,
+    // where a stack once sized so was saved as the place of new chats): the pointer keeps its place along the
     // title in proportion, and the window comes onto the work area whole, the drag going on from where the
     // pointer is on the title then.
     const QPoint press = caption_->pressPoint();

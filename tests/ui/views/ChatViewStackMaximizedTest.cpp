@@ -61,25 +61,32 @@ protected:
 // A maximized stack (400 pixels wide before): the chat dragged off it by its title to (500, 500) forms a
 // window 400 pixels wide, at the chats' own heights (the open one's from before the maximize, a collapsed one
 // its title's), placed on the work area from the first, with its title under the pointer; what was collapsed
-// stays collapsed; the stack left behind stays maximized and filled.
+// stays collapsed; the stack left behind stays maximized and filled. A stack as wide as the work area before
+// (a place saved while a stack was maximized opens new chats so), maximized horizontally, gives a window as
+// wide, on the work area too.
 TEST_F(ChatViewStackMaximizedTest, AChatTornOffAMaximizedStackFormsANormalWindowOnTheWorkArea) {
     struct Case {
         const char* name;
         std::vector<bool> collapsed;  ///< Bob, Carol, Dave
         std::size_t active;
         int tornHeight;  ///< of Carol and the chats below her
+        bool fullWidth = false;
+        Maximize directions = Maximize::Both;
     };
     const int caption = ChatView::kCollapsedHeight;
     const Case cases[] = {
         {"open_chat_under_a_collapsed_one", {true, false}, 1, 250},
         {"two_collapsed_chats", {false, true, true}, 0, 2 * caption},
         {"open_chat_over_a_collapsed_one", {true, false, true}, 1, 250 + caption},
+        {"full_width_stack_maximized_horizontally", {false, false}, 1, 250, true, Maximize::Horizontally},
     };
+    const QRect work = workArea();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::pair<const char*, int>> members = {{"Bob", 250}, {"Carol", 250}, {"Dave", 250}};
         members.resize(c.collapsed.size());
-        WindowStack* stack = stackOf(members);
+        const int width = c.fullWidth ? work.width() : 400;
+        WindowStack* stack = stackOf(members, width, c.fullWidth ? QPoint(work.x(), 60) : QPoint(200, 60));
         for (std::size_t i = 0; i < c.collapsed.size(); ++i) {
             if (c.collapsed[i]) {
                 views[i]->collapse();
@@ -87,7 +94,7 @@ TEST_F(ChatViewStackMaximizedTest, AChatTornOffAMaximizedStackFormsANormalWindow
         }
         stack->layout();
         ASSERT_TRUE(activated(*views[c.active]));
-        ASSERT_TRUE(maximized(stack, Maximize::Both));
+        ASSERT_TRUE(maximized(stack, c.directions));
         ChatView& carol = *views[1];
         ASSERT_TRUE(waitFor(stacksSettledOnServer));
 
@@ -95,17 +102,19 @@ TEST_F(ChatViewStackMaximizedTest, AChatTornOffAMaximizedStackFormsANormalWindow
         WindowStack* torn = WindowStack::find(&carol);
         ASSERT_NE(torn, stack);
         QWidget* window = torn->window();
-        EXPECT_TRUE(waitFor([&] { return window->width() == 400 && window->height() == c.tornHeight && tiled(torn); }))
+        EXPECT_TRUE(waitFor([&] { return window->width() == width && window->height() == c.tornHeight && tiled(torn); }))
             << place(window) << " " << tiled(torn).message();
-        EXPECT_TRUE(workArea().contains(window->geometry())) << place(window);
+        EXPECT_TRUE(work.contains(window->geometry())) << place(window);
         EXPECT_TRUE(screenGeometry(*carol.caption()).contains(QPoint(500, 500))) << "title not under the pointer";
         for (std::size_t i = 1; i < c.collapsed.size(); ++i) {
             EXPECT_EQ(views[i]->isCollapsed(), c.collapsed[i]) << views[i]->contact()->name.toUtf8();
         }
-        EXPECT_TRUE(waitFor([&] { return stack->window()->isMaximized() && tiled(stack); }))
-            << place(stack->window()) << " " << tiled(stack).message();
+        EXPECT_TRUE(waitFor([&] { return tiled(stack); })) << place(stack->window()) << " " << tiled(stack).message();
+        if (c.directions == Maximize::Both) {
+            EXPECT_TRUE(stack->window()->isMaximized()) << place(stack->window());
+        }
         EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_torn_off_maximized_") + c.name,
-                            [&](const QImage& shot) { return shot.size() == QSize(400, c.tornHeight); }));
+                            [&](const QImage& shot) { return shot.size() == QSize(width, c.tornHeight); }));
         closeAll();
     }
 }

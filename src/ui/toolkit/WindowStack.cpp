@@ -533,6 +533,13 @@ void WindowStack::fitToWindow() {
     }
     const StackWindowState state = windowState();
     apply(plan(StackChange::WindowSized, state), false, state);
+    // A size the user gave the normal window by its edges is its own, which its chats take again when they
+    // leave it maximized; the size of a maximize, which may come a moment before its state, spans the work
+    // area in the maximized direction.
+    const Rect work = workAreaAt(window_->geometry().center().x(), window_->geometry().center().y());
+    if (state == StackWindowState::Normal && window_->width() != work.width() && window_->height() != work.height()) {
+        noteNormalSize(window_->width());
+    }
 }
 
 void WindowStack::noteNormalSize(int width) {

@@ -210,8 +210,9 @@ private:
     /// are the stack's own from now on, which the next fit to a size of the window manager's starts from
     /// (a fit itself leaves them, so that a size the window passes through on its way leaves nothing behind).
     void apply(const StackPlan& plan, bool laysOut, StackWindowState state);
-    /// The stack laid itself out in a normal window (held in no direction by the window system): its width
-    /// and the open members' heights are what they take again when they leave it maximized.
+    /// The window is normal (held in no direction by the window system), at a size the stack gave it or the
+    /// user did: its width and the open members' heights are what they take again when they leave it
+    /// maximized.
     void noteNormalSize(int width);
     /// The members came from a maximized stack: they take the width and heights they had there before it
     /// was maximized (see noteNormalSize).

@@ -72,6 +72,9 @@ TEST_F(ChatViewStackMaximizedTest, AChatTornOffAMaximizedStackFormsANormalWindow
         int tornHeight;  ///< of Carol and the chats below her
         bool fullWidth = false;
         Maximize directions = Maximize::Both;
+        /// The width the window manager gave the normal stack before it was maximized (the user dragged an
+        /// edge), which the torn chats take; 0: none.
+        int sizedTo = 0;
     };
     const int caption = ChatView::kCollapsedHeight;
     const Case cases[] = {
@@ -79,20 +82,28 @@ TEST_F(ChatViewStackMaximizedTest, AChatTornOffAMaximizedStackFormsANormalWindow
         {"two_collapsed_chats", {false, true, true}, 0, 2 * caption},
         {"open_chat_over_a_collapsed_one", {true, false, true}, 1, 250 + caption},
         {"full_width_stack_maximized_horizontally", {false, false}, 1, 250, true, Maximize::Horizontally},
+        {"stack_sized_by_the_window_manager_first", {true, false}, 1, 250, false, Maximize::Both, 460},
     };
     const QRect work = workArea();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::pair<const char*, int>> members = {{"Bob", 250}, {"Carol", 250}, {"Dave", 250}};
         members.resize(c.collapsed.size());
-        const int width = c.fullWidth ? work.width() : 400;
-        WindowStack* stack = stackOf(members, width, c.fullWidth ? QPoint(work.x(), 60) : QPoint(200, 60));
+        const int width = c.fullWidth ? work.width() : c.sizedTo != 0 ? c.sizedTo : 400;
+        WindowStack* stack = stackOf(members, c.fullWidth ? work.width() : 400,
+                                     c.fullWidth ? QPoint(work.x(), 60) : QPoint(200, 60));
         for (std::size_t i = 0; i < c.collapsed.size(); ++i) {
             if (c.collapsed[i]) {
                 views[i]->collapse();
             }
         }
         stack->layout();
+        if (c.sizedTo != 0) {
+            const QSize size(c.sizedTo, stack->window()->height());
+            ASSERT_TRUE(askSize(stack->window(), size));
+            ASSERT_TRUE(waitFor([&] { return stack->window()->size() == size && tiled(stack); }))
+                << place(stack->window());
+        }
         ASSERT_TRUE(activated(*views[c.active]));
         ASSERT_TRUE(maximized(stack, c.directions));
         ChatView& carol = *views[1];

@@ -133,6 +133,17 @@ void requestClose(xcb_connection_t* connection, xcb_window_t window) {
     xcb_flush(connection);
 }
 
+MaximizedOn maximizedOn(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_atom_t vertical = internAtom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
+    const xcb_atom_t horizontal = internAtom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    MaximizedOn on;
+    for (const uint32_t atom : listProperty(connection, window, "_NET_WM_STATE")) {
+        on.vertically = on.vertically || atom == vertical;
+        on.horizontally = on.horizontally || atom == horizontal;
+    }
+    return on;
+}
+
 void requestMaximized(xcb_connection_t* connection, xcb_window_t window, bool maximized, Maximize directions) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;

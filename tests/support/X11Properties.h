@@ -60,6 +60,14 @@ void requestClose(xcb_connection_t* connection, xcb_window_t window);
 /// The directions a window is maximized in.
 enum class Maximize { Both, Vertically, Horizontally };
 
+/// The directions the window manager keeps a window maximized in (its _NET_WM_STATE as the server has it).
+struct MaximizedOn {
+    bool vertically = false;
+    bool horizontally = false;
+    bool any() const { return vertically || horizontally; }
+};
+MaximizedOn maximizedOn(xcb_connection_t* connection, xcb_window_t window);
+
 /// Asks the window manager to maximize the window (in both directions, or in one, as a window manager's
 /// middle and right clicks on the maximize button do) or to take it back to its own size in them, the way a
 /// taskbar's maximize and restore do (_NET_WM_STATE to the root window).

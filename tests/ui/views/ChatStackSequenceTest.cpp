@@ -1,12 +1,18 @@
 // Seeded, reproducible sequences of random user steps on stacks of chats, with the program's controller and
 // real chat windows under openbox, the real pointer and keys: clicks and double-clicks on titles, the close
-// and minimize buttons, Escape, the grip and the window manager's resizes, maximize and restore, tearing a
-// chat off and docking a stack, lines arriving for open chats and for new ones, stacks dragged low or to the
-// right edge. After every step every stack has one active chat (an open one whenever one is open), drawn so,
-// naming the window and holding the keys while the window is active (a stack whose chats arrived by lines
-// alone has none until the user first activates it); its chats tile its window, and the window is on the
-// work area. A failure names the seed and the step (QUORVALEN_SEED=n runs that seed alone).
+// and minimize buttons, Escape (also while a chat is torn off, the button still held), the grip and the window
+// manager's resizes, maximize in one or both directions and restore, tearing a chat off (also off a maximized
+// stack) and docking a stack, keys typed at once after such a drag, lines arriving for open chats and for new
+// ones, stacks dragged low or to the right edge. Each step says what it must do and is checked for it (a
+// click on a collapsed title opens that chat, one on the active open chat's title folds it, a press that
+// activates a window does no more, the minimize button and the restore bring the same chat back, a tear-off
+// makes a stack of its own, a dock joins two, a line changes no stack). After every step every stack has one
+// active chat (an open one whenever one is open), drawn so, naming the window and holding the keys while the
+// window is active (a stack whose chats arrived by lines alone has none until the user first activates it);
+// its chats tile its window; every place the program asked the window to take lay on the work area, and the
+// window is there now. A failure names the seed and the step (QUORVALEN_SEED=n runs that seed alone).
 #include "ChatStacksOnScreen.h"
+#include "StackSequenceWatches.h"
 
 #include "support/SeededRuns.h"
 #include "support/X11Properties.h"
@@ -33,35 +39,18 @@ using namespace stacktest;
 constexpr const char16_t* kChats[] = {u"bob@example.org", u"carol@example.org", u"dave@example.org",
                                       u"erin@example.org", u"talk@conference.example.org"};
 
-/// Counts the button and key releases the program's windows have handled: once a step's last release is
-/// counted, the program has seen all of the step's input (the X server has it once xdotool returns, the
-/// program only a moment later).
-class InputSeen : public QObject {
-public:
-    int releases = 0;
-    int keyReleases = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched->isWindowType() && event->spontaneous()) {
-            releases += event->type() == QEvent::MouseButtonRelease ? 1 : 0;
-            keyReleases += event->type() == QEvent::KeyRelease ? 1 : 0;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 class ChatStackSequenceTest : public ChatStacksOnScreen {
 protected:
     void SetUp() override {
         ChatStacksOnScreen::SetUp();
         connection_ = xcb_connect(nullptr, nullptr);
         ASSERT_EQ(xcb_connection_has_error(connection_), 0);
-        qApp->installEventFilter(&seen_);
+        watches_.setWorkArea(work);
+        qApp->installEventFilter(&watches_);
     }
 
     void TearDown() override {
-        qApp->removeEventFilter(&seen_);
+        qApp->removeEventFilter(&watches_);
         ChatStacksOnScreen::TearDown();
         xcb_disconnect(connection_);
     }
@@ -69,13 +58,17 @@ protected:
     /// What the step just made has to have reached the program before the stacks are checked: so many more
     /// releases of buttons and keys, and the condition (a window manager's answer).
     void expect(int releases, int keyReleases, std::function<bool()> answered = {}) {
-        releasesDue_ = seen_.releases + releases;
-        keyReleasesDue_ = seen_.keyReleases + keyReleases;
+        releasesDue_ = watches_.releases + releases;
+        keyReleasesDue_ = watches_.keyReleases + keyReleases;
         answered_ = std::move(answered);
     }
     bool stepSeen() const {
-        return seen_.releases >= releasesDue_ && seen_.keyReleases >= keyReleasesDue_ && (!answered_ || answered_());
+        return watches_.releases >= releasesDue_ && watches_.keyReleases >= keyReleasesDue_ &&
+               (!answered_ || answered_());
     }
+    /// What the step must have done, checked once its input has reached the program: "" when it did, else
+    /// what is wrong.
+    void must(std::function<std::string()> did) { did_ = std::move(did); }
 
     /// Every chat window goes, with its stack, and the chats start again closed and read.
     void closeEverything() {
@@ -89,6 +82,8 @@ protected:
             contact(jid)->unread = false;
         }
         settings.chatWindowRect = WindowRect{};
+        activeAtMinimize_.clear();
+        normalWidths_.clear();
     }
 
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
@@ -101,6 +96,12 @@ protected:
     int workRight() const { return work.x() + work.width(); }
     int workBottom() const { return work.y() + work.height(); }
 
+    xcb_window_t xid(const WindowStack* stack) const { return static_cast<xcb_window_t>(stack->window()->winId()); }
+    /// The directions the window manager keeps the stack's window maximized in, as the server has them.
+    testsupport::MaximizedOn maximizedOn(const WindowStack* stack) const {
+        return testsupport::maximizedOn(connection_, xid(stack));
+    }
+
     /// The stacks on the screen (not minimized), with at least one chat.
     std::vector<WindowStack*> shownStacks() const {
         std::vector<WindowStack*> shown;
@@ -111,11 +112,11 @@ protected:
         }
         return shown;
     }
-    /// Normal stacks: neither minimized nor maximized.
+    /// Normal stacks: neither minimized nor maximized in any direction.
     std::vector<WindowStack*> normalStacks() const {
         std::vector<WindowStack*> normal;
         for (WindowStack* stack : shownStacks()) {
-            if (!stack->window()->isMaximized()) {
+            if (!stack->window()->isMaximized() && !maximizedOn(stack).any()) {
                 normal.push_back(stack);
             }
         }
@@ -150,11 +151,37 @@ protected:
                testsupport::ServerGeometry{g.x(), g.y(), g.width(), g.height()};
     }
 
+    /// Every stack's window, its chats and whether each is collapsed: what a step that changes no stack
+    /// leaves as it was. (Not the active chat: the window manager may still be activating a window, the first
+    /// chat of which then takes the role, after a close in the step before.)
+    std::string shapes() const {
+        std::string text;
+        for (const WindowStack* stack : WindowStack::all()) {
+            text += "[" + where(stack->window()->geometry());
+            for (const QWidget* member : stack->members()) {
+                const auto* view = static_cast<const ChatView*>(member);
+                text += " " + name(view) + (view->isCollapsed() ? "-" : "+");
+            }
+            text += "]";
+        }
+        return text;
+    }
+
     /// What must hold after every step, for every stack; the first thing found wrong, else "".
     std::string wrongNow() {
         if (QGuiApplication::mouseButtons() != Qt::NoButton) {
             return "a button is still held";
         }
+        if (QWidget::mouseGrabber() != nullptr) {
+            return "the pointer is held by " + QWidget::mouseGrabber()->objectName().toStdString();
+        }
+        if (!watches_.offWorkArea().empty()) {
+            return watches_.offWorkArea();
+        }
+        const Vector<WindowStack*> all = WindowStack::all();
+        std::erase_if(normalWidths_, [&](const auto& entry) {
+            return std::find(all.begin(), all.end(), entry.first) == all.end();
+        });
         for (WindowStack* stack : WindowStack::all()) {
             if (stack->members().empty()) {
                 return "an empty stack is left";
@@ -204,15 +231,26 @@ protected:
                 return tiles.message();
             }
             const QRect g = window->geometry();
-            const bool onWorkArea = window->isMaximized() ? g == work
-                                    : g.height() > work.height()
-                                        ? g.y() == work.y() && g.x() >= work.x() && g.x() + g.width() <= workRight()
-                                        : work.contains(g);
+            const testsupport::MaximizedOn held = maximizedOn(stack);
+            const bool onWorkArea =
+                window->isMaximized() || (held.vertically && held.horizontally) ? g == work
+                : g.height() > work.height()
+                    ? g.y() == work.y() && g.x() >= work.x() && g.x() + g.width() <= workRight()
+                    : work.contains(g);
             if (!onWorkArea) {
                 return "a stack at " + where(g) + " leaves the work area";
             }
+            if (held.vertically && (g.y() != work.y() || g.height() != work.height())) {
+                return "a stack maximized vertically at " + where(g);
+            }
+            if (held.horizontally && (g.x() != work.x() || g.width() != work.width())) {
+                return "a stack maximized horizontally at " + where(g);
+            }
             if (!settledOnServer(window)) {
                 return "not settled on the server";
+            }
+            if (!window->isMaximized() && !held.any()) {
+                normalWidths_[stack] = g.width();
             }
         }
         for (const char16_t* jid : kChats) {
@@ -228,8 +266,11 @@ protected:
         std::string text;
         for (const WindowStack* stack : WindowStack::all()) {
             const QWidget* window = stack->window();
-            const bool viewable = testsupport::isViewable(connection_, static_cast<xcb_window_t>(window->winId()));
+            const bool viewable = testsupport::isViewable(connection_, xid(stack));
+            const testsupport::MaximizedOn held = maximizedOn(stack);
             text += "\n  [" + where(window->geometry()) + (window->isMaximized() ? " maximized" : "") +
+                    (held.vertically && !window->isMaximized() ? " maximized vertically" : "") +
+                    (held.horizontally && !window->isMaximized() ? " maximized horizontally" : "") +
                     (window->isMinimized() ? " minimized" : "") + (window->isActiveWindow() ? " active" : "") +
                     (viewable ? "" : " unmapped") + ":";
             for (const QWidget* member : stack->members()) {
@@ -243,8 +284,8 @@ protected:
         return text + "\n  keys: " + (focus == nullptr ? "nowhere" : focus->objectName().toStdString());
     }
 
-    // The user's steps. Each does what a user would and says what it did, or returns "" when nothing on the
-    // screen allows it now.
+    // The user's steps. Each does what a user would, says what it did and what it must have done, or returns
+    // "" when nothing on the screen allows it now.
 
     std::string titleClick(bool twice) {
         const std::vector<ChatView*> chats = reachableChats();
@@ -252,10 +293,79 @@ protected:
             return "";
         }
         ChatView* chat = pickOf(chats);
+        WindowStack* stack = WindowStack::find(chat);
+        const QPoint at = onCaption(*chat);
+        const bool wasFirst = stack->isFirst(chat);
+        // What the program knows as the press comes decides what it may do (the window manager may activate
+        // a window between the step's start and its press, as it does after a close).
+        struct AtPress {
+            bool seen = false;
+            bool collapsed = false;
+            bool windowActive = false;
+            bool activeChat = false;
+            bool fresh = false;
+            std::string states;
+        };
+        auto press = std::make_shared<AtPress>();
+        watches_.atPress([=, this] {
+            press->seen = true;
+            press->collapsed = chat->isCollapsed();
+            press->windowActive = stack->window()->isActiveWindow();
+            press->activeChat = stack->activeWindow() == chat;
+            press->fresh = watches_.freshlyActivated(stack->window());
+            press->states = collapsedStates(stack);
+        });
         expect(twice ? 2 : 1, 0);
-        const bool clicked = twice ? testsupport::multiClickAt(onCaption(*chat), 2)
-                                   : testsupport::clickAt(onCaption(*chat));
+        must([=]() -> std::string {
+            const WindowStack* now = WindowStack::find(chat);
+            if (now == nullptr) {
+                return std::string("the chat clicked left its stack");
+            }
+            if (now != stack) {
+                // Its stack's top title let go right under another stack: that one took the stack in, and
+                // the stack is gone.
+                return wasFirst ? std::string() : "the chat clicked moved to another stack";
+            }
+            if (!press->seen) {
+                return std::string("no press reached the program");
+            }
+            const std::string after = collapsedStates(stack);
+            if (press->collapsed) {
+                return chat->isCollapsed() || stack->activeWindow() != chat ? "the collapsed chat clicked did not open"
+                                                                            : "";
+            }
+            if (press->windowActive && press->activeChat) {
+                // A press on a window the window system activated with no input since (through the task bar,
+                // under a resting pointer, or as it put the window in front itself, with the pointer on its way)
+                // is taken for the press that activated it: it only activates. Whether such an activation was the
+                // window system's own or the program's (which does not count) the test cannot tell. The one
+                // open chat of a window whose height the window manager holds opens again as it folds, to fill
+                // the window.
+                const bool mayOnlyActivate = press->fresh;
+                const bool refills = (stack->window()->isMaximized() || maximizedOn(stack).vertically) &&
+                                     std::count(press->states.begin(), press->states.end(), '+') == 1;
+                if (chat->isCollapsed() || ((mayOnlyActivate || refills) && after == press->states)) {
+                    return std::string();
+                }
+                return "the active open chat clicked did not fold: " + after;
+            }
+            // The press activated the window or the chat: it does no more.
+            if (stack->activeWindow() != chat || after != press->states) {
+                return "a click that activates did more: " + press->states + " -> " + after;
+            }
+            return std::string();
+        });
+        const bool clicked = twice ? testsupport::multiClickAt(at, 2) : testsupport::clickAt(at);
         return clicked ? std::string(twice ? "double-click" : "click") + " on the title of " + name(chat) : "";
+    }
+
+    /// The chats' collapsed states, top first ("-" collapsed, "+" open).
+    static std::string collapsedStates(const WindowStack* stack) {
+        std::string states;
+        for (const QWidget* member : stack->members()) {
+            states += static_cast<const ChatView*>(member)->isCollapsed() ? "-" : "+";
+        }
+        return states;
     }
 
     std::string captionButton(bool close) {
@@ -265,6 +375,7 @@ protected:
         }
         ChatView* chat = pickOf(chats);
         const Rect button = close ? chat->caption()->closeRect() : chat->caption()->minimizeRect();
+        WindowStack* stack = WindowStack::find(chat);
         QWidget* window = chat->window();
         // Closed once out of its stack (the button closes it from the event loop); minimized once the window
         // manager has taken the window off the screen and the program has seen it go (a restore that comes
@@ -273,6 +384,17 @@ protected:
             return close ? !chat->isInStack()
                          : !testsupport::isViewable(connection_, static_cast<xcb_window_t>(window->winId())) &&
                                !window->isActiveWindow();
+        });
+        must([=, this]() -> std::string {
+            if (close) {
+                return chat->isVisible() ? std::string("the closed chat still shows") : std::string();
+            }
+            if (!window->isMinimized()) {
+                return std::string("the stack is not minimized");
+            }
+            // The restore brings back the chat that is active now, with the keys.
+            activeAtMinimize_[stack] = stack->activeWindow();
+            return std::string();
         });
         return testsupport::clickAt(onButton(*chat, button))
                    ? std::string(close ? "close" : "minimize") + " button of " + name(chat)
@@ -290,9 +412,22 @@ protected:
             return "";
         }
         WindowStack* stack = pickOf(minimized);
+        const auto remembered = activeAtMinimize_.find(stack);
+        QWidget* wasActive = remembered != activeAtMinimize_.end() && stack->indexOf(remembered->second) >= 0
+                                 ? remembered->second
+                                 : nullptr;
         expect(0, 0, [this, stack] {
-            return !stack->window()->isMinimized() &&
-                   testsupport::isViewable(connection_, static_cast<xcb_window_t>(stack->window()->winId()));
+            return !stack->window()->isMinimized() && testsupport::isViewable(connection_, xid(stack));
+        });
+        must([=, this]() -> std::string {
+            activeAtMinimize_.erase(stack);
+            if (wasActive != nullptr && stack->activeWindow() != wasActive) {
+                return "the restore brought back " +
+                       (stack->activeWindow() != nullptr ? name(static_cast<ChatView*>(stack->activeWindow()))
+                                                         : std::string("none")) +
+                       ", not " + name(static_cast<ChatView*>(wasActive));
+            }
+            return std::string();
         });
         // Where a user's pointer is when the task bar restores a window.
         return testsupport::movePointer(QPoint(workRight() - 2, workBottom() - 2)) &&
@@ -306,7 +441,17 @@ protected:
         if (focus == nullptr) {
             return "";
         }
+        ChatView* chat = nullptr;
+        for (const char16_t* jid : kChats) {
+            if (ChatView* view = this->view(jid); view != nullptr && focus == view->inputEdit() && view->contact()->network != 1) {
+                chat = view;
+            }
+        }
         expect(0, 1);
+        must([=]() -> std::string {
+            // Escape in a chat's input closes the chat (in a room's it only hides an occupant's card).
+            return chat != nullptr && chat->isInStack() ? "Escape left " + name(chat) + " open" : std::string();
+        });
         return testsupport::xdotool({"key", "Escape"}) ? "Escape in " + focus->objectName().toStdString() : "";
     }
 
@@ -325,11 +470,23 @@ protected:
             return "";
         }
         ChatView* chat = pickOf(open);
-        const QRect window = chat->window()->geometry();
+        QWidget* window = chat->window();
+        const QRect g = window->geometry();
         const QPoint corner = screenGeometry(*chat).bottomRight() - QPoint(2, 2);
-        const int dx = between(-60, std::min(60, workRight() - (window.x() + window.width())));
-        const int dy = between(-60, std::min(60, workBottom() - (window.y() + window.height())));
+        const int dx = between(-60, std::min(60, workRight() - (g.x() + g.width())));
+        const int dy = between(-60, std::min(60, workBottom() - (g.y() + g.height())));
+        const int height = std::max(chat->height() + dy, chat->minimumHeight());
+        const int width = std::max(g.width() + dx, window->minimumWidth());
         expect(1, 0);
+        must([=]() -> std::string {
+            // The window's top stays; the chat and the window take the pointer's change of size.
+            if (window->y() != g.y() || chat->height() != height || window->width() != width) {
+                return "the grip gave " + where(window->geometry()) + " and the chat " + std::to_string(chat->height()) +
+                       " from " + where(g) + ", not " + std::to_string(width) + " wide and the chat " +
+                       std::to_string(height);
+            }
+            return std::string();
+        });
         return drag(corner, QPoint(dx, dy))
                    ? "grip of " + name(chat) + " dragged by " + std::to_string(dx) + "," + std::to_string(dy)
                    : "";
@@ -360,44 +517,116 @@ protected:
             return "";
         }
         WindowStack* stack = pickOf(stacks);
-        const bool maximize = !stack->window()->isMaximized();
+        const bool maximize = !stack->window()->isMaximized() && !maximizedOn(stack).any();
+        // Maximized in both directions, or in one, as the middle and right clicks on a window manager's
+        // maximize button do.
+        const auto directions = maximize ? pickOf(std::vector<testsupport::Maximize>{
+                                               testsupport::Maximize::Both, testsupport::Maximize::Both,
+                                               testsupport::Maximize::Vertically, testsupport::Maximize::Horizontally})
+                                         : testsupport::Maximize::Both;
         QWidget* window = stack->window();
-        expect(0, 0, [window, maximize] { return window->isMaximized() == maximize; });
-        testsupport::requestMaximized(connection_, static_cast<xcb_window_t>(window->winId()), maximize);
-        return std::string(maximize ? "maximize" : "restore from maximized") + " of the stack of " +
-               name(static_cast<ChatView*>(stack->members().front()));
+        expect(0, 0, [this, stack, window, maximize, directions] {
+            const testsupport::MaximizedOn held = maximizedOn(stack);
+            if (!maximize) {
+                return !held.any() && !window->isMaximized();
+            }
+            const QRect g = window->geometry();
+            const bool tall = held.vertically && g.y() == work.y() && g.height() == work.height();
+            const bool wide = held.horizontally && g.x() == work.x() && g.width() == work.width();
+            switch (directions) {
+            case testsupport::Maximize::Both: return window->isMaximized() && tall && wide;
+            case testsupport::Maximize::Vertically: return tall;
+            case testsupport::Maximize::Horizontally: return wide;
+            }
+            return false;
+        });
+        testsupport::requestMaximized(connection_, xid(stack), maximize, directions);
+        const char* how = !maximize                                          ? "restore from maximized"
+                          : directions == testsupport::Maximize::Both       ? "maximize"
+                          : directions == testsupport::Maximize::Vertically ? "maximize vertically"
+                                                                             : "maximize horizontally";
+        return std::string(how) + " of the stack of " + name(static_cast<ChatView*>(stack->members().front()));
     }
 
-    std::string tearOff() {
+    /// A lower chat's title to drag off its stack, from a stack on the screen (maximized or not); with
+    /// `escapable`, an open chat with a contact, which takes the keys torn off (Escape leaves a room open, and
+    /// a collapsed chat hands the keys to an open one).
+    ChatView* lowerChatToTear(bool escapable = false) {
         std::vector<ChatView*> lower;
-        for (WindowStack* stack : normalStacks()) {
+        for (WindowStack* stack : shownStacks()) {
             for (std::size_t i = 1; i < stack->members().size(); ++i) {
                 auto* view = static_cast<ChatView*>(stack->members()[i]);
-                if (work.contains(onCaption(*view)) && reachable(view)) {
+                const bool takesEscape = view->contact()->network != 1 && !view->isCollapsed();
+                if (work.contains(onCaption(*view)) && reachable(view) && (!escapable || takesEscape)) {
                     lower.push_back(view);
                 }
             }
         }
-        if (lower.empty()) {
+        return lower.empty() ? nullptr : pickOf(lower);
+    }
+
+    std::string tearOff() {
+        ChatView* chat = lowerChatToTear();
+        if (chat == nullptr) {
             return "";
         }
-        ChatView* chat = pickOf(lower);
-        const WindowStack* stack = WindowStack::find(chat);
+        WindowStack* stack = WindowStack::find(chat);
         const QRect from = screenGeometry(*chat);
-        const int torn = stack->top() + (stack->bottom() - stack->top()) - from.y();
-        if (torn > work.height()) {
+        const bool normal = !stack->window()->isMaximized() && !maximizedOn(stack).any();
+        // Out of a normal stack the torn chats keep their size: somewhere it fits on the work area, far enough
+        // to tear them off. Out of a maximized one they take their own size, which may be as high or as wide as
+        // the work area: to its top left corner.
+        const int torn = stack->bottom() - from.y();
+        if (normal && torn > work.height()) {
             return "";
         }
-        // Somewhere the torn stack fits on the work area, far enough to tear it off.
-        QPoint to(between(work.x(), workRight() - from.width()), between(work.y(), workBottom() - torn));
+        QPoint to = normal ? QPoint(between(work.x(), workRight() - from.width()), between(work.y(), workBottom() - torn))
+                           : QPoint(work.x(), work.y());
         if (std::abs(to.y() - from.y()) <= 20 && std::abs(to.x() - from.x()) <= from.width() * 3 / 4 + 5) {
             to.setY(to.y() > from.y() ? std::min(workBottom() - torn, from.y() + 40) : std::max(work.y(), from.y() - 40));
             if (std::abs(to.y() - from.y()) <= 20) {
                 return "";
             }
         }
+        // Not where its top comes near another stack's bottom: let go there, it would dock under that one.
+        for (const WindowStack* other : shownStacks()) {
+            if (other != stack && std::abs(other->bottom() - to.y()) <= 20 && to.x() < other->right() &&
+                other->left() < to.x() + from.width()) {
+                return "";
+            }
+        }
+        const std::vector<QWidget*> above(stack->members().begin(), stack->members().begin() + stack->indexOf(chat));
+        const std::vector<QWidget*> leaving(stack->members().begin() + stack->indexOf(chat), stack->members().end());
+        // Out of a maximized stack the chats take the width the stack had before (or the least they can have).
+        int width = 0;
+        if (const auto known = normalWidths_.find(stack); !normal && known != normalWidths_.end()) {
+            width = known->second;
+            for (const QWidget* member : leaving) {
+                width = std::max(width, member->minimumWidth());
+            }
+        }
         expect(1, 0);
-        return drag(onCaption(*chat), to - from.topLeft()) ? "tear-off of " + name(chat) : "";
+        must([=]() -> std::string {
+            const WindowStack* now = WindowStack::find(chat);
+            if (now == stack || now == nullptr) {
+                return std::string("no stack of its own");
+            }
+            if (std::vector<QWidget*>(now->members().begin(), now->members().end()) != leaving ||
+                std::vector<QWidget*>(stack->members().begin(), stack->members().end()) != above) {
+                return std::string("the tear-off split the stack elsewhere");
+            }
+            if (width != 0 && now->right() - now->left() != width) {
+                return "the chats torn off a maximized stack are " + std::to_string(now->right() - now->left()) +
+                       " wide, not " + std::to_string(width);
+            }
+            return std::string();
+        });
+        const bool typed = pick(3) == 0;
+        if (!typedDrag(onCaption(*chat), to - from.topLeft(), typed, chat)) {
+            return "";
+        }
+        return std::string("tear-off of ") + name(chat) + (normal ? "" : " from a maximized stack") +
+               (typed ? ", typing at once" : "");
     }
 
     std::string dock() {
@@ -422,7 +651,7 @@ protected:
         if (targets.empty()) {
             return "";
         }
-        const WindowStack* target = pickOf(targets);
+        WindowStack* target = pickOf(targets);
         ChatView* top = static_cast<ChatView*>(dragged->firstWindow());
         // Its top 10 pixels under the target's bottom, over the target's left part: it docks as dragged, and
         // joins the target on release.
@@ -431,11 +660,53 @@ protected:
         if (to.x() + width / 4 >= target->right() || to.x() + width * 3 / 4 <= target->left()) {
             return "";  // it would not reach over the target's width from a place on the work area
         }
+        if (target->left() + width > workRight()) {
+            return "";  // held under the target's left edge while dragged, it would reach past the work area
+        }
+        std::vector<QWidget*> joined(target->members().begin(), target->members().end());
+        joined.insert(joined.end(), dragged->members().begin(), dragged->members().end());
         expect(1, 0);
-        return drag(onCaption(*top), to - QPoint(dragged->left(), dragged->top()))
-                   ? "dock of the stack of " + name(top) + " under the stack of " +
-                         name(static_cast<ChatView*>(target->firstWindow()))
-                   : "";
+        must([=]() -> std::string {
+            const WindowStack* now = WindowStack::find(top);
+            if (now != target || std::vector<QWidget*>(now->members().begin(), now->members().end()) != joined) {
+                return std::string("the stacks did not join");
+            }
+            return std::string();
+        });
+        const bool typed = pick(3) == 0;
+        if (!typedDrag(onCaption(*top), to - QPoint(dragged->left(), dragged->top()), typed, top)) {
+            return "";
+        }
+        return "dock of the stack of " + name(top) + " under the stack of " +
+               name(static_cast<ChatView*>(target->firstWindow())) + (typed ? ", typing at once" : "");
+    }
+
+    /// A lower chat dragged off its stack with the button held, Escape pressed (the chat closes), then the
+    /// button released: the press ends away from the title it started on.
+    std::string escapeWhileTearing() {
+        ChatView* chat = lowerChatToTear(true);
+        if (chat == nullptr) {
+            return "";
+        }
+        WindowStack* stack = WindowStack::find(chat);
+        const QPoint from = onCaption(*chat);
+        // Up, where the torn chats stay on the work area as they follow the pointer.
+        const QPoint by(0, -120);
+        if (from.y() + by.y() < work.y() + 20) {
+            return "";
+        }
+        expect(1, 0);
+        must([=]() -> std::string { return chat->isVisible() || chat->isInStack() ? "the chat torn off and Escaped stays" : std::string(); });
+        const bool done = testsupport::movePointer(from) && testsupport::pressButton() &&
+                          waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }) &&
+                          testsupport::movePointer(from + by / 2) && testsupport::movePointer(from + by) &&
+                          waitFor([&] { return WindowStack::find(chat) != stack; }) &&
+                          testsupport::xdotool({"key", "Escape"}) && waitFor([&] { return !chat->isInStack(); });
+        if (!testsupport::releaseButton() || !done) {
+            ADD_FAILURE() << "the chat could not be torn off and closed on the way";
+            return "";
+        }
+        return "Escape while tearing " + name(chat) + " off";
     }
 
     std::string dragTo(bool low) {
@@ -452,7 +723,10 @@ protected:
         } else {
             by = QPoint(workRight() - between(0, 30) - (g.x() + g.width()), 0);
         }
-        if (by.manhattanLength() < 8 || !work.contains(onCaption(*top)) || !reachable(top)) {
+        // The pointer goes where a user's can: on the screen (a stack higher than the work area at its top
+        // has no place lower down, and one at the right edge none further right).
+        if (by.manhattanLength() < 8 || !work.contains(onCaption(*top)) || !work.contains(onCaption(*top) + by) ||
+            !reachable(top)) {
             return "";
         }
         expect(1, 0);
@@ -472,6 +746,8 @@ protected:
             return "";
         }
         const char16_t* jid = pickOf(shown);
+        const std::string before = shapes();
+        must([=, this]() -> std::string { return shapes() != before ? "a line changed the stacks: " + before + " -> " + shapes() : std::string(); });
         chats->onMessage(jid, String(u"a line"));
         return "a line for " + name(view(jid));
     }
@@ -487,16 +763,49 @@ protected:
             return "";
         }
         const char16_t* jid = pickOf(closed);
-        if (pick(2) == 0) {
+        const bool asked = pick(2) != 0;
+        must([=, this]() -> std::string {
+            ChatView* chat = view(jid);
+            if (chat == nullptr || !chat->isInStack()) {
+                return std::string("the new chat is in no stack");
+            }
+            // Asked for from the contact list, it is in front, open, active; a first line only shows it.
+            if (asked && (chat->isCollapsed() || !chat->isActive())) {
+                return std::string("the chat asked for is not the active open one");
+            }
+            return std::string();
+        });
+        if (!asked) {
             chats->onMessage(jid, String(u"hello"));
             return "a new chat's first line from " + String(jid).toUtf8();
+        }
+        // The user turns to the main window (through the task bar, as a stack may cover it) and clicks the
+        // contact in its list, which opens the chat once the click has come.
+        if (!testsupport::xdotool({"windowactivate", std::to_string(mainStandIn->winId())}) ||
+            !waitFor([&] { return mainStandIn->isActiveWindow() && isWidgetAreaUnobscured(mainStandIn.get()); })) {
+            ADD_FAILURE() << "the main window did not come forward";
+            return "";
+        }
+        const int releases = watches_.releases;
+        if (!testsupport::clickAt(mainStandIn->geometry().center()) ||
+            !waitFor([&] { return watches_.releases > releases; })) {
+            ADD_FAILURE() << "the click on the main window did not reach it";
+            return "";
         }
         chats->showChatView(contact(jid), true);
         return "a new chat opened from the contact list: " + String(jid).toUtf8();
     }
 
     std::string clickElsewhere() {
+        if (!isWidgetAreaUnobscured(mainStandIn.get())) {
+            return "";  // a stack covers it
+        }
         expect(1, 0);
+        const std::string before = shapes();
+        must([=, this]() -> std::string {
+            return shapes() != before ? "a click elsewhere changed the stacks: " + before + " -> " + shapes()
+                                      : std::string();
+        });
         return testsupport::clickAt(mainStandIn->geometry().center()) ? "click on the main window" : "";
     }
 
@@ -510,6 +819,49 @@ protected:
         return false;
     }
 
+    /// A drag of a chat's title; with `typed`, the user types a few keys the moment the button is released,
+    /// which must reach the dragged chat's input.
+    bool typedDrag(QPoint from, QPoint by, bool typed, ChatView* chat) {
+        if (!typed) {
+            return drag(from, by);
+        }
+        const bool dragged = testsupport::movePointer(from) && testsupport::pressButton() &&
+                             waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }) &&
+                             testsupport::movePointer(from + by / 2) && testsupport::movePointer(from + by);
+        const bool released = testsupport::xdotool({"mouseup", "1", "type", "--delay", "0", "quick"});
+        if (!dragged || !released) {
+            testsupport::releaseButton();
+            ADD_FAILURE() << "the pointer could not drag from " << from.x() << "," << from.y();
+            return false;
+        }
+        keyReleasesDue_ += 5;
+        std::function<std::string()> then = did_;
+        auto received = std::make_shared<bool>(false);
+        must([=, this]() -> std::string {
+            const std::string first = then ? then() : std::string();
+            if (!first.empty() || *received) {
+                return first;
+            }
+            // The keys go to the chat that holds them after the drag: the dragged one, or the open one nearest
+            // to it when it is collapsed (one collapsed with no chat open takes them and shows none).
+            const auto* holder = static_cast<const ChatView*>(WindowStack::find(chat)->activeWindow());
+            for (const char16_t* jid : kChats) {
+                const ChatView* other = view(jid);
+                const bool holds = other == holder && !holder->isCollapsed();
+                if (other != nullptr && other->inputEdit()->toPlainText() != (holds ? QStringLiteral("quick") : QString())) {
+                    return "the keys typed at once reached " + name(other) + " as \"" +
+                           other->inputEdit()->toPlainText().toStdString() + "\"";
+                }
+            }
+            if (holder != nullptr) {
+                holder->inputEdit()->clear();
+            }
+            *received = true;
+            return std::string();
+        });
+        return true;
+    }
+
     /// One random step, by weight among those the screen allows now.
     std::string step() {
         struct Kind {
@@ -521,10 +873,11 @@ protected:
             {2, [&] { return captionButton(true); }}, {1, [&] { return captionButton(false); }},
             {2, [&] { return restore(); }},          {2, [&] { return escape(); }},
             {2, [&] { return grip(); }},             {2, [&] { return windowManagerResize(); }},
-            {1, [&] { return maximizeOrRestore(); }}, {2, [&] { return tearOff(); }},
+            {2, [&] { return maximizeOrRestore(); }}, {3, [&] { return tearOff(); }},
             {2, [&] { return dock(); }},             {3, [&] { return lineArrives(); }},
             {3, [&] { return newChat(); }},          {1, [&] { return dragTo(true); }},
             {1, [&] { return dragTo(false); }},      {1, [&] { return clickElsewhere(); }},
+            {1, [&] { return escapeWhileTearing(); }},
         };
         int total = 0;
         for (const Kind& kind : kinds) {
@@ -536,6 +889,8 @@ protected:
                 at -= kind.weight;
                 if (at < 0) {
                     expect(0, 0);
+                    must({});
+                    watches_.atPress({});
                     if (std::string did = kind.run(); !did.empty()) {
                         return did;
                     }
@@ -544,18 +899,26 @@ protected:
             }
         }
         expect(0, 0);
+        must({});
+        watches_.atPress({});
         return newChat();
     }
 
     std::mt19937 random_;
-    InputSeen seen_;
+    StackSequenceWatches watches_;
     int releasesDue_ = 0;
     int keyReleasesDue_ = 0;
     std::function<bool()> answered_;
+    std::function<std::string()> did_;
+    /// The chat each minimized stack had active once its minimize button had minimized it.
+    std::map<const WindowStack*, QWidget*> activeAtMinimize_;
+    /// The width each stack had the last time it was checked at a normal size: what chats torn off it take
+    /// again once it is maximized.
+    std::map<const WindowStack*, int> normalWidths_;
     xcb_connection_t* connection_ = nullptr;
 };
 
-TEST_F(ChatStackSequenceTest, SeededUserStepsKeepOneActiveChatAndTheStacksTiledOnTheWorkArea) {
+TEST_F(ChatStackSequenceTest, SeededUserStepsDoWhatTheyMustAndKeepOneActiveChatAndTheStacksTiledOnTheWorkArea) {
     constexpr int kSteps = 200;
     placeMainWindow(QRect(work.x() + work.width() - 300, work.y() + 40, 260, 600));
     for (const unsigned seed : testsupport::seedsToRun(3)) {
@@ -566,14 +929,19 @@ TEST_F(ChatStackSequenceTest, SeededUserStepsKeepOneActiveChatAndTheStacksTiledO
         bool held = true;
         for (int number = 1; number <= kSteps && held; ++number) {
             expect(0, 0);
+            must({});
+            watches_.startStep();
             const std::string did = number <= 3 ? newChat() : step();
             std::string wrong = "the step's input did not reach the program";
-            // What the step's events posted for later (a close, the end of a drag's hold on the pointer) runs
-            // before the stacks are checked and the next step starts.
+            // What the step's events posted for later (a close, a layout) runs before the stacks are checked
+            // and the next step starts.
             held = waitFor([&] { return stepSeen(); }) && waitFor([&] {
                        QCoreApplication::processEvents();
                        QCoreApplication::processEvents();
-                       wrong = wrongNow();
+                       wrong = did_ ? did_() : std::string();
+                       if (wrong.empty()) {
+                           wrong = wrongNow();
+                       }
                        return wrong.empty();
                    });
             if (!held) {

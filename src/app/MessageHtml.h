@@ -19,10 +19,14 @@ constexpr int kMaxSmileysPerMessage = 20;
 constexpr int kMaxLinksPerMessage = 50;
 constexpr int kShownMessageLength = 4000;
 
-/// The text as it stands within one line of a page. A page takes a paragraph separator (U+2029) and the two
-/// units it keeps for the edges of its frames (U+FDD0, U+FDD1) as the end of a block, which would split a
-/// peer's line in two: the separator becomes a line feed, a line break within the line as a typed one is, and
-/// the frame units, which are no characters of any text, the replacement character U+FFFD.
+/// The text as it stands within one line of a page, unit for unit. A page takes a paragraph separator
+/// (U+2029) and the two units it keeps for the edges of its frames (U+FDD0, U+FDD1) as the end of a block,
+/// which would split a peer's line in two: the separator becomes a line feed, a line break within the line as
+/// a typed one is, and the frame units, which are no characters of any text, the replacement character
+/// U+FFFD. The information separators (U+001C-U+001E), which the page keeps within the line but lays out as
+/// the ends of paragraphs there, become line feeds as well; a carriage return and a next line (U+0085), which
+/// the page shows as white space, become spaces. So every end of a paragraph the page lays out is a line feed
+/// here.
 String lineText(const String& text);
 
 /// The text with every direction mark (embedding, override, isolate) still open at a line feed ended right
@@ -33,12 +37,16 @@ String lineText(const String& text);
 String endedAtLineBreaks(const String& text);
 
 /// The text (`lineText`) as HTML, with the smileys of the given set: at most kMaxSmileysPerMessage pictures
-/// and kMaxLinksPerMessage links. The text is converted whole: callers cut a long one (`shownLength`).
+/// and kMaxLinksPerMessage links. The text is converted whole: callers cut a long one (`shownLength`). Its
+/// marks end at its line breaks (`endedAtLineBreaks`), and its isolates are balanced (`balancedIsolates`).
+/// A link is no link where the marks before it lay it out otherwise than its address reads: reversed by an
+/// override, or past the depth of embeddings the page lays out. Each link is a left-to-right embedding of its
+/// own, so that it reads as its address also among right-to-left text (a "/" at its end stays at its end).
 String messageToHtml(const String& text, SmileyTable& smileys);
 /// The text as HTML, with the program's smiley set.
 String messageToHtml(const String& text);
 /// `messageToHtml` of a peer's text, as a directional isolate of its own (see `BidiIsolation.h`): its
-/// direction marks cannot reorder the text around it, and end at its line breaks (`endedAtLineBreaks`).
+/// direction marks cannot reorder the text around it.
 String isolatedMessageToHtml(const String& text, SmileyTable& smileys);
 String isolatedMessageToHtml(const String& text);
 
@@ -54,8 +62,10 @@ String htmlEscape(const String& text);
 /// Text and link pieces in text order. Words are the runs between spaces and line feeds; a word is a link
 /// when, in lower case, it starts with "http://", "https://" or "www." (target "http://" + word) or holds
 /// "@conference." (target "conference:" + word). The target loses one trailing "." or ",", the text keeps
-/// it. A link ends at a direction mark in its word (`isDirectionMark`), which would lay out what follows it
-/// in another order than the address it opens: the mark and the rest of the word are text.
+/// it. A link ends at the first character of its word the page would show otherwise than it stands
+/// (`endsLink`: a direction mark, which would lay out what follows it in another order than the address it
+/// opens, or a format character or default-ignorable code point, which it would not show): that character
+/// and the rest of the word are text.
 Vector<ChatMessageElement> splitLinks(const String& text);
 /// The element's text cut into text pieces and smiley pieces: at most 20 smileys, later codes stay text.
 /// A code with a letter or digit in it counts only where no letter or digit stands right before or after

@@ -327,9 +327,9 @@ TEST_F(ChatRoomTrafficTest, LinesTheRoomNeverEchoedAreShownAsNotDeliveredWhenThe
     message(from("bob").c_str(), "lost <one> & all");
     message(from("alice").c_str(), "lost <one> & all", formatDelayStamp(clock - 600).toUtf8().c_str());
     const std::size_t before = lounge.lines.size();
-    // The last line's text without its markup (the room's JID is a link).
+    // The last line's text without its markup (the room's JID is a link, an embedding of its own).
     const auto pageText = [&](const char* room = kRoom) {
-        return std::regex_replace(lastPageLine(room), std::regex("<[^>]*>"), "");
+        return std::regex_replace(lastPageLine(room), std::regex("<[^>]*>|\u202A|\u202C"), "");
     };
 
     rooms->onConnectionLost();

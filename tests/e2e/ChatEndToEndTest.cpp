@@ -278,7 +278,10 @@ TEST_F(ChatEndToEndTest, BobsTextsArriveAsLinksPicturesEmphasisAndPlainText) {
         {"HTTP://EXAMPLE.ORG/A", "HTTP://EXAMPLE.ORG/A"},
     };
     for (const Link& link : links) {
-        const Fragment* fragment = findFragment(all, QString::fromUtf8(link.text));
+        // Each link is an embedding of its own, so that it reads as its address among text of either
+        // direction.
+        const Fragment* fragment = findFragment(
+            all, QStringLiteral("\u202A") + QString::fromUtf8(link.text) + QStringLiteral("\u202C"));
         ASSERT_NE(fragment, nullptr) << link.text;
         EXPECT_EQ(fragment->format.anchorHref(), QString::fromUtf8(link.href));
     }
@@ -305,7 +308,8 @@ TEST_F(ChatEndToEndTest, BobsTextsArriveAsLinksPicturesEmphasisAndPlainText) {
     testsupport::saveScreenshot(view->window(), QStringLiteral("e2e_chat_rendered_texts"));
 
     // A click on the room's address reports it to the controller.
-    const Fragment* room = findFragment(all, QStringLiteral("room@conference.localhost"));
+    const Fragment* room = findFragment(all, QStringLiteral("\u202Aroom@conference.localhost\u202C"));
+    ASSERT_NE(room, nullptr);
     QTextCursor cursor(view->page()->document());
     cursor.setPosition(room->position + 2);
     view->page()->ensureCursorVisible();

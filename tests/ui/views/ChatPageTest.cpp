@@ -104,7 +104,7 @@ void clickLink(ChatPage& page, const QString& href) {
                 continue;
             }
             QTextCursor cursor(page.document());
-            cursor.setPosition(it.fragment().position() + 1);
+            cursor.setPosition(it.fragment().position() + it.fragment().length() / 2);
             const QRect caret = page.cursorRect(cursor);
             const QPoint point(caret.left(), caret.center().y());
             for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -188,14 +188,16 @@ TEST_F(ChatPageTest, PeerTextGivesTheseLinksPicturesAndTexts) {
         int images;
     };
     const Case cases[] = {
-        {u"see www.example.org, now", "see www.example.org, now", {"http://www.example.org"}, 0},
+        // Each link is an embedding of its own, so that it reads as its address among text of either
+        // direction.
+        {u"see www.example.org, now", "see \u202Awww.example.org,\u202C now", {"http://www.example.org"}, 0},
         {u"join talk@conference.example.org",
-         "join talk@conference.example.org",
+         "join \u202Atalk@conference.example.org\u202C",
          {"conference:talk@conference.example.org"},
          0},
-        {u"https://a.b/c?x=1&y=2", "https://a.b/c?x=1&y=2", {"https://a.b/c?x=1&y=2"}, 0},
-        {u"HTTP://Example.org/A", "HTTP://Example.org/A", {"HTTP://Example.org/A"}, 0},
-        {u"x http://a.org/'b\"c<d>", "x http://a.org/'b\"c<d>", {"http://a.org/'b\"c<d>"}, 0},
+        {u"https://a.b/c?x=1&y=2", "\u202Ahttps://a.b/c?x=1&y=2\u202C", {"https://a.b/c?x=1&y=2"}, 0},
+        {u"HTTP://Example.org/A", "\u202AHTTP://Example.org/A\u202C", {"HTTP://Example.org/A"}, 0},
+        {u"x http://a.org/'b\"c<d>", "x \u202Ahttp://a.org/'b\"c<d>\u202C", {"http://a.org/'b\"c<d>"}, 0},
         {u"<script>alert(1)</script> & \"q\" \U0001F600",
          "<script>alert(1)</script> & \"q\" \U0001F600",
          {},
@@ -625,6 +627,9 @@ TEST_F(ChatPageTest, AParagraphSeparatorInAPeersTextBreaksTheLineWithin) {
         {"a message",
          [&] { chat.appendIncomingMessage(u"first\u2029\u2067second\u2069 third", *page, u"Ann", nullptr); },
          1, QStringLiteral("Ann: first\n\u2067second\u2069 third")},
+        // The embedding the page puts around a link's address is no part of the address copied.
+        {"a link", [&] { chat.appendIncomingMessage(u"see www.x.org, now", *page, u"Ann", nullptr); }, 1,
+         QStringLiteral("Ann: see www.x.org, now")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -56,10 +56,8 @@ String ChatLines::messageHtml(const String& text, ChatPageView& page, LineText k
     const String part = shown < text.length() ? text.substring(0, shown) : text;
     // A sentence of the program's is no isolate of its own: the isolates of its peer pieces stand at the
     // line's outer level, as a sender's name and message do, where a copy of the page knows them as its own.
-    String html =
-        kind == LineText::PeerMessage
-            ? isolatedMessageToHtml(part, *services_.smileys)
-            : messageToHtml(balancedIsolates(endedAtLineBreaks(lineText(part))), *services_.smileys);
+    String html = kind == LineText::PeerMessage ? isolatedMessageToHtml(part, *services_.smileys)
+                                                : sentenceToHtml(part, *services_.smileys);
     if (shown < text.length()) {
         html += page.holdBack(text.substring(shown));
     }
@@ -147,9 +145,9 @@ void ChatLines::appendRoomEvent(const String& nickname, int kind, ChatPageView& 
     }
     // The nickname and the extra text come from peers: each is an isolate of its own within the line.
     String line =
-        isolated(nickname) + String(u" ") + services_.texts->getLangString(kJoinedText + kind - Joined);
+        isolatedName(nickname) + String(u" ") + services_.texts->getLangString(kJoinedText + kind - Joined);
     if (kind == NickChanged) {
-        line += String(u" ") + isolated(extra);
+        line += String(u" ") + isolatedName(extra);
     } else if (kind != Left && !extra.isEmpty()) {
         line += String(u" (") + isolated(extra) + String(u") ");
     }

@@ -65,7 +65,8 @@ public:
     /// piece, as a peer's text is.
     void appendInfoLine(const String& text, ChatPageView& page, uint32_t color);
     /// A notice in the program's own words about a contact ("%s is online"), in which every piece of a
-    /// peer's text (a name, a status text) already stands as an isolate of its own (`isolated`).
+    /// peer's text (a name, a status text) already stands as an isolate of its own (`isolated`,
+    /// `isolatedName`). The program's words read in order whatever the pieces hold (`sentenceToHtml`).
     void appendInfoSentence(const String& sentence, ChatPageView& page, uint32_t color);
     /// A room message: "[timestamp] nickname message" in the three colours, the message bold when asked.
     void appendRoomLine(const String& text, const String& nickname, ChatPageView& page,

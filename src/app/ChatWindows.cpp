@@ -169,7 +169,7 @@ void ChatWindows::roomEntered(RosterElement* room) {
 void ChatWindows::appendFirstLine(ChatWindowView& view, const RosterElement& element) {
     // The name and the status text are the contact's, the rest the program's own words: each of the contact's
     // pieces is an isolate of its own, so that a direction mark in it stays inside it.
-    const String name = isolated(firstWord(element.name));
+    const String name = isolatedName(firstWord(element.name));
     if (!element.statusText.isEmpty()) {
         lines_.appendInfoSentence(name + String(u": ") + isolated(element.statusText), view, kGrey);
         return;
@@ -447,7 +447,7 @@ void ChatWindows::onSend(ChatWindowView& view, const String& text) {
         }
         if (element->show == kShowOffline) {
             lines_.appendInfoSentence(replaced(replaced(String(u"Participant %s1 is not in the room - [%s2]"),
-                                                        u"%s1", isolated(element->name)),
+                                                        u"%s1", isolatedName(element->name)),
                                                u"%s2", isolated(text)),
                                       view, kRed);
             return;

@@ -461,4 +461,38 @@ String isolatedMessageToHtml(const String& text) {
     return isolatedMessageToHtml(text, SmileyTable::instance());
 }
 
+String sentenceToHtml(const String& sentence, SmileyTable& smileys) {
+    // The program's words stand at the sentence's outer level; each isolate opened there holds a piece of a
+    // peer's text, up to the pop that ends it (the sentence's end, for a sentence cut inside a piece).
+    Budget budget;
+    String html;
+    const int n = sentence.length();
+    int wordsFrom = 0;
+    while (wordsFrom < n) {
+        int opening = wordsFrom;
+        while (opening < n && !opensIsolate(sentence.charAt(opening))) {
+            ++opening;
+        }
+        if (opening > wordsFrom) {
+            html += convert(laidOut(sentence.substring(wordsFrom, opening)), smileys, budget, kLineLevels);
+        }
+        if (opening == n) {
+            break;
+        }
+        int end = opening + 1;
+        for (int depth = 1; end < n; ++end) {
+            const char16_t unit = sentence.charAt(end);
+            depth += opensIsolate(unit) ? 1 : (unit == kPopDirectionalIsolate ? -1 : 0);
+            if (depth == 0) {
+                break;
+            }
+        }
+        html += kFirstStrongIsolate;
+        html += convert(laidOut(sentence.substring(opening + 1, end)), smileys, budget, kIsolateLevels);
+        html += kPopDirectionalIsolate;
+        wordsFrom = end + 1;
+    }
+    return html;
+}
+
 }  // namespace quorvalen

@@ -49,6 +49,12 @@ String messageToHtml(const String& text);
 /// direction marks cannot reorder the text around it.
 String isolatedMessageToHtml(const String& text, SmileyTable& smileys);
 String isolatedMessageToHtml(const String& text);
+/// A sentence of the program's in which every piece of a peer's text stands as an isolate of its own
+/// (`isolated`, `isolatedName`), as HTML: the program's words as `messageToHtml` gives them, each piece as
+/// `isolatedMessageToHtml` does. So a piece's marks end at its own line breaks, never the program's isolate
+/// around it, which ends where the program ends it; and a link may fill a piece, the program's isolate no
+/// part of it. The bounds of `messageToHtml` hold for the whole sentence.
+String sentenceToHtml(const String& sentence, SmileyTable& smileys);
 
 /// How much of a long text to show at once: at most limit units, ending before the last line feed or space in
 /// the final quarter of them when there is one (so that no word is cut), and never between the two halves

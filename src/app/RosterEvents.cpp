@@ -210,7 +210,7 @@ void RosterEvents::rpcOnXmppPresence(const PresenceInfo& presence) {
 
     if (status != oldStatus && !status.isEmpty()) {
         // The name and the status are the contact's: each an isolate of its own, apart from the other.
-        const String line = isolated(firstWord(e.name)) + String(u": ") + isolated(status);
+        const String line = isolatedName(firstWord(e.name)) + String(u": ") + isolated(status);
         host_.appendChatInfoLine(&e, line, e.show == 2 ? kBusyStatusLineColour : kStatusLineColour);
     }
 }

@@ -258,5 +258,19 @@ TEST_F(ChatLinesTest, ALongMessageShowsItsFirstPartAndThePageHoldsTheRestBack) {
     EXPECT_EQ(String::fromUtf8(shown + page.heldBack[0]), String(text));
 }
 
+// A name in the program's sentence is one line, its break a space, so that the isolate the sentence puts it
+// in ends where the program ends it: "has joined" reads in order after a name that ends in an override.
+TEST_F(ChatLinesTest, ANameWithALineBreakStaysOneLineInTheProgramsSentences) {
+    ChatLines chat = lines();
+    chat.appendRoomEvent(u"Quux\n\u202E", ChatLines::Joined, page, String());
+    chat.appendRoomEvent(u"Zed", ChatLines::NickChanged, page, u"Mallory\u2029\u202E");
+    ASSERT_EQ(page.lines.size(), 2u);
+    EXPECT_TRUE(contains(page.lines[0].html, iso("Quux \u202E") + " has joined</span>"))
+        << page.lines[0].html;
+    EXPECT_TRUE(
+        contains(page.lines[1].html, iso("Zed") + " is now known as " + iso("Mallory \u202E") + "</span>"))
+        << page.lines[1].html;
+}
+
 }  // namespace
 }  // namespace quorvalen

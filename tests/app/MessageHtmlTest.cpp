@@ -2,6 +2,7 @@
 #include "support/StringPrinter.h"
 
 #include "app/MessageHtml.h"
+#include "base/BidiIsolation.h"
 #include "data/HtmlTemplate.h"
 #include "data/SmileySetFolder.h"
 #include "data/SmileyTable.h"
@@ -258,6 +259,34 @@ TEST(MessageHtmlShownLength, CutsBeforeABreakNearTheLimitNeverInsideACharacter) 
     for (const auto& c : cases) {
         EXPECT_EQ(shownLength(String(c.text), c.limit), c.shown) << String(c.text).toUtf8() << " " << c.limit;
     }
+}
+
+// A sentence of the program's: the isolates it puts around the pieces of a peer's text are no part of a link
+// (a status that is an address is a link), a piece's own marks still are (its override before an address
+// makes it none), and a piece's marks end at its own line breaks, never the isolate the program put around
+// it: the program's words after it read in order. The bounds on links hold for the whole sentence.
+TEST_F(MessageHtmlTest, ASentencesPiecesAreConvertedEachInTheIsolateTheProgramPutItIn) {
+    const auto sentence = [&](const String& text) { return sentenceToHtml(text, smileys).toUtf8(); };
+    EXPECT_EQ(sentence(isolatedName(u"Bob") + String(u": ") + isolated(u"https://example.org/status")),
+              "\u2068Bob\u2069: \u2068" + link("https://example.org/status", "https://example.org/status") +
+                  "\u2069");
+    EXPECT_EQ(sentence(isolated(u"Bob") + String(u": ") + isolated(u"\u202Ehttps://example.org/moc")),
+              "\u2068Bob\u2069: \u2068\u202Ehttps://example.org/moc\u2069");
+    EXPECT_EQ(sentence(isolated(u"Zed\n\u202E") + String(u" is online")),
+              "\u2068Zed<br/>\u202E\u2069 is online");
+    EXPECT_EQ(sentence(isolated(u"a \u2067b\nc\u2069 d") + String(u" *is* here")),
+              "\u2068a \u2067b\u2069<br/>c d\u2069 <b>is</b> here");
+
+    String addresses;
+    for (int i = 0; i < kMaxLinksPerMessage + 10; ++i) {
+        addresses += isolated(u"www.a.invalid") + String(u" and ");
+    }
+    const std::string html = sentence(addresses);
+    int links = 0;
+    for (size_t at = html.find("<a href="); at != std::string::npos; at = html.find("<a href=", at + 1)) {
+        ++links;
+    }
+    EXPECT_EQ(links, kMaxLinksPerMessage);
 }
 
 TEST_F(MessageHtmlTest, SplitLinksKeepsTheTextAroundLinksInItsOwnPieces) {

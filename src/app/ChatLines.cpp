@@ -25,6 +25,8 @@ constexpr int kSmallAvatar = 0;
 
 /// Language texts of the room events, by kind.
 constexpr int kJoinedText = 200;
+/// "Error", before an error's code.
+constexpr int kErrorText = 339;
 
 constexpr uint32_t kJoinColor = 0x5AA05A;
 constexpr uint32_t kLeaveColor = 0xA0A05A;
@@ -114,16 +116,29 @@ void ChatLines::appendInfoLine(const String& text, LineText kind, ChatPageView& 
     page.setLastMessage(String(), text, LastMessageInfo::Info, services_.now());
 }
 
+String ChatLines::errorSentence(const String& text, const String& code) const {
+    return isolated(text) + String(u" [") + services_.texts->getLangString(kErrorText) + String(u" ") +
+           isolated(code) + String(u"]");
+}
+
 void ChatLines::appendRoomLine(const String& text, const String& nickname, ChatPageView& page,
                                const String& timestamp, uint32_t timestampColor, uint32_t nicknameColor,
                                uint32_t messageColor, bool bold) {
     appendRoomLine(text, LineText::PeerMessage, nickname, page, timestamp, timestampColor, nicknameColor,
-                   messageColor, bold);
+                   messageColor, bold, firstStrongDirection(text.units()));
+}
+
+void ChatLines::appendRoomSentence(const String& sentence, ChatPageView& page, const String& timestamp,
+                                   uint32_t timestampColor, uint32_t nicknameColor, uint32_t messageColor,
+                                   bool bold, const String& message) {
+    appendRoomLine(sentence, LineText::OwnSentence, String(), page, timestamp, timestampColor, nicknameColor,
+                   messageColor, bold,
+                   firstStrongDirection((message.isEmpty() ? sentence : message).units()));
 }
 
 void ChatLines::appendRoomLine(const String& text, LineText kind, const String& nickname, ChatPageView& page,
                                const String& timestamp, uint32_t timestampColor, uint32_t nicknameColor,
-                               uint32_t messageColor, bool bold) {
+                               uint32_t messageColor, bool bold, TextDirection direction) {
     String message = messageHtml(text, page, kind);
     if (bold) {
         message = String(u"<b>") + message + String(u"</b>");
@@ -135,7 +150,7 @@ void ChatLines::appendRoomLine(const String& text, LineText kind, const String& 
                                   {String(u"%timestampColor%"), colorText(timestampColor)},
                                   {String(u"%nicknameColor%"), colorText(nicknameColor)},
                                   {String(u"%messageColor%"), colorText(messageColor)}}),
-                    false, firstStrongDirection(text.units()));
+                    false, direction);
     page.setLastMessage(nickname, text, LastMessageInfo::Incoming, services_.now());
 }
 
@@ -153,8 +168,8 @@ void ChatLines::appendRoomEvent(const String& nickname, int kind, ChatPageView& 
     }
     const uint32_t color = kind == Joined || kind == NickChanged ? kJoinColor : kLeaveColor;
     const LocalTime now = services_.now();
-    appendRoomLine(line, LineText::OwnSentence, String(), page,
-                   String(u"[") + formatHourMinute(now) + String(u"]"), color, color, color, false);
+    appendRoomSentence(line, page, String(u"[") + formatHourMinute(now) + String(u"]"), color, color, color,
+                       false);
 }
 
 }  // namespace quorvalen

@@ -2,6 +2,7 @@
 
 #include "base/LocalTime.h"
 #include "base/String.h"
+#include "platform/TextDirection.h"
 
 #include <cstdint>
 #include <functional>
@@ -68,10 +69,20 @@ public:
     /// peer's text (a name, a status text) already stands as an isolate of its own (`isolated`,
     /// `isolatedName`). The program's words read in order whatever the pieces hold (`sentenceToHtml`).
     void appendInfoSentence(const String& sentence, ChatPageView& page, uint32_t color);
+    /// A peer's error as the program's sentence: "text [Error code]", the text and the code each an isolate
+    /// of its own, so that neither can reorder the program's words or turn the line's direction.
+    String errorSentence(const String& text, const String& code) const;
     /// A room message: "[timestamp] nickname message" in the three colours, the message bold when asked.
     void appendRoomLine(const String& text, const String& nickname, ChatPageView& page,
                         const String& timestamp, uint32_t timestampColor, uint32_t nicknameColor,
                         uint32_t messageColor, bool bold);
+    /// A room line in the program's own words ("*nick waves", "nick has set the topic to: ...", an error),
+    /// every piece of a peer's text in it an isolate of its own, with an empty nickname. It reads in the
+    /// direction of message when one is given (what a "/me" line says its sender does), else of the program's
+    /// words; never in that of a name.
+    void appendRoomSentence(const String& sentence, ChatPageView& page, const String& timestamp,
+                            uint32_t timestampColor, uint32_t nicknameColor, uint32_t messageColor, bool bold,
+                            const String& message = String());
     /// A room event as a room line stamped with the time now: kinds `RoomEvent`, extra in brackets for
     /// joined, kicked and banned, the new nickname for NickChanged (nothing at all when it is empty). Any
     /// other kind shows nothing.
@@ -89,9 +100,10 @@ private:
     /// The message as HTML (an isolate of its own for a peer's message); its part past kShownMessageLength
     /// held back by the page.
     String messageHtml(const String& text, ChatPageView& page, LineText kind = LineText::PeerMessage) const;
+    /// A room line whose text is of that kind, in the direction given.
     void appendRoomLine(const String& text, LineText kind, const String& nickname, ChatPageView& page,
                         const String& timestamp, uint32_t timestampColor, uint32_t nicknameColor,
-                        uint32_t messageColor, bool bold);
+                        uint32_t messageColor, bool bold, TextDirection direction);
     void appendInfoLine(const String& text, LineText kind, ChatPageView& page, uint32_t color);
     /// A message line of the peer (kind Incoming) or the user (Outgoing), which joins the last line's run
     /// when that was of the same kind and sender.

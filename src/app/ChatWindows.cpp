@@ -29,7 +29,6 @@ namespace {
 
 constexpr int kRoomNetwork = 1;
 constexpr int kOccupantNetwork = 11;
-constexpr int kErrorText = 339;
 
 constexpr int kShowOffline = 0;
 constexpr int kShowDnd = 2;
@@ -399,12 +398,15 @@ void ChatWindows::onErrorMessage(const String& from, const String& code, const S
     if (view == nullptr) {
         return;
     }
-    const String line = text + String(u" [") + services_.lines.texts->getLangString(kErrorText) +
-                        String(u" ") + code + String(u"]");
+    // The error text (and a bounced message) and the code are the peer's: each an isolate of its own in the
+    // program's words, so that neither reorders them nor turns the line's direction.
+    const String sentence = lines_.errorSentence(text, code);
     if (element->network == kRoomNetwork) {
-        appendRoomText(*view, line, kRed);
+        lines_.appendRoomSentence(sentence, *view,
+                                  String(u"[") + formatHourMinute(services_.lines.now()) + String(u"]"), kRed,
+                                  kRed, kRed, false);
     } else {
-        lines_.appendInfoLine(line, *view, kRed);
+        lines_.appendInfoSentence(sentence, *view, kRed);
     }
 }
 

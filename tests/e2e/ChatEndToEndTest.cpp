@@ -208,9 +208,10 @@ TEST_F(ChatEndToEndTest, AlicesTypingAndLinesReachBobAndAnUnknownAccountAnswersW
     const QString html = view->page()->document()->toHtml();
     EXPECT_TRUE(html.contains(QStringLiteral("#c00000"))) << html.toStdString();
     // The server's answer carries no legacy code: its condition's number stands in, after any text the
-    // server gave; the line is an isolate of its own.
+    // server gave; that text and the code are each an isolate of their own in the program's words.
     const QString last = pageText(view).section(QLatin1Char('\n'), -1);
-    const QRegularExpression errorLine(QStringLiteral("^\u2068(.* )?\\[Error [1-5][0-9][0-9]\\]\u2069$"));
+    const QRegularExpression errorLine(
+        QStringLiteral("^\u2068[^\u2069]*\u2069 \\[Error \u2068[1-5][0-9][0-9]\u2069\\]$"));
     EXPECT_TRUE(errorLine.match(last).hasMatch())
         << last.toStdString();
     QApplication::processEvents();

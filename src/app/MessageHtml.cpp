@@ -198,7 +198,7 @@ private:
 
 }  // namespace
 
-Vector<ChatMessageElement> splitLinks(const String& text) {
+Vector<ChatMessageElement> splitLinks(const String& text, WordCut cut) {
     Vector<ChatMessageElement> out;
     const int n = text.length();
     int rest = 0;  // the end of the last link word
@@ -212,9 +212,10 @@ Vector<ChatMessageElement> splitLinks(const String& text) {
             ++end;
         }
         // What a link shows must be the address it opens: it ends where the page would show its word
-        // otherwise than it stands.
+        // otherwise than it stands, and a piece of a word cut in two is none.
         const int linkEnd = linkPartEnd(text, at, end);
-        if (isLinkText(text, at, linkEnd)) {
+        const bool cutInTwo = (cut.atStart && at == 0) || (cut.atEnd && end == n);
+        if (!cutInTwo && isLinkText(text, at, linkEnd)) {
             if (at > rest) {
                 out.push_back(textElement(text.substring(rest, at)));
             }
@@ -285,6 +286,11 @@ String htmlEscape(const String& text) {
     return replaceAll(xmlEscape(text), String(u"&apos;"), String(u"&#39;"));
 }
 
+bool cutsWord(const String& text, int at) {
+    return at > 0 && at < text.length() && !separatesWords(lineTextUnit(text.charAt(at - 1))) &&
+           !separatesWords(lineTextUnit(text.charAt(at)));
+}
+
 int shownLength(const String& text, int limit) {
     const int n = text.length();
     if (n <= limit) {
@@ -294,14 +300,34 @@ int shownLength(const String& text, int limit) {
         return 0;
     }
     for (int at = limit; at > limit - limit / 4; --at) {
-        const char16_t c = text.charAt(at);
-        if (c == u'\n' || c == u' ') {
+        if (separatesWords(lineTextUnit(text.charAt(at)))) {
             return at;
         }
     }
     // No break near the end: cut the word, but not a character in two.
     const char16_t last = text.charAt(limit - 1);
-    return last >= 0xD800 && last <= 0xDBFF ? limit - 1 : limit;
+    const int cut = last >= 0xD800 && last <= 0xDBFF ? limit - 1 : limit;
+    // Nor a link: the word goes to the rest whole, where it may show as one, unless it starts the text.
+    int start = cut;
+    while (start > 0 && !separatesWords(lineTextUnit(text.charAt(start - 1)))) {
+        --start;
+    }
+    if (start == 0) {
+        return cut;
+    }
+    int end = cut;
+    while (end < n && !separatesWords(lineTextUnit(text.charAt(end)))) {
+        ++end;
+    }
+    // Isolates opened before the word do not count: a sentence of the program's puts one before a piece of a
+    // peer's text, which may be an address. Cut before what may be a link, so that it shows whole.
+    int from = start;
+    while (from < end && opensIsolate(text.charAt(from))) {
+        ++from;
+    }
+    const String word = lineText(text.substring(from, end));
+    const int linkEnd = from + linkPartEnd(word, 0, word.length());
+    return cut < linkEnd && isLinkText(word, 0, linkEnd - from) ? start - 1 : cut;
 }
 
 String lineText(const String& text) {
@@ -359,7 +385,8 @@ String emphasisHtml(const String& text) {
 /// page holds it, where a smiley's code is a picture and none of its letters: so the pictures are placed
 /// first. A word that reads as an address and is no link (the marks before it, or the bound on links) shows
 /// as typed, its smiley codes included, so that what the page holds does not hang on the links made.
-String convert(const String& text, SmileyTable& smileys, Budget& budget, std::span<const int> levels) {
+String convert(const String& text, SmileyTable& smileys, Budget& budget, std::span<const int> levels,
+               WordCut cut) {
     struct Piece {
         ChatMessageElement element;
         int at;
@@ -368,7 +395,7 @@ String convert(const String& text, SmileyTable& smileys, Budget& budget, std::sp
     Vector<Piece> pieces;
     std::u16string shown = text.units();
     int at = 0;
-    for (ChatMessageElement& element : splitLinks(text)) {
+    for (ChatMessageElement& element : splitLinks(text, cut)) {
         Piece piece{std::move(element), at, {}};
         at += piece.element.text.length();
         if (piece.element.link.isEmpty()) {
@@ -442,17 +469,17 @@ String convert(const String& text, SmileyTable& smileys, Budget& budget, std::sp
 
 String messageToHtml(const String& text, SmileyTable& smileys) {
     Budget budget;
-    return convert(laidOut(text), smileys, budget, kLineLevels);
+    return convert(laidOut(text), smileys, budget, kLineLevels, WordCut{});
 }
 
 String messageToHtml(const String& text) {
     return messageToHtml(text, SmileyTable::instance());
 }
 
-String isolatedMessageToHtml(const String& text, SmileyTable& smileys) {
+String isolatedMessageToHtml(const String& text, SmileyTable& smileys, WordCut cut) {
     Budget budget;
     String html(u"\u2068");
-    html += convert(laidOut(text), smileys, budget, kIsolateLevels);
+    html += convert(laidOut(text), smileys, budget, kIsolateLevels, cut);
     html += kPopDirectionalIsolate;
     return html;
 }
@@ -461,7 +488,7 @@ String isolatedMessageToHtml(const String& text) {
     return isolatedMessageToHtml(text, SmileyTable::instance());
 }
 
-String sentenceToHtml(const String& sentence, SmileyTable& smileys) {
+String sentenceToHtml(const String& sentence, SmileyTable& smileys, WordCut cut) {
     // The program's words stand at the sentence's outer level; each isolate opened there holds a piece of a
     // peer's text, up to the pop that ends it (the sentence's end, for a sentence cut inside a piece).
     Budget budget;
@@ -474,7 +501,9 @@ String sentenceToHtml(const String& sentence, SmileyTable& smileys) {
             ++opening;
         }
         if (opening > wordsFrom) {
-            html += convert(laidOut(sentence.substring(wordsFrom, opening)), smileys, budget, kLineLevels);
+            const WordCut wordsCut{cut.atStart && wordsFrom == 0, cut.atEnd && opening == n};
+            html += convert(laidOut(sentence.substring(wordsFrom, opening)), smileys, budget, kLineLevels,
+                            wordsCut);
         }
         if (opening == n) {
             break;
@@ -487,8 +516,10 @@ String sentenceToHtml(const String& sentence, SmileyTable& smileys) {
                 break;
             }
         }
+        const WordCut pieceCut{cut.atStart && opening == 0, cut.atEnd && end == n};
         html += kFirstStrongIsolate;
-        html += convert(laidOut(sentence.substring(opening + 1, end)), smileys, budget, kIsolateLevels);
+        html +=
+            convert(laidOut(sentence.substring(opening + 1, end)), smileys, budget, kIsolateLevels, pieceCut);
         html += kPopDirectionalIsolate;
         wordsFrom = end + 1;
     }

@@ -47,12 +47,10 @@ TEST_F(MessageHtmlTest, LinksEmphasisAndEscapingGiveTheseFragments) {
         // Words that only look like addresses are text.
         {u"xhttp://a.b ftp://a.b www", "xhttp://a.b ftp://a.b www"},
         {u"one\ntwo's", "one<br/>two&#39;s"},
-        // A paragraph separator breaks the line as a line feed does, also after a link and before emphasis,
-        // and
-        // so do the information separators, which the page would lay out as ends of paragraphs within the
-        // line;
-        // a carriage return and a next line are the spaces the page shows; the page's frame units are no
-        // text.
+        // A paragraph separator breaks the line as a line feed does, also after a link and before
+        // emphasis, and so do the information separators, which the page would lay out as ends of
+        // paragraphs within the line; a carriage return and a next line are the spaces the page shows; the
+        // page's frame units are no text.
         {u"www.x.org\u2029*b*", link("http://www.x.org", "www.x.org") + "<br/><b>b</b>"},
         {u"a\u001Cb\u001Dc\u001Ed", "a<br/>b<br/>c<br/>d"},
         {u"a\rb\u0085www.x.org", "a b " + link("http://www.x.org", "www.x.org")},
@@ -138,8 +136,8 @@ TEST_F(MessageHtmlTest, ALinkEndsWhereThePageWouldShowItOtherwiseAndIsNoneWhereI
     }
 }
 
-// A word that reads as an address shows as typed where it is no link: its smiley codes stay text, as in a
-// link.
+// A word that reads as an address shows as typed where it is no link: its smiley codes stay text, as they
+// do in a link.
 TEST_F(MessageHtmlTest, AnAddressThatIsNoLinkShowsAsTyped) {
     EXPECT_EQ(html(u"\u202Esee www.a.org/:-) :-)"), "\u202Esee www.a.org/:-) " + image(0, ":-)"));
 }
@@ -199,8 +197,8 @@ TEST_F(MessageHtmlTest, CodesWithLettersOrDigitsArePicturesOnlyApartFromWordsAnd
         {u"\u00fcber:3 \u0434\u043e\u043c:3",
          "\xC3\xBC"
          "ber:3 \xD0\xB4\xD0\xBE\xD0\xBC:3"},
-        // Characters beyond the first plane are judged whole: a letter holds the code back, an emoji does
-        // not.
+        // Characters beyond the first plane are judged whole: a letter holds the code back, an emoji
+        // does not.
         {u"\U0001D400:3 \U0001F600:3", "\xF0\x9D\x90\x80:3 \xF0\x9F\x98\x80" + image(3, ":3")},
     };
     for (const auto& c : cases) {
@@ -259,6 +257,45 @@ TEST(MessageHtmlShownLength, CutsBeforeABreakNearTheLimitNeverInsideACharacter) 
     for (const auto& c : cases) {
         EXPECT_EQ(shownLength(String(c.text), c.limit), c.shown) << String(c.text).toUtf8() << " " << c.limit;
     }
+}
+
+// A link is whole or no link: where the cut would split an address, the part ends before it (its word goes to
+// the rest whole), unless the address starts the text, when it is longer than a part and its pieces are no
+// links. An isolate a sentence of the program's opens before a piece counts as no part of the word.
+TEST(MessageHtmlShownLength, NeverCutsALinkThatCanGoToTheRestWhole) {
+    const struct {
+        std::u16string text;
+        int limit;
+        int shown;
+    } cases[] = {
+        {u"see https://example.org/abcdef", 20, 3},
+        {u"see www.example.org/abcdefgh", 20, 3},
+        {u"see \u2068talk@conference.example.org\u2069", 20, 3},
+        {u"https://example.org/aaaaaaaaaaaaaaaaa", 20, 20},
+        // No link in the word, or the cut after the link's end: cut as before.
+        {u"see example.org/abcdefghijklmnop", 20, 20},
+        {u"see www.x.org\u202Eabcdefghijklmnop", 20, 20},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shownLength(String(c.text), c.limit), c.shown) << String(c.text).toUtf8();
+    }
+    EXPECT_TRUE(cutsWord(String(u"abc def"), 2));
+    EXPECT_FALSE(cutsWord(String(u"abc def"), 3));
+    EXPECT_FALSE(cutsWord(String(u"abc\u2029def"), 4));
+    EXPECT_FALSE(cutsWord(String(u"abc"), 3));
+}
+
+// The pieces of a word cut in two are no links: the part a page shows first ends with the first piece of an
+// address longer than a part, and the part after the "more" link starts with the rest of it.
+TEST_F(MessageHtmlTest, APieceOfAWordCutInTwoIsNoLink) {
+    EXPECT_EQ(isolatedMessageToHtml(u"see https://example.org/aaa", smileys, WordCut{false, true}).toUtf8(),
+              "\u2068see https://example.org/aaa\u2069");
+    EXPECT_EQ(isolatedMessageToHtml(u"https://x.org/ rest", smileys, WordCut{true, false}).toUtf8(),
+              "\u2068https://x.org/ rest\u2069");
+    EXPECT_EQ(isolatedMessageToHtml(u"www.x.org and www.y.org", smileys, WordCut{true, true}).toUtf8(),
+              "\u2068www.x.org and www.y.org\u2069");
+    EXPECT_EQ(isolatedMessageToHtml(u"www.x.org www.y.org www.z.org", smileys, WordCut{true, true}).toUtf8(),
+              "\u2068www.x.org " + link("http://www.y.org", "www.y.org") + " www.z.org\u2069");
 }
 
 // A sentence of the program's: the isolates it puts around the pieces of a peer's text are no part of a link

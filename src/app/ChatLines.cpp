@@ -27,6 +27,9 @@ constexpr int kSmallAvatar = 0;
 constexpr int kJoinedText = 200;
 /// "Error", before an error's code.
 constexpr int kErrorText = 339;
+/// "has set the topic to:" and "The topic is:".
+constexpr int kTopicSetText = 198;
+constexpr int kTopicIsText = 199;
 
 constexpr uint32_t kJoinColor = 0x5AA05A;
 constexpr uint32_t kLeaveColor = 0xA0A05A;
@@ -120,6 +123,21 @@ void ChatLines::appendInfoLine(const String& text, LineText kind, ChatPageView& 
 String ChatLines::errorSentence(const String& text, const String& code) const {
     return isolated(text) + String(u" [") + services_.texts->getLangString(kErrorText) + String(u" ") +
            isolated(code) + String(u"]");
+}
+
+String ChatLines::statusSentence(const String& name, const String& status) {
+    return isolatedName(firstWord(name)) + String(u": ") + isolated(status);
+}
+
+String ChatLines::actionSentence(const String& nickname, const String& action) {
+    return String(u"*") + isolatedName(nickname) + String(u" ") + isolated(action);
+}
+
+String ChatLines::topicSentence(const String& nickname, const String& topic) const {
+    return nickname.isEmpty()
+               ? services_.texts->getLangString(kTopicIsText) + String(u" ") + isolated(topic)
+               : isolatedName(nickname) + String(u" ") + services_.texts->getLangString(kTopicSetText) +
+                     String(u" ") + isolated(topic);
 }
 
 void ChatLines::appendRoomLine(const String& text, const String& nickname, ChatPageView& page,

@@ -69,9 +69,16 @@ public:
     /// peer's text (a name, a status text) already stands as an isolate of its own (`isolated`,
     /// `isolatedName`). The program's words read in order whatever the pieces hold (`sentenceToHtml`).
     void appendInfoSentence(const String& sentence, ChatPageView& page, uint32_t color);
-    /// A peer's error as the program's sentence: "text [Error code]", the text and the code each an isolate
-    /// of its own, so that neither can reorder the program's words or turn the line's direction.
+    /// The program's sentences about a contact or a room, each piece of a peer's text in them an isolate of
+    /// its own (a name on one line: `isolatedName`), so that none can reorder the program's words or turn the
+    /// line's direction. A peer's error: "text [Error code]".
     String errorSentence(const String& text, const String& code) const;
+    /// A contact's status: "name: status", of the first word of the name.
+    static String statusSentence(const String& name, const String& status);
+    /// A "/me" line of a room: "*nickname action".
+    static String actionSentence(const String& nickname, const String& action);
+    /// A room's topic: "nickname has set the topic to: topic", or "The topic is: topic" without a nickname.
+    String topicSentence(const String& nickname, const String& topic) const;
     /// A room message: "[timestamp] nickname message" in the three colours, the message bold when asked.
     void appendRoomLine(const String& text, const String& nickname, ChatPageView& page,
                         const String& timestamp, uint32_t timestampColor, uint32_t nicknameColor,

@@ -6,7 +6,6 @@
 #include "app/EventSounds.h"
 #include "app/MessageHtml.h"
 #include "app/ToastStackView.h"
-#include "base/BidiIsolation.h"
 #include "base/JidText.h"
 #include "base/TextUtils.h"
 #include "base/TimeFormat.h"
@@ -140,7 +139,7 @@ void ChatRooms::rpcOnXmppGroupMessage(const String& from, const String& bodyGive
             senderLabel = String();
             action = body.substring(4);
             body = String(u"*") + nick + u" " + action;
-            sentence = String(u"*") + isolatedName(nick) + u" " + isolated(action);
+            sentence = ChatLines::actionSentence(nick, action);
             messageColor = nickColor;
         }
     } else {
@@ -155,8 +154,7 @@ void ChatRooms::rpcOnXmppGroupMessage(const String& from, const String& bodyGive
         info->topic = topic;
         body = nick.isEmpty() ? lang(kTopicIsText) + u" " + topic : nick + u" " + lang(kTopicSetText) + u" " + topic;
         // The program's words about the nick and the topic, which are the room's: each an isolate of its own.
-        sentence = nick.isEmpty() ? lang(kTopicIsText) + u" " + isolated(topic)
-                                  : isolatedName(nick) + u" " + lang(kTopicSetText) + u" " + isolated(topic);
+        sentence = host_.roomChats().lines().topicSentence(nick, topic);
         senderLabel = String();
         bold = true;
         nickColor = kTopicColor;

@@ -168,9 +168,8 @@ void ChatWindows::roomEntered(RosterElement* room) {
 void ChatWindows::appendFirstLine(ChatWindowView& view, const RosterElement& element) {
     // The name and the status text are the contact's, the rest the program's own words: each of the contact's
     // pieces is an isolate of its own, so that a direction mark in it stays inside it.
-    const String name = isolatedName(firstWord(element.name));
     if (!element.statusText.isEmpty()) {
-        lines_.appendInfoSentence(name + String(u": ") + isolated(element.statusText), view, kGrey);
+        lines_.appendInfoSentence(ChatLines::statusSentence(element.name, element.statusText), view, kGrey);
         return;
     }
     String text;
@@ -196,7 +195,7 @@ void ChatWindows::appendFirstLine(ChatWindowView& view, const RosterElement& ele
     case 4: text = u"%s is online"; break;
     default: return;
     }
-    lines_.appendInfoSentence(replaced(text, u"%s", name), view, color);
+    lines_.appendInfoSentence(replaced(text, u"%s", isolatedName(firstWord(element.name))), view, color);
 }
 
 void ChatWindows::placeInStack(ChatWindowView& view, bool activate) {

@@ -23,7 +23,8 @@ bool endsLink(char32_t character) {
     if (character <= 0xFFFF && isDirectionMark(static_cast<char16_t>(character))) {
         return true;
     }
-    return QChar::category(character) == QChar::Other_Format || isIgnorableBesidesFormat(character);
+    return QChar::category(character) == QChar::Other_Format || isIgnorableBesidesFormat(character) ||
+           QChar::isSpace(character);
 }
 
 int linkPartEnd(const String& text, int from, int to) {

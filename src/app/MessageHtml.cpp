@@ -10,6 +10,8 @@
 #include "data/SmileyTable.h"
 #include "platform/TextDirection.h"
 
+#include <QChar>
+
 #include <algorithm>
 #include <array>
 #include <span>
@@ -44,14 +46,15 @@ char16_t lineTextUnit(char16_t unit) {
         case 0x1D:
         case 0x1E:
             return u'\n';
-        case u'\r':
-        case 0x85:
-            return u' ';
         case 0xFDD0:
         case 0xFDD1:
             return 0xFFFD;
-        default:
+        case u'\n':
+        case 0xA0:
             return unit;
+        default:
+            // The page shows every other white space as a space; a no-break space it keeps.
+            return QChar::isSpace(static_cast<char32_t>(unit)) ? u' ' : unit;
     }
 }
 

@@ -24,9 +24,10 @@ constexpr int kShownMessageLength = 4000;
 /// which would split a peer's line in two: the separator becomes a line feed, a line break within the line
 /// as a typed one is, and the frame units, which are no characters of any text, the replacement character
 /// U+FFFD. The information separators (U+001C-U+001E), which the page keeps within the line but lays out
-/// as ends of paragraphs there, become line feeds too; a carriage return and a next line (U+0085), which
-/// the page shows as white space, become spaces. So every end of a paragraph the page lays out is a line
-/// feed here.
+/// as ends of paragraphs there, become line feeds too; every other white space but the no-break space (a
+/// carriage return, a tab, a next line, a line separator, the wide spaces), which the page shows as a space,
+/// becomes one. So every end of a paragraph the page lays out is a line feed here, and every space it shows
+/// between words a space.
 String lineText(const String& text);
 
 /// The text with every direction mark (embedding, override, isolate) still open at a line feed ended right

@@ -54,6 +54,8 @@ TEST_F(MessageHtmlTest, LinksEmphasisAndEscapingGiveTheseFragments) {
         {u"www.x.org\u2029*b*", link("http://www.x.org", "www.x.org") + "<br/><b>b</b>"},
         {u"a\u001Cb\u001Dc\u001Ed", "a<br/>b<br/>c<br/>d"},
         {u"a\rb\u0085www.x.org", "a b " + link("http://www.x.org", "www.x.org")},
+        // Every other white space but a no-break space is a space, as the page shows it.
+        {u"a\tb\u2028www.x.org\u3000c\u000Bd", "a b " + link("http://www.x.org", "www.x.org") + " c d"},
         {u"a\uFDD0b\uFDD1",
          "a\xEF\xBF\xBD"
          "b\xEF\xBF\xBD"},
@@ -115,6 +117,7 @@ TEST_F(MessageHtmlTest, ALinkEndsWhereThePageWouldShowItOtherwiseAndIsNoneWhereI
         {u"www.a.org/\u0600x", link("http://www.a.org/", "www.a.org/") + "\u0600x"},
         {u"www.a.org/x\U000E0041y", link("http://www.a.org/x", "www.a.org/x") + "\U000E0041y"},
         {u"www.a.org/x\uFE0Fy\u3164", link("http://www.a.org/x", "www.a.org/x") + "\uFE0Fy\u3164"},
+        {u"www.a.org/x\u00A0y", link("http://www.a.org/x", "www.a.org/x") + "\u00A0y"},
         // The mark or character before the address: the word is no link.
         {u"\u202Ahttps://x.org", "\u202Ahttps://x.org"},
         {u"\u00ADwww.x.org", "\u00ADwww.x.org"},

@@ -2,9 +2,9 @@
 // run of its own with its avatar: the selection then crosses 2,000 frames. Measured: Ctrl+A until the
 // viewport has repainted; a copy of that selection, read back as the plain text a paste reads; one step of a
 // drag (the selection's moving end one line further, then back) until repainted, and one made with the
-// pointer; what a point of the page means in its text. The anchor is a plain QTextBrowser holding the same
-// messages as paragraphs, selected and copied through its text cursor, or Qt's hit test of the same page.
-// Runs on Qt's offscreen platform, DejaVu at 96 DPI.
+// pointer; what a point of the page means in its text, also on a word an override reverses. The anchor is a
+// plain QTextBrowser holding the same messages as paragraphs, selected and copied through its text cursor, or
+// Qt's hit test of the same page. Runs on Qt's offscreen platform, DejaVu at 96 DPI.
 #include "ChatPageLines.h"
 
 #include "data/SkinTemplates.h"
@@ -205,7 +205,8 @@ const QString kReversedWord = QStringLiteral("gnp.egami.gnol");
 void writeChatPageFor(ChatPage& page, const benchmark::State& state) {
     writeChatPage(page);
     if (state.range(0) == 2) {
-        page.appendHtml(String(u"<div>see \u202E") + fromQString(kReversedWord) + String(u"\u202C now</div>"), true);
+        page.appendHtml(String(u"<div>see \u202E") + fromQString(kReversedWord) + String(u"\u202C now</div>"),
+                        true);
         QCoreApplication::processEvents();
     }
 }
@@ -227,20 +228,22 @@ QPoint pointOnReversedWord(QTextBrowser& view) {
     }
     const QRectF rect = view.document()->documentLayout()->blockBoundingRect(block);
     const QTextLine row = block.layout()->lineForTextPosition(index);
-    return QPoint(static_cast<int>(rect.left() + left + (right - left) * 0.75),
-                  static_cast<int>(rect.top() + row.y() + row.height() / 2) - view.verticalScrollBar()->value());
+    return QPoint(
+        static_cast<int>(rect.left() + left + (right - left) * 0.75),
+        static_cast<int>(rect.top() + row.y() + row.height() / 2) - view.verticalScrollBar()->value());
 }
 
 /// The point of state.range(0): on the row of the line two above the last (0), beside the avatar below it
 /// (1), or on the first letter of a reversed word in the last line (2).
 QPoint pointFor(QTextBrowser& view, const benchmark::State& state) {
-    return state.range(0) == 2 ? pointOnReversedWord(view) : pointAtLine(view, kLines - 2, state.range(0) == 1);
+    return state.range(0) == 2 ? pointOnReversedWord(view)
+                               : pointAtLine(view, kLines - 2, state.range(0) == 1);
 }
 
 /// The text position a point of the page means, the page scrolled to its bottom (`pointFor`). The page's own
 /// mapping, against Qt's hit test of the same page (`BM_QtHitTestPointToPosition`), which the page used
-/// before, which takes a point beside an avatar for the end of the page, and a point on a reversed word's first
-/// letter for its last.
+/// before, which takes a point beside an avatar for the end of the page, and a point on a reversed word's
+/// first letter for its last.
 void BM_ChatPagePointToPosition(benchmark::State& state) {
     ChatPage page;
     writeChatPageFor(page, state);

@@ -2,9 +2,9 @@
 // run of its own with its avatar: the selection then crosses 2,000 frames. Measured: Ctrl+A until the
 // viewport has repainted; a copy of that selection, read back as the plain text a paste reads; one step of a
 // drag (the selection's moving end one line further, then back) until repainted, and one made with the
-// pointer; what a point of the page means in its text. The anchor is a plain QTextBrowser holding the same
-// messages as paragraphs, selected and copied through its text cursor, or Qt's hit test of the same page.
-// Runs on Qt's offscreen platform, DejaVu at 96 DPI.
+// pointer; what a point of the page means in its text, also on a word an override reverses. The anchor is a
+// plain QTextBrowser holding the same messages as paragraphs, selected and copied through its text cursor, or
+// Qt's hit test of the same page. Runs on Qt's offscreen platform, DejaVu at 96 DPI.
 #include "ChatPageLines.h"
 
 #include "data/SkinTemplates.h"
@@ -17,12 +17,15 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QGlyphRun>
 #include <QMouseEvent>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -195,30 +198,71 @@ void BM_ChatPageDragStepByPointer(benchmark::State& state) {
 }
 BENCHMARK(BM_ChatPageDragStepByPointer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-/// The text position a point of the page means, the page scrolled to its bottom: a point on the row of the
-/// line two above the last (state.range(0) 0), or beside the avatar below it (1). The page's own mapping,
-/// against Qt's hit test of the same page (`BM_QtHitTestPointToPosition`), which the page used before and
-/// which takes a point beside an avatar for the end of the page.
+/// The reversed word of the page's last line ("long.image.png" shown, an override of "gnp.egami.gnol").
+const QString kReversedWord = QStringLiteral("gnp.egami.gnol");
+
+/// The page with a last line that holds a reversed word, for state.range(0) 2.
+void writeChatPageFor(ChatPage& page, const benchmark::State& state) {
+    writeChatPage(page);
+    if (state.range(0) == 2) {
+        page.appendHtml(String(u"<div>see \u202E") + fromQString(kReversedWord) + String(u"\u202C now</div>"),
+                        true);
+        QCoreApplication::processEvents();
+    }
+}
+
+/// A viewport point on the reversed word's first letter, which the override draws at its right end: on its
+/// right quarter, where Qt's hit test takes it for the word's other end.
+QPoint pointOnReversedWord(QTextBrowser& view) {
+    const QTextBlock block = view.document()->find(kReversedWord).block();
+    const int index = static_cast<int>(block.text().indexOf(kReversedWord));
+    qreal left = 1e9;
+    qreal right = -1e9;
+    for (const QGlyphRun& run : block.layout()->glyphRuns(index, 1)) {
+        const QList<QPointF> positions = run.positions();
+        const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
+        for (qsizetype g = 0; g < positions.size() && g < advances.size(); ++g) {
+            left = std::min(left, positions[g].x());
+            right = std::max(right, positions[g].x() + advances[g].x());
+        }
+    }
+    const QRectF rect = view.document()->documentLayout()->blockBoundingRect(block);
+    const QTextLine row = block.layout()->lineForTextPosition(index);
+    return QPoint(
+        static_cast<int>(rect.left() + left + (right - left) * 0.75),
+        static_cast<int>(rect.top() + row.y() + row.height() / 2) - view.verticalScrollBar()->value());
+}
+
+/// The point of state.range(0): on the row of the line two above the last (0), beside the avatar below it
+/// (1), or on the first letter of a reversed word in the last line (2).
+QPoint pointFor(QTextBrowser& view, const benchmark::State& state) {
+    return state.range(0) == 2 ? pointOnReversedWord(view)
+                               : pointAtLine(view, kLines - 2, state.range(0) == 1);
+}
+
+/// The text position a point of the page means, the page scrolled to its bottom (`pointFor`). The page's own
+/// mapping, against Qt's hit test of the same page (`BM_QtHitTestPointToPosition`), which the page used
+/// before, which takes a point beside an avatar for the end of the page, and a point on a reversed word's
+/// first letter for its last.
 void BM_ChatPagePointToPosition(benchmark::State& state) {
     ChatPage page;
-    writeChatPage(page);
-    const QPoint point =
-        pointAtLine(page, kLines - 2, state.range(0) == 1) + QPoint(0, page.verticalScrollBar()->value());
+    writeChatPageFor(page, state);
+    const QPoint point = pointFor(page, state) + QPoint(0, page.verticalScrollBar()->value());
     for (auto _ : state) {
         benchmark::DoNotOptimize(nearestTextPosition(*page.document(), point));
     }
 }
-BENCHMARK(BM_ChatPagePointToPosition)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChatPagePointToPosition)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_QtHitTestPointToPosition(benchmark::State& state) {
     ChatPage page;
-    writeChatPage(page);
-    const QPoint point = pointAtLine(page, kLines - 2, state.range(0) == 1);
+    writeChatPageFor(page, state);
+    const QPoint point = pointFor(page, state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(page.cursorForPosition(point).position());
     }
 }
-BENCHMARK(BM_QtHitTestPointToPosition)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QtHitTestPointToPosition)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -25,6 +25,11 @@ constexpr int kSmallAvatar = 0;
 
 /// Language texts of the room events, by kind.
 constexpr int kJoinedText = 200;
+/// "Error", before an error's code.
+constexpr int kErrorText = 339;
+/// "has set the topic to:" and "The topic is:".
+constexpr int kTopicSetText = 198;
+constexpr int kTopicIsText = 199;
 
 constexpr uint32_t kJoinColor = 0x5AA05A;
 constexpr uint32_t kLeaveColor = 0xA0A05A;
@@ -54,14 +59,13 @@ String ChatLines::senderText(const String& name) {
 String ChatLines::messageHtml(const String& text, ChatPageView& page, LineText kind) const {
     const int shown = shownLength(text, kShownMessageLength);
     const String part = shown < text.length() ? text.substring(0, shown) : text;
+    const WordCut cut{false, cutsWord(text, shown)};
     // A sentence of the program's is no isolate of its own: the isolates of its peer pieces stand at the
     // line's outer level, as a sender's name and message do, where a copy of the page knows them as its own.
-    String html =
-        kind == LineText::PeerMessage
-            ? isolatedMessageToHtml(part, *services_.smileys)
-            : messageToHtml(balancedIsolates(endedAtLineBreaks(lineText(part))), *services_.smileys);
+    String html = kind == LineText::PeerMessage ? isolatedMessageToHtml(part, *services_.smileys, cut)
+                                                : sentenceToHtml(part, *services_.smileys, cut);
     if (shown < text.length()) {
-        html += page.holdBack(text.substring(shown));
+        html += page.holdBack(text.substring(shown), *services_.smileys);
     }
     return html;
 }
@@ -116,16 +120,44 @@ void ChatLines::appendInfoLine(const String& text, LineText kind, ChatPageView& 
     page.setLastMessage(String(), text, LastMessageInfo::Info, services_.now());
 }
 
+String ChatLines::errorSentence(const String& text, const String& code) const {
+    return isolated(text) + String(u" [") + services_.texts->getLangString(kErrorText) + String(u" ") +
+           isolated(code) + String(u"]");
+}
+
+String ChatLines::statusSentence(const String& name, const String& status) {
+    return isolatedName(firstWord(name)) + String(u": ") + isolated(status);
+}
+
+String ChatLines::actionSentence(const String& nickname, const String& action) {
+    return String(u"*") + isolatedName(nickname) + String(u" ") + isolated(action);
+}
+
+String ChatLines::topicSentence(const String& nickname, const String& topic) const {
+    return nickname.isEmpty()
+               ? services_.texts->getLangString(kTopicIsText) + String(u" ") + isolated(topic)
+               : isolatedName(nickname) + String(u" ") + services_.texts->getLangString(kTopicSetText) +
+                     String(u" ") + isolated(topic);
+}
+
 void ChatLines::appendRoomLine(const String& text, const String& nickname, ChatPageView& page,
                                const String& timestamp, uint32_t timestampColor, uint32_t nicknameColor,
                                uint32_t messageColor, bool bold) {
     appendRoomLine(text, LineText::PeerMessage, nickname, page, timestamp, timestampColor, nicknameColor,
-                   messageColor, bold);
+                   messageColor, bold, firstStrongDirection(text.units()));
+}
+
+void ChatLines::appendRoomSentence(const String& sentence, ChatPageView& page, const String& timestamp,
+                                   uint32_t timestampColor, uint32_t nicknameColor, uint32_t messageColor,
+                                   bool bold, const String& message) {
+    appendRoomLine(sentence, LineText::OwnSentence, String(), page, timestamp, timestampColor, nicknameColor,
+                   messageColor, bold,
+                   firstStrongDirection((message.isEmpty() ? sentence : message).units()));
 }
 
 void ChatLines::appendRoomLine(const String& text, LineText kind, const String& nickname, ChatPageView& page,
                                const String& timestamp, uint32_t timestampColor, uint32_t nicknameColor,
-                               uint32_t messageColor, bool bold) {
+                               uint32_t messageColor, bool bold, TextDirection direction) {
     String message = messageHtml(text, page, kind);
     if (bold) {
         message = String(u"<b>") + message + String(u"</b>");
@@ -137,7 +169,7 @@ void ChatLines::appendRoomLine(const String& text, LineText kind, const String& 
                                   {String(u"%timestampColor%"), colorText(timestampColor)},
                                   {String(u"%nicknameColor%"), colorText(nicknameColor)},
                                   {String(u"%messageColor%"), colorText(messageColor)}}),
-                    false, firstStrongDirection(text.units()));
+                    false, direction);
     page.setLastMessage(nickname, text, LastMessageInfo::Incoming, services_.now());
 }
 
@@ -147,16 +179,16 @@ void ChatLines::appendRoomEvent(const String& nickname, int kind, ChatPageView& 
     }
     // The nickname and the extra text come from peers: each is an isolate of its own within the line.
     String line =
-        isolated(nickname) + String(u" ") + services_.texts->getLangString(kJoinedText + kind - Joined);
+        isolatedName(nickname) + String(u" ") + services_.texts->getLangString(kJoinedText + kind - Joined);
     if (kind == NickChanged) {
-        line += String(u" ") + isolated(extra);
+        line += String(u" ") + isolatedName(extra);
     } else if (kind != Left && !extra.isEmpty()) {
         line += String(u" (") + isolated(extra) + String(u") ");
     }
     const uint32_t color = kind == Joined || kind == NickChanged ? kJoinColor : kLeaveColor;
     const LocalTime now = services_.now();
-    appendRoomLine(line, LineText::OwnSentence, String(), page,
-                   String(u"[") + formatHourMinute(now) + String(u"]"), color, color, color, false);
+    appendRoomSentence(line, page, String(u"[") + formatHourMinute(now) + String(u"]"), color, color, color,
+                       false);
 }
 
 }  // namespace quorvalen

@@ -2,6 +2,7 @@
 
 #include "base/LocalTime.h"
 #include "base/String.h"
+#include "platform/TextDirection.h"
 
 #include <cstdint>
 #include <functional>
@@ -65,12 +66,30 @@ public:
     /// piece, as a peer's text is.
     void appendInfoLine(const String& text, ChatPageView& page, uint32_t color);
     /// A notice in the program's own words about a contact ("%s is online"), in which every piece of a
-    /// peer's text (a name, a status text) already stands as an isolate of its own (`isolated`).
+    /// peer's text (a name, a status text) already stands as an isolate of its own (`isolated`,
+    /// `isolatedName`). The program's words read in order whatever the pieces hold (`sentenceToHtml`).
     void appendInfoSentence(const String& sentence, ChatPageView& page, uint32_t color);
+    /// The program's sentences about a contact or a room, each piece of a peer's text in them an isolate of
+    /// its own (a name on one line: `isolatedName`), so that none can reorder the program's words or turn the
+    /// line's direction. A peer's error: "text [Error code]".
+    String errorSentence(const String& text, const String& code) const;
+    /// A contact's status: "name: status", of the first word of the name.
+    static String statusSentence(const String& name, const String& status);
+    /// A "/me" line of a room: "*nickname action".
+    static String actionSentence(const String& nickname, const String& action);
+    /// A room's topic: "nickname has set the topic to: topic", or "The topic is: topic" without a nickname.
+    String topicSentence(const String& nickname, const String& topic) const;
     /// A room message: "[timestamp] nickname message" in the three colours, the message bold when asked.
     void appendRoomLine(const String& text, const String& nickname, ChatPageView& page,
                         const String& timestamp, uint32_t timestampColor, uint32_t nicknameColor,
                         uint32_t messageColor, bool bold);
+    /// A room line in the program's own words ("*nick waves", "nick has set the topic to: ...", an error),
+    /// every piece of a peer's text in it an isolate of its own, with an empty nickname. It reads in the
+    /// direction of message when one is given (what a "/me" line says its sender does), else of the program's
+    /// words; never in that of a name.
+    void appendRoomSentence(const String& sentence, ChatPageView& page, const String& timestamp,
+                            uint32_t timestampColor, uint32_t nicknameColor, uint32_t messageColor, bool bold,
+                            const String& message = String());
     /// A room event as a room line stamped with the time now: kinds `RoomEvent`, extra in brackets for
     /// joined, kicked and banned, the new nickname for NickChanged (nothing at all when it is empty). Any
     /// other kind shows nothing.
@@ -88,9 +107,10 @@ private:
     /// The message as HTML (an isolate of its own for a peer's message); its part past kShownMessageLength
     /// held back by the page.
     String messageHtml(const String& text, ChatPageView& page, LineText kind = LineText::PeerMessage) const;
+    /// A room line whose text is of that kind, in the direction given.
     void appendRoomLine(const String& text, LineText kind, const String& nickname, ChatPageView& page,
                         const String& timestamp, uint32_t timestampColor, uint32_t nicknameColor,
-                        uint32_t messageColor, bool bold);
+                        uint32_t messageColor, bool bold, TextDirection direction);
     void appendInfoLine(const String& text, LineText kind, ChatPageView& page, uint32_t color);
     /// A message line of the peer (kind Incoming) or the user (Outgoing), which joins the last line's run
     /// when that was of the same kind and sender.

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kTopicSetText = 198;
 constexpr int kTopicIsText = 199;
-constexpr int kErrorText = 339;
 
 /// The language text that names a room error, by its code; 0 for a code without one.
 int errorTextOf(const String& code) {
@@ -102,6 +101,9 @@ void ChatRooms::rpcOnXmppGroupMessage(const String& from, const String& bodyGive
     const String timeLabel = String(u"[") + timeText + u"] ";
 
     String body = bodyGiven;
+    // A line in the program's words ("/me", a topic), and what a "/me" line says its sender does.
+    String sentence;
+    String action;
     uint32_t nickColor = 0;
     uint32_t messageColor = 0;
     bool bold = false;
@@ -132,8 +134,12 @@ void ChatRooms::rpcOnXmppGroupMessage(const String& from, const String& bodyGive
             alert = true;
         }
         if (body.startsWith(String(u"/me "))) {
+            // "*nick does this": the nick and what it does are the sender's, each an isolate of its own in
+            // the line, which reads in the direction of what is done.
             senderLabel = String();
-            body = String(u"*") + nick + u" " + body.substring(4);
+            action = body.substring(4);
+            body = String(u"*") + nick + u" " + action;
+            sentence = ChatLines::actionSentence(nick, action);
             messageColor = nickColor;
         }
     } else {
@@ -147,6 +153,8 @@ void ChatRooms::rpcOnXmppGroupMessage(const String& from, const String& bodyGive
         info->room->statusText = topic;
         info->topic = topic;
         body = nick.isEmpty() ? lang(kTopicIsText) + u" " + topic : nick + u" " + lang(kTopicSetText) + u" " + topic;
+        // The program's words about the nick and the topic, which are the room's: each an isolate of its own.
+        sentence = host_.roomChats().lines().topicSentence(nick, topic);
         senderLabel = String();
         bold = true;
         nickColor = kTopicColor;
@@ -159,7 +167,13 @@ void ChatRooms::rpcOnXmppGroupMessage(const String& from, const String& bodyGive
     if (view == nullptr) {
         return;
     }
-    chats.lines().appendRoomLine(body, senderLabel, *view, timeLabel, nickColor, nickColor, messageColor, bold);
+    if (sentence.isEmpty()) {
+        chats.lines().appendRoomLine(body, senderLabel, *view, timeLabel, nickColor, nickColor, messageColor,
+                                     bold);
+    } else {
+        chats.lines().appendRoomSentence(sentence, *view, timeLabel, nickColor, nickColor, messageColor, bold,
+                                         action);
+    }
     const bool foreground = view->isActive() && view->isShown();
     if (!foreground) {
         chats.showChatView(room, false);
@@ -295,9 +309,10 @@ void ChatRooms::rpcOnXmppGroupChatError(const String& from, const String& code, 
     }
     const int known = errorTextOf(code);
     const String reason = known != 0 ? lang(known) : text;
-    const String line = String(u"[") + formatHourMinute(now()) + u"] " + reason + u" [" + lang(kErrorText) + u" " +
-                        code + u"]";
-    host_.roomChats().lines().appendInfoLine(line, *view, kErrorColor);
+    ChatLines& lines = host_.roomChats().lines();
+    lines.appendInfoSentence(
+        String(u"[") + formatHourMinute(now()) + u"] " + lines.errorSentence(reason, code), *view,
+        kErrorColor);
     if (refused) {
         // The error alone would leave the user to guess whether the room is joined.
         host_.roomChats().lines().appendInfoLine(String(u"You are not in room ") + info->room->jid +

@@ -29,7 +29,6 @@ namespace {
 
 constexpr int kRoomNetwork = 1;
 constexpr int kOccupantNetwork = 11;
-constexpr int kErrorText = 339;
 
 constexpr int kShowOffline = 0;
 constexpr int kShowDnd = 2;
@@ -176,9 +175,8 @@ void ChatWindows::roomEntered(RosterElement* room) {
 void ChatWindows::appendFirstLine(ChatWindowView& view, const RosterElement& element) {
     // The name and the status text are the contact's, the rest the program's own words: each of the contact's
     // pieces is an isolate of its own, so that a direction mark in it stays inside it.
-    const String name = isolated(firstWord(element.name));
     if (!element.statusText.isEmpty()) {
-        lines_.appendInfoSentence(name + String(u": ") + isolated(element.statusText), view, kGrey);
+        lines_.appendInfoSentence(ChatLines::statusSentence(element.name, element.statusText), view, kGrey);
         return;
     }
     String text;
@@ -204,7 +202,7 @@ void ChatWindows::appendFirstLine(ChatWindowView& view, const RosterElement& ele
     case 4: text = u"%s is online"; break;
     default: return;
     }
-    lines_.appendInfoSentence(replaced(text, u"%s", name), view, color);
+    lines_.appendInfoSentence(replaced(text, u"%s", isolatedName(firstWord(element.name))), view, color);
 }
 
 void ChatWindows::placeInStack(ChatWindowView& view, bool activate) {
@@ -406,12 +404,15 @@ void ChatWindows::onErrorMessage(const String& from, const String& code, const S
     if (view == nullptr) {
         return;
     }
-    const String line = text + String(u" [") + services_.lines.texts->getLangString(kErrorText) +
-                        String(u" ") + code + String(u"]");
+    // The error text (and a bounced message) and the code are the peer's: each an isolate of its own in the
+    // program's words, so that neither reorders them nor turns the line's direction.
+    const String sentence = lines_.errorSentence(text, code);
     if (element->network == kRoomNetwork) {
-        appendRoomText(*view, line, kRed);
+        lines_.appendRoomSentence(sentence, *view,
+                                  String(u"[") + formatHourMinute(services_.lines.now()) + String(u"]"), kRed,
+                                  kRed, kRed, false);
     } else {
-        lines_.appendInfoLine(line, *view, kRed);
+        lines_.appendInfoSentence(sentence, *view, kRed);
     }
 }
 
@@ -454,7 +455,7 @@ void ChatWindows::onSend(ChatWindowView& view, const String& text) {
         }
         if (element->show == kShowOffline) {
             lines_.appendInfoSentence(replaced(replaced(String(u"Participant %s1 is not in the room - [%s2]"),
-                                                        u"%s1", isolated(element->name)),
+                                                        u"%s1", isolatedName(element->name)),
                                                u"%s2", isolated(text)),
                                       view, kRed);
             return;

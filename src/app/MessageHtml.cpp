@@ -1,5 +1,6 @@
 #include "app/MessageHtml.h"
 
+#include "app/LinkWords.h"
 #include "app/WordCharacters.h"
 #include "base/BidiIsolation.h"
 #include "base/OpenDirectionMarks.h"
@@ -7,14 +8,55 @@
 #include "base/XmlEscape.h"
 #include "data/HtmlTemplate.h"
 #include "data/SmileyTable.h"
+#include "platform/TextDirection.h"
+
+#include <QChar>
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 namespace quorvalen {
 
 namespace {
 
 constexpr int kMaxSmileysPerPiece = 20;
+
+constexpr char16_t kLeftToRightEmbedding = 0x202A;
+constexpr char16_t kPopDirectionalFormatting = 0x202C;
+constexpr char16_t kObjectReplacement = 0xFFFC;
+
+/// What one message may still cost its page: the pictures and links left to make.
+struct Budget {
+    int smileys = kMaxSmileysPerMessage;
+    int links = kMaxLinksPerMessage;
+};
+
+/// The embedding levels a text may start at on a page: that of a line in either direction, for text at a
+/// line's own level; that of an isolate of its own in either direction in a line of either direction, for a
+/// peer's text. A link is made only where it reads as its address from each of them.
+constexpr std::array<int, 2> kLineLevels = {0, 1};
+constexpr std::array<int, 3> kIsolateLevels = {1, 2, 3};
+
+/// A unit as `lineText` gives it.
+char16_t lineTextUnit(char16_t unit) {
+    switch (unit) {
+        case 0x2029:
+        case 0x1C:
+        case 0x1D:
+        case 0x1E:
+            return u'\n';
+        case 0xFDD0:
+        case 0xFDD1:
+            return 0xFFFD;
+        case u'\n':
+        case 0xA0:
+            return unit;
+        default:
+            // The page shows every other white space as a space; a no-break space it keeps.
+            return QChar::isSpace(static_cast<char32_t>(unit)) ? u' ' : unit;
+    }
+}
 
 bool isEmphasisSeparator(char16_t c) {
     switch (c) {
@@ -159,39 +201,37 @@ private:
 
 }  // namespace
 
-Vector<ChatMessageElement> splitLinks(const String& text) {
+Vector<ChatMessageElement> splitLinks(const String& text, WordCut cut) {
     Vector<ChatMessageElement> out;
     const int n = text.length();
     int rest = 0;  // the end of the last link word
     for (int at = 0; at < n;) {
-        const char16_t c = text.charAt(at);
-        if (c == u' ' || c == u'\n') {
+        if (separatesWords(text.charAt(at))) {
             ++at;
             continue;
         }
         int end = at;
-        while (end < n && text.charAt(end) != u' ' && text.charAt(end) != u'\n') {
+        while (end < n && !separatesWords(text.charAt(end))) {
             ++end;
         }
-        // What a link shows must be the address it opens: it ends at a direction mark.
-        int linkEnd = at;
-        while (linkEnd < end && !isDirectionMark(text.charAt(linkEnd))) {
-            ++linkEnd;
-        }
-        const String word = text.substring(at, linkEnd);
-        const String lower = word.toLowerCase();
-        const bool web = lower.startsWith(String(u"http://")) || lower.startsWith(String(u"https://"));
-        const bool room = lower.indexOf(String(u"@conference.")) >= 0;
-        if (web || room || lower.startsWith(String(u"www."))) {
+        // What a link shows must be the address it opens: it ends where the page would show its word
+        // otherwise than it stands, and a piece of a word cut in two is none.
+        const int linkEnd = linkPartEnd(text, at, end);
+        const bool cutInTwo = (cut.atStart && at == 0) || (cut.atEnd && end == n);
+        if (!cutInTwo && isLinkText(text, at, linkEnd)) {
             if (at > rest) {
                 out.push_back(textElement(text.substring(rest, at)));
             }
+            const String word = text.substring(at, linkEnd);
+            const String lower = word.toLowerCase();
+            const bool web = lower.startsWith(String(u"http://")) || lower.startsWith(String(u"https://"));
             ChatMessageElement link = textElement(word);
             link.link = word;
             if (word.endsWith(String(u".")) || word.endsWith(String(u","))) {
                 link.link = word.substring(0, word.length() - 1);
             }
             if (!web) {
+                const bool room = lower.indexOf(String(u"@conference.")) >= 0;
                 link.link = (room ? String(u"conference:") : String(u"http://")) + link.link;
             }
             out.push_back(std::move(link));
@@ -249,6 +289,11 @@ String htmlEscape(const String& text) {
     return replaceAll(xmlEscape(text), String(u"&apos;"), String(u"&#39;"));
 }
 
+bool cutsWord(const String& text, int at) {
+    return at > 0 && at < text.length() && !separatesWords(lineTextUnit(text.charAt(at - 1))) &&
+           !separatesWords(lineTextUnit(text.charAt(at)));
+}
+
 int shownLength(const String& text, int limit) {
     const int n = text.length();
     if (n <= limit) {
@@ -258,24 +303,40 @@ int shownLength(const String& text, int limit) {
         return 0;
     }
     for (int at = limit; at > limit - limit / 4; --at) {
-        const char16_t c = text.charAt(at);
-        if (c == u'\n' || c == u' ') {
+        if (separatesWords(lineTextUnit(text.charAt(at)))) {
             return at;
         }
     }
     // No break near the end: cut the word, but not a character in two.
     const char16_t last = text.charAt(limit - 1);
-    return last >= 0xD800 && last <= 0xDBFF ? limit - 1 : limit;
+    const int cut = last >= 0xD800 && last <= 0xDBFF ? limit - 1 : limit;
+    // Nor a link: the word goes to the rest whole, where it may show as one, unless it starts the text.
+    int start = cut;
+    while (start > 0 && !separatesWords(lineTextUnit(text.charAt(start - 1)))) {
+        --start;
+    }
+    if (start == 0) {
+        return cut;
+    }
+    int end = cut;
+    while (end < n && !separatesWords(lineTextUnit(text.charAt(end)))) {
+        ++end;
+    }
+    // Isolates opened before the word do not count: a sentence of the program's puts one before a piece of a
+    // peer's text, which may be an address. Cut before what may be a link, so that it shows whole.
+    int from = start;
+    while (from < end && opensIsolate(text.charAt(from))) {
+        ++from;
+    }
+    const String word = lineText(text.substring(from, end));
+    const int linkEnd = from + linkPartEnd(word, 0, word.length());
+    return cut < linkEnd && isLinkText(word, 0, linkEnd - from) ? start - 1 : cut;
 }
 
 String lineText(const String& text) {
     std::u16string units = text.units();
     for (char16_t& unit : units) {
-        if (unit == 0x2029) {
-            unit = u'\n';
-        } else if (unit == 0xFDD0 || unit == 0xFDD1) {
-            unit = 0xFFFD;
-        }
+        unit = lineTextUnit(unit);
     }
     return String(std::move(units));
 }
@@ -294,63 +355,178 @@ String endedAtLineBreaks(const String& text) {
     return String(std::move(units));
 }
 
-String messageToHtml(const String& rawText, SmileyTable& smileys) {
-    const String text = lineText(rawText);
+namespace {
+
+/// The text a page lays out for a text: within one line (`lineText`), its marks ended at its line breaks and
+/// its isolates balanced.
+String laidOut(const String& text) {
+    return balancedIsolates(endedAtLineBreaks(lineText(text)));
+}
+
+/// Emphasised runs of plain text as HTML, its line feeds as line breaks.
+String emphasisHtml(const String& text) {
     String html;
-    int smileysLeft = kMaxSmileysPerMessage;
-    int linksLeft = kMaxLinksPerMessage;
-    // The marks open where each piece starts: a link laid out reversed by an override of the text before it
-    // would show another address than it opens, and stays text.
-    OpenDirectionMarks open;
-    for (ChatMessageElement& piece : splitLinks(text)) {
-        const bool reversed = open.reversesText();
-        for (const char16_t unit : piece.text.units()) {
-            open.read(unit);
+    for (const ChatMessageElement& run : splitEmphasis(text)) {
+        String h = replaceAll(htmlEscape(run.text), String(u"\n"), String(u"<br/>"));
+        if (run.bold) {
+            h = String(u"<b>") + h + String(u"</b>");
         }
-        if (!piece.link.isEmpty() && linksLeft > 0 && !reversed) {
-            --linksLeft;
-            // The target is escaped as the attribute value it is, so no quote in a word can end it. The value
-            // is in double quotes: the page's reader decodes entities there, not in single-quoted values.
-            html += String(u"<a href=\"") + htmlEscape(piece.link) + String(u"\">") + htmlEscape(piece.text) +
-                    String(u"</a>");
+        if (run.italic) {
+            h = String(u"<i>") + h + String(u"</i>");
+        }
+        html += h;
+    }
+    return html;
+}
+
+/// The conversion of a laid-out text (`laidOut`) that starts at one of the levels given.
+///
+/// A link shows its address only where the marks before it lay it out in the order it reads: not reversed by
+/// an override, and not where its own embedding would go past the depth limit, after which the levels around
+/// it decide. Both follow the levels the page gives the marks, from each level the text may start at, and
+/// from the direction each first-strong isolate of the sender's takes there. That is found on the text as the
+/// page holds it, where a smiley's code is a picture and none of its letters: so the pictures are placed
+/// first. A word that reads as an address and is no link (the marks before it, or the bound on links) shows
+/// as typed, its smiley codes included, so that what the page holds does not hang on the links made.
+String convert(const String& text, SmileyTable& smileys, Budget& budget, std::span<const int> levels,
+               WordCut cut) {
+    struct Piece {
+        ChatMessageElement element;
+        int at;
+        Vector<ChatMessageElement> parts;  // a text piece's text and smileys
+    };
+    Vector<Piece> pieces;
+    std::u16string shown = text.units();
+    int at = 0;
+    for (ChatMessageElement& element : splitLinks(text, cut)) {
+        Piece piece{std::move(element), at, {}};
+        at += piece.element.text.length();
+        if (piece.element.link.isEmpty()) {
+            piece.parts = splitSmileys(piece.element, smileys, budget.smileys);
+            int partAt = piece.at;
+            for (const ChatMessageElement& part : piece.parts) {
+                if (!part.smileyPath.isEmpty()) {
+                    std::fill_n(shown.begin() + partAt, part.text.length(), kObjectReplacement);
+                }
+                partAt += part.text.length();
+            }
+        }
+        pieces.push_back(std::move(piece));
+    }
+
+    const std::vector<int> rightToLeft = rightToLeftFirstStrongIsolates(shown);
+    auto nextRightToLeft = rightToLeft.begin();
+    std::vector<OpenDirectionMarks> open;
+    for (const int level : levels) {
+        open.emplace_back(level);
+    }
+    String html;
+    for (const Piece& piece : pieces) {
+        const bool inOrder = std::all_of(open.begin(), open.end(), [](const OpenDirectionMarks& marks) {
+            return !marks.reversesText() && marks.embedsLeftToRight();
+        });
+        const std::u16string& units = piece.element.text.units();
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const int position = piece.at + static_cast<int>(i);
+            if (units[i] == kFirstStrongIsolate) {
+                const bool isRightToLeft =
+                    nextRightToLeft != rightToLeft.end() && *nextRightToLeft == position;
+                nextRightToLeft += isRightToLeft ? 1 : 0;
+                for (OpenDirectionMarks& marks : open) {
+                    marks.readFirstStrongIsolate(isRightToLeft, position);
+                }
+            } else {
+                for (OpenDirectionMarks& marks : open) {
+                    marks.read(units[i], position);
+                }
+            }
+        }
+        if (!piece.element.link.isEmpty()) {
+            if (inOrder && budget.links > 0) {
+                --budget.links;
+                // The target is escaped as the attribute value it is, so no quote in a word can end it. The
+                // value is in double quotes: the page's reader decodes entities there, not in single-quoted
+                // values.
+                html += String(u"<a href=\"") + htmlEscape(piece.element.link) + String(u"\">") +
+                        kLeftToRightEmbedding + htmlEscape(piece.element.text) + kPopDirectionalFormatting +
+                        String(u"</a>");
+            } else {
+                html += emphasisHtml(piece.element.text);
+            }
             continue;
         }
-        piece.link = String();
-        for (const ChatMessageElement& part : splitSmileys(piece, smileys, smileysLeft)) {
+        for (const ChatMessageElement& part : piece.parts) {
             if (!part.smileyPath.isEmpty()) {
                 // The code the sender typed stays with the picture: a copy of the line gives it as text.
                 html += String(u"<img src='") + htmlImageUrl(part.smileyPath) + String(u"' alt=\"") +
                         htmlEscape(part.text) + String(u"\"/>");
-                continue;
-            }
-            for (const ChatMessageElement& run : splitEmphasis(part.text)) {
-                String h = replaceAll(htmlEscape(run.text), String(u"\n"), String(u"<br/>"));
-                if (run.bold) {
-                    h = String(u"<b>") + h + String(u"</b>");
-                }
-                if (run.italic) {
-                    h = String(u"<i>") + h + String(u"</i>");
-                }
-                html += h;
+            } else {
+                html += emphasisHtml(part.text);
             }
         }
     }
     return html;
 }
 
+}  // namespace
+
+String messageToHtml(const String& text, SmileyTable& smileys) {
+    Budget budget;
+    return convert(laidOut(text), smileys, budget, kLineLevels, WordCut{});
+}
+
 String messageToHtml(const String& text) {
     return messageToHtml(text, SmileyTable::instance());
 }
 
-String isolatedMessageToHtml(const String& text, SmileyTable& smileys) {
+String isolatedMessageToHtml(const String& text, SmileyTable& smileys, WordCut cut) {
+    Budget budget;
     String html(u"\u2068");
-    html += messageToHtml(balancedIsolates(endedAtLineBreaks(lineText(text))), smileys);
+    html += convert(laidOut(text), smileys, budget, kIsolateLevels, cut);
     html += kPopDirectionalIsolate;
     return html;
 }
 
 String isolatedMessageToHtml(const String& text) {
     return isolatedMessageToHtml(text, SmileyTable::instance());
+}
+
+String sentenceToHtml(const String& sentence, SmileyTable& smileys, WordCut cut) {
+    // The program's words stand at the sentence's outer level; each isolate opened there holds a piece of a
+    // peer's text, up to the pop that ends it (the sentence's end, for a sentence cut inside a piece).
+    Budget budget;
+    String html;
+    const int n = sentence.length();
+    int wordsFrom = 0;
+    while (wordsFrom < n) {
+        int opening = wordsFrom;
+        while (opening < n && !opensIsolate(sentence.charAt(opening))) {
+            ++opening;
+        }
+        if (opening > wordsFrom) {
+            const WordCut wordsCut{cut.atStart && wordsFrom == 0, cut.atEnd && opening == n};
+            html += convert(laidOut(sentence.substring(wordsFrom, opening)), smileys, budget, kLineLevels,
+                            wordsCut);
+        }
+        if (opening == n) {
+            break;
+        }
+        int end = opening + 1;
+        for (int depth = 1; end < n; ++end) {
+            const char16_t unit = sentence.charAt(end);
+            depth += opensIsolate(unit) ? 1 : (unit == kPopDirectionalIsolate ? -1 : 0);
+            if (depth == 0) {
+                break;
+            }
+        }
+        const WordCut pieceCut{cut.atStart && opening == 0, cut.atEnd && end == n};
+        html += kFirstStrongIsolate;
+        html +=
+            convert(laidOut(sentence.substring(opening + 1, end)), smileys, budget, kIsolateLevels, pieceCut);
+        html += kPopDirectionalIsolate;
+        wordsFrom = end + 1;
+    }
+    return html;
 }
 
 }  // namespace quorvalen

@@ -19,10 +19,15 @@ constexpr int kMaxSmileysPerMessage = 20;
 constexpr int kMaxLinksPerMessage = 50;
 constexpr int kShownMessageLength = 4000;
 
-/// The text as it stands within one line of a page. A page takes a paragraph separator (U+2029) and the two
-/// units it keeps for the edges of its frames (U+FDD0, U+FDD1) as the end of a block, which would split a
-/// peer's line in two: the separator becomes a line feed, a line break within the line as a typed one is, and
-/// the frame units, which are no characters of any text, the replacement character U+FFFD.
+/// The text as it stands within one line of a page, unit for unit. A page takes a paragraph separator
+/// (U+2029) and the two units it keeps for the edges of its frames (U+FDD0, U+FDD1) as the end of a block,
+/// which would split a peer's line in two: the separator becomes a line feed, a line break within the line
+/// as a typed one is, and the frame units, which are no characters of any text, the replacement character
+/// U+FFFD. The information separators (U+001C-U+001E), which the page keeps within the line but lays out
+/// as ends of paragraphs there, become line feeds too; every other white space but the no-break space (a
+/// carriage return, a tab, a next line, a line separator, the wide spaces), which the page shows as a space,
+/// becomes one. So every end of a paragraph the page lays out is a line feed here, and every space it shows
+/// between words a space.
 String lineText(const String& text);
 
 /// The text with every direction mark (embedding, override, isolate) still open at a line feed ended right
@@ -32,20 +37,42 @@ String lineText(const String& text);
 /// for an isolate ended so then ends nothing (`balancedIsolates` drops it).
 String endedAtLineBreaks(const String& text);
 
+/// Which ends of a part of a longer text cut a word in two (the part a page shows before a "more" link, and
+/// each part it shows after one). The pieces of such a word are no links: a link shows its whole address or
+/// none.
+struct WordCut {
+    bool atStart = false;
+    bool atEnd = false;
+};
+
 /// The text (`lineText`) as HTML, with the smileys of the given set: at most kMaxSmileysPerMessage pictures
-/// and kMaxLinksPerMessage links. The text is converted whole: callers cut a long one (`shownLength`).
+/// and kMaxLinksPerMessage links. The text is converted whole: callers cut a long one (`shownLength`). Its
+/// marks end at its line breaks (`endedAtLineBreaks`), and its isolates are balanced (`balancedIsolates`).
+/// A link is no link where the marks before it lay it out otherwise than its address reads: reversed by an
+/// override, or past the depth of embeddings the page lays out. Each link is a left-to-right embedding of its
+/// own, so that it reads as its address also among right-to-left text (a "/" at its end stays at its end).
 String messageToHtml(const String& text, SmileyTable& smileys);
 /// The text as HTML, with the program's smiley set.
 String messageToHtml(const String& text);
 /// `messageToHtml` of a peer's text, as a directional isolate of its own (see `BidiIsolation.h`): its
-/// direction marks cannot reorder the text around it, and end at its line breaks (`endedAtLineBreaks`).
-String isolatedMessageToHtml(const String& text, SmileyTable& smileys);
+/// direction marks cannot reorder the text around it. cut tells where the text is a part of a longer one.
+String isolatedMessageToHtml(const String& text, SmileyTable& smileys, WordCut cut = {});
 String isolatedMessageToHtml(const String& text);
+/// A sentence of the program's in which every piece of a peer's text stands as an isolate of its own
+/// (`isolated`, `isolatedName`), as HTML: the program's words as `messageToHtml` gives them, each piece as
+/// `isolatedMessageToHtml` does. So a piece's marks end at its own line breaks, never the program's isolate
+/// around it, which ends where the program ends it; and a link may fill a piece, the program's isolate no
+/// part of it. The bounds of `messageToHtml` hold for the whole sentence.
+String sentenceToHtml(const String& sentence, SmileyTable& smileys, WordCut cut = {});
 
 /// How much of a long text to show at once: at most limit units, ending before the last line feed or space in
 /// the final quarter of them when there is one (so that no word is cut), and never between the two halves
-/// of a surrogate pair. The text's whole length when it is not longer than limit.
+/// of a surrogate pair. A link is never cut: without a break in the final quarter, a word whose link part
+/// (`LinkWords.h`) the cut would split is left for the rest, unless it starts the text (it is longer than
+/// limit, and its pieces are no links). The text's whole length when it is not longer than limit.
 int shownLength(const String& text, int limit);
+/// Whether a text cut at position at (between at - 1 and at) cuts a word in two.
+bool cutsWord(const String& text, int at);
 
 /// The text escaped for HTML character data and quoted attribute values: `xmlEscape`, with the apostrophe
 /// as "&#39;".
@@ -54,9 +81,11 @@ String htmlEscape(const String& text);
 /// Text and link pieces in text order. Words are the runs between spaces and line feeds; a word is a link
 /// when, in lower case, it starts with "http://", "https://" or "www." (target "http://" + word) or holds
 /// "@conference." (target "conference:" + word). The target loses one trailing "." or ",", the text keeps
-/// it. A link ends at a direction mark in its word (`isDirectionMark`), which would lay out what follows it
-/// in another order than the address it opens: the mark and the rest of the word are text.
-Vector<ChatMessageElement> splitLinks(const String& text);
+/// it. A link ends at the first character of its word the page would show otherwise than it stands
+/// (`endsLink`: a direction mark, which would lay out what follows it in another order than the address it
+/// opens, or a format character or default-ignorable code point, which it would not show): that character
+/// and the rest of the word are text. A word cut in two at an end of the text (cut) is no link.
+Vector<ChatMessageElement> splitLinks(const String& text, WordCut cut = {});
 /// The element's text cut into text pieces and smiley pieces: at most 20 smileys, later codes stay text.
 /// A code with a letter or digit in it counts only where no letter or digit stands right before or after
 /// it ("08:37" keeps its ":3"); a code of marks alone counts anywhere.

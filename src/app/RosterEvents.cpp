@@ -1,11 +1,11 @@
 #include "app/RosterEvents.h"
 
+#include "app/ChatLines.h"
 #include "app/ConnectionControl.h"
 #include "app/ContactListView.h"
 #include "app/JidNames.h"
 #include "app/RosterHost.h"
 #include "app/XmppConnectionPort.h"
-#include "base/BidiIsolation.h"
 #include "base/Random.h"
 #include "base/TextUtils.h"
 #include "base/XmlElement.h"
@@ -210,8 +210,8 @@ void RosterEvents::rpcOnXmppPresence(const PresenceInfo& presence) {
 
     if (status != oldStatus && !status.isEmpty()) {
         // The name and the status are the contact's: each an isolate of its own, apart from the other.
-        const String line = isolated(firstWord(e.name)) + String(u": ") + isolated(status);
-        host_.appendChatInfoLine(&e, line, e.show == 2 ? kBusyStatusLineColour : kStatusLineColour);
+        host_.appendChatInfoLine(&e, ChatLines::statusSentence(e.name, status),
+                                 e.show == 2 ? kBusyStatusLineColour : kStatusLineColour);
     }
 }
 

@@ -28,4 +28,14 @@ String isolated(const String& text) {
     return result;
 }
 
+String isolatedName(const String& name) {
+    std::u16string units = name.units();
+    for (char16_t& unit : units) {
+        if (endsParagraph(unit) || unit == u'\v' || unit == u'\f' || unit == 0x2028) {
+            unit = u' ';
+        }
+    }
+    return isolated(String(std::move(units)));
+}
+
 }  // namespace quorvalen

@@ -41,4 +41,10 @@ String balancedIsolates(const String& text);
 /// The text as an isolate of its own: the first-strong isolate, the balanced text, and the pop.
 String isolated(const String& text);
 
+/// A name as a piece of a sentence of the program's: an isolate of its own, its line breaks (line feeds,
+/// carriage returns, line and paragraph separators and the other characters that end a line or a paragraph)
+/// as spaces. A name is one line: a break in it would break the sentence, and end there what the name's
+/// first line left open while the name's isolate went on.
+String isolatedName(const String& name);
+
 }  // namespace quorvalen

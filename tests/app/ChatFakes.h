@@ -44,15 +44,21 @@ public:
         }
     }
 
-    void appendHtml(const String& html, bool, TextDirection) override { lines.push_back(html.toUtf8()); }
-    String holdBack(const String&) override { return String(u"<a href=\"more\">more</a>"); }
+    void appendHtml(const String& html, bool, TextDirection direction) override {
+        lines.push_back(html.toUtf8());
+        directions.push_back(direction);
+    }
+    String holdBack(const String&, SmileyTable&) override { return String(u"<a href=\"more\">more</a>"); }
     LastMessageInfo lastMessage() const override { return last; }
     void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override {
         last = {sender, text, stamp, kind};
     }
     RosterElement* contact() const override { return contact_.get(); }
     void detachListener() override { listening = false; }
-    void clearPage() override { lines.clear(); }
+    void clearPage() override {
+        lines.clear();
+        directions.clear();
+    }
     void setInputText(const String& text) override { input = text; }
     String inputText() const override { return input; }
     bool isTyping() const override { return typing; }
@@ -121,6 +127,8 @@ public:
     }
 
     std::vector<std::string> lines;
+    /// The direction each line was written in.
+    std::vector<TextDirection> directions;
     LastMessageInfo last;
     String input;
     bool typing = false;

@@ -258,5 +258,38 @@ TEST_F(ChatLinesTest, ALongMessageShowsItsFirstPartAndThePageHoldsTheRestBack) {
     EXPECT_EQ(String::fromUtf8(shown + page.heldBack[0]), String(text));
 }
 
+// A link is whole or no link at the cut of a long message: an address the cut would split goes to the rest
+// whole, and one longer than the part the page shows first is no link in either part.
+TEST_F(ChatLinesTest, ALongMessageIsNeverCutInsideALink) {
+    ChatLines chat = lines();
+    const std::u16string words(kShownMessageLength - 20, u'w');
+    const std::u16string address = u"https://example.org/" + std::u16string(60, u'a');
+    chat.appendIncomingMessage(String(words + u" " + address + u" after"), page, u"Bob", &ann);
+    ASSERT_EQ(page.heldBack.size(), 1u);
+    EXPECT_FALSE(contains(page.lines.back().html, "<a href=\"https")) << "the first part holds no link";
+    EXPECT_EQ(String::fromUtf8(page.heldBack.back()), String(u" " + address + u" after"));
+
+    const std::u16string longAddress = u"https://example.org/" + std::u16string(4200, u'a');
+    chat.appendIncomingMessage(String(longAddress), page, u"Bob", &ann);
+    ASSERT_EQ(page.heldBack.size(), 2u);
+    EXPECT_FALSE(contains(page.lines.back().html, "<a href=\"https")) << "a piece of an address is no link";
+    EXPECT_TRUE(contains(page.lines.back().html, "\u2068https://example.org/aaa"));
+    EXPECT_EQ(String::fromUtf8(page.heldBack.back()), String(longAddress.substr(kShownMessageLength)));
+}
+
+// A name in the program's sentence is one line, its break a space, so that the isolate the sentence puts it
+// in ends where the program ends it: "has joined" reads in order after a name that ends in an override.
+TEST_F(ChatLinesTest, ANameWithALineBreakStaysOneLineInTheProgramsSentences) {
+    ChatLines chat = lines();
+    chat.appendRoomEvent(u"Quux\n\u202E", ChatLines::Joined, page, String());
+    chat.appendRoomEvent(u"Zed", ChatLines::NickChanged, page, u"Mallory\u2029\u202E");
+    ASSERT_EQ(page.lines.size(), 2u);
+    EXPECT_TRUE(contains(page.lines[0].html, iso("Quux \u202E") + " has joined</span>"))
+        << page.lines[0].html;
+    EXPECT_TRUE(
+        contains(page.lines[1].html, iso("Zed") + " is now known as " + iso("Mallory \u202E") + "</span>"))
+        << page.lines[1].html;
+}
+
 }  // namespace
 }  // namespace quorvalen

@@ -98,6 +98,57 @@ TEST_F(ChatRoomTrafficTest, ATopicIsStoredWithCrLfAndShownInTopicColours) {
     EXPECT_TRUE(sounds.played.empty());
 }
 
+// The program's lines about a room, a "/me" line, a topic and an error, keep each piece of a peer's text (a
+// nick, what "/me" does, a topic, an error's text and code) an isolate of its own, a nick on one line: none
+// can reorder the program's words. A "/me" line reads in the direction of what it says its sender does, the
+// others in that of the program's words; none in that of a nick in Arabic.
+TEST_F(ChatRoomTrafficTest, TheProgramsLinesKeepEachPieceOfAPeersTextApart) {
+    join();
+    presence("<presence from='" + from("alice") +
+             "'><x xmlns='http://jabber.org/protocol/muc#user'><item/><status code='110'/></x></presence>");
+    const std::string arabic = "\u0645\u0631\u064A\u0645";
+    const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD";
+    const std::string quux = "Quux\n\u202E";
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        std::string message;
+        TextDirection direction;
+    } cases[] = {
+        {"/me", [&] { message(from(arabic.c_str()).c_str(), "/me waves from the arabic nick"); },
+         "*\u2068" + arabic + "\u2069 \u2068waves from the arabic nick\u2069", TextDirection::LeftToRight},
+        {"/me in Hebrew", [&] { message(from("bob").c_str(), ("/me " + hebrew).c_str()); },
+         "*\u2068"
+         "bob\u2069 \u2068" +
+             hebrew + "\u2069",
+         TextDirection::RightToLeft},
+        {"topic", [&] { message(from(quux.c_str()).c_str(), "", "", "news\u202E"); },
+         "<b>\u2068Quux \u202E\u2069 has set the topic to: \u2068news\u202E\u2069</b>",
+         TextDirection::LeftToRight},
+        {"topic of an arabic nick", [&] { message(from(arabic.c_str()).c_str(), "", "", "plans"); },
+         "<b>\u2068" + arabic + "\u2069 has set the topic to: \u2068plans\u2069</b>",
+         TextDirection::LeftToRight},
+        {"error", [&] { rooms->onXmppGroupChatError(String::fromUtf8(kRoom), u"599", u"refused\u202E"); },
+         "[9:05] \u2068refused\u202E\u2069 [Error \u2068"
+         "599\u2069]",
+         TextDirection::LeftToRight},
+        {"arabic error",
+         [&] { rooms->onXmppGroupChatError(String::fromUtf8(kRoom), u"599", String::fromUtf8(arabic)); },
+         "[9:05] \u2068" + arabic +
+             "\u2069 [Error \u2068"
+             "599\u2069]",
+         TextDirection::LeftToRight},
+    };
+    for (const auto& c : cases) {
+        c.write();
+        const FakeChatWindow& window = *roomWindow();
+        ASSERT_FALSE(window.lines.empty()) << c.name;
+        EXPECT_TRUE(contains(window.lines.back(), ">" + c.message + "</"))
+            << c.name << ": " << window.lines.back();
+        EXPECT_EQ(window.directions.back(), c.direction) << c.name;
+    }
+}
+
 // A peer's long topic or status is kept only as far as a page shows it, cut between words and marked.
 TEST_F(ChatRoomTrafficTest, LongTopicsAndStatusesAreKeptAtTheLengthAPageShows) {
     join();
@@ -327,9 +378,9 @@ TEST_F(ChatRoomTrafficTest, LinesTheRoomNeverEchoedAreShownAsNotDeliveredWhenThe
     message(from("bob").c_str(), "lost <one> & all");
     message(from("alice").c_str(), "lost <one> & all", formatDelayStamp(clock - 600).toUtf8().c_str());
     const std::size_t before = lounge.lines.size();
-    // The last line's text without its markup (the room's JID is a link).
+    // The last line's text without its markup (the room's JID is a link, an embedding of its own).
     const auto pageText = [&](const char* room = kRoom) {
-        return std::regex_replace(lastPageLine(room), std::regex("<[^>]*>"), "");
+        return std::regex_replace(lastPageLine(room), std::regex("<[^>]*>|\u202A|\u202C"), "");
     };
 
     rooms->onConnectionLost();

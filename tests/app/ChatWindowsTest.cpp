@@ -476,16 +476,40 @@ TEST_F(ChatWindowsTest, AnErrorMessageIsARedLineWithItsCode) {
     chats->onErrorMessage(u"ann@example.test", u"503", u"[hi] Service unavailable");
     EXPECT_TRUE(made.empty()) << "no window is made for an error";
 
+    // The peer's text (with the body it bounced) and its code are isolates of their own in the program's
+    // words: an override at the text's end or a text in Arabic neither reverses "[Error 503]" nor turns the
+    // line.
     FakeChatWindow& view = window(ann);
-    chats->onErrorMessage(u"ann@example.test/x", u"503", u"[hi] <gone>");
-    EXPECT_TRUE(contains(view.lines.back(), "[hi] &lt;gone&gt; [Error 503]")) << view.lines.back();
-    EXPECT_TRUE(contains(view.lines.back(), "color:#c00000")) << view.lines.back();
+    const struct {
+        const char16_t* text;
+        const char* shown;
+    } errors[] = {
+        {u"[hi] <gone>",
+         "\u2068[hi] &lt;gone&gt;\u2069 [Error \u2068"
+         "503\u2069]"},
+        {u"[x] refused\u202E",
+         "\u2068[x] refused\u202E\u2069 [Error \u2068"
+         "503\u2069]"},
+        {u"\u0645\u0631\u0641\u0648\u0636",
+         "\u2068\u0645\u0631\u0641\u0648\u0636\u2069 [Error \u2068"
+         "503\u2069]"},
+    };
+    for (const auto& error : errors) {
+        chats->onErrorMessage(u"ann@example.test/x", u"503", error.text);
+        EXPECT_TRUE(contains(view.lines.back(), std::string(">") + error.shown + "</div>"))
+            << view.lines.back();
+        EXPECT_TRUE(contains(view.lines.back(), "color:#c00000")) << view.lines.back();
+        EXPECT_EQ(view.directions.back(), TextDirection::LeftToRight) << view.lines.back();
+    }
 
     RosterElement* room = addRoom(true);
     FakeChatWindow& roomView = window(room);
-    chats->onErrorMessage(u"room@conf.example.test", u"406", u"Not acceptable");
-    EXPECT_TRUE(contains(roomView.lines.back(), "color:#c00000;\">\u2068Not acceptable [Error 406]"))
+    chats->onErrorMessage(u"room@conf.example.test", u"406", u"Not acceptable\u202E");
+    EXPECT_TRUE(contains(roomView.lines.back(),
+                         "color:#c00000;\">\u2068Not acceptable\u202E\u2069 [Error \u2068"
+                         "406\u2069]"))
         << roomView.lines.back();
+    EXPECT_EQ(roomView.directions.back(), TextDirection::LeftToRight);
     chats->onErrorMessage(u"nobody@example.test", u"404", u"gone");
     EXPECT_EQ(made.size(), 2u);
 }

@@ -20,7 +20,7 @@ public:
                     TextDirection direction = TextDirection::None) override {
         lines.push_back({html.toUtf8(), keepBottom, direction});
     }
-    String holdBack(const String& rest) override {
+    String holdBack(const String& rest, SmileyTable&) override {
         heldBack.push_back(rest.toUtf8());
         return String(u"<a href=\"more\">more</a>");
     }

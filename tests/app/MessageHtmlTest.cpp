@@ -2,6 +2,7 @@
 #include "support/StringPrinter.h"
 
 #include "app/MessageHtml.h"
+#include "base/BidiIsolation.h"
 #include "data/HtmlTemplate.h"
 #include "data/SmileySetFolder.h"
 #include "data/SmileyTable.h"
@@ -12,6 +13,11 @@
 
 namespace quorvalen {
 namespace {
+
+/// A link as the page gets it: its text a left-to-right embedding of its own (U+202A ... U+202C), as HTML.
+std::string link(const std::string& href, const std::string& text) {
+    return "<a href=\"" + href + "\">\u202A" + text + "\u202C</a>";
+}
 
 class MessageHtmlTest : public ::testing::Test {
 protected:
@@ -32,18 +38,24 @@ TEST_F(MessageHtmlTest, LinksEmphasisAndEscapingGiveTheseFragments) {
     };
     const Case cases[] = {
         // The target loses the comma, the text keeps it, the space after stays outside the link.
-        {u"see www.example.org, now", "see <a href=\"http://www.example.org\">www.example.org,</a> now"},
+        {u"see www.example.org, now", "see " + link("http://www.example.org", "www.example.org,") + " now"},
         {u"join talk@conference.example.org.",
-         "join <a href=\"conference:talk@conference.example.org\">talk@conference.example.org.</a>"},
-        {u"HTTP://Example.org/A", "<a href=\"HTTP://Example.org/A\">HTTP://Example.org/A</a>"},
-        {u"https://a.b/c?x=1&y=2", "<a href=\"https://a.b/c?x=1&amp;y=2\">https://a.b/c?x=1&amp;y=2</a>"},
-        {u"a\nwww.x.org\nb", "a<br/><a href=\"http://www.x.org\">www.x.org</a><br/>b"},
+         "join " + link("conference:talk@conference.example.org", "talk@conference.example.org.")},
+        {u"HTTP://Example.org/A", link("HTTP://Example.org/A", "HTTP://Example.org/A")},
+        {u"https://a.b/c?x=1&y=2", link("https://a.b/c?x=1&amp;y=2", "https://a.b/c?x=1&amp;y=2")},
+        {u"a\nwww.x.org\nb", "a<br/>" + link("http://www.x.org", "www.x.org") + "<br/>b"},
         // Words that only look like addresses are text.
         {u"xhttp://a.b ftp://a.b www", "xhttp://a.b ftp://a.b www"},
         {u"one\ntwo's", "one<br/>two&#39;s"},
-        // A paragraph separator breaks the line as a line feed does, also after a link and before emphasis;
-        // the page's frame units are no text.
-        {u"www.x.org\u2029*b*", "<a href=\"http://www.x.org\">www.x.org</a><br/><b>b</b>"},
+        // A paragraph separator breaks the line as a line feed does, also after a link and before
+        // emphasis, and so do the information separators, which the page would lay out as ends of
+        // paragraphs within the line; a carriage return and a next line are the spaces the page shows; the
+        // page's frame units are no text.
+        {u"www.x.org\u2029*b*", link("http://www.x.org", "www.x.org") + "<br/><b>b</b>"},
+        {u"a\u001Cb\u001Dc\u001Ed", "a<br/>b<br/>c<br/>d"},
+        {u"a\rb\u0085www.x.org", "a b " + link("http://www.x.org", "www.x.org")},
+        // Every other white space but a no-break space is a space, as the page shows it.
+        {u"a\tb\u2028www.x.org\u3000c\u000Bd", "a b " + link("http://www.x.org", "www.x.org") + " c d"},
         {u"a\uFDD0b\uFDD1",
          "a\xEF\xBF\xBD"
          "b\xEF\xBF\xBD"},
@@ -59,7 +71,7 @@ TEST_F(MessageHtmlTest, LinksEmphasisAndEscapingGiveTheseFragments) {
         {u"\U0001F600 ok", "\xF0\x9F\x98\x80 ok"},
         // A quote in a link word cannot leave the attribute.
         {u"http://x.org/'><script>",
-         "<a href=\"http://x.org/&#39;&gt;&lt;script&gt;\">http://x.org/&#39;&gt;&lt;script&gt;</a>"},
+         link("http://x.org/&#39;&gt;&lt;script&gt;", "http://x.org/&#39;&gt;&lt;script&gt;")},
         {u"", ""},
     };
     for (const Case& c : cases) {
@@ -68,32 +80,69 @@ TEST_F(MessageHtmlTest, LinksEmphasisAndEscapingGiveTheseFragments) {
 }
 
 // What a link shows is what it opens: a direction mark in its word would lay out what follows it in another
-// order than the address reads, so the link ends there; and a word an override of the text before it lays out
-// reversed is no link at all.
-TEST_F(MessageHtmlTest, ALinkEndsAtADirectionMarkAndIsNoneWhereTheTextShowsReversed) {
+// order than the address reads, and a format character or another default-ignorable one would not show at
+// all, so the link ends there; and a word an override of the text before it lays out reversed is no link at
+// all, nor one where its own embedding would go past the depth the page lays out (125 levels), where what the
+// sender opened before decides how it reads. A mark beyond that depth does nothing: it hides no override.
+TEST_F(MessageHtmlTest, ALinkEndsWhereThePageWouldShowItOtherwiseAndIsNoneWhereItShowsReversed) {
+    std::u16string deep;        // 80 overrides, each with an embedding inside: the last override in effect
+    std::u16string deepLast;    // 80 embeddings, each with an override inside: the last override in effect
+    std::u16string embeddings;  // 70 embeddings, the last ones past the depth
+    std::u16string closed;      // 70 isolates, each with an override, all ended again
+    for (int i = 0; i < 80; ++i) {
+        deep += u"\u202E\u202A";
+        deepLast += u"\u202A\u202E";
+    }
+    for (int i = 0; i < 70; ++i) {
+        embeddings += u"\u202A";
+        closed = u"\u2067\u202E" + closed + u"\u2069";
+    }
     struct Case {
         std::u16string text;
         std::string html;
     };
     const Case cases[] = {
         {u"url https://example.org/\u202Egnp.exe after",
-         "url <a href=\"https://example.org/\">https://example.org/</a>\u202Egnp.exe after"},
-        {u"www.x.org\u200F.evil", "<a href=\"http://www.x.org\">www.x.org</a>\u200F.evil"},
+         "url " + link("https://example.org/", "https://example.org/") + "\u202Egnp.exe after"},
+        {u"www.x.org\u200F.evil", link("http://www.x.org", "www.x.org") + "\u200F.evil"},
         {u"a@conference.x\u2066y\u2069",
-         "<a href=\"conference:a@conference.x\">a@conference.x</a>\u2066y\u2069"},
-        // The mark before the address: the word is no link.
+         link("conference:a@conference.x", "a@conference.x") + "\u2066y\u2069"},
+        // Format characters the page does not show, visible ones, and other default-ignorable code points.
+        {u"https://example.org/\u00ADsoft",
+         link("https://example.org/", "https://example.org/") + "\u00ADsoft"},
+        {u"https://example.org/\u2060wj\uFEFFbom",
+         link("https://example.org/", "https://example.org/") + "\u2060wj\uFEFFbom"},
+        {u"https://ex\u200Bample.org", link("https://ex", "https://ex") + "\u200Bample.org"},
+        {u"www.a.org/x\u200Dy", link("http://www.a.org/x", "www.a.org/x") + "\u200Dy"},
+        {u"www.a.org/\u0600x", link("http://www.a.org/", "www.a.org/") + "\u0600x"},
+        {u"www.a.org/x\U000E0041y", link("http://www.a.org/x", "www.a.org/x") + "\U000E0041y"},
+        {u"www.a.org/x\uFE0Fy\u3164", link("http://www.a.org/x", "www.a.org/x") + "\uFE0Fy\u3164"},
+        {u"www.a.org/x\u00A0y", link("http://www.a.org/x", "www.a.org/x") + "\u00A0y"},
+        // The mark or character before the address: the word is no link.
         {u"\u202Ahttps://x.org", "\u202Ahttps://x.org"},
+        {u"\u00ADwww.x.org", "\u00ADwww.x.org"},
         // Reversed by an override before it, ended before it, or one opened inside an isolate or embedding.
         {u"\u202Esee https://x.org/moc.lapyap", "\u202Esee https://x.org/moc.lapyap"},
-        {u"\u202Esee\u202C https://x.org/a",
-         "\u202Esee\u202C <a href=\"https://x.org/a\">https://x.org/a</a>"},
-        {u"\u202Esee \u2066https://x.org/a", "\u202Esee \u2066https://x.org/a"},
-        {u"\u202Ex\u202B https://x.org/a", "\u202Ex\u202B <a href=\"https://x.org/a\">https://x.org/a</a>"},
-        {u"\u202Ex\nhttps://x.org/a", "\u202Ex<br/><a href=\"https://x.org/a\">https://x.org/a</a>"},
+        {u"\u202Esee\u202C https://x.org/a", "\u202Esee\u202C " + link("https://x.org/a", "https://x.org/a")},
+        {u"\u202Esee \u2066https://x.org/a", "\u202Esee \u2066https://x.org/a\u2069"},
+        {u"\u202Ex\u202B https://x.org/a", "\u202Ex\u202B " + link("https://x.org/a", "https://x.org/a")},
+        {u"\u202Ex\nhttps://x.org/a", "\u202Ex\u202C<br/>" + link("https://x.org/a", "https://x.org/a")},
+        // Past the depth the page lays out.
+        {u"x " + deep + u" https://evil.example/moc.elgoog.www after",
+         "x " + String(deep).toUtf8() + " https://evil.example/moc.elgoog.www after"},
+        {deepLast + u" https://evil.example/moc", String(deepLast).toUtf8() + " https://evil.example/moc"},
+        {embeddings + u" www.x.org", String(embeddings).toUtf8() + " www.x.org"},
+        {closed + u" www.x.org", String(closed).toUtf8() + " " + link("http://www.x.org", "www.x.org")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(html(c.text), c.html) << String(c.text).toUtf8();
+        EXPECT_EQ(html(c.text), c.html) << String(c.text).toUtf8().substr(0, 80);
     }
+}
+
+// A word that reads as an address shows as typed where it is no link: its smiley codes stay text, as they
+// do in a link.
+TEST_F(MessageHtmlTest, AnAddressThatIsNoLinkShowsAsTyped) {
+    EXPECT_EQ(html(u"\u202Esee www.a.org/:-) :-)"), "\u202Esee www.a.org/:-) " + image(0, ":-)"));
 }
 
 // A page breaks a line at a line feed but lays the line out as one paragraph, where the marks a sender left
@@ -124,7 +173,7 @@ TEST_F(MessageHtmlTest, SmileyCodesBecomePicturesOutsideLinks) {
               "hi " + image(0, ":-)") + " and " + image(0, ":)") + image(1, ":-D"));
     // The longer code wins where two start together; a code inside a link word stays part of the link.
     EXPECT_EQ(html(u";-) www.a.org/:-)"),
-              image(2, ";-)") + " <a href=\"http://www.a.org/:-)\">www.a.org/:-)</a>");
+              image(2, ";-)") + " " + link("http://www.a.org/:-)", "www.a.org/:-)"));
     // Emphasis does not reach across a smiley.
     EXPECT_EQ(html(u"*a :-) b*"), "*a " + image(0, ":-)") + " b*");
 }
@@ -139,7 +188,7 @@ TEST_F(MessageHtmlTest, CodesWithLettersOrDigitsArePicturesOnlyApartFromWordsAnd
         {u"seen at 08:37", "seen at 08:37"},
         {u"at 10:30, ratio 3:3, 8:3", "at 10:30, ratio 3:3, 8:3"},
         {u"localhost:3000 and http://a.b:3000/x",
-         "localhost:3000 and <a href=\"http://a.b:3000/x\">http://a.b:3000/x</a>"},
+         "localhost:3000 and " + link("http://a.b:3000/x", "http://a.b:3000/x")},
         {u":3", image(3, ":3")},
         {u"so :3, ok", "so " + image(3, ":3") + ", ok"},
         // A code refused where it first stands is still found later.
@@ -148,8 +197,11 @@ TEST_F(MessageHtmlTest, CodesWithLettersOrDigitsArePicturesOnlyApartFromWordsAnd
         {u"a:-Dog, :-D!", "a:-Dog, " + image(1, ":-D") + "!"},
         {u"i<3u, I <3 you", "i&lt;3u, I " + image(4, "&lt;3") + " you"},
         {u"xDxD (xD)", "xDxD (" + image(5, "xD") + ")"},
-        {u"\u00fcber:3 \u0434\u043e\u043c:3", "\xC3\xBC" "ber:3 \xD0\xB4\xD0\xBE\xD0\xBC:3"},
-        // Characters beyond the first plane are judged whole: a letter holds the code back, an emoji does not.
+        {u"\u00fcber:3 \u0434\u043e\u043c:3",
+         "\xC3\xBC"
+         "ber:3 \xD0\xB4\xD0\xBE\xD0\xBC:3"},
+        // Characters beyond the first plane are judged whole: a letter holds the code back, an emoji
+        // does not.
         {u"\U0001D400:3 \U0001F600:3", "\xF0\x9D\x90\x80:3 \xF0\x9F\x98\x80" + image(3, ":3")},
     };
     for (const auto& c : cases) {
@@ -208,6 +260,73 @@ TEST(MessageHtmlShownLength, CutsBeforeABreakNearTheLimitNeverInsideACharacter) 
     for (const auto& c : cases) {
         EXPECT_EQ(shownLength(String(c.text), c.limit), c.shown) << String(c.text).toUtf8() << " " << c.limit;
     }
+}
+
+// A link is whole or no link: where the cut would split an address, the part ends before it (its word goes to
+// the rest whole), unless the address starts the text, when it is longer than a part and its pieces are no
+// links. An isolate a sentence of the program's opens before a piece counts as no part of the word.
+TEST(MessageHtmlShownLength, NeverCutsALinkThatCanGoToTheRestWhole) {
+    const struct {
+        std::u16string text;
+        int limit;
+        int shown;
+    } cases[] = {
+        {u"see https://example.org/abcdef", 20, 3},
+        {u"see www.example.org/abcdefgh", 20, 3},
+        {u"see \u2068talk@conference.example.org\u2069", 20, 3},
+        {u"https://example.org/aaaaaaaaaaaaaaaaa", 20, 20},
+        // No link in the word, or the cut after the link's end: cut as before.
+        {u"see example.org/abcdefghijklmnop", 20, 20},
+        {u"see www.x.org\u202Eabcdefghijklmnop", 20, 20},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shownLength(String(c.text), c.limit), c.shown) << String(c.text).toUtf8();
+    }
+    EXPECT_TRUE(cutsWord(String(u"abc def"), 2));
+    EXPECT_FALSE(cutsWord(String(u"abc def"), 3));
+    EXPECT_FALSE(cutsWord(String(u"abc\u2029def"), 4));
+    EXPECT_FALSE(cutsWord(String(u"abc"), 3));
+}
+
+// The pieces of a word cut in two are no links: the part a page shows first ends with the first piece of an
+// address longer than a part, and the part after the "more" link starts with the rest of it.
+TEST_F(MessageHtmlTest, APieceOfAWordCutInTwoIsNoLink) {
+    EXPECT_EQ(isolatedMessageToHtml(u"see https://example.org/aaa", smileys, WordCut{false, true}).toUtf8(),
+              "\u2068see https://example.org/aaa\u2069");
+    EXPECT_EQ(isolatedMessageToHtml(u"https://x.org/ rest", smileys, WordCut{true, false}).toUtf8(),
+              "\u2068https://x.org/ rest\u2069");
+    EXPECT_EQ(isolatedMessageToHtml(u"www.x.org and www.y.org", smileys, WordCut{true, true}).toUtf8(),
+              "\u2068www.x.org and www.y.org\u2069");
+    EXPECT_EQ(isolatedMessageToHtml(u"www.x.org www.y.org www.z.org", smileys, WordCut{true, true}).toUtf8(),
+              "\u2068www.x.org " + link("http://www.y.org", "www.y.org") + " www.z.org\u2069");
+}
+
+// A sentence of the program's: the isolates it puts around the pieces of a peer's text are no part of a link
+// (a status that is an address is a link), a piece's own marks still are (its override before an address
+// makes it none), and a piece's marks end at its own line breaks, never the isolate the program put around
+// it: the program's words after it read in order. The bounds on links hold for the whole sentence.
+TEST_F(MessageHtmlTest, ASentencesPiecesAreConvertedEachInTheIsolateTheProgramPutItIn) {
+    const auto sentence = [&](const String& text) { return sentenceToHtml(text, smileys).toUtf8(); };
+    EXPECT_EQ(sentence(isolatedName(u"Bob") + String(u": ") + isolated(u"https://example.org/status")),
+              "\u2068Bob\u2069: \u2068" + link("https://example.org/status", "https://example.org/status") +
+                  "\u2069");
+    EXPECT_EQ(sentence(isolated(u"Bob") + String(u": ") + isolated(u"\u202Ehttps://example.org/moc")),
+              "\u2068Bob\u2069: \u2068\u202Ehttps://example.org/moc\u2069");
+    EXPECT_EQ(sentence(isolated(u"Zed\n\u202E") + String(u" is online")),
+              "\u2068Zed<br/>\u202E\u2069 is online");
+    EXPECT_EQ(sentence(isolated(u"a \u2067b\nc\u2069 d") + String(u" *is* here")),
+              "\u2068a \u2067b\u2069<br/>c d\u2069 <b>is</b> here");
+
+    String addresses;
+    for (int i = 0; i < kMaxLinksPerMessage + 10; ++i) {
+        addresses += isolated(u"www.a.invalid") + String(u" and ");
+    }
+    const std::string html = sentence(addresses);
+    int links = 0;
+    for (size_t at = html.find("<a href="); at != std::string::npos; at = html.find("<a href=", at + 1)) {
+        ++links;
+    }
+    EXPECT_EQ(links, kMaxLinksPerMessage);
 }
 
 TEST_F(MessageHtmlTest, SplitLinksKeepsTheTextAroundLinksInItsOwnPieces) {

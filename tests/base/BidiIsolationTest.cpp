@@ -30,5 +30,12 @@ TEST(BidiIsolation, APieceOfTextIsAnIsolateThatItsOwnMarksCannotLeave) {
     EXPECT_EQ(balancedIsolates(String(u"\u2069x\u2067")), String(u"x\u2067\u2069"));
 }
 
+// A name in a sentence of the program's is one line: each of its line breaks a space.
+TEST(BidiIsolation, ANameIsAnIsolateOnOneLine) {
+    EXPECT_EQ(isolatedName(String(u"Mallory\u2029\u202E\r\nX\u2028Y\u0085\u001C\u000B")),
+              String(u"\u2068Mallory \u202E  X Y   \u2069"));
+    EXPECT_EQ(isolatedName(String(u"\u2069Ann\u2067")), String(u"\u2068Ann\u2067\u2069\u2069"));
+}
+
 }  // namespace
 }  // namespace quorvalen

@@ -82,5 +82,67 @@ TEST(OpenDirectionMarks, OpenedNamesWhatIsOpenAndWhereItOpened) {
     }
 }
 
+// Which marks lay the text out follows the bidirectional algorithm's levels: each mark takes the next level
+// of its direction above the one it opens in, none past 125. A mark that would go past it does nothing, and
+// so do the embeddings and overrides opened after it until it ends (the pops meant for them end nothing):
+// the last override within the depth still reverses the text, where the innermost mark read would say
+// otherwise. From where the text starts (a paragraph's level, or an isolate's), and with the direction each
+// first-strong isolate reads in, which sets its level.
+TEST(OpenDirectionMarks, MarksPastTheDepthLimitDoNothing) {
+    const auto repeated = [](const std::u16string& units, int times) {
+        std::u16string text;
+        for (int i = 0; i < times; ++i) {
+            text += units;
+        }
+        return text;
+    };
+    const struct {
+        const char* name;
+        int startLevel;
+        std::u16string text;
+        bool rightToLeftIsolates;
+        bool reversed;
+        bool embeds;
+    } cases[] = {
+        {"80 overrides each with an embedding", 0, repeated(u"\u202E\u202A", 80), false, true, false},
+        {"the same in an isolate", 2, repeated(u"\u202E\u202A", 80), false, true, false},
+        {"then the embeddings past the depth end", 2, repeated(u"\u202E\u202A", 80) + repeated(u"\u202C", 37),
+         false, true, false},
+        {"and the override", 2, repeated(u"\u202E\u202A", 80) + repeated(u"\u202C", 38), false, false, false},
+        {"down to 122", 2, repeated(u"\u202E\u202A", 80) + repeated(u"\u202C", 40), false, false, true},
+        {"62 embeddings reach 124", 0, repeated(u"\u202A", 62) + u"\u202E", false, true, false},
+        {"the 63rd goes past", 0, repeated(u"\u202A", 63) + u"\u202E", false, false, false},
+        {"an override at 123", 0, repeated(u"\u202B", 61) + u"\u202E", false, true, true},
+        // An isolate past the depth holds back what is opened inside it until it ends.
+        {"isolates past the depth", 0, repeated(u"\u2067", 64) + u"\u202E", false, false, false},
+        {"ended again", 0, repeated(u"\u2067", 64) + u"\u202E" + repeated(u"\u2069", 64) + u"\u202E", false,
+         true, true},
+        // A first-strong isolate at 123 takes 124 or 125 by the direction of its text.
+        {"first strong, left to right", 123, u"\u2068\u202E", false, true, false},
+        {"first strong, right to left", 123, u"\u2068\u202E", true, false, false},
+        {"a paragraph's end", 0, repeated(u"\u202A", 70) + u"\n\u202E", false, true, true},
+    };
+    for (const auto& c : cases) {
+        OpenDirectionMarks open(c.startLevel);
+        for (const char16_t unit : c.text) {
+            if (unit == 0x2068) {
+                open.readFirstStrongIsolate(c.rightToLeftIsolates);
+            } else {
+                open.read(unit);
+            }
+        }
+        EXPECT_EQ(open.reversesText(), c.reversed) << c.name;
+        EXPECT_EQ(open.embedsLeftToRight(), c.embeds) << c.name;
+        // What close gives ends them all, those past the depth too: read after them, the text is where it
+        // started.
+        OpenDirectionMarks after = open;
+        for (const char16_t unit : open.close()) {
+            after.read(unit);
+        }
+        EXPECT_FALSE(after.reversesText()) << c.name;
+        EXPECT_TRUE(after.embedsLeftToRight()) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace quorvalen

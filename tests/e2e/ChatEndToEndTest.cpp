@@ -208,9 +208,10 @@ TEST_F(ChatEndToEndTest, AlicesTypingAndLinesReachBobAndAnUnknownAccountAnswersW
     const QString html = view->page()->document()->toHtml();
     EXPECT_TRUE(html.contains(QStringLiteral("#c00000"))) << html.toStdString();
     // The server's answer carries no legacy code: its condition's number stands in, after any text the
-    // server gave; the line is an isolate of its own.
+    // server gave; that text and the code are each an isolate of their own in the program's words.
     const QString last = pageText(view).section(QLatin1Char('\n'), -1);
-    const QRegularExpression errorLine(QStringLiteral("^\u2068(.* )?\\[Error [1-5][0-9][0-9]\\]\u2069$"));
+    const QRegularExpression errorLine(
+        QStringLiteral("^\u2068[^\u2069]*\u2069 \\[Error \u2068[1-5][0-9][0-9]\u2069\\]$"));
     EXPECT_TRUE(errorLine.match(last).hasMatch())
         << last.toStdString();
     QApplication::processEvents();
@@ -278,7 +279,10 @@ TEST_F(ChatEndToEndTest, BobsTextsArriveAsLinksPicturesEmphasisAndPlainText) {
         {"HTTP://EXAMPLE.ORG/A", "HTTP://EXAMPLE.ORG/A"},
     };
     for (const Link& link : links) {
-        const Fragment* fragment = findFragment(all, QString::fromUtf8(link.text));
+        // Each link is an embedding of its own, so that it reads as its address among text of either
+        // direction.
+        const Fragment* fragment = findFragment(
+            all, QStringLiteral("\u202A") + QString::fromUtf8(link.text) + QStringLiteral("\u202C"));
         ASSERT_NE(fragment, nullptr) << link.text;
         EXPECT_EQ(fragment->format.anchorHref(), QString::fromUtf8(link.href));
     }
@@ -305,7 +309,8 @@ TEST_F(ChatEndToEndTest, BobsTextsArriveAsLinksPicturesEmphasisAndPlainText) {
     testsupport::saveScreenshot(view->window(), QStringLiteral("e2e_chat_rendered_texts"));
 
     // A click on the room's address reports it to the controller.
-    const Fragment* room = findFragment(all, QStringLiteral("room@conference.localhost"));
+    const Fragment* room = findFragment(all, QStringLiteral("\u202Aroom@conference.localhost\u202C"));
+    ASSERT_NE(room, nullptr);
     QTextCursor cursor(view->page()->document());
     cursor.setPosition(room->position + 2);
     view->page()->ensureCursorVisible();

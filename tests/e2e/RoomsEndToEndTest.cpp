@@ -104,9 +104,12 @@ protected:
         return info != nullptr ? static_cast<ChatView*>(form().chats().findChatView(info->room.get())) : nullptr;
     }
     static ContactList* occupantList(ChatView* view) { return static_cast<ContactList*>(view->occupantList()); }
-    /// The page's visible text, without the direction isolates around names and messages.
+    /// The page's visible text, without the direction isolates around names and messages and the embedding
+    /// around each link's address (a room's, in the program's lines about it).
     static QString pageText(ChatView* view) {
-        return testsupport::withoutIsolates(testsupport::shownBlocksText(*view->page()->document()));
+        return testsupport::withoutIsolates(testsupport::shownBlocksText(*view->page()->document()))
+            .remove(QChar(0x202A))
+            .remove(QChar(0x202C));
     }
     /// True once alice's own presence came back from the room.
     bool inRoom(const char16_t* jid = kRoom) const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <vector>
 
 namespace quorvalen {
 namespace {
@@ -33,6 +34,27 @@ TEST(TextDirection, TheFirstStrongLetterOutsideIsolatesDecides) {
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(firstStrongDirection(cases[i].text), cases[i].direction) << "case " << i;
+    }
+}
+
+// A first-strong isolate reads right to left when the first letter of a direction in it, outside the isolates
+// it holds, is a right-to-left one; nested, each finds its own.
+TEST(TextDirection, FirstStrongIsolatesReadInTheDirectionOfTheirFirstLetter) {
+    const struct {
+        const char16_t* text;
+        std::vector<int> rightToLeft;
+    } cases[] = {
+        {u"\u2068abc\u2069 \u2068\u05D0\u2069", {6}},
+        {u"\u2068\u2068a\u2069\u05D0\u2069", {0}},
+        {u"\u2068\u2068\u05D0\u2069a\u2069", {1}},
+        {u"\u2068\u2067x\u2069 12 \u202E\u0627", {0}},
+        {u"\u2068 12 \u2069\u05D0", {}},
+        {u"\u2068\u2068\u2068\u05D0", {2}},
+        {u"\u2068 a\n\u2068\U00010900", {4}},
+        {u"\u2066\u05D0\u2069", {}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(rightToLeftFirstStrongIsolates(cases[i].text), cases[i].rightToLeft) << "case " << i;
     }
 }
 

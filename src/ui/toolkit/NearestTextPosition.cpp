@@ -3,10 +3,13 @@
 #include "ui/toolkit/PageSelection.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace quorvalen {
@@ -88,6 +91,94 @@ Around textBlocksAround(const QTextDocument& document, QPointF point) {
     return around;
 }
 
+/// Whether the text up to the row's end holds an override (U+202D, U+202E), which may reverse the row.
+bool mayBeOverridden(const QString& text, const QTextLine& row) {
+    const int end = row.textStart() + row.textLength();
+    return std::any_of(text.cbegin(), text.cbegin() + end,
+                       [](QChar c) { return c.unicode() == 0x202D || c.unicode() == 0x202E; });
+}
+
+/// Where the layout draws the character of the units [from, from + length): its glyphs' extent across, and
+/// whether they run right to left. Empty for a character drawn with no width.
+struct Drawn {
+    qreal left = 0;
+    qreal right = 0;
+    bool rightToLeft = false;
+    bool isEmpty() const { return right <= left; }
+    bool operator==(const Drawn& other) const { return left == other.left && right == other.right; }
+};
+
+Drawn drawnAt(const QTextLayout& layout, int from, int length) {
+    Drawn drawn{1e12, -1e12, false};
+    for (const QGlyphRun& run : layout.glyphRuns(from, length)) {
+        const QList<QPointF> positions = run.positions();
+        const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
+        drawn.rightToLeft = run.isRightToLeft();
+        for (qsizetype g = 0; g < positions.size() && g < advances.size(); ++g) {
+            drawn.left = std::min(drawn.left, positions[g].x());
+            drawn.right = std::max(drawn.right, positions[g].x() + advances[g].x());
+        }
+    }
+    return drawn;
+}
+
+/// The units of the character that starts at index of text: two for a surrogate pair.
+int unitsAt(const QString& text, int index) {
+    return text.at(index).isHighSurrogate() && index + 1 < text.size() && text.at(index + 1).isLowSurrogate()
+               ? 2
+               : 1;
+}
+
+/// The position (an index of the block's text) a point at x of the row means by the character drawn under it:
+/// before the character when the point is on the half it reads from, after it on the other half. The
+/// characters of one glyph (a ligature) drawn left to right share it in equal parts in the order they read,
+/// as Qt puts the caret and the highlight between them. Looked for from guess (where Qt's hit test puts x)
+/// outwards; guess itself when x is on no character of the row.
+int drawnPositionInRow(const QTextLayout& layout, const QString& text, const QTextLine& row, qreal x,
+                       int guess) {
+    const int start = row.textStart();
+    const int end = row.textStart() + row.textLength();
+    const auto drawnCharacter = [&](int i) -> std::optional<Drawn> {
+        if (i < start || i >= end || text.at(i).isLowSurrogate() ||
+            text.at(i).category() == QChar::Other_Format || text.at(i) == QChar::LineSeparator) {
+            return std::nullopt;
+        }
+        const Drawn drawn = drawnAt(layout, i, unitsAt(text, i));
+        return drawn.isEmpty() ? std::nullopt : std::optional<Drawn>(drawn);
+    };
+    for (int step = 0; step <= 2 * (end - start); ++step) {
+        // guess - 1, guess, guess - 2, guess + 1, ...
+        const int i = step % 2 == 0 ? guess - 1 - step / 2 : guess + step / 2;
+        const std::optional<Drawn> drawn = drawnCharacter(i);
+        if (!drawn.has_value() || x < drawn->left || x >= drawn->right) {
+            continue;
+        }
+        // The characters drawn with the same glyphs: one ligature.
+        int first = i;
+        while (drawnCharacter(first - 1) == drawn) {
+            --first;
+        }
+        int last = i;
+        while (drawnCharacter(last + unitsAt(text, last)) == drawn) {
+            last += unitsAt(text, last);
+        }
+        const int count = last - first + 1;
+        if (drawn->rightToLeft && count > 1) {
+            // Qt paints the highlight of a selection that ends inside a ligature drawn right to left a glyph
+            // away from its characters: such a ligature is taken whole, by the half of it the point is on.
+            const bool leftHalf = x < (drawn->left + drawn->right) / 2;
+            return leftHalf ? last + unitsAt(text, last) : first;
+        }
+        const qreal share = (drawn->right - drawn->left) / count;
+        const int place = std::clamp(static_cast<int>((x - drawn->left) / share), 0, count - 1);
+        const int character = first + (drawn->rightToLeft ? count - 1 - place : place);
+        const bool leftHalf = x < drawn->left + share * (place + 0.5);
+        const int after = character + unitsAt(text, character);
+        return leftHalf != drawn->rightToLeft ? character : after;
+    }
+    return guess;
+}
+
 /// The position in the block's row at the point's height nearest the point's x.
 int positionInRow(const TextBlock& text, QPointF point) {
     const QTextLayout* layout = text.block.layout();
@@ -102,7 +193,16 @@ int positionInRow(const TextBlock& text, QPointF point) {
             rowDistance = distance;
         }
     }
-    return text.block.position() + (row.isValid() ? row.xToCursor(inBlock.x()) : 0);
+    if (!row.isValid()) {
+        return text.block.position();
+    }
+    const int guess = row.xToCursor(inBlock.x());
+    // Qt's hit test takes a point on the first or last character of an overridden run for the run's other
+    // end: on such a row the character drawn under the point decides.
+    const QString blockText = text.block.text();
+    return text.block.position() + (mayBeOverridden(blockText, row)
+                                        ? drawnPositionInRow(*layout, blockText, row, inBlock.x(), guess)
+                                        : guess);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ const QString kHtml = QStringLiteral("text/html");
 const QString kOpenDocument = QStringLiteral("application/vnd.oasis.opendocument.text");
 
 constexpr char16_t kLeftToRightIsolate = 0x2066;
+constexpr char16_t kLeftToRightEmbedding = 0x202A;
+constexpr char16_t kPopDirectionalFormatting = 0x202C;
 constexpr char16_t kRightToLeftIsolate = 0x2067;
 
 /// The units that open again what is open (`opened`, outermost first) of a block's text: each mark as it
@@ -112,7 +114,8 @@ std::unique_ptr<QTextDocument> piecesInADocument(QTextDocument& page, int start,
 /// pieces of its peers' text (a sender's name, a message) to lay each out apart from the rest. Those are the
 /// isolates that open at the line's outer level, and the pops that close them: the page's own text holds
 /// none, and what a sender typed stands inside its piece, balanced, so every mark of his stays. The level is
-/// counted from the line's start, wherever the selection starts.
+/// counted from the line's start, wherever the selection starts. Nor does it hold the embedding the page puts
+/// around a link's address: a copied address is the address.
 ///
 /// The page's isolate also ended the embeddings and overrides its piece left open; without it they would
 /// reorder the rest of the pasted line (a name ending in a right-to-left override reverses the message after
@@ -162,13 +165,20 @@ QString textOf(const QTextBlock& block, int from, int to) {
             }
             return c == kPopDirectionalIsolate && level > 0 && --level == 0;
         };
+        // The embedding the page puts around a link's address, so that it reads as its address among text of
+        // either direction: a copy of the address is the address alone.
+        const bool isLink = format.isAnchor() && !format.anchorHref().isEmpty();
+        const auto isLinkMark = [&](int i) {
+            return isLink && ((i == 0 && characters.at(i) == kLeftToRightEmbedding) ||
+                              (i == characters.size() - 1 && characters.at(i) == kPopDirectionalFormatting));
+        };
         // Before the selection's start, what the piece there holds open is noted, to be opened again.
         const int first = std::min(end, std::max(0, from - fragment.position()));
         for (int i = 0; i < first; ++i) {
             const char16_t c = characters.at(i).unicode();
             if (isPageMark(c)) {
                 open.clear();  // a piece starts or ends
-            } else {
+            } else if (!isLinkMark(i)) {
                 open.read(c == QChar::LineSeparator ? u'\n' : c, offset + i);
             }
         }
@@ -179,12 +189,15 @@ QString textOf(const QTextBlock& block, int from, int to) {
         int stretch = first;
         for (int i = first; i < end; ++i) {
             const char16_t c = characters.at(i).unicode();
-            if (isPageMark(c)) {
+            const bool pageMark = isPageMark(c);
+            if (pageMark || isLinkMark(i)) {
                 if (i > stretch) {
                     text += QStringView(characters).mid(stretch, i - stretch);
                 }
                 stretch = i + 1;
-                closeOpen();
+                if (pageMark) {
+                    closeOpen();
+                }
             } else {
                 // A line separator is a line feed in the copy, which ends every mark as a paragraph's end.
                 open.read(c == QChar::LineSeparator ? u'\n' : c, offset + i);

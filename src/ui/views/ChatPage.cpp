@@ -1,7 +1,7 @@
 #include "ui/views/ChatPage.h"
 
+#include "app/LinkWords.h"
 #include "app/MessageHtml.h"
-#include "base/BidiIsolation.h"
 #include "data/SkinTemplates.h"
 #include "data/SmileyTable.h"
 #include "platform/Image.h"
@@ -70,9 +70,9 @@ void ChatPage::appendHtml(const String& html, bool keepBottom, TextDirection dir
     }
 }
 
-String ChatPage::holdBack(const String& rest) {
+String ChatPage::holdBack(const String& rest, SmileyTable& smileys) {
     const QString href = kMoreScheme + QString::number(++heldBackCount_);
-    heldBack_[href] = rest;
+    heldBack_[href] = HeldBack{rest, &smileys};
     return String(u"<a href=\"") + fromQString(href) + String(u"\">") + fromQString(kMoreText) +
            String(u"</a>");
 }
@@ -103,7 +103,7 @@ void ChatPage::showMore(const QString& href) {
         heldBack_.erase(held);
         return;
     }
-    const String rest = held->second;
+    const String rest = held->second.rest;
     const int shown = shownLength(rest, kShownMessageLength);
     const int top = scrollTop();
     const int margin = topMargin();
@@ -125,16 +125,14 @@ void ChatPage::showMore(const QString& href) {
     cursor.setBlockFormat(message);
     continued.setTopMargin(0);
     cursor.insertBlock(continued, textFormat);
-    // The paragraph break stands for the space or line feed the part was cut before.
-    const int skip = rest.charAt(0) == u' ' || rest.charAt(0) == u'\n' ? 1 : 0;
-    QString part = toQString(isolated(endedAtLineBreaks(lineText(rest.substring(skip, shown)))));
-    // Written as text, where a line feed or a carriage return would end the block: a line feed breaks the
-    // line, and a carriage return is white space, as the message's first part shows them.
-    part.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    part.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    cursor.insertText(part, textFormat);
+    // The paragraph break stands for the space or line feed the part was cut before; a rest that starts
+    // without one goes on with a word cut in two.
+    const int skip = separatesWords(lineText(rest.substring(0, 1)).charAt(0)) ? 1 : 0;
+    const WordCut cut{skip == 0, cutsWord(rest, shown)};
+    insertMessagePart(cursor, isolatedMessageToHtml(rest.substring(skip, shown), *held->second.smileys, cut),
+                      textFormat);
     if (shown < rest.length()) {
-        held->second = rest.substring(shown);
+        held->second.rest = rest.substring(shown);
         cursor.insertText(kMoreText, linkFormat);
     } else {
         heldBack_.erase(held);
@@ -150,6 +148,24 @@ void ChatPage::showMore(const QString& href) {
         setTopMargin(wanted);
     }
     setScrollTop(std::max(0, top - (margin - wanted)));
+}
+
+void ChatPage::insertMessagePart(QTextCursor& cursor, const String& html, const QTextCharFormat& look) {
+    // Parsed on its own, then written piece by piece: the markup's own formats (a link, a picture, emphasis)
+    // over the message's look (its colour, bold), where inserted whole it would take neither the look nor
+    // leave the paragraph's format as it is.
+    QTextDocument parsed;
+    QTextCursor(&parsed).insertHtml(toQString(html));
+    for (QTextBlock block = parsed.begin(); block.isValid(); block = block.next()) {
+        if (block != parsed.begin()) {
+            cursor.insertText(QString(QChar::LineSeparator), look);
+        }
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            QTextCharFormat format = look;
+            format.merge(it.fragment().charFormat());
+            cursor.insertText(it.fragment().text(), format);
+        }
+    }
 }
 
 void ChatPage::setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) {

@@ -5,6 +5,8 @@
 #include "ui/views/LineAnchor.h"
 
 #include <QString>
+#include <QTextCharFormat>
+#include <QTextCursor>
 
 #include <map>
 #include <optional>
@@ -43,7 +45,7 @@ public:
     /// in one Qt would take from a letter of a sender's name.
     void appendHtml(const String& html, bool keepBottom,
                     TextDirection direction = TextDirection::None) override;
-    String holdBack(const String& rest) override;
+    String holdBack(const String& rest, SmileyTable& smileys) override;
     LastMessageInfo lastMessage() const override { return last_; }
     void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override;
 
@@ -89,13 +91,21 @@ private:
     void noteReaderPlace(int viewHeight);
     /// Puts the reader back at his noted place once the page is laid out anew.
     void keepReaderPlace();
-    /// Replaces the "more" link of a held-back rest by its next part (and a link to what is left).
+    /// Replaces the "more" link of a held-back rest by its next part (and a link to what is left), shown as
+    /// the message's first part is: its links, pictures and emphasis.
     void showMore(const QString& href);
+    /// Writes a part of a message (`isolatedMessageToHtml`) at the cursor, in the message's look.
+    static void insertMessagePart(QTextCursor& cursor, const String& html, const QTextCharFormat& look);
 
     ChatPageListener* listener_;
     LastMessageInfo last_;
+    /// The held-back rest of a long message, and the smileys its parts show.
+    struct HeldBack {
+        String rest;
+        SmileyTable* smileys;
+    };
     /// The held-back rests of long messages, by the address of their "more" link.
-    std::map<QString, String> heldBack_;
+    std::map<QString, HeldBack> heldBack_;
     int heldBackCount_ = 0;
     /// The reader's place as noted before the resize or font change (a zoom) being handled, or before the
     /// first of a series of them he did not scroll between.

@@ -218,7 +218,9 @@ std::chrono::steady_clock::time_point ChatView::now() const {
 void ChatView::appendHtml(const String& html, bool keepBottom, TextDirection direction) {
     page_->appendHtml(html, keepBottom, direction);
 }
-String ChatView::holdBack(const String& rest) { return page_->holdBack(rest); }
+String ChatView::holdBack(const String& rest, SmileyTable& smileys) {
+    return page_->holdBack(rest, smileys);
+}
 LastMessageInfo ChatView::lastMessage() const { return page_->lastMessage(); }
 void ChatView::setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) {
     page_->setLastMessage(sender, text, kind, stamp);

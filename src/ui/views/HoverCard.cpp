@@ -13,6 +13,7 @@
 #include "data/ImageTable.h"
 #include "data/LanguageTable.h"
 #include "data/SkinTemplates.h"
+#include "data/SmileyTable.h"
 #include "platform/Image.h"
 #include "platform/QtText.h"
 #include "platform/Resources.h"
@@ -109,12 +110,15 @@ HoverCard::~HoverCard() = default;
 
 String HoverCard::pageFor(const RosterElement& c) const {
     const String jid = c.network == kNetworkOccupant && !c.realJid.isEmpty() ? c.realJid : c.fullJid;
-    // A status text is a peer's: its first part only, as an isolate of its own.
+    // A status text is a peer's: its first part only, as an isolate of its own, with no piece of an address
+    // cut in two for a link.
     const int shown = shownLength(c.statusText, kShownMessageLength);
-    const String status = !c.statusText.isEmpty()
-                              ? isolatedMessageToHtml(c.statusText.substring(0, shown)) +
-                                    String(shown < c.statusText.length() ? u"\u2026" : u"")
-                              : xmlEscape(presenceShowText(c.show, false, getLangString));
+    const String status =
+        !c.statusText.isEmpty()
+            ? isolatedMessageToHtml(c.statusText.substring(0, shown), SmileyTable::instance(),
+                                    WordCut{false, cutsWord(c.statusText, shown)}) +
+                  String(shown < c.statusText.length() ? u"\u2026" : u"")
+            : xmlEscape(presenceShowText(c.show, false, getLangString));
     const ElementAvatar avatar(c);
     const String avatarPath = AvatarStore::instance().getContactAvatarPath(&avatar, true, kAvatarLarge);
     return fillTemplate(hoverCardTemplate(),

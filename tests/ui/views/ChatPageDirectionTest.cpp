@@ -28,6 +28,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -84,14 +85,20 @@ protected:
     /// The positions of the characters the screen shows highlighted, once it shows those of [start, end) of
     /// the selection and no other (or gives up after a while and returns what it shows).
     std::set<int> highlightedOnScreen(int start, int end) const {
-        std::set<int> highlighted;
         std::set<int> expected;
-        const std::vector<PageCharacter> characters = shown();
-        for (const PageCharacter& c : characters) {
+        for (const PageCharacter& c : shown()) {
             if (c.position >= start && c.position < end && !c.character.isSpace()) {
                 expected.insert(c.position);
             }
         }
+        return highlightedOnScreen(expected);
+    }
+
+    /// The positions of the characters the screen shows highlighted, once it shows the expected ones and no
+    /// other (or gives up after a while and returns what it shows).
+    std::set<int> highlightedOnScreen(const std::set<int>& expected) const {
+        std::set<int> highlighted;
+        const std::vector<PageCharacter> characters = shown();
         waitFor(
             [&] {
                 const QImage picture = pagetest::onScreen(page()->viewport());
@@ -439,6 +446,88 @@ TEST_F(ChatPageDirectionTest, ALineReadsInItsMessagesDirection) {
     EXPECT_EQ(hebrew.textDirection(), Qt::RightToLeft);
     EXPECT_GT(screenBox(positionOf(QStringLiteral("Ann"))).left(),
               screenBox(positionOf(QStringLiteral("\u05E9\u05DC\u05D5\u05DD"))).left());
+}
+
+// Bob writes "see <RLO>gnp.egami.gnol<PDF> now", which shows "see long.image.png now". A drag over the
+// reversed word from a point on one of its letters to a point on another (on the letter's outer quarter,
+// where a reader takes the letter in) highlights the letters drawn between the two points, whichever way it
+// goes and wherever in the word it starts, also over the word's right part, where it once highlighted letters
+// to their left.
+TEST_F(ChatPageDirectionTest, ADragInsideAnOverrideHighlightsTheLettersItPassesOver) {
+    reply(QStringLiteral("see \u202Egnp.egami.gnol\u202C now"), u"Bob");
+    reply(QStringLiteral("and \u202Eelif\u202C too"), u"Bob");
+    QCoreApplication::processEvents();
+    const QPointF origin =
+        QPointF(page()->viewport()->mapToGlobal(QPoint(0, 0))) - QPointF(0, page()->scrollTop());
+    // The letters of a reversed word as the screen shows them, from the left.
+    const auto lettersOf = [&](const QString& word) {
+        const int first = positionOf(word);
+        std::vector<PageCharacter> letters;
+        for (const PageCharacter& c : shown()) {
+            if (c.position >= first && c.position < first + word.size()) {
+                letters.push_back(c);
+            }
+        }
+        std::sort(letters.begin(), letters.end(),
+                  [](const PageCharacter& a, const PageCharacter& b) { return a.box.left() < b.box.left(); });
+        return letters;
+    };
+    const auto onLetter = [&](const PageCharacter& letter, qreal across) {
+        return (origin + QPointF(letter.box.left() + letter.box.width() * across, letter.box.center().y()))
+            .toPoint();
+    };
+    // A click beside the lines selects nothing: a press on what a drag before selected would drag it out.
+    const auto selectNothing = [&] {
+        const int y = qRound(origin.y() + shown().back().box.center().y());
+        return testsupport::clickAt(QPoint(qRound(origin.x()) + page()->viewport()->width() - 20, y)) &&
+               waitFor([&] { return !page()->hasSelection(); });
+    };
+
+    const std::vector<PageCharacter> letters = lettersOf(QStringLiteral("gnp.egami.gnol"));
+    ASSERT_EQ(letters.size(), 14u);
+    // From and to, letters counted from the word's left end; leftward drags start on the right one.
+    const struct {
+        std::size_t from;
+        std::size_t to;
+    } drags[] = {{13, 9}, {13, 0}, {11, 6}, {9, 3}, {2, 11}, {0, 13}, {12, 12}};
+    for (const auto& d : drags) {
+        ASSERT_TRUE(selectNothing());
+        const bool leftward = d.to <= d.from;
+        ASSERT_TRUE(pagetest::drag(onLetter(letters[d.from], leftward ? 0.75 : 0.25),
+                                   onLetter(letters[d.to], leftward ? 0.25 : 0.75)));
+        std::set<int> expected;
+        for (std::size_t i = std::min(d.from, d.to); i <= std::max(d.from, d.to); ++i) {
+            expected.insert(letters[i].position);
+        }
+        EXPECT_EQ(highlightedOnScreen(expected), expected)
+            << "a drag from letter " << d.from << " to " << d.to;
+        EXPECT_FALSE(testsupport::saveScreenshot(
+                         view->window(),
+                         QStringLiteral("chat_page_drag_in_an_override_%1_to_%2").arg(d.from).arg(d.to))
+                         .isNull());
+    }
+
+    // "elif" shows "file", its "fi" one glyph, which a drag takes whole or not at all: Qt would paint the
+    // highlight of half of it a glyph away. What shows highlighted is what is selected.
+    const std::vector<PageCharacter> file = lettersOf(QStringLiteral("elif"));
+    ASSERT_EQ(file.size(), 4u);
+    for (const std::size_t to : {0, 1}) {
+        ASSERT_TRUE(selectNothing());
+        ASSERT_TRUE(pagetest::drag(onLetter(file[3], 0.75), onLetter(file[to], 0.25)));
+        std::set<int> selected;
+        for (const PageCharacter& c : file) {
+            if (c.position >= std::min(page()->selectionAnchor(), page()->selectionPosition()) &&
+                c.position < std::max(page()->selectionAnchor(), page()->selectionPosition())) {
+                selected.insert(c.position);
+            }
+        }
+        EXPECT_EQ(selected.size(), to == 0 ? 4u : 2u);
+        EXPECT_EQ(highlightedOnScreen(selected), selected) << "a drag from the e to letter " << to;
+        EXPECT_FALSE(
+            testsupport::saveScreenshot(
+                view->window(), QStringLiteral("chat_page_drag_in_an_override_onto_a_ligature_%1").arg(to))
+                .isNull());
+    }
 }
 
 }  // namespace

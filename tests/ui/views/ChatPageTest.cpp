@@ -104,7 +104,7 @@ void clickLink(ChatPage& page, const QString& href) {
                 continue;
             }
             QTextCursor cursor(page.document());
-            cursor.setPosition(it.fragment().position() + 1);
+            cursor.setPosition(it.fragment().position() + it.fragment().length() / 2);
             const QRect caret = page.cursorRect(cursor);
             const QPoint point(caret.left(), caret.center().y());
             for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -188,14 +188,15 @@ TEST_F(ChatPageTest, PeerTextGivesTheseLinksPicturesAndTexts) {
         int images;
     };
     const Case cases[] = {
-        {u"see www.example.org, now", "see www.example.org, now", {"http://www.example.org"}, 0},
+        // Each link is an embedding of its own: it reads as its address among text of either direction.
+        {u"see www.example.org, now", "see \u202Awww.example.org,\u202C now", {"http://www.example.org"}, 0},
         {u"join talk@conference.example.org",
-         "join talk@conference.example.org",
+         "join \u202Atalk@conference.example.org\u202C",
          {"conference:talk@conference.example.org"},
          0},
-        {u"https://a.b/c?x=1&y=2", "https://a.b/c?x=1&y=2", {"https://a.b/c?x=1&y=2"}, 0},
-        {u"HTTP://Example.org/A", "HTTP://Example.org/A", {"HTTP://Example.org/A"}, 0},
-        {u"x http://a.org/'b\"c<d>", "x http://a.org/'b\"c<d>", {"http://a.org/'b\"c<d>"}, 0},
+        {u"https://a.b/c?x=1&y=2", "\u202Ahttps://a.b/c?x=1&y=2\u202C", {"https://a.b/c?x=1&y=2"}, 0},
+        {u"HTTP://Example.org/A", "\u202AHTTP://Example.org/A\u202C", {"HTTP://Example.org/A"}, 0},
+        {u"x http://a.org/'b\"c<d>", "x \u202Ahttp://a.org/'b\"c<d>\u202C", {"http://a.org/'b\"c<d>"}, 0},
         {u"<script>alert(1)</script> & \"q\" \U0001F600",
          "<script>alert(1)</script> & \"q\" \U0001F600",
          {},
@@ -587,7 +588,9 @@ TEST_F(ChatPageTest, ThePlainCopyEndsWhatEachPieceLeftOpenWhereThePieceEnds) {
 // there) and none of the page's. The picture shows the last case, selected.
 TEST_F(ChatPageTest, AParagraphSeparatorInAPeersTextBreaksTheLineWithin) {
     ChatLines chat = lines();
-    const QString longText = QString(3990, QLatin1Char('a')) + QStringLiteral(" held\u2029back\rrest\uFDD0");
+    // Long enough that the part the page shows first ends at its 3,995th unit, and what follows is held back.
+    const QString longWord(3995, QLatin1Char('a'));
+    const QString longText = longWord + QStringLiteral(" held\u2029back\rrest\uFDD0");
     const struct {
         const char* name;
         std::function<void()> write;
@@ -613,18 +616,21 @@ TEST_F(ChatPageTest, AParagraphSeparatorInAPeersTextBreaksTheLineWithin) {
              chat.appendIncomingMessage(fromQString(longText), *page, u"Ann", nullptr);
              clickLink(*page, lastMoreLink(*page));
          },
-         2, QStringLiteral("Ann: <3990 a>\nheld\nback rest\uFFFD")},
+         2, QStringLiteral("Ann: <3995 a> held\nback rest\uFFFD")},
         {"an override in the held-back rest, ended at its break",
          [&] {
-             chat.appendIncomingMessage(fromQString(QString(3990, QLatin1Char('a')) +
-                                                    QStringLiteral(" \u202Eheld\u2029back")),
+             chat.appendIncomingMessage(fromQString(longWord + QStringLiteral(" \u202Eheld\u2029back")),
                                         *page, u"Ann", nullptr);
              clickLink(*page, lastMoreLink(*page));
          },
-         2, QStringLiteral("Ann: <3990 a>\n\u202Eheld\u202C\nback")},
+         2, QStringLiteral("Ann: <3995 a>\n\u202Eheld\u202C\nback")},
         {"a message",
          [&] { chat.appendIncomingMessage(u"first\u2029\u2067second\u2069 third", *page, u"Ann", nullptr); },
          1, QStringLiteral("Ann: first\n\u2067second\u2069 third")},
+        // The embedding the page puts around a link's address is no part of the address copied.
+        {"a link", [&] { chat.appendIncomingMessage(u"see www.x.org, now", *page, u"Ann", nullptr); }, 1,
+         QStringLiteral("Ann: see www.x.org, now")},
+
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -638,9 +644,7 @@ TEST_F(ChatPageTest, AParagraphSeparatorInAPeersTextBreaksTheLineWithin) {
         page->selectPage();
         page->copySelection();
         const QString copied = QApplication::clipboard()->text();
-        EXPECT_EQ(QString(copied)
-                      .replace(QString(3990, QLatin1Char('a')), QStringLiteral("<3990 a>"))
-                      .toStdString(),
+        EXPECT_EQ(QString(copied).replace(longWord, QStringLiteral("<3995 a>")).toStdString(),
                   c.copied.toStdString());
     }
 }
@@ -758,6 +762,41 @@ TEST_F(ChatPageTest, ALongMessageOpensPartByPartBehindMore) {
         EXPECT_LE(block.length(), kShownMessageLength + 200);
     }
     page->setScrollTop(page->scrollHeight());
+}
+
+// The rest behind "more" shows as the message's first part does, in the message's look: a link in it is a
+// link, a smiley a picture, *words* bold. An address the cut would have split goes to the rest whole, and is
+// a link there.
+TEST_F(ChatPageTest, TheRestBehindMoreShowsItsLinksAndSmileysAsTheFirstPart) {
+    ChatLines chat = lines();
+    const QString address = QStringLiteral("https://example.org/") + QString(40, QLatin1Char('a'));
+    chat.appendRoomLine(fromQString(QString(3990, QLatin1Char('w')) + QStringLiteral(" ") + address +
+                                    QStringLiteral(" :-) *bold* www.x.org end")),
+                        u"bob", *page, u"[9:00]", 0x808080, 0x0000ff, 0xaa0000, false);
+    const QTextBlock first = lastShownBlock(*page);
+    EXPECT_EQ(contentOf(first).hrefs.size(), 1u) << "the first part holds the \"more\" link alone";
+    const QColor look = first.begin().fragment().charFormat().foreground().color();
+    clickLink(*page, lastMoreLink(*page));
+
+    const QTextBlock rest = lastShownBlock(*page);
+    const BlockContent content = contentOf(rest);
+    EXPECT_EQ(content.hrefs, (std::vector<QString>{address, QStringLiteral("http://www.x.org")}));
+    ASSERT_EQ(content.images.size(), 1u);
+    EXPECT_EQ(content.images[0], toQString(htmlImageUrl(smileys.getSmileyPath(0))));
+    EXPECT_EQ(
+        testsupport::withoutIsolates(content.text),
+        QStringLiteral("\u202A") + address + QStringLiteral("\u202C \uFFFC bold \u202Awww.x.org\u202C end"));
+    for (auto it = rest.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat format = it.fragment().charFormat();
+        if (it.fragment().text().contains(QStringLiteral("bold"))) {
+            EXPECT_EQ(format.fontWeight(), QFont::Bold);
+        }
+        if (!format.isAnchor() && !format.isImageFormat()) {
+            EXPECT_EQ(format.foreground().color(), QColor(0xaa, 0, 0)) << it.fragment().text().toStdString();
+        }
+    }
+    EXPECT_NE(look, QColor(0xaa, 0, 0)) << "the first fragment is the line's time, in its own colour";
+    EXPECT_EQ(rest.blockFormat().topMargin(), 0) << "the rest continues the message's paragraph";
 }
 
 /// Notes that a key press reached the object.

@@ -46,7 +46,9 @@ public:
         written.push_back({html, keepBottom, direction});
         page_.appendHtml(html, keepBottom, direction);
     }
-    String holdBack(const String& rest) override { return page_.holdBack(rest); }
+    String holdBack(const String& rest, SmileyTable& smileys) override {
+        return page_.holdBack(rest, smileys);
+    }
     LastMessageInfo lastMessage() const override { return page_.lastMessage(); }
     void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override {
         page_.setLastMessage(sender, text, kind, stamp);

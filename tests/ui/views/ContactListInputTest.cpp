@@ -408,6 +408,11 @@ TEST(HoverCardTest, TheSameContactTwiceKeepsThePageAndLongTextsGiveTheTallestCar
     card.showContact(talker.get());
     EXPECT_TRUE(card.getElementById(String(u"marker")).isNull());
     EXPECT_EQ(card.fitToContent().height(), 387);
+
+    // An address longer than the part of a status the card shows is no link: it would open a piece of itself.
+    talker->statusText = String(u"https://example.test/") + String(std::u16string(5000, u'a'));
+    card.showContact(talker.get());
+    EXPECT_EQ(card.pageHtml().toUtf8().find("<a "), std::string::npos);
 }
 
 TEST(HoverCardPlaceTest, CardGoesRightOfTheListUnlessThereIsNoRoomOrAnotherWindowStandsThere) {

@@ -1,0 +1,272 @@
+// Every kind of line a chat page writes (a message, a notice, a status, a room line and a room event, an
+// error line, a "/me" line, a topic, the rest behind "more"), written with a peer's text that once showed a
+// link other than it opened or reordered the program's words, on the page of a real chat window under
+// openbox: how each link reads on the screen against the address it opens, how the program's words read, and
+// the line's direction, measured from where Qt lays each character out.
+#include "ChatPageOnScreen.h"
+#include "ShownLinks.h"
+#include "support/Screenshots.h"
+
+#include "app/ChatLines.h"
+#include "app/MessageHtml.h"
+#include "base/BidiIsolation.h"
+#include "base/TextUtils.h"
+#include "platform/QtText.h"
+#include "ui/views/ChatPage.h"
+#include "ui/views/ChatView.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorvalen {
+namespace {
+
+const std::u16string kArabicNick = u"\u0645\u0631\u064A\u0645";
+
+std::u16string repeated(const std::u16string& units, int times) {
+    std::u16string text;
+    for (int i = 0; i < times; ++i) {
+        text += units;
+    }
+    return text;
+}
+
+/// Writes one kind of line through the program's line writer, a message with the contact's picture.
+using LineWriter = std::function<void(ChatLines&, ChatView&, const AvatarContact*)>;
+
+struct LineCase {
+    const char* name;
+    LineWriter write;
+    /// The addresses the line's links open, in order.
+    std::vector<std::string> links;
+    /// Words of the program's the line holds, as written (white space and marks left out); the program's
+    /// words read on the screen in the order they are written.
+    std::string programWords;
+    Qt::LayoutDirection direction;
+};
+
+LineWriter message(std::u16string text, std::u16string name = u"Bob") {
+    return [text, name](ChatLines& lines, ChatView& view, const AvatarContact* avatar) {
+        lines.appendIncomingMessage(String(text), view, String(name), avatar);
+    };
+}
+
+LineWriter notice(std::u16string sentence) {
+    return [sentence](ChatLines& lines, ChatView& view, const AvatarContact*) {
+        lines.appendInfoSentence(String(sentence), view, 0);
+    };
+}
+
+/// A line of the program's words about a contact, "%s" standing for the contact's name, as a chat's first
+/// line says them.
+LineWriter aboutContact(const char16_t* words, std::u16string name) {
+    return [words, name](ChatLines& lines, ChatView& view, const AvatarContact*) {
+        lines.appendInfoSentence(
+            replaceAll(String(words), String(u"%s"), isolatedName(firstWord(String(name)))), view, 0x777777);
+    };
+}
+
+LineWriter errorLine(std::u16string text, bool room) {
+    return [text, room](ChatLines& lines, ChatView& view, const AvatarContact*) {
+        const String sentence = lines.errorSentence(String(text), u"406");
+        if (room) {
+            lines.appendRoomSentence(sentence, view, u"[10:02]", 0xC00000, 0xC00000, 0xC00000, false);
+        } else {
+            lines.appendInfoSentence(sentence, view, 0xC00000);
+        }
+    };
+}
+
+LineWriter roomSentence(std::function<String(ChatLines&)> sentence, std::u16string message = {}) {
+    return [sentence, message](ChatLines& lines, ChatView& view, const AvatarContact*) {
+        lines.appendRoomSentence(sentence(lines), view, u"[10:03]", 0x0000c0, 0x0000c0, 0x0000c0, false,
+                                 String(message));
+    };
+}
+
+/// A long message: words up to near the length a page shows at once, then what follows.
+LineWriter longMessage(std::u16string after) {
+    return message(std::u16string(kShownMessageLength - 20, u'w') + u" " + after);
+}
+
+const LineCase kCases[] = {
+    // 1a: overrides and embeddings nested past the depth the page lays out.
+    {"message_marks_past_the_depth",
+     message(u"x " + repeated(u"\u202E\u202A", 80) + u" https://evil.example/moc.elgoog.www after"),
+     {},
+     ":",
+     Qt::LeftToRight},
+    // 1b: format characters in an address end its link.
+    {"message_format_characters",
+     message(u"https://example.org/\u00ADsoft and https://example.org/\u2060wj\uFEFFbom"),
+     {"https://example.org/", "https://example.org/"},
+     ":",
+     Qt::LeftToRight},
+    // 2: a status that is an address.
+    {"status_address",
+     notice(ChatLines::statusSentence(u"Bob", u"https://example.org/status").units()),
+     {"https://example.org/status"},
+     ":",
+     Qt::LeftToRight},
+    // 3a: names with a line break before an override.
+    {"online_name_paragraph_separator",
+     aboutContact(u"%s is online", u"Mallory\u2029\u202E"),
+     {},
+     "isonline",
+     Qt::LeftToRight},
+    {"online_name_line_feed", aboutContact(u"%s is online", u"Zed\n\u202E"), {}, "isonline", Qt::LeftToRight},
+    {"room_event_name_line_feed",
+     [](ChatLines& lines, ChatView& view, const AvatarContact*) {
+         lines.appendRoomEvent(u"Quux\n\u202E", ChatLines::Joined, view, {});
+     },
+     {},
+     "hasjoined",
+     Qt::LeftToRight},
+    // 3b: error lines.
+    {"error_override", errorLine(u"[x] refused\u202E", false), {}, "[Error]", Qt::LeftToRight},
+    {"error_bounced_override", errorLine(u"[hi\u202E] there", false), {}, "[Error]", Qt::LeftToRight},
+    {"error_arabic", errorLine(u"\u0645\u0631\u0641\u0648\u0636", false), {}, "[Error]", Qt::LeftToRight},
+    {"room_error_override", errorLine(u"refused\u202E", true), {}, "[10:02][Error]", Qt::LeftToRight},
+    // 3c: "/me" lines and topics of a nick in Arabic.
+    {"me_arabic_nick",
+     roomSentence(
+         [](ChatLines&) {
+             return ChatLines::actionSentence(String(kArabicNick), u"waves from the arabic nick");
+         },
+         u"waves from the arabic nick"),
+     {},
+     "[10:03]*",
+     Qt::LeftToRight},
+    {"topic_arabic_nick",
+     roomSentence(
+         [](ChatLines& lines) { return lines.topicSentence(String(kArabicNick), u"plans for today"); }),
+     {},
+     "[10:03]hassetthetopicto:",
+     Qt::LeftToRight},
+    {"topic_link",
+     roomSentence([](ChatLines& lines) { return lines.topicSentence(u"bob", u"www.example.org"); }),
+     {"http://www.example.org"},
+     "[10:03]hassetthetopicto:",
+     Qt::LeftToRight},
+    // A link among right-to-left text reads as its address, the "/" at its end too.
+    {"message_hebrew_link",
+     message(u"\u05E9\u05DC\u05D5\u05DD https://example.org/ \u05E2\u05D5\u05DC\u05DD"),
+     {"https://example.org/"},
+     ":",
+     Qt::RightToLeft},
+    // 4a: an address at the cut of a long message goes to the rest whole; one longer than a part is no link.
+    {"long_message_link_at_the_cut",
+     longMessage(u"https://example.org/" + std::u16string(60, u'a') + u" after"),
+     {},
+     ":\u2026more",
+     Qt::LeftToRight},
+    {"long_address",
+     message(u"https://example.org/" + std::u16string(4200, u'a')),
+     {},
+     ":\u2026more",
+     Qt::LeftToRight},
+};
+
+class ChatPageLineTest : public ::testing::Test, protected pagetest::ChatOnScreen {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(openChat(Rect{60, 60, 1100, 520})); }
+    void TearDown() override { closeChat(); }
+
+    /// The last block of the page that shows text.
+    QTextBlock lastLine() const {
+        QTextBlock block = page()->document()->lastBlock();
+        while (block.isValid() && !PageSelection::showsText(*page()->document(), block)) {
+            block = block.previous();
+        }
+        return block;
+    }
+
+    /// What a line shows: its links read as the addresses they open, and the program's words in order.
+    void expectShownAsWritten(const QTextBlock& line, const std::vector<std::string>& links,
+                              const std::string& programWords, Qt::LayoutDirection direction) {
+        EXPECT_EQ(line.textDirection(), direction);
+        std::vector<std::string> opened;
+        for (const pagetest::ShownLink& link : pagetest::linksOf(line)) {
+            opened.push_back(link.href.toStdString());
+            EXPECT_EQ(pagetest::addressOf(link.reads).toStdString(), link.href.toStdString())
+                << "a link reads " << link.reads.toStdString();
+        }
+        EXPECT_EQ(opened, links);
+        const pagetest::ProgramWords words = pagetest::programWordsOf(line);
+        EXPECT_TRUE(words.written.contains(QString::fromStdString(programWords)))
+            << words.written.toStdString();
+        if (direction == Qt::LeftToRight) {
+            EXPECT_EQ(words.shown.toStdString(), words.written.toStdString()) << "the program's words";
+        }
+    }
+};
+
+class ChatPageLineCaseTest : public ChatPageLineTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(ChatPageLineCaseTest, LinksReadAsTheyOpenAndTheProgramsWordsInOrder) {
+    const LineCase& c = GetParam();
+    ChatLines lines = chatLines();
+    c.write(lines, *view, &annAvatar);
+    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(expectShownAsWritten(lastLine(), c.links, c.programWords, c.direction));
+    EXPECT_FALSE(
+        testsupport::saveScreenshot(window(), QStringLiteral("chat_page_line_case_%1").arg(c.name)).isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ChatPageLineCaseTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<LineCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+/// Shows the rest of the last long message, as a click on its "more" link does.
+void showRest(ChatPage& page) {
+    QString more;
+    for (QTextBlock block = page.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().anchorHref().startsWith(pagetest::kMoreScheme)) {
+                more = it.fragment().charFormat().anchorHref();
+            }
+        }
+    }
+    ASSERT_FALSE(more.isEmpty()) << "no \"more\" link";
+    page.openUrl(fromQString(more));
+}
+
+// 4a and 4b: behind "more", the address the cut left out shows whole, a link that reads as it opens, beside a
+// smiley and emphasis as the message's first part shows them; the rest of an address longer than a part is
+// still no link.
+TEST_F(ChatPageLineTest, TheRestBehindMoreShowsItsLinkWholeAndAPieceOfAnAddressAsNone) {
+    const std::u16string address = u"https://example.org/" + std::u16string(60, u'a');
+    ChatLines lines = chatLines();
+    longMessage(address + u" :-) *and* www.example.org/b.")(lines, *view, &annAvatar);
+    ASSERT_NO_FATAL_FAILURE(showRest(*page()));
+    QCoreApplication::processEvents();
+    const QTextBlock rest = lastLine();
+    ASSERT_NO_FATAL_FAILURE(expectShownAsWritten(rest, {String(address).toUtf8(), "http://www.example.org/b"},
+                                                 "", Qt::LeftToRight));
+    bool picture = false;
+    for (auto it = rest.begin(); !it.atEnd(); ++it) {
+        picture = picture || it.fragment().charFormat().isImageFormat();
+    }
+    EXPECT_TRUE(picture) << "the smiley shows as its picture";
+    EXPECT_FALSE(testsupport::saveScreenshot(window(), QStringLiteral("chat_page_line_case_rest_behind_more"))
+                     .isNull());
+
+    message(u"https://example.org/" + std::u16string(4200, u'a'))(lines, *view, &annAvatar);
+    ASSERT_NO_FATAL_FAILURE(showRest(*page()));
+    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(expectShownAsWritten(lastLine(), {}, "", Qt::LeftToRight));
+    EXPECT_FALSE(
+        testsupport::saveScreenshot(window(), QStringLiteral("chat_page_line_case_rest_of_a_long_address"))
+            .isNull());
+}
+
+}  // namespace
+}  // namespace quorvalen

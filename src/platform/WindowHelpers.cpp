@@ -116,6 +116,31 @@ std::optional<bool> x11Unobscured(QWidget* top, const std::optional<QRect>& area
     }
     return true;
 }
+
+/// Where the X server has the top-level window's client area now, in root coordinates; nullopt when it
+/// cannot be asked.
+std::optional<QRect> x11Geometry(QWidget* top) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) {
+        return std::nullopt;
+    }
+    const auto client = static_cast<xcb_window_t>(top->winId());
+    XcbReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, client), nullptr), &std::free);
+    if (!geometry) {
+        return std::nullopt;
+    }
+    XcbReply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(connection,
+                                        xcb_translate_coordinates(connection, client, geometry->root, 0, 0),
+                                        nullptr),
+        &std::free);
+    if (!origin) {
+        return std::nullopt;
+    }
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
 #endif
 
 /// With ownArea, a child widget's own rectangle is what may be covered, else its whole window.
@@ -238,6 +263,20 @@ std::optional<QRegion> regionFromColorKey(const Image* image, uint32_t keyArgb) 
 
 bool isWindowHidden(QWidget* window) {
     return window != nullptr && window->isHidden();
+}
+
+QRect geometryOnServer(QWidget* window) {
+    if (window == nullptr) {
+        return {};
+    }
+#ifdef QUORVALEN_HAVE_XCB
+    if (window->windowHandle() != nullptr && !window->isHidden()) {
+        if (const std::optional<QRect> onServer = x11Geometry(window)) {
+            return *onServer;
+        }
+    }
+#endif
+    return window->geometry();
 }
 
 bool isWindowUnobscured(QWidget* window) {

@@ -1,8 +1,11 @@
 #include "StackWindow.h"
 
 #include "ReleaseCatcher.h"
+#include "ScreenGeometry.h"
 #include "StackMember.h"
 #include "WindowStack.h"
+
+#include "platform/WindowHelpers.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -48,15 +51,22 @@ void StackWindow::placeRestored() {
     if (!backFromMaximized_ || stack_ == nullptr || isMaximized() || isMinimized()) {
         return;
     }
+    // Judged once Qt has every step of the window manager's answer: while it still holds one of the
+    // maximize (its size at the old place) when the restore begins, that place could be taken for one past
+    // the work area, and the window asked there would stay at the maximized size.
+    const QRect onServer = geometryOnServer(this);
+    if (geometry() != onServer) {
+        return;
+    }
     if (stack_->keepOnWorkArea()) {
         backFromMaximized_ = false;
         return;
     }
-    // Where the window manager has put it whole (Qt hands the widget its new size and its new place one after
-    // the other), at the size its chats need: nothing was left to mend, and a later move of the window
-    // manager's, which the user asks for, stays where it puts the window.
-    const QWindow* handle = windowHandle();
-    if (handle != nullptr && geometry() == handle->geometry() && size() == size().expandedTo(stack_->leastSize())) {
+    // Where the window manager has put it whole, away from the maximized place (the work area, which it may
+    // still hold when the restore begins), at the size its chats need: nothing was left to mend, and a later
+    // move of the window manager's, which the user asks for, stays where it puts the window.
+    const Rect work = workAreaAt(onServer.center().x(), onServer.center().y());
+    if (onServer != work.toQRect() && size() == size().expandedTo(stack_->leastSize())) {
         backFromMaximized_ = false;
     }
 }

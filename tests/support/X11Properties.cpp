@@ -144,22 +144,37 @@ MaximizedOn maximizedOn(xcb_connection_t* connection, xcb_window_t window) {
     return on;
 }
 
-void requestMaximized(xcb_connection_t* connection, xcb_window_t window, bool maximized, Maximize directions) {
+namespace {
+
+/// Asks the window manager to add or remove up to two states of the window's _NET_WM_STATE.
+void requestStates(xcb_connection_t* connection, xcb_window_t window, bool add, xcb_atom_t first, xcb_atom_t second) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
     message.type = internAtom(connection, "_NET_WM_STATE");
-    message.data.data32[0] = maximized ? 1 : 0;  // _NET_WM_STATE_ADD or _NET_WM_STATE_REMOVE
-    const xcb_atom_t vertical = internAtom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
-    const xcb_atom_t horizontal = internAtom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
-    message.data.data32[1] = directions == Maximize::Horizontally ? horizontal : vertical;
-    message.data.data32[2] = directions == Maximize::Both ? horizontal : XCB_ATOM_NONE;
+    message.data.data32[0] = add ? 1 : 0;  // _NET_WM_STATE_ADD or _NET_WM_STATE_REMOVE
+    message.data.data32[1] = first;
+    message.data.data32[2] = second;
     message.data.data32[3] = 2;  // the request comes from a pager or taskbar
     xcb_send_event(connection, 0, rootWindow(connection),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
+}
+
+}  // namespace
+
+void requestMaximized(xcb_connection_t* connection, xcb_window_t window, bool maximized, Maximize directions) {
+    const xcb_atom_t vertical = internAtom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
+    const xcb_atom_t horizontal = internAtom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    requestStates(connection, window, maximized, directions == Maximize::Horizontally ? horizontal : vertical,
+                  directions == Maximize::Both ? horizontal : XCB_ATOM_NONE);
+}
+
+void requestDemandsAttention(xcb_connection_t* connection, xcb_window_t window) {
+    requestStates(connection, window, true, internAtom(connection, "_NET_WM_STATE_DEMANDS_ATTENTION"),
+                  XCB_ATOM_NONE);
 }
 
 }  // namespace testsupport

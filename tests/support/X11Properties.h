@@ -74,4 +74,8 @@ MaximizedOn maximizedOn(xcb_connection_t* connection, xcb_window_t window);
 void requestMaximized(xcb_connection_t* connection, xcb_window_t window, bool maximized,
                       Maximize directions = Maximize::Both);
 
+/// Marks the window as demanding the user's attention (_NET_WM_STATE_DEMANDS_ATTENTION, asked of the window
+/// manager as a taskbar would), as a window manager marks a window whose activation it refuses.
+void requestDemandsAttention(xcb_connection_t* connection, xcb_window_t window);
+
 }  // namespace testsupport

@@ -28,6 +28,7 @@ public:
 
     void catchNow() {
         if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+            end();  // the release came already: nothing to catch, and the window leaves the screen
             return;
         }
         waiting_ = true;

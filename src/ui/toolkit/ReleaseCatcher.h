@@ -18,7 +18,8 @@ namespace quorvalen {
 void prepareReleaseCatch();
 
 /// The hold ends before the release: the catching window takes the pointer until the release comes, which
-/// the program then receives wherever the pointer is. Nothing when no button is held.
+/// the program then receives wherever the pointer is. When no button is held any more, it only leaves the
+/// screen (as endReleaseCatch).
 void catchRelease();
 
 /// The hold ended with the release: the catching window leaves the screen (nothing while it holds the

@@ -1,6 +1,7 @@
 #include "StackWindow.h"
 
-#include "ReleaseCatcher.h"
+#include "ActivationWait.h"
+#include "PointerHold.h"
 #include "ScreenGeometry.h"
 #include "StackMember.h"
 #include "WindowStack.h"
@@ -14,8 +15,25 @@
 
 namespace quorvalen {
 
+namespace {
+
+std::function<void(QWidget&)>& activationRequest() {
+    static std::function<void(QWidget&)> request;
+    return request;
+}
+
+void requestActivation(QWidget& window) {
+    if (activationRequest()) {
+        activationRequest()(window);
+    } else {
+        window.activateWindow();
+    }
+}
+
+}  // namespace
+
 StackWindow::StackWindow(WindowStack* stack)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), stack_(stack) {
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), stack_(stack), hold_(new PointerHold(this)) {
     setObjectName(QStringLiteral("windowStack"));
     // Shown when a member is shown, which is not a reason to take the focus from where the user is.
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -28,7 +46,7 @@ void StackWindow::showEvent(QShowEvent* event) {
     windowHandle()->installEventFilter(this);
     if (activateOnShow_) {
         activateOnShow_ = false;
-        activateWindow();  // the window system grants it once the window is mapped
+        requestActivation(*this);  // the window system grants it once the window is mapped
     }
 }
 
@@ -104,22 +122,25 @@ void StackWindow::updateVisibility() {
     }
 }
 
+void StackWindow::setActivationRequest(std::function<void(QWidget&)> request) {
+    activationRequest() = std::move(request);
+}
+
 void StackWindow::activateByProgram() {
-    // An active window gets no activation again, and none is awaited.
-    activationAsked_ = !isActiveWindow();
-    askedAt_.start();
-    if (activationAsked_) {
-        awaitedActivation() = this;
-    }
+    origin_.asked(isActiveWindow());
     // A window not shown yet has no native window to ask for (a chat opened again asks before its new stack
     // shows): it asks as it shows.
     activateOnShow_ = windowHandle() == nullptr || isHidden();
-    activateWindow();
+    requestActivation(*this);
 }
 
-QPointer<StackWindow>& StackWindow::awaitedActivation() {
-    static QPointer<StackWindow> window;
-    return window;
+void StackWindow::activateForCarry() {
+    activateByProgram();
+    ActivationWait::begin(this, [this] { return keyTarget(); });
+}
+
+void StackWindow::holdPointerWhilePressed(QWidget* pressed) {
+    hold_->begin(pressed);
 }
 
 QWidget* StackWindow::keyTarget() const {
@@ -133,106 +154,6 @@ QWidget* StackWindow::keyTarget() const {
     auto* answers = dynamic_cast<StackMember*>(member);
     QWidget* target = answers != nullptr ? answers->stackKeyTarget() : nullptr;
     return target != nullptr ? target : member;
-}
-
-bool StackWindow::forwardToAwaited(QEvent* event) {
-    StackWindow* awaited = awaitedActivation();
-    if (awaited == nullptr || awaited == this) {
-        return false;
-    }
-    if (awaited->isActiveWindow() || !awaited->activationAsked_ ||
-        awaited->askedAt_.elapsed() > kActivationAnswerTime) {
-        awaitedActivation() = nullptr;
-        return false;
-    }
-    // The window system still sends the keys to the window that had the activation (as the user typed on
-    // at once after a tear-off or a dock), which no longer holds the chat the user is in.
-    QWidget* target = awaited->keyTarget();
-    if (target == nullptr) {
-        return false;
-    }
-    QCoreApplication::sendEvent(target, event);
-    return true;
-}
-
-void StackWindow::followActivation(QEvent* event) {
-    if (!event->spontaneous()) {
-        return;
-    }
-    switch (event->type()) {
-    case QEvent::FocusIn:
-        activatedUnasked_ = !activationAsked_ || askedAt_.elapsed() > kActivationAnswerTime;
-        activationAsked_ = false;
-        break;
-    case QEvent::MouseButtonPress:
-        pressActivated_ = activatedUnasked_;
-        activatedUnasked_ = false;
-        backFromMaximized_ = false;  // the user handles the window now
-        break;
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease: activatedUnasked_ = false; break;
-    default: break;
-    }
-}
-
-void StackWindow::holdPointerWhilePressed(QWidget* pressed) {
-    if (QGuiApplication::mouseButtons() == Qt::NoButton || pressed == nullptr ||
-        (pressed != this && !isAncestorOf(pressed))) {
-        return;
-    }
-    // Qt forgets where a press went when the widget changes windows, and the X server keeps sending the
-    // pointer to the window the press was in: both are pointed here.
-    holder_ = pressed;
-    holder_->installEventFilter(this);
-    holderGone_ = QObject::connect(holder_, &QObject::destroyed, this, [this] {
-        releasePointer();
-        catchRelease();
-    });
-    activeDuringHold_ = isActiveWindow();
-    holder_->grabMouse();
-    prepareReleaseCatch();
-    grabPointer();
-}
-
-void StackWindow::grabPointer() {
-    // The X server refuses a grab on a window that is not mapped yet; the window's first exposure tries
-    // again, while the press lasts: exposed after the release (which is on its way to the holder), a grab
-    // would take the user's next click, wherever it is.
-    if (holder_ != nullptr && !grabbed_ && windowHandle()->isExposed() &&
-        QGuiApplication::mouseButtons() != Qt::NoButton) {
-        grabbed_ = windowHandle()->setMouseGrabEnabled(true);
-    }
-}
-
-void StackWindow::releasePointer() {
-    QObject::disconnect(holderGone_);
-    if (holder_ != nullptr) {
-        holder_->removeEventFilter(this);
-        if (QWidget::mouseGrabber() == holder_) {
-            holder_->releaseMouse();
-        }
-    }
-    if (grabbed_ && windowHandle() != nullptr) {
-        windowHandle()->setMouseGrabEnabled(false);
-    }
-    holder_ = nullptr;
-    grabbed_ = false;
-    activeDuringHold_ = false;
-}
-
-void StackWindow::endHoldEarly() {
-    if (holder_ == nullptr && !grabbed_) {
-        return;
-    }
-    // The press ends without its release reaching the holder (the chat closed or was carried off, the window
-    // went from the screen, another window took the focus): held on, the pointer would go nowhere else. The
-    // release still has to reach the program, wherever the pointer is then.
-    releasePointer();
-    catchRelease();
 }
 
 void StackWindow::closeEvent(QCloseEvent* event) {
@@ -259,22 +180,13 @@ bool StackWindow::event(QEvent* event) {
 
 void StackWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    endHoldEarly();
+    hold_->endEarly();  // the X server ends a grab on a window that leaves the screen
 }
 
 void StackWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized()) {
-        endHoldEarly();
-    }
-    if (event->type() == QEvent::ActivationChange && holder_ != nullptr) {
-        // The torn window takes the activation a moment after the press that tore it off; losing it after
-        // that, it loses the press.
-        if (isActiveWindow()) {
-            activeDuringHold_ = true;
-        } else if (activeDuringHold_) {
-            endHoldEarly();
-        }
+        hold_->endEarly();
     }
     if (event->type() == QEvent::WindowStateChange) {
         const Qt::WindowStates old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
@@ -300,15 +212,8 @@ void StackWindow::changeEvent(QEvent* event) {
 bool StackWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == windowHandle()) {
-        if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && event->spontaneous() &&
-            forwardToAwaited(event)) {
-            return true;
-        }
-        followActivation(event);
+        origin_.follow(*event);
         if (type == QEvent::MouseButtonPress) {
-            if (event->spontaneous() && awaitedActivation() != this) {
-                awaitedActivation() = nullptr;  // the user turned to this window
-            }
             // The widget Qt gives a first press to, by the same rule.
             const auto* press = static_cast<QMouseEvent*>(event);
             if (press->buttons() == press->button()) {
@@ -316,25 +221,10 @@ bool StackWindow::eventFilter(QObject* watched, QEvent* event) {
                 pressed_ = child != nullptr ? child : this;
             }
         } else if (type == QEvent::Expose) {
-            grabPointer();
+            hold_->windowExposed();
             if (stack_ != nullptr && windowHandle()->isExposed()) {
                 stack_->followLeastSize();  // the minimum it could not raise before
             }
-        }
-    } else if (watched == holder_) {
-        if (type == QEvent::Hide) {
-            endHoldEarly();
-        } else if (type == QEvent::MouseButtonRelease && !releasing_ &&
-                   static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
-            // The holder sees the release first, and the hold ends right after it: a click the user makes at
-            // once, whose events may follow in the same batch from the window system, goes where it is aimed.
-            const QPointer<QWidget> holder = holder_;
-            releasing_ = true;
-            QCoreApplication::sendEvent(holder, event);
-            releasing_ = false;
-            releasePointer();
-            endReleaseCatch();
-            return true;
         }
     } else if (type == QEvent::ShowToParent || type == QEvent::HideToParent) {
         updateVisibility();

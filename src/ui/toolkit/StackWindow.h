@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "ui/toolkit/ActivationOrigin.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -8,6 +9,7 @@
 
 namespace quorvalen {
 
+class PointerHold;
 class WindowStack;
 
 /// The one top-level window of a WindowStack: frameless, holding the members as child widgets. It shows
@@ -38,11 +40,17 @@ public:
     /// the program's, not a click's (see pressActivated).
     void activateByProgram();
 
-    /// The mouse press being delivered now activated the window: the window system activated the window of
-    /// its own accord (not asked by the program, or long after it asked) and no input reached the window
-    /// between that activation and this press. With a window manager that activates a window on a press,
-    /// that is the press on an inactive window.
-    bool pressActivated() const { return pressActivated_; }
+    /// Asks the window system to activate the window the user has just carried a chat into (torn off its
+    /// stack, or docked under another): keys typed at once, which the window system still sends to the window
+    /// that had the activation, reach this window's active chat until it answers (ActivationWait).
+    void activateForCarry();
+
+    /// How every stack window asks the window system for its activation (QWidget::activateWindow). A test
+    /// puts a window system in its place that never answers, or refuses; null puts the real one back.
+    static void setActivationRequest(std::function<void(QWidget&)> request);
+
+    /// The mouse press being delivered now activated the window (see ActivationOrigin).
+    bool pressActivated() const { return origin_.pressActivated(); }
 
     /// While a mouse button is held, sends the pointer to this window and its events to the pressed widget
     /// until the button is released, so a member moved here in the middle of a drag keeps receiving it.
@@ -65,51 +73,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    /// The window the program asked the window system to activate last, until it is active, the user turns
-    /// to another window, or the answer is overdue: keys that reach another of the program's stack windows
-    /// meanwhile are handed to it.
-    static QPointer<StackWindow>& awaitedActivation();
-    /// Hands the key event to the window whose activation is awaited; false when there is none to hand it.
-    bool forwardToAwaited(QEvent* event);
     /// The widget that takes the keys in this window: its active member's (else its top member's) key
     /// target, or its focus widget; null when it has none.
     QWidget* keyTarget() const;
 
-    void grabPointer();
-    void releasePointer();
-    /// The press held for ends without its release reaching the holder: the hold ends at once.
-    void endHoldEarly();
-
-    /// Follows the window's activations and input for pressActivated.
-    void followActivation(QEvent* event);
     /// The window is back from maximized where the window manager put it: kept on the work area.
     void placeRestored();
 
-    /// How long an activation the program asked for may take to come, in milliseconds: a window manager
-    /// grants a request at once, or never.
-    static constexpr qint64 kActivationAnswerTime = 5000;
-
     WindowStack* stack_;
     QPointer<QWidget> pressed_;
-    /// The program asked for an activation that has not come yet (since askedAt_).
-    bool activationAsked_ = false;
+    PointerHold* hold_;
+    ActivationOrigin origin_;
     /// The program asked for the activation before the window was shown: it is asked for as it shows.
     bool activateOnShow_ = false;
-    QElapsedTimer askedAt_;
-    /// Activated by the window system of its own accord, and no input came since.
-    bool activatedUnasked_ = false;
-    bool pressActivated_ = false;
     /// The window left the maximized state and the window manager is putting it back at its own size and
     /// place, which may reach past the work area (the chats may need more than the size it had before it
     /// was maximized); until the user handles the window again.
     bool backFromMaximized_ = false;
-    QPointer<QWidget> holder_;
-    /// Set while the release is handed to the holder, after which the hold ends.
-    bool releasing_ = false;
-    QMetaObject::Connection holderGone_;
-    bool grabbed_ = false;
-    /// The window was active at some time during the hold.
-    bool activeDuringHold_ = false;
 };
 
 }  // namespace quorvalen

@@ -6,7 +6,7 @@
 
 #include "platform/QtText.h"
 #include "platform/WindowHelpers.h"
-#include "platform/WindowMaximize.h"
+#include "platform/WindowManagerState.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -685,6 +685,10 @@ bool WindowStack::maximized() const {
 
 void WindowStack::activateWindow() {
     window_->activateByProgram();
+}
+
+void WindowStack::activateForCarry() {
+    window_->activateForCarry();
 }
 
 bool WindowStack::pressActivatedWindow() const {

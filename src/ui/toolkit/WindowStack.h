@@ -151,6 +151,10 @@ public:
     /// see pressActivatedWindow.
     void activateWindow();
 
+    /// Asks the window system to activate the stack's window, which the user has just carried a chat into
+    /// (torn off, or docked): the keys the user types at once reach its active chat (StackWindow).
+    void activateForCarry();
+
     /// The mouse press being delivered now is the one that activated the stack's window: the window system
     /// activated it of its own accord (a click on an inactive window) and no other input reached the window
     /// in between. A press that came after the program's own activation, or after any other input, is not.

@@ -855,7 +855,7 @@ void ChatView::dragLowerMember(WindowStack& stack, int dx, int dy) {
     torn->setActiveWindowNear(this);
     WindowStack::setCurrent(torn);
     // The window stays the active one, now in the new stack's window.
-    torn->activateWindow();
+    torn->activateForCarry();
     restartSaveTimer();
 }
 
@@ -899,7 +899,7 @@ void ChatView::onCaptionClick() {
             WindowStack::setCurrent(target);
             WindowStack::destroy(stack);
             stack = target;
-            stack->activateWindow();
+            stack->activateForCarry();
             restartSaveTimer();
         }
     }

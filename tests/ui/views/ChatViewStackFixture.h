@@ -190,7 +190,14 @@ class ChatViewStackFixture : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")); }
 
-    void TearDown() override { closeAll(); }
+    void TearDown() override {
+        // A case that failed with the button held would leave the pointer held for the cases after it.
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+            testsupport::releaseButton();
+            waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; });
+        }
+        closeAll();
+    }
 
     /// Closes every window the test made, with the stacks that held them.
     void closeAll() {

@@ -1,10 +1,14 @@
 // A chat torn off its stack holds the pointer while the press that tore it lasts, under openbox with the real
 // pointer and keys: however that press ends without its release reaching the chat's title (Escape closes the
-// chat, another window takes the focus, the window manager minimizes the torn window), the program lets go of
-// the pointer, and the next clicks reach the chats they are aimed at.
+// chat, the window manager minimizes the torn window), the program lets go of the pointer, and the next clicks
+// reach the chats they are aimed at; another window taking the focus meanwhile ends nothing, and the release
+// still ends the drag on the chat's title.
 #include "ChatViewStackFixture.h"
 
 #include "support/MouseEventsSeen.h"
+
+#include "platform/WindowManagerState.h"
+#include "ui/toolkit/StackWindow.h"
 
 namespace quorvalen {
 namespace {
@@ -57,11 +61,20 @@ TEST_F(ChatViewStackHoldTest, APressThatEndsAwayFromTheTornChatLeavesNoHoldOnThe
             ASSERT_TRUE(waitFor([&] { return torn->window()->isMinimized(); }));
             break;
         }
+        testsupport::ReleasesSeen carolsReleases;
+        carol.caption()->installEventFilter(&carolsReleases);
         ASSERT_TRUE(testsupport::releaseButton());
         EXPECT_TRUE(waitFor([] {
             return QWidget::mouseGrabber() == nullptr && QGuiApplication::mouseButtons() == Qt::NoButton;
         })) << "held by " << (QWidget::mouseGrabber() != nullptr ? QWidget::mouseGrabber()->objectName().toStdString() : "none")
             << ", buttons " << QGuiApplication::mouseButtons();
+
+        carol.caption()->removeEventFilter(&carolsReleases);
+        if (c.end == End::AnotherWindowTakesTheFocus) {
+            // The pointer stayed held for her title until the release: it ended her drag there.
+            EXPECT_GE(carolsReleases.count, 1);
+            EXPECT_EQ(carol.caption()->pressPoint(), QPoint(-1, -1)) << "her title still takes the press for going on";
+        }
 
         // Bob's title takes the clicks aimed at it: from behind another window, the first activates his
         // stack's window and the second folds him.
@@ -176,6 +189,78 @@ TEST_F(ChatViewStackHoldTest, KeysAndAClickRightAfterATearOffOrADockReachWhereTh
             << "the click went elsewhere";
         clicked->caption()->removeEventFilter(&releases);
         EXPECT_TRUE(drawnAs(WindowStack::find(typed)->window(), QStringLiteral("chat_view_stack_typed_at_once_after_") + c.name,
+                            [&](const QImage& shot) { return !shot.isNull(); }));
+        closeAll();
+    }
+}
+
+// A window manager that does not grant the activations the program asks for (focus-stealing prevention):
+// it never answers, or it refuses and marks the window as demanding attention. Carol torn off Alice's stack by
+// her title: the keys typed at once, which the window system still sends to Alice's window, reach Carol until
+// the user turns to another window (Bob's stack, by the task bar), whose chat then gets what is typed; after a
+// refusal they stay with Alice, in the window the user is in. A chat the program activates of its own accord
+// (Dave's, as a line arrives for him) starts no forwarding: what the user types in Alice's chat stays there.
+TEST_F(ChatViewStackHoldTest, KeysGoToACarriedChatOnlyUntilTheWindowSystemAnswersOrTheUserTurnsElsewhere) {
+    enum class Answer { Never, Refused, NeverForTheProgramsOwn };
+    struct Case {
+        const char* name;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"never_answers", Answer::Never},
+        {"refuses", Answer::Refused},
+        {"never_answers_the_programs_own", Answer::NeverForTheProgramsOwn},
+    };
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowStack* stack = stackOf({{"Alice", 250}, {"Carol", 250}});
+        ChatView& alice = *views[0];
+        ChatView& carol = *views[1];
+        ChatView& bob = make("Bob", QRect(700, 100, 400, 250));
+        WindowStack* bobs = shownAlone(bob);
+        ChatView& dave = make("Dave", QRect(700, 450, 400, 250));
+        shownAlone(dave);
+        ASSERT_TRUE(activated(alice));
+        ASSERT_TRUE(waitFor(stacksSettledOnServer));
+        StackWindow::setActivationRequest([&](QWidget& window) {
+            if (c.answer == Answer::Refused) {
+                testsupport::requestDemandsAttention(x11->connection(), static_cast<xcb_window_t>(window.winId()));
+            }
+        });
+
+        ChatView* expected = &alice;
+        if (c.answer == Answer::NeverForTheProgramsOwn) {
+            dave.activate();
+        } else {
+            ASSERT_TRUE(dragBy(onCaption(carol), QPoint(450, 150)));
+            ASSERT_NE(WindowStack::find(&carol), stack);
+            if (c.answer == Answer::Refused) {
+                ASSERT_TRUE(waitFor([&] { return demandsAttention(*WindowStack::find(&carol)->window()); }));
+            } else {
+                expected = &carol;
+            }
+        }
+        ASSERT_TRUE(stack->window()->isActiveWindow());
+        ASSERT_TRUE(testsupport::xdotool({"type", "--delay", "0", "ab"}));
+        EXPECT_TRUE(waitFor([&] { return expected->inputEdit()->toPlainText() == QStringLiteral("ab"); }))
+            << "typed in Alice's window: \"" << expected->inputEdit()->toPlainText().toStdString() << "\"";
+
+        // The user turns to Bob's stack by the task bar, as any window manager lets the user do.
+        ASSERT_TRUE(testsupport::xdotool({"windowactivate", "--sync", std::to_string(bobs->window()->winId())}));
+        ASSERT_TRUE(waitFor([&] { return bobs->window()->isActiveWindow() && bob.inputEdit()->hasFocus(); }));
+        ASSERT_TRUE(testsupport::xdotool({"type", "--delay", "0", "cd"}));
+        EXPECT_TRUE(waitFor([&] { return bob.inputEdit()->toPlainText() == QStringLiteral("cd"); }))
+            << "typed in Bob's window: \"" << bob.inputEdit()->toPlainText().toStdString() << "\"";
+        for (const ChatView* view : {&alice, &carol, &dave}) {
+            if (view != expected) {
+                EXPECT_EQ(view->inputEdit()->toPlainText(), QString()) << view->contact()->name.toUtf8();
+            }
+        }
+        EXPECT_EQ(expected->inputEdit()->toPlainText(), QStringLiteral("ab"));
+        StackWindow::setActivationRequest(nullptr);
+        EXPECT_TRUE(drawnAs(bobs->window(), QStringLiteral("chat_view_stack_keys_after_activation_") + c.name,
                             [&](const QImage& shot) { return !shot.isNull(); }));
         closeAll();
     }

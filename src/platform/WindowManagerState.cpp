@@ -1,4 +1,4 @@
-#include "WindowMaximize.h"
+#include "WindowManagerState.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -8,9 +8,11 @@
 #define QUORVALEN_HAVE_XCB 1
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quorvalen {
 
@@ -29,7 +31,8 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
     return reply ? reply->atom : XCB_ATOM_NONE;
 }
 
-std::optional<MaximizedDirections> x11Maximized(const QWidget& window) {
+/// The atoms of the window's _NET_WM_STATE as the server has it now; nullopt when the server cannot be asked.
+std::optional<std::vector<xcb_atom_t>> x11States(const QWidget& window) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
     if (connection == nullptr) {
@@ -37,8 +40,6 @@ std::optional<MaximizedDirections> x11Maximized(const QWidget& window) {
     }
     // Interned once for the program's one connection.
     static const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
-    static const xcb_atom_t vertical = atom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
-    static const xcb_atom_t horizontal = atom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
     if (state == XCB_ATOM_NONE) {
         return std::nullopt;
     }
@@ -51,14 +52,30 @@ std::optional<MaximizedDirections> x11Maximized(const QWidget& window) {
     if (!reply) {
         return std::nullopt;
     }
-    MaximizedDirections directions;
+    std::vector<xcb_atom_t> states;
     if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
         const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-        const int count = xcb_get_property_value_length(reply.get()) / 4;
-        for (int i = 0; i < count; ++i) {
-            directions.vertically = directions.vertically || atoms[i] == vertical;
-            directions.horizontally = directions.horizontally || atoms[i] == horizontal;
-        }
+        states.assign(atoms, atoms + xcb_get_property_value_length(reply.get()) / 4);
+    }
+    return states;
+}
+
+xcb_atom_t namedAtom(const char* name) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr && x11->connection() != nullptr ? atom(x11->connection(), name) : XCB_ATOM_NONE;
+}
+
+std::optional<MaximizedDirections> x11Maximized(const QWidget& window) {
+    const std::optional<std::vector<xcb_atom_t>> states = x11States(window);
+    if (!states) {
+        return std::nullopt;
+    }
+    static const xcb_atom_t vertical = namedAtom("_NET_WM_STATE_MAXIMIZED_VERT");
+    static const xcb_atom_t horizontal = namedAtom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    MaximizedDirections directions;
+    for (const xcb_atom_t held : *states) {
+        directions.vertically = directions.vertically || held == vertical;
+        directions.horizontally = directions.horizontally || held == horizontal;
     }
     return directions;
 }
@@ -80,6 +97,19 @@ MaximizedDirections maximizedDirections(const QWidget& window) {
 #endif
     const bool maximized = window.isMaximized() || window.isFullScreen();
     return {maximized, maximized};
+}
+
+bool demandsAttention(const QWidget& window) {
+    if (!window.isWindow() || window.isHidden() || window.windowHandle() == nullptr) {
+        return false;
+    }
+#ifdef QUORVALEN_HAVE_XCB
+    if (const std::optional<std::vector<xcb_atom_t>> states = x11States(window)) {
+        static const xcb_atom_t attention = namedAtom("_NET_WM_STATE_DEMANDS_ATTENTION");
+        return attention != XCB_ATOM_NONE && std::find(states->begin(), states->end(), attention) != states->end();
+    }
+#endif
+    return false;
 }
 
 }  // namespace quorvalen

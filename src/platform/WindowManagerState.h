@@ -21,4 +21,10 @@ struct MaximizedDirections {
 /// both directions. Nothing for a window that is not shown. UI thread.
 MaximizedDirections maximizedDirections(const QWidget& window);
 
+/// The window manager marks the window as demanding the user's attention: on X11 _NET_WM_STATE holds
+/// _NET_WM_STATE_DEMANDS_ATTENTION, which a window manager sets where it refuses a request to activate the
+/// window (to keep the focus with the window the user is in). False when the server cannot tell or the window
+/// is not shown. UI thread.
+bool demandsAttention(const QWidget& window);
+
 }  // namespace quorvalen

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QWidget;
+class QWindow;
+
+namespace quorvalen {
+
+/// Keys the user types at once after carrying a chat into another window of the program (tearing it off its
+/// stack, docking its stack under another). The program asks the window system to activate the window the
+/// chat is in now; until the window system answers, it still sends the keys to the window that had the
+/// activation, which no longer holds that chat. Those keys are handed to the chat meanwhile.
+///
+/// A wait begins with begin(), for the user's own tear-off or dock only (never for an activation the program
+/// asks for of its own accord: a window manager may refuse or delay that, and what the user types in the
+/// window in front must stay there), and ends in one place, end(), at the first of: the awaited window is
+/// activated or hidden; the window manager refuses the activation (it marks the window as demanding
+/// attention); another window gets the focus; the user presses a button in any window of the program; the
+/// answer is overdue (kAnswerTime). One wait at a time, program-wide; UI thread only.
+class ActivationWait : public QObject {
+public:
+    /// How long the window system may take to answer, in milliseconds. A window manager grants a request at
+    /// once or refuses it; one that refuses without saying so is taken to have refused by then.
+    static constexpr qint64 kAnswerTime = 2000;
+
+    /// Waits for `awaited` (a top-level window whose activation the program has just asked for) to be
+    /// activated; meanwhile the keys the window system sends to the program's other windows go to the widget
+    /// `keyTarget` names (none: they stay where they are sent). A wait going on ends first; nothing when the
+    /// window is active already.
+    static void begin(QWidget* awaited, std::function<QWidget*()> keyTarget);
+
+    /// Ends the wait going on, if any.
+    static void end();
+
+    /// A wait goes on for the window.
+    static bool awaits(const QWidget* window);
+
+protected:
+    /// While a wait goes on, every event of the program: keys sent to one of its windows are handed on, a
+    /// press ends the wait.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ActivationWait() = default;
+    static ActivationWait& instance();
+
+    /// The window system answered, or the user turned elsewhere: true when the wait is to end now.
+    bool answered() const;
+    void focusWindowChanged(QWindow* now);
+    void stop();
+
+    QPointer<QWidget> awaited_;
+    std::function<QWidget*()> keyTarget_;
+    /// The window that had the focus when the wait began: the one the keys still go to.
+    QPointer<QWindow> source_;
+    QElapsedTimer since_;
+    bool waiting_ = false;
+    QMetaObject::Connection focusWatch_;
+};
+
+}  // namespace quorvalen

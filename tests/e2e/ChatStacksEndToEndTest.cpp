@@ -412,6 +412,59 @@ TEST_F(ChatStacksEndToEndTest, AnotherOpenChatsMinimizeButtonLeavesTheKeysWithTh
     }
 }
 
+// Bob, Carol and Dave open in one stack, Bob holding the keys (the user clicked into his input): Dave's close
+// button closes Dave without giving him the keys on the way (the release on it gives no chat the keys), so
+// Bob stays the stack's active chat, the window titled his, and what is typed next goes to him, not to Carol,
+// the nearest chat left; in a maximized stack too.
+TEST_F(ChatStacksEndToEndTest, AnotherOpenChatsCloseButtonLeavesTheKeysWithTheChatTheUserTypesIn) {
+    for (const bool maximized : {false, true}) {
+        SCOPED_TRACE(maximized ? "maximized" : "normal");
+        for (const char16_t* jid : {u"bob@localhost", u"carol@localhost", u"dave@localhost"}) {
+            form().chats().showChatView(form().findOrCreateContact(jid), true);
+        }
+        ChatView* bobView = window(u"bob@localhost");
+        ChatView* carolView = window(u"carol@localhost");
+        ChatView* daveView = window(u"dave@localhost");
+        WindowStack* stack = WindowStack::find(daveView);
+        ASSERT_EQ(stack->members(), (Vector<QWidget*>{bobView, carolView, daveView})) << stacksNow();
+        QWidget* stackWindow = stack->window();
+        const auto stackId = static_cast<uint32_t>(stackWindow->winId());
+        if (maximized) {
+            testsupport::requestMaximized(connection_, stackId, true);
+            ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return stackWindow->isMaximized(); }));
+        }
+        for (ChatView* view : {bobView, carolView, daveView}) {
+            if (view->isCollapsed()) {
+                view->expand();
+            }
+        }
+        stack->layout();
+        ASSERT_TRUE(e2e::E2eSession::runUntil(
+            [&] { return bobView->isUnobscured() && daveView->isUnobscured() && !bobView->isCollapsed(); }));
+        ASSERT_TRUE(testsupport::clickAt(screenGeometry(*bobView->inputEdit()).center()));
+        ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return bobView->isActive() && bobView->inputEdit()->hasFocus(); }));
+
+        const Rect button = daveView->caption()->closeRect();
+        ASSERT_TRUE(testsupport::clickAt(screenGeometry(*daveView->caption()).topLeft() +
+                                         QPoint((button.left + button.right) / 2, (button.top + button.bottom) / 2)));
+        ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !daveView->isVisible() && !daveView->isInStack(); }));
+        EXPECT_EQ(stack->activeWindow(), bobView) << stacksNow();
+        EXPECT_TRUE(e2e::E2eSession::runUntil([&] {
+            return stackWindow->windowTitle() == QStringLiteral("Bob") && bobView->inputEdit()->hasFocus();
+        })) << stackWindow->windowTitle().toStdString();
+        ASSERT_TRUE(testsupport::xdotool({"type", "hi"}));
+        EXPECT_TRUE(e2e::E2eSession::runUntil([&] { return bobView->inputEdit()->toPlainText() == "hi"; }))
+            << bobView->inputEdit()->toPlainText().toStdString();
+        EXPECT_EQ(carolView->inputEdit()->toPlainText(), QString());
+        picture(QStringLiteral("e2e_stacks_after_another_chats_close_button_") + (maximized ? "maximized" : "normal"));
+        bobView->inputEdit()->clear();
+        if (maximized) {
+            testsupport::requestMaximized(connection_, stackId, false);
+            ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return !stackWindow->isMaximized(); }));
+        }
+    }
+}
+
 // A room's window is wider than a saved chat place of 240 pixels (its occupant list beside the page): placed
 // beside the main window, it is placed at that width, and covers nothing of the main window.
 TEST_F(ChatStacksEndToEndTest, ARoomPlacedLeftOfTheMainWindowDoesNotCoverIt) {

@@ -348,8 +348,16 @@ void Caption::mouseReleaseEvent(QMouseEvent* event) {
     } else if (closeClick) {
         if (parent != nullptr) {
             QWidget* target = parent.data();
+            closePending_ = true;
             QMetaObject::invokeMethod(
-                target, [target] { target->close(); }, Qt::QueuedConnection);
+                target,
+                [target, alive] {
+                    if (alive) {
+                        alive->closePending_ = false;
+                    }
+                    target->close();
+                },
+                Qt::QueuedConnection);
         }
     } else if (listener_ != nullptr) {
         listener_->onCaptionClick();

@@ -80,6 +80,9 @@ public:
     int minimizeState() const { return minimizeState_; }
     int closeState() const { return closeState_; }
     bool dragging() const { return dragging_; }
+    /// A click on the close button has asked the parent to close, which it does on the next turn of the event
+    /// loop.
+    bool closePending() const { return closePending_; }
 
     /// The outer 4 pixels resize the parent.
     bool resizable = true;
@@ -123,6 +126,7 @@ private:
     Rect titleRect_;
     bool active_ = true;
     bool dragging_ = false;
+    bool closePending_ = false;
     int pressX_ = -1;
     int pressY_ = -1;
     Rect minimizeRect_;

@@ -643,6 +643,12 @@ void WindowStack::setActiveWindowNear(QWidget* window) {
     setActiveWindow(members_[static_cast<std::size_t>(nextActiveMember(collapsed, index, false))]);
 }
 
+void WindowStack::handActiveBack(QWidget* member) {
+    if (indexOf(member) >= 0) {
+        setActive(member, true);
+    }
+}
+
 void WindowStack::handOnActive(const std::vector<bool>& collapsed, int from, bool leaves) {
     const int next = nextActiveMember(collapsed, from, leaves);
     if (next < 0) {

@@ -124,6 +124,11 @@ public:
     /// only when no member is open, else the open member nearest to it (below, else above) does.
     void setActiveWindowNear(QWidget* window);
 
+    /// The role goes back, quietly, to the member that had it before a press on another member's title made
+    /// that one the active member, which has left the stack since (torn off by the same press): the user went
+    /// on typing in neither. Nothing for a window that is no member.
+    void handActiveBack(QWidget* member);
+
     /// The stack window's title, its taskbar text: the active member's title, or the top member's when
     /// none is active. Nothing for an empty stack.
     void updateTitle();

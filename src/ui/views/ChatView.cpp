@@ -309,6 +309,7 @@ bool ChatView::eventFilter(QObject* watched, QEvent* event) {
         // manager activated the window for, which came just before it.
         if (!caption_->isOnButton(point.x(), point.y())) {
             const WindowStack* stack = WindowStack::find(this);
+            activeBeforePress_ = stack != nullptr ? stack->activeWindow() : nullptr;
             justActivated_ = !active_ || (stack != nullptr && stack->pressActivatedWindow());
             // A collapsed chat becomes the active one as its click opens it (onCaptionClick); a press that
             // only drags its stack leaves the role with the open chat that has it.
@@ -846,7 +847,12 @@ void ChatView::dragLowerMember(WindowStack& stack, int dx, int dy) {
             torn->layout();
         }
     }
-    // The old stack handed its active role on as this window left it.
+    // A chat the user was not typing in, carried off by its title (whose press made it the active one for a
+    // moment), leaves the keys with the chat that had them; otherwise the old stack handed its active role on
+    // by its rule as this window left it.
+    if (activeBeforePress_ != nullptr && activeBeforePress_ != this) {
+        stack.handActiveBack(activeBeforePress_);
+    }
     // The occupant list's card, shown beside the list where the window was, does not come along.
     if (occupantListView_ != nullptr) {
         occupantListView_->hideHoverCard();

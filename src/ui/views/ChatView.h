@@ -22,6 +22,7 @@
 #include "ui/toolkit/StackMember.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -371,6 +372,9 @@ private:
     bool justActivated_ = false;
     /// The caption was dragged since the last caption click.
     bool captionDragged_ = false;
+    /// Its stack's active member when its caption was last pressed (the press may make this chat the active
+    /// one): the member the keys stay with when this chat is carried off by that press.
+    QPointer<QWidget> activeBeforePress_;
     CommonTimer saveRectTimer_;
     FontRef inputFont_;
     /// The program is putting text into the input: no typing is told.

@@ -96,6 +96,62 @@ TEST_F(ChatViewStackRoleTest, TheActiveOpenChatClosedOrTornOffHandsItsRoleToTheN
     }
 }
 
+// Bob, Carol and Dave open, Bob the chat the user types in: Dave, whom the user is not typing in, closed by
+// his close button or torn off by his title (whose press makes him the active chat for a moment), in a normal
+// and in a maximized stack. Torn off, Dave takes the keys in his new window; the stack left behind keeps Bob
+// as its active chat, drawn so and named by its window, and once the user turns back to it (by the task bar)
+// what is typed goes to Bob, not to Carol, whom the stack's rule would have picked.
+TEST_F(ChatViewStackRoleTest, AChatTheUserIsNotTypingInClosedOrTornOffLeavesTheKeysWhereTheyWere) {
+    enum class Way { CloseButton, TearOff };
+    struct Case {
+        const char* name;
+        Way way;
+        bool maximized;
+    };
+    const Case cases[] = {
+        {"close_button", Way::CloseButton, false},
+        {"tear_off", Way::TearOff, false},
+        {"close_button_maximized", Way::CloseButton, true},
+        {"tear_off_maximized", Way::TearOff, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowStack* stack = stackOf({{"Bob", 220}, {"Carol", 220}, {"Dave", 220}});
+        ChatView& bob = *views[0];
+        ChatView& dave = *views[2];
+        QWidget* window = stack->window();
+        if (c.maximized) {
+            window->showMaximized();
+            ASSERT_TRUE(waitFor([&] { return window->isMaximized() && tiled(stack); })) << tiled(stack).message();
+        }
+        ASSERT_TRUE(activated(bob));
+        ASSERT_TRUE(waitFor(stacksSettledOnServer));
+        log.calls.clear();
+
+        if (c.way == Way::CloseButton) {
+            ASSERT_TRUE(testsupport::clickAt(onButton(dave, dave.caption()->closeRect())));
+            ASSERT_TRUE(waitFor([&] { return !dave.isInStack() && !dave.isVisible(); }));
+        } else {
+            ASSERT_TRUE(dragBy(onCaption(dave), QPoint(300, 100)));
+            ASSERT_TRUE(waitFor([&] { return WindowStack::find(&dave) != stack; }));
+            WindowStack* torn = WindowStack::find(&dave);
+            ASSERT_TRUE(waitFor([&] { return torn->window()->isActiveWindow() && dave.inputEdit()->hasFocus(); }));
+            EXPECT_TRUE(typesInto(dave, "torn"));
+            dave.inputEdit()->clear();
+            ASSERT_TRUE(testsupport::xdotool({"windowactivate", std::to_string(window->winId())}));
+        }
+        EXPECT_EQ(stack->activeWindow(), &bob);
+        EXPECT_TRUE(waitFor([&] { return window->isActiveWindow() && oneActiveMember(stack) && bob.inputEdit()->hasFocus(); }))
+            << oneActiveMember(stack).message();
+        EXPECT_TRUE(typesInto(bob, "hi"));
+        EXPECT_EQ(views[1]->inputEdit()->toPlainText(), QString());
+        EXPECT_EQ(activations("Carol"), 0) << testing::PrintToString(log.calls);
+        EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_keys_stay_after_") + c.name,
+                            [&](const QImage& shot) { return shot.height() == window->height(); }));
+        closeAll();
+    }
+}
+
 // Bob open and holding the keys, Carol collapsed below him: Carol's minimize button minimizes the stack, and
 // restored, the stack gives the keys back to Bob, still its active chat.
 TEST_F(ChatViewStackRoleTest, ACollapsedChatsMinimizeButtonAndTheRestoreLeaveTheKeysWhereTheyWere) {

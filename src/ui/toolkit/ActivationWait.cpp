@@ -8,6 +8,27 @@
 
 namespace quorvalen {
 
+namespace {
+
+/// Watches every event of the program, only looking: a press in any of its windows calls `pressed`.
+class PressWatch : public QObject {
+public:
+    explicit PressWatch(std::function<void()> pressed) : pressed_(std::move(pressed)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && event->spontaneous() && watched->isWindowType()) {
+            pressed_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> pressed_;
+};
+
+}  // namespace
+
 ActivationWait& ActivationWait::instance() {
     // Made on first use and kept for the program's life.
     static ActivationWait* wait = new ActivationWait;
@@ -25,7 +46,14 @@ void ActivationWait::begin(QWidget* awaited, std::function<QWidget*()> keyTarget
     wait.source_ = QGuiApplication::focusWindow();
     wait.since_.start();
     wait.waiting_ = true;
-    qApp->installEventFilter(&wait);
+    // The keys reach the window that had the focus (its own filter: the application's filters see them as
+    // they came); a press anywhere ends the wait.
+    if (wait.source_ != nullptr) {
+        wait.source_->installEventFilter(&wait);
+    }
+    static PressWatch* presses = new PressWatch([] { end(); });
+    qApp->installEventFilter(presses);
+    wait.pressWatch_ = presses;
     wait.focusWatch_ = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &wait,
                                         [&wait](QWindow* now) { wait.focusWindowChanged(now); });
 }
@@ -44,7 +72,12 @@ void ActivationWait::stop() {
         return;
     }
     waiting_ = false;
-    qApp->removeEventFilter(this);
+    if (source_ != nullptr) {
+        source_->removeEventFilter(this);
+    }
+    if (pressWatch_ != nullptr) {
+        qApp->removeEventFilter(pressWatch_);
+    }
     QObject::disconnect(focusWatch_);
     awaited_ = nullptr;
     keyTarget_ = nullptr;
@@ -65,17 +98,13 @@ void ActivationWait::focusWindowChanged(QWindow* now) {
 }
 
 bool ActivationWait::eventFilter(QObject* watched, QEvent* event) {
-    if (!waiting_ || !event->spontaneous() || !watched->isWindowType()) {
+    if (!waiting_ || !event->spontaneous() || watched != source_) {
         return false;
     }
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        stop();  // the user turned to where the pointer is
-        return false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
-        const QWidget* awaited = awaited_;
-        if (answered() || (awaited != nullptr && watched == awaited->windowHandle())) {
+        if (answered()) {
             stop();
             return false;
         }

@@ -41,8 +41,7 @@ public:
     static bool awaits(const QWidget* window);
 
 protected:
-    /// While a wait goes on, every event of the program: keys sent to one of its windows are handed on, a
-    /// press ends the wait.
+    /// While a wait goes on, the keys the window system sends to the window that had the focus are handed on.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -61,6 +60,8 @@ private:
     QElapsedTimer since_;
     bool waiting_ = false;
     QMetaObject::Connection focusWatch_;
+    /// Ends the wait at a press in any window of the program.
+    QObject* pressWatch_ = nullptr;
 };
 
 }  // namespace quorvalen

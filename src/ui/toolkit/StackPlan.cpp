@@ -18,6 +18,10 @@ public:
             collapsed_.push_back(member.collapsed);
             heights_.push_back(member.collapsed ? member.caption : std::max(member.height, member.least));
         }
+        if (request.change == StackChange::FitWorkArea && request.anchor >= 0 && request.anchor < count) {
+            anchor_ = request.anchor;
+            anchorTop_ = request.window.top + above(anchor_);
+        }
     }
 
     StackPlan plan() {
@@ -33,12 +37,10 @@ public:
         } else if (fit) {
             const int limit = request_.workArea.isEmpty() ? total() : request_.workArea.height();
             collapseOthersWhileAbove(limit);
-            if (total() > limit && active_ >= 0) {
-                // Alone it is taller than the work area (an open height it took in a maximized window, say):
-                // it takes what the others leave.
-                const std::size_t a = index(active_);
-                heights_[a] = std::max(members_[a].least, heights_[a] - (total() - limit));
-            }
+            activeTakesWhatIsLeft(limit);
+        }
+        if (!heightHeld() && !request_.workArea.isEmpty()) {
+            keepWithin(request_.workArea.height());
         }
         return {collapsed_, heights_, window()};
     }
@@ -75,6 +77,30 @@ private:
             heights_[i] = members_[i].caption;
         }
     }
+
+    /// Alone the active member is taller than the limit (an open height it once took in a maximized window,
+    /// say): it takes what the others leave.
+    void activeTakesWhatIsLeft(int limit) {
+        if (total() > limit && active_ >= 0) {
+            const std::size_t a = index(active_);
+            heights_[a] = std::max(members_[a].least, heights_[a] - (total() - limit));
+        }
+    }
+
+    /// A window whose height is its own is never higher than the work area: the open members give height up
+    /// (the taker first, then the others bottom up, down to their least heights), then the others collapse
+    /// from the top, and the active member takes what is left.
+    void keepWithin(int limit) {
+        if (total() <= limit) {
+            return;
+        }
+        share(limit, false);
+        collapseOthersWhileAbove(limit);
+        activeTakesWhatIsLeft(limit);
+    }
+
+    /// The height of the members above member i.
+    int above(int i) const { return std::accumulate(heights_.begin(), heights_.begin() + i, 0); }
 
     /// The member that takes a change of the window's height: the active one when it is open, else the
     /// lowest open one; -1 when every member is collapsed.
@@ -151,16 +177,25 @@ private:
             leastWidth = std::max(leastWidth, member.leastWidth);
         }
         const int width = widthHeld() ? now.width() : std::max(now.width(), leastWidth);
-        const int height = heightHeld()                                    ? now.height()
-                           : request_.change == StackChange::WindowSized ? std::max(now.height(), total())
-                                                                          : total();
-        const Rect sized{now.left, now.top, now.left + width, now.top + height};
-        const bool resized = width != now.width() || height != now.height();
-        if (request_.workArea.isEmpty() || (!resized && request_.change != StackChange::FitWorkArea)) {
+        int height = total();
+        if (heightHeld()) {
+            height = now.height();
+        } else if (request_.change == StackChange::WindowSized) {
+            // A size of the window system's that leaves room below the members is theirs (share gave it out);
+            // within the work area.
+            height = std::max(total(), request_.workArea.isEmpty() ? now.height()
+                                                                    : std::min(now.height(), request_.workArea.height()));
+        }
+        // The clicked title stays where it was on the screen as the members above it fold or open.
+        const int top = anchor_ >= 0 && !heightHeld() ? anchorTop_ - above(anchor_) : now.top;
+        const Rect sized{now.left, top, now.left + width, top + height};
+        const bool resized = width != now.width() || height != now.height() || top != now.top;
+        const bool placed = request_.change == StackChange::Placed;
+        if (request_.workArea.isEmpty() || (!resized && request_.change != StackChange::FitWorkArea && !placed)) {
             return sized;
         }
         // Along an extent the window system holds, the window stays where it put it.
-        const Rect kept = keptInWorkArea(sized, request_.workArea);
+        const Rect kept = placed ? placedInWorkArea(sized, request_.workArea) : keptInWorkArea(sized, request_.workArea);
         return {widthHeld() ? sized.left : kept.left, heightHeld() ? sized.top : kept.top,
                 widthHeld() ? sized.right : kept.right, heightHeld() ? sized.bottom : kept.bottom};
     }
@@ -168,6 +203,9 @@ private:
     const StackPlanRequest& request_;
     const std::vector<StackMemberShape>& members_;
     int active_ = -1;
+    /// The member whose top stays on the screen, and where that top is; -1 for none.
+    int anchor_ = -1;
+    int anchorTop_ = 0;
     std::vector<bool> collapsed_;
     std::vector<int> heights_;
 };
@@ -193,6 +231,11 @@ Rect keptInWorkArea(const Rect& rect, const Rect& work) {
     const int dx = std::min(0, std::max(work.right - rect.right, work.left - rect.left));
     const int dy = std::min(0, std::max(work.bottom - rect.bottom, work.top - rect.top));
     return rect.moved(dx, dy);
+}
+
+Rect placedInWorkArea(const Rect& rect, const Rect& work) {
+    const Rect kept = keptInWorkArea(rect, work);
+    return kept.moved(std::max(0, work.left - kept.left), std::max(0, work.top - kept.top));
 }
 
 Rect widenedToward(const Rect& rect, int width, const Rect& work, const std::vector<Rect>& keepClear) {

@@ -39,6 +39,10 @@ enum class StackChange {
     /// The active member opens, and the stack fits the work area: it moves up, and only where that is not
     /// enough do the other members collapse, in order from the top.
     FitWorkArea,
+    /// The program put the window at a new place (a chat torn off under the pointer, a stack given back from
+    /// maximized at its own size): the members keep their heights, and the window comes onto the work area
+    /// whole, moved as little as it must.
+    Placed,
 };
 
 struct StackPlanRequest {
@@ -52,6 +56,10 @@ struct StackPlanRequest {
     /// The work area of the screen the window is on.
     Rect workArea;
     StackChange change = StackChange::Members;
+    /// For FitWorkArea: the member whose top stays where it is on the screen as the others fold or open (the
+    /// title the user clicked, so that a second click lands on it again), where the work area allows; -1:
+    /// the window's top stays.
+    int anchor = -1;
 };
 
 /// Every member's state and height, top first, and the window's rectangle: the members tile the window.
@@ -64,10 +72,13 @@ struct StackPlan {
 /// The one place a stack's layout is decided. The members tile the window at its width (no narrower than
 /// the widest member's least width); a collapsed member is its caption's height, an open one no less than
 /// its least height.
-/// - Normal: the window is as high as its members. Whenever the plan gives it another size (or fits it to
-///   the work area), it stays within the work area: it moves up or left before it runs off, as far as the
-///   work area's top and left edge; only to fit the work area do other members collapse, and only where
-///   moving is not enough; an active member taller than the whole work area is then given what is left.
+/// - Normal: the window is as high as its members, and never higher than the work area: where they would be,
+///   the open members give up height (the active one first, then the others bottom up, none below its least
+///   height), then the others collapse from the top, and an active member taller than the whole work area is
+///   given what is left. Whenever the plan gives the window another size (or fits it to the work area), it
+///   stays within the work area: it moves up or left before it runs off, as far as the work area's top and
+///   left edge; a placed window comes onto it whole. Only to fit the work area do other members collapse,
+///   and only where moving is not enough.
 /// - Maximized: the window keeps its size and the members share its height; with every member collapsed
 ///   the active one (else the bottom one) opens to fill it. Maximized vertically: the window keeps its top
 ///   and height, which the members share so, and takes its width as a normal one does. Maximized
@@ -80,6 +91,10 @@ StackPlan planStack(const StackPlanRequest& request);
 /// The rectangle moved up and left as far as needed to lie within the work area, never above its top or
 /// left of its left edge (a rectangle larger than the area sticks out at the bottom or the right). Pure.
 Rect keptInWorkArea(const Rect& rect, const Rect& work);
+
+/// The rectangle moved onto the work area whole: up and left as keptInWorkArea, and down and right where it
+/// lies above the area's top or left of its left edge. Pure.
+Rect placedInWorkArea(const Rect& rect, const Rect& work);
 
 /// The rectangle grown to the width, toward the side with room: its left edge kept where the grown part
 /// stays in the work area and covers none of `keepClear`, else its right edge kept where that holds on the

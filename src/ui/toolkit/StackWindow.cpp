@@ -2,11 +2,9 @@
 
 #include "ActivationWait.h"
 #include "PointerHold.h"
-#include "ScreenGeometry.h"
 #include "StackMember.h"
 #include "WindowStack.h"
 
-#include "platform/WindowHelpers.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -54,38 +52,15 @@ void StackWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (stack_ != nullptr) {
         stack_->fitToWindow();
+        stack_->settleRestore();
     }
-    placeRestored();
 }
 
 void StackWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    placeRestored();
-}
-
-void StackWindow::placeRestored() {
-    // The window manager gives a window back from maximized its old size, grown to the minimum its chats
-    // need now, at its old place, in a step or two: a place that leaves the work area is mended, once.
-    if (!backFromMaximized_ || stack_ == nullptr || isMaximized() || isMinimized()) {
-        return;
-    }
-    // Judged once Qt has every step of the window manager's answer: while it still holds one of the
-    // maximize (its size at the old place) when the restore begins, that place could be taken for one past
-    // the work area, and the window asked there would stay at the maximized size.
-    const QRect onServer = geometryOnServer(this);
-    if (geometry() != onServer) {
-        return;
-    }
-    if (stack_->keepOnWorkArea()) {
-        backFromMaximized_ = false;
-        return;
-    }
-    // Where the window manager has put it whole, away from the maximized place (the work area, which it may
-    // still hold when the restore begins), at the size its chats need: nothing was left to mend, and a later
-    // move of the window manager's, which the user asks for, stays where it puts the window.
-    const Rect work = workAreaAt(onServer.center().x(), onServer.center().y());
-    if (onServer != work.toQRect() && size() == size().expandedTo(stack_->leastSize())) {
-        backFromMaximized_ = false;
+    if (stack_ != nullptr) {
+        stack_->followMove();
+        stack_->settleRestore();
     }
 }
 
@@ -188,15 +163,13 @@ void StackWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && isMinimized()) {
         hold_->endEarly();
     }
-    if (event->type() == QEvent::WindowStateChange) {
+    if (event->type() == QEvent::WindowStateChange && stack_ != nullptr) {
         const Qt::WindowStates old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
-        backFromMaximized_ = (old & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0 && !isMaximized() &&
-                             !isFullScreen() && !isMinimized();
-        placeRestored();
-        if (stack_ != nullptr && !isMinimized() && (old & Qt::WindowMinimized)) {
+        if (!isMinimized() && (old & Qt::WindowMinimized)) {
             stack_->restored();
             return;
         }
+        stack_->followWindowState();
     }
     if (event->type() != QEvent::ActivationChange || stack_ == nullptr || !isActiveWindow() ||
         isMinimized()) {
@@ -214,6 +187,9 @@ bool StackWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == windowHandle()) {
         origin_.follow(*event);
         if (type == QEvent::MouseButtonPress) {
+            if (event->spontaneous() && stack_ != nullptr) {
+                stack_->userHandlesWindow();
+            }
             // The widget Qt gives a first press to, by the same rule.
             const auto* press = static_cast<QMouseEvent*>(event);
             if (press->buttons() == press->button()) {

@@ -61,12 +61,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     /// A size the stack did not give the window (the window manager's) is passed on to the members.
     void resizeEvent(QResizeEvent* event) override;
-    /// Where the window manager puts the window back from maximized, it stays on the work area.
+    /// A place the window manager gives the window on its way back from a maximize (WindowStack::settleRestore).
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     /// A window leaving the screen lets go of the pointer it holds.
     void hideEvent(QHideEvent* event) override;
-    /// Activation passes the focus on to the active member; a restore lays the stack out.
+    /// Activation passes the focus on to the active member; a restore (from minimized, or from a maximize)
+    /// lays the stack out.
     void changeEvent(QEvent* event) override;
     /// A member's minimum size changed (Qt tells its parent): the window's minimum follows.
     bool event(QEvent* event) override;
@@ -77,19 +78,12 @@ private:
     /// target, or its focus widget; null when it has none.
     QWidget* keyTarget() const;
 
-    /// The window is back from maximized where the window manager put it: kept on the work area.
-    void placeRestored();
-
     WindowStack* stack_;
     QPointer<QWidget> pressed_;
     PointerHold* hold_;
     ActivationOrigin origin_;
     /// The program asked for the activation before the window was shown: it is asked for as it shows.
     bool activateOnShow_ = false;
-    /// The window left the maximized state and the window manager is putting it back at its own size and
-    /// place, which may reach past the work area (the chats may need more than the size it had before it
-    /// was maximized); until the user handles the window again.
-    bool backFromMaximized_ = false;
 };
 
 }  // namespace quorvalen

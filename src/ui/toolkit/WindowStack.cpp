@@ -140,7 +140,14 @@ void WindowStack::addWindow(QWidget* window, bool relayout) {
     if (old == this) {
         return;
     }
-    // A member of another stack moves straight from that stack's window into this one.
+    // A member of another stack moves straight from that stack's window into this one, with what that stack
+    // kept of its normal shape.
+    std::optional<NormalShape> carried;
+    if (old != nullptr) {
+        if (const auto kept = old->normal_.find(window); kept != old->normal_.end()) {
+            carried = kept->second;
+        }
+    }
     const Qt::WindowFlags ownFlags = old != nullptr ? old->leave(window, true) : window->windowFlags();
     if (old != nullptr && relayout) {
         old->layout();
@@ -155,9 +162,13 @@ void WindowStack::addWindow(QWidget* window, bool relayout) {
         }
     });
     members_.push_back(window);
-    if (normalHeights_.count(window) == 0 && windowState() != StackWindowState::Normal) {
-        // Its own height, which the maximized window's share is not: the one it takes when it leaves.
-        normalHeights_[window] = window->height();
+    if (carried) {
+        normal_[window] = *carried;
+    } else {
+        // Its own state and height, which a maximized window's share is not: the ones it takes when it leaves.
+        const auto* answers = dynamic_cast<const StackMember*>(window);
+        const bool collapsed = answers != nullptr && answers->stackCollapsed();
+        normal_[window] = {collapsed, collapsed ? answers->stackPreferredHeight() : window->height()};
     }
     // Changing the parent hides a widget; one that was shown is shown again in its new window.
     const bool shown = !window->isHidden();
@@ -206,6 +217,9 @@ void WindowStack::memberDestroyed(QWidget* window) {
 }
 
 void WindowStack::letGo(QWidget* window) {
+    if (maximized()) {
+        giveNormalShape(window);  // the height a maximized window gave it is not its own
+    }
     const QPoint place = screenGeometry(*window).topLeft();
     window->setParent(nullptr, leave(window, true) | Qt::Window);
     window->move(place);
@@ -227,7 +241,7 @@ Qt::WindowFlags WindowStack::leave(QWidget* window, bool alive) {
     QObject::disconnect(entry.destroyed);
     members_.erase(std::remove(members_.begin(), members_.end(), window), members_.end());
     laidOutHeights_.erase(window);
-    normalHeights_.erase(window);
+    normal_.erase(window);
     if (active_ == window) {
         active_ = nullptr;
     }
@@ -354,24 +368,84 @@ void WindowStack::followLeastSize() {
     keepLeastSize(least);
 }
 
-bool WindowStack::keepOnWorkArea() {
-    if (members_.empty() || windowState() != StackWindowState::Normal) {
-        return false;
-    }
-    const QRect now = window_->geometry();
-    const Rect work = workAreaAt(now.center().x(), now.center().y());
-    const Rect kept = keptInWorkArea(Rect::fromQRect(now), work);
-    if (kept == Rect::fromQRect(now)) {
-        return false;
-    }
-    setWindowGeometry(kept.toQRect());
-    return true;
-}
-
 void WindowStack::restored() {
     if (!members_.empty()) {
         layout();
     }
+}
+
+void WindowStack::followWindowState() {
+    if (!members_.empty() && heldLast_ && windowState() == StackWindowState::Normal) {
+        restoreNormal();
+    }
+}
+
+void WindowStack::restoreNormal() {
+    if (!restoring_) {
+        restoreStarted_.start();
+    }
+    restoring_ = true;
+    ++restoreAsks_;
+    const QRect now = window_->geometry();
+    // Where the window was as a normal window, which the window manager puts it back at in a step or two; the
+    // geometry Qt holds now may still be one of the maximize.
+    const QRect normal = normalGeometry_.isValid() ? normalGeometry_ : now;
+    const StackPlan planned = plan(StackChange::Placed, StackWindowState::Normal,
+                                   QRect(normal.topLeft(), QSize(normal.width(), now.height())), true);
+    restorePlace_ = planned.window.toQRect();
+    apply(planned, true, StackWindowState::Normal);
+    settleRestore();  // the window system may have it there already
+}
+
+bool WindowStack::restoreSettling() {
+    if (restoring_ && restoreStarted_.elapsed() > kRestoreSettleTime) {
+        restoring_ = false;  // whatever the window manager does this late is its own, or the user's
+        restoreAsks_ = 0;
+    }
+    return restoring_;
+}
+
+void WindowStack::settleRestore() {
+    if (!restoreSettling() || members_.empty()) {
+        return;
+    }
+    if (windowState() != StackWindowState::Normal) {
+        restoring_ = false;  // maximized or minimized again
+        restoreAsks_ = 0;
+        return;
+    }
+    // Judged once Qt has every step of the window manager's answer.
+    const QRect now = window_->geometry();
+    if (now != geometryOnServer(window_)) {
+        return;
+    }
+    if (now == restorePlace_ || restoreAsks_ >= kRestoreAsks) {
+        // There, or a window manager that insists has its way: the members share what it gave.
+        restoring_ = false;
+        restoreAsks_ = 0;
+        fitToWindow();
+        return;
+    }
+    restoreNormal();
+}
+
+void WindowStack::followMove() {
+    if (members_.empty() || restoreSettling() || windowState() != StackWindowState::Normal) {
+        return;
+    }
+    // Moved as a normal window (dragged by its title, or by the window manager): its place to come back to
+    // from a maximize. Not the maximize's own move, which may come a moment before the state that tells it is
+    // one: that one spans the work area.
+    const QRect now = window_->geometry();
+    const Rect work = workAreaAt(now.center().x(), now.center().y());
+    if (now.width() != work.width() && now.height() != work.height()) {
+        normalGeometry_ = now;
+    }
+}
+
+void WindowStack::userHandlesWindow() {
+    restoring_ = false;
+    restoreAsks_ = 0;
 }
 
 void WindowStack::layoutSoon() {
@@ -398,6 +472,10 @@ void WindowStack::layout() {
         return;
     }
     const StackWindowState state = windowState();
+    if (state == StackWindowState::Normal && heldLast_) {
+        restoreNormal();  // the first layout since the window manager gave the window back from a maximize
+        return;
+    }
     apply(plan(StackChange::Members, state), true, state);
 }
 
@@ -414,35 +492,56 @@ StackWindowState WindowStack::windowState() const {
                                : StackWindowState::Normal;
 }
 
-StackPlan WindowStack::plan(StackChange change, StackWindowState state) const {
+StackMemberShape WindowStack::shapeOf(const QWidget* member, StackChange change, bool normal) const {
+    StackMemberShape shape;
+    const auto laidOut = laidOutHeights_.find(member);
+    shape.height = change == StackChange::WindowSized && laidOut != laidOutHeights_.end() ? laidOut->second
+                                                                                          : member->height();
+    shape.leastWidth = quorvalen::leastWidth(member);
+    if (const auto* answers = dynamic_cast<const StackMember*>(member)) {
+        shape.collapsed = answers->stackCollapsed();
+        shape.caption = std::max(1, answers->stackMinimumHeight());
+        shape.least = std::max(1, answers->stackLeastOpenHeight());
+        shape.wanted = std::max(1, answers->stackPreferredHeight());
+        // A member whose minimum is all of its height must stay open.
+        shape.mayCollapse = shape.collapsed || shape.caption < member->height();
+    } else {
+        shape.caption = shape.least = std::max(1, member->minimumHeight());
+        shape.wanted = shape.height;
+        shape.mayCollapse = false;
+    }
+    const auto kept = normal_.find(member);
+    if (kept == normal_.end() || kept->second.openHeight <= 0) {
+        return shape;
+    }
+    // A member opens at its height in a normal window, never at one a maximized window gave it.
+    shape.wanted = std::max(1, kept->second.openHeight);
+    if (normal) {
+        shape.collapsed = kept->second.collapsed && shape.mayCollapse;
+        if (!kept->second.collapsed) {
+            shape.height = kept->second.openHeight;
+        }
+    }
+    return shape;
+}
+
+StackPlan WindowStack::plan(StackChange change, StackWindowState state, std::optional<QRect> at, bool normal) const {
+    return planStack(planRequest(change, state, at, normal));
+}
+
+StackPlanRequest WindowStack::planRequest(StackChange change, StackWindowState state, std::optional<QRect> at,
+                                          bool normal) const {
     StackPlanRequest request;
     request.change = change;
     for (const QWidget* member : members_) {
-        StackMemberShape shape;
-        const auto laidOut = laidOutHeights_.find(member);
-        shape.height = change == StackChange::WindowSized && laidOut != laidOutHeights_.end() ? laidOut->second
-                                                                                               : member->height();
-        shape.leastWidth = quorvalen::leastWidth(member);
-        if (const auto* answers = dynamic_cast<const StackMember*>(member)) {
-            shape.collapsed = answers->stackCollapsed();
-            shape.caption = std::max(1, answers->stackMinimumHeight());
-            shape.least = std::max(1, answers->stackLeastOpenHeight());
-            shape.wanted = std::max(1, answers->stackPreferredHeight());
-            // A member whose minimum is all of its height must stay open.
-            shape.mayCollapse = shape.collapsed || shape.caption < member->height();
-        } else {
-            shape.caption = shape.least = std::max(1, member->minimumHeight());
-            shape.wanted = shape.height;
-            shape.mayCollapse = false;
-        }
-        request.members.push_back(shape);
+        request.members.push_back(shapeOf(member, change, normal));
     }
     request.active = indexOf(active_);
-    const QRect window = window_->geometry();
+    const QRect window = at ? *at : window_->geometry();
     request.window = Rect::fromQRect(window);
     request.state = state;
     request.workArea = workAreaAt(window.center().x(), window.center().y());
-    return planStack(request);
+    return request;
 }
 
 void WindowStack::apply(const StackPlan& plan, bool laysOut, StackWindowState state) {
@@ -460,6 +559,12 @@ void WindowStack::apply(const StackPlan& plan, bool laysOut, StackWindowState st
         const bool collapsed = plan.collapsed[static_cast<std::size_t>(i)];
         if (member != nullptr && member->stackCollapsed() != collapsed) {
             if (collapsed) {
+                // At its normal open height as it folds, which is the one it then wants again.
+                QWidget* window = members_[static_cast<std::size_t>(i)];
+                const auto kept = normal_.find(window);
+                if (kept != normal_.end() && kept->second.openHeight > 0) {
+                    window->resize(window->width(), kept->second.openHeight);
+                }
                 member->collapse();
             } else {
                 member->expand();
@@ -495,7 +600,10 @@ void WindowStack::apply(const StackPlan& plan, bool laysOut, StackWindowState st
     if (laysOut && state == StackWindowState::Normal) {
         // Only a layout of the stack's own: the window manager's sizes include the one it gives for a
         // maximize, which can come before the state that tells it is one.
-        noteNormalSize(window.width());
+        noteNormal(window);
+    }
+    if (state != StackWindowState::Minimized) {
+        heldLast_ = state != StackWindowState::Normal;
     }
     placing_ = false;
     keepLeastSize(least);
@@ -520,6 +628,15 @@ void WindowStack::fitToWindow() {
         // A size of the window manager's own: whatever it answered before came earlier.
         askedSizes_.clear();
     }
+    const StackWindowState state = windowState();
+    if (state == StackWindowState::Normal && heldLast_) {
+        restoreNormal();  // back from a maximize: the members' own heights, not the window manager's size
+        return;
+    }
+    if (state == StackWindowState::Normal && restoreSettling()) {
+        return;  // a step of the window manager's on the way back from a maximize (settleRestore)
+    }
+    restoring_ = false;  // held again: whatever restore there was is over
     int total = 0;
     bool placed = true;
     for (const QWidget* member : members_) {
@@ -531,39 +648,51 @@ void WindowStack::fitToWindow() {
     if (placed && total == window_->height()) {
         return;  // the size the last layout gave the window
     }
-    const StackWindowState state = windowState();
     apply(plan(StackChange::WindowSized, state), false, state);
     // A size the user gave the normal window by its edges is its own, which its chats take again when they
     // leave it maximized; the size of a maximize, which may come a moment before its state, spans the work
     // area in the maximized direction.
     const Rect work = workAreaAt(window_->geometry().center().x(), window_->geometry().center().y());
     if (state == StackWindowState::Normal && window_->width() != work.width() && window_->height() != work.height()) {
-        noteNormalSize(window_->width());
+        noteNormal(window_->geometry());
     }
 }
 
-void WindowStack::noteNormalSize(int width) {
-    normalWidth_ = width;
+void WindowStack::noteNormal(const QRect& window) {
+    normalGeometry_ = window;
     for (const QWidget* member : members_) {
         const auto* answers = dynamic_cast<const StackMember*>(member);
-        if (answers == nullptr || !answers->stackCollapsed()) {
-            normalHeights_[member] = member->height();
+        const bool collapsed = answers != nullptr && answers->stackCollapsed();
+        NormalShape& kept = normal_[member];
+        kept.collapsed = collapsed;
+        if (!collapsed) {
+            kept.openHeight = member->height();
+        } else if (kept.openHeight <= 0) {
+            kept.openHeight = answers->stackPreferredHeight();
         }
     }
 }
 
-void WindowStack::takeNormalSize(int normalWidth, const std::unordered_map<const QWidget*, int>& normalHeights) {
-    // The width the members had before the window was maximized, else the least they can have; each open
-    // member its own height from before (a collapsed one stays its caption's).
-    const int width = normalWidth > 0 ? std::max(normalWidth, leastWidth()) : leastWidth();
-    for (QWidget* member : members_) {
-        const auto own = normalHeights.find(member);
-        const auto* answers = dynamic_cast<const StackMember*>(member);
-        const bool open = answers == nullptr || !answers->stackCollapsed();
-        member->resize(width, open && own != normalHeights.end() ? own->second : member->height());
+void WindowStack::giveNormalShape(QWidget* member) {
+    const auto kept = normal_.find(member);
+    if (kept == normal_.end()) {
+        return;
     }
-    const QRect now = window_->geometry();
-    setWindowGeometry(QRect(now.x(), now.y(), width, now.height()));
+    const NormalShape shape = kept->second;
+    const bool wasPlacing = placing_;
+    placing_ = true;  // the member follows its own resize by laying its stack out otherwise
+    StackMember* answers = asMember(member);
+    const int least = quorvalen::leastWidth(member);
+    const int width = normalGeometry_.isValid() ? std::max(normalGeometry_.width(), least) : least;
+    if (answers != nullptr && !shape.collapsed && answers->stackCollapsed()) {
+        answers->expand();  // folded only to fit the maximized window
+    }
+    const bool open = answers == nullptr || !answers->stackCollapsed();
+    member->resize(width, open && shape.openHeight > 0 ? shape.openHeight : member->height());
+    if (answers != nullptr && shape.collapsed && !answers->stackCollapsed()) {
+        answers->collapse();  // opened only to fill the maximized window; it wants its normal height again
+    }
+    placing_ = wasPlacing;
 }
 
 WindowStack* WindowStack::splitAt(QWidget* window) {
@@ -577,9 +706,14 @@ WindowStack* WindowStack::splitAt(QWidget* window) {
     // none).
     const bool activeLeaves = indexOf(active_) >= index || active_ == nullptr;
     const Vector<QWidget*> leaving(members_.begin() + index + 1, members_.end());
-    const bool normal = windowState() == StackWindowState::Normal;
-    // Taken before they leave, which forgets them here.
-    const std::unordered_map<const QWidget*, int> normalHeights = normalHeights_;
+    if (windowState() != StackWindowState::Normal) {
+        // Out of a maximized window, the members form a normal one again: each takes its normal state and
+        // height first, which the new stack then keeps as theirs.
+        giveNormalShape(window);
+        for (QWidget* member : leaving) {
+            giveNormalShape(member);
+        }
+    }
     // Laid out once every leaving member is gone and the role is handed on: a maximized window laid out
     // with a leaving member still in it would give that one the room (open it, if it was collapsed).
     auto* split = new WindowStack(window, false);
@@ -589,10 +723,6 @@ WindowStack* WindowStack::splitAt(QWidget* window) {
     }
     if (activeLeaves && !members_.empty()) {
         handOnActive(collapsed, index, true);
-    }
-    if (!normal) {
-        // Out of a maximized window, the members form a normal one again.
-        split->takeNormalSize(normalWidth_, normalHeights);
     }
     layout();
     split->layout();
@@ -671,6 +801,7 @@ void WindowStack::collapseMember(QWidget* member) {
     if (!answers->stackCollapsed()) {
         return;  // it must stay open
     }
+    normal_[member].collapsed = true;  // the user's choice, also in a maximized window
     layout();
     if (active_ == member) {
         handOnActive(collapsedStates(), index, false);
@@ -687,6 +818,29 @@ void WindowStack::minimize() {
 bool WindowStack::maximized() const {
     const StackWindowState state = windowState();
     return state != StackWindowState::Normal && state != StackWindowState::Minimized;
+}
+
+QRect WindowStack::normalGeometry() const {
+    if (windowState() == StackWindowState::Normal) {
+        return QRect(left(), top(), right() - left(), bottom() - top());
+    }
+    return normalGeometry_.isValid() ? normalGeometry_ : window_->geometry();
+}
+
+int WindowStack::normalOpenHeight(const QWidget* member) const {
+    if (indexOf(member) < 0) {
+        return 0;
+    }
+    const auto* answers = dynamic_cast<const StackMember*>(member);
+    const bool open = answers == nullptr || !answers->stackCollapsed();
+    if (open && windowState() == StackWindowState::Normal) {
+        return member->height();
+    }
+    const auto kept = normal_.find(member);
+    if (kept != normal_.end() && kept->second.openHeight > 0) {
+        return kept->second.openHeight;
+    }
+    return answers != nullptr ? answers->stackPreferredHeight() : member->height();
 }
 
 void WindowStack::activateWindow() {
@@ -712,11 +866,25 @@ void WindowStack::bringToTop() {
     window_->raise();
 }
 
-void WindowStack::fitToWorkArea() {
-    if (!members_.empty()) {
-        const StackWindowState state = windowState();
-        apply(plan(StackChange::FitWorkArea, state), true, state);
+void WindowStack::fitToWorkArea(const QWidget* anchor) {
+    if (members_.empty()) {
+        return;
     }
+    if (active_ != nullptr) {
+        normal_[active_].collapsed = false;  // it opens by the user's or the program's choice
+    }
+    const StackWindowState state = windowState();
+    StackPlanRequest request = planRequest(StackChange::FitWorkArea, state, std::nullopt, false);
+    request.anchor = indexOf(anchor);
+    apply(planStack(request), true, state);
+}
+
+void WindowStack::placeAt(QPoint topLeft) {
+    const StackWindowState state = windowState();
+    if (members_.empty() || state != StackWindowState::Normal) {
+        return;
+    }
+    apply(plan(StackChange::Placed, state, QRect(topLeft, window_->size()), false), true, state);
 }
 
 bool WindowStack::fitsWorkArea(const QRect& rect, bool collapsed) const {

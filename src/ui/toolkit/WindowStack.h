@@ -3,9 +3,12 @@
 #include "base/Vector.h"
 #include "ui/toolkit/StackPlan.h"
 
+#include <QElapsedTimer>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -138,8 +141,16 @@ public:
 
     /// Fits the stack into the work area (StackChange::FitWorkArea): the active member opens, the stack moves
     /// up as far as it must, and only where that is not enough do the others collapse, in order from the
-    /// top. Laid out at once; a maximized window keeps its size and shares it out.
-    void fitToWorkArea();
+    /// top. Laid out at once; a maximized window keeps its size and shares it out. With `anchor` (the member
+    /// whose title the user clicked), the window moves so that the anchor's title stays where it is on the
+    /// screen as the members above it fold, as far as the work area allows: a double-click's second click
+    /// lands on it again.
+    void fitToWorkArea(const QWidget* anchor = nullptr);
+
+    /// Puts the stack's window with its top-left corner at the point, at its width, as the members need it
+    /// (StackChange::Placed): on the work area whole, moved as little as it must. Nothing while minimized or
+    /// held by the window manager.
+    void placeAt(QPoint topLeft);
 
     /// The member folds to its caption (nothing when it must stay open or is no member) and the stack is
     /// laid out; when it was the active member, the role goes on by the rule (see handOnActive).
@@ -151,6 +162,16 @@ public:
 
     /// The window manager keeps the stack's window maximized, in both directions or in one.
     bool maximized() const;
+
+    /// The window's geometry as a normal window (held by the window manager in no direction): where it is now,
+    /// or, while it is maximized or minimized, where it was the last time it was normal, at the width it had
+    /// then and the members' heights there (as Qt's normalGeometry, which a window manager's maximize does not
+    /// tell Qt of). The place to keep for new chats.
+    QRect normalGeometry() const;
+
+    /// A member's height open in the normal window: its height there now, or, while the window is maximized or
+    /// the member collapsed, the one it had there; 0 for a window that is no member.
+    int normalOpenHeight(const QWidget* member) const;
 
     /// Asks the window system to activate the stack's window for the program (not a click of the user's):
     /// see pressActivatedWindow.
@@ -207,12 +228,30 @@ private:
     void fitToWindow();
     /// The stack's window left the minimized state: it takes the size its members need now.
     void restored();
-    /// The window moves up or left onto the work area where it reaches past it (see keptInWorkArea); true
-    /// when it had to. Nothing while minimized or maximized.
-    bool keepOnWorkArea();
+    /// The window system changed how it holds the window: back from a maximize (in both directions or in
+    /// one), the members take their normal states and heights again (restoreNormal).
+    void followWindowState();
+    /// The members take the states and heights they have in a normal window (each member's own, kept apart
+    /// from what a maximized window gave it), and the window their sum at its normal place, on the work area
+    /// (StackChange::Placed). The window manager's own answer to the restore may come after the size asked
+    /// for: until the window system has the window where the plan put it, or the user handles it, a place or
+    /// size of the window manager's is answered with the plan again (settleRestore), a few times at most.
+    void restoreNormal();
+    /// A move or size of the window while a restore settles (see restoreNormal).
+    void settleRestore();
+    /// A restore is settling: asked for less than kRestoreSettleTime ago and not settled yet.
+    bool restoreSettling();
+    /// The window moved: as a normal window, that is its normal place from now on.
+    void followMove();
+    /// The user handles the window (a press): a restore that has not settled yet is over.
+    void userHandlesWindow();
     /// The plan for the change, from the members as they are now (their heights as the last layout gave
-    /// them, for a change of the window's size), the active member, the window and its work area.
-    StackPlan plan(StackChange change, StackWindowState state) const;
+    /// them, for a change of the window's size; with `normal`, their states and heights in the normal window),
+    /// the active member, the window (or the rectangle `at`, where the window is to go) and its work area.
+    StackPlan plan(StackChange change, StackWindowState state, std::optional<QRect> at = std::nullopt,
+                   bool normal = false) const;
+    StackPlanRequest planRequest(StackChange change, StackWindowState state, std::optional<QRect> at,
+                                 bool normal) const;
     /// How the window system holds the stack's window now (see maximizedDirections).
     StackWindowState windowState() const;
     /// Gives the members the plan's states and heights and the window its rectangle. `laysOut`: the heights
@@ -220,12 +259,14 @@ private:
     /// (a fit itself leaves them, so that a size the window passes through on its way leaves nothing behind).
     void apply(const StackPlan& plan, bool laysOut, StackWindowState state);
     /// The window is normal (held in no direction by the window system), at a size the stack gave it or the
-    /// user did: its width and the open members' heights are what they take again when they leave it
-    /// maximized.
-    void noteNormalSize(int width);
-    /// The members came from a maximized stack: they take the width and heights they had there before it
-    /// was maximized (see noteNormalSize).
-    void takeNormalSize(int normalWidth, const std::unordered_map<const QWidget*, int>& normalHeights);
+    /// user did: its geometry, the members' states and the open members' heights are what they take again
+    /// when they leave it maximized. Only here are they written.
+    void noteNormal(const QRect& window);
+    /// The member leaving a maximized window, or torn off it, takes its normal state and height (and the
+    /// window's normal width) again.
+    void giveNormalShape(QWidget* member);
+    /// The member's shape for a plan: as it is now, or with `normal`, as it is in the normal window.
+    StackMemberShape shapeOf(const QWidget* member, StackChange change, bool normal) const;
     /// The rule for the active role, one place for it: the active member at `from` gives the role up (it
     /// leaves, folds, or the stack minimizes), and the member nextActiveMember names over `collapsed` takes
     /// it, quietly (see StackMember::activeMemberChanged). `collapsed` holds the states of the members
@@ -251,10 +292,28 @@ private:
     int height_ = 0;
     /// Each member's height as the last layout placed it (not a fit to the window manager's size).
     std::unordered_map<const QWidget*, int> laidOutHeights_;
-    /// The window's width and each open member's height the last time the window was normal, or, for a
-    /// member that joined while it was maximized, the height it came with.
-    int normalWidth_ = 0;
-    std::unordered_map<const QWidget*, int> normalHeights_;
+    /// What the stack keeps of a member as it is in the normal window, apart from what a maximized window
+    /// gives it: whether it is collapsed there, and the height it has (or, collapsed, had) open there.
+    struct NormalShape {
+        bool collapsed = false;
+        int openHeight = 0;
+    };
+    /// The window's geometry the last time it was normal, and each member's normal shape (a member that joined
+    /// a maximized window: the shape it came with).
+    QRect normalGeometry_;
+    std::unordered_map<const QWidget*, NormalShape> normal_;
+    /// The window system held the window (maximized, in both directions or one) at the last plan applied.
+    bool heldLast_ = false;
+    /// A restore from maximized is settling (see restoreNormal): since when, where the plan put the window,
+    /// and how often it asked.
+    bool restoring_ = false;
+    QElapsedTimer restoreStarted_;
+    QRect restorePlace_;
+    int restoreAsks_ = 0;
+    static constexpr int kRestoreAsks = 3;
+    /// How long a window manager's answers to a restore may take to come, in milliseconds: later ones are its
+    /// own or the user's (a size the user gives the window by its edges).
+    static constexpr qint64 kRestoreSettleTime = 2000;
     /// A layout was asked for on the next turn of the event loop, and none came since.
     bool layoutDue_ = false;
     /// Set while apply places the members: a member that follows its own resize by laying its stack out

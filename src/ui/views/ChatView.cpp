@@ -838,14 +838,8 @@ void ChatView::dragLowerMember(WindowStack& stack, int dx, int dy) {
     {
         // The split carries this window and the ones below into the new stack, wherever they were.
         const StackStep step;
-        const bool fromMaximized = stack.maximized();
         torn = stack.splitAt(this);
-        if (fromMaximized) {
-            placeOutOfMaximizedUnderPointer(*torn, window, dx, dy);
-        } else {
-            torn->setBounds(window.left + dx, window.top + dy, window.right + dx);
-            torn->layout();
-        }
+        placeTornUnderPointer(*torn, window, dx, dy);
     }
     // A chat the user was not typing in, carried off by its title (whose press made it the active one for a
     // moment), leaves the keys with the chat that had them; otherwise the old stack handed its active role on
@@ -865,26 +859,16 @@ void ChatView::dragLowerMember(WindowStack& stack, int dx, int dy) {
     restartSaveTimer();
 }
 
-void ChatView::placeOutOfMaximizedUnderPointer(WindowStack& torn, const Rect& window, int dx, int dy) {
-    // Torn off a maximized stack, the chats take their own size again (which may be as wide as the screen,
-    // where a stack once sized so was saved as the place of new chats): the pointer keeps its place along the
-    // title in proportion, and the window comes onto the work area whole, the drag going on from where the
-    // pointer is on the title then.
+void ChatView::placeTornUnderPointer(WindowStack& torn, const Rect& window, int dx, int dy) {
+    // The title stays under the pointer, its point along the title in proportion (torn off a maximized stack,
+    // the chats take their own width again), and the window comes onto the work area whole at once: the
+    // drag goes on from where the pointer is on the title then.
     const QPoint press = caption_->pressPoint();
     const QPoint pointer(window.left + press.x() + dx, window.top + press.y() + dy);
     const int width = torn.right() - torn.left();
     const int along = press.x() * width / std::max(1, window.width());
-    torn.setBounds(pointer.x() - along, pointer.y() - press.y(), pointer.x() - along + width);
-    torn.layout();
-    const Rect placed{torn.left(), torn.top(), torn.right(), torn.bottom()};
-    const Rect work = workAreaAt(pointer.x(), pointer.y());
-    Rect kept = keptInWorkArea(placed, work);
-    kept = kept.moved(std::max(0, work.left - kept.left), std::max(0, work.top - kept.top));
-    if (!(kept == placed)) {
-        torn.setBounds(kept.left, kept.top, kept.right);
-        torn.layout();
-    }
-    caption_->carryDragTo(pointer - QPoint(kept.left, kept.top));
+    torn.placeAt(QPoint(pointer.x() - along, pointer.y() - press.y()));
+    caption_->carryDragTo(pointer - QPoint(torn.left(), torn.top()));
 }
 
 void ChatView::onCaptionClick() {
@@ -916,7 +900,9 @@ void ChatView::onCaptionClick() {
         const StackStep step;
         if (collapsed_) {
             activate();
-            stack->fitToWorkArea();  // expands the active window
+            // Opens it, its title kept under the pointer as the chats above fold: a double-click's second
+            // click lands on it again.
+            stack->fitToWorkArea(this);
         } else if (!justActivated_) {
             stack->collapseMember(this);
         }
@@ -942,10 +928,9 @@ void ChatView::saveStackPlace() {
     if (first == nullptr || services_.settings == nullptr) {
         return;
     }
-    Rect place = Rect::fromQRect(screenGeometry(*first));
-    if (const auto* member = dynamic_cast<const StackMember*>(first)) {
-        place.bottom = place.top + member->stackPreferredHeight();
-    }
+    // Its place as a normal window, never a maximized one's: new chats open there.
+    const QRect normal = stack->normalGeometry();
+    const Rect place{normal.x(), normal.y(), normal.x() + normal.width(), normal.y() + stack->normalOpenHeight(first)};
     const WindowRect saved{place.left, place.top, place.right, place.bottom};
     if (place.isEmpty() || saved == services_.settings->chatWindowRect) {
         return;

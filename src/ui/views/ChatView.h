@@ -321,9 +321,9 @@ private:
     /// The stack follows the window that moved or was resized, and the place is saved a second later.
     void followByStack();
     void dragLowerMember(WindowStack& stack, int dx, int dy);
-    /// The torn stack came out of a maximized one, where this window was at `window` before the drag by
-    /// (dx, dy): placed under the pointer at its own size, on the work area.
-    void placeOutOfMaximizedUnderPointer(WindowStack& torn, const Rect& window, int dx, int dy);
+    /// The stack torn off by a drag of this window's title (from `window`, moved by dx, dy) goes under the
+    /// pointer, on the work area.
+    void placeTornUnderPointer(WindowStack& torn, const Rect& window, int dx, int dy);
     /// The geometry an edge dragged by hand gives the window, its stack kept within the work area: the edges
     /// stop at the work area's (or where they were, when they were past it already).
     QRect resizedWithinWorkArea(const QPoint& moved) const;

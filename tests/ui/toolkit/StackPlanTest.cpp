@@ -55,6 +55,7 @@ struct Case {
     std::vector<bool> collapsed;
     std::vector<int> heights;
     Rect planned;
+    int anchor = -1;
 };
 
 TEST(StackPlanTest, EachChangeTilesTheWindowAndKeepsItOnTheWorkArea) {
@@ -73,9 +74,20 @@ TEST(StackPlanTest, EachChangeTilesTheWindowAndKeepsItOnTheWorkArea) {
         // Moved by the user partly off the bottom and not resized by the plan: left where the user put it.
         {"same size stays where the user put it", {open(200)}, 0, {100, 700, 400, 900}, S::Normal, C::Members,
          {false}, {200}, {100, 700, 400, 900}},
-        // Higher than the work area (a dock of two tall stacks): at its top, nothing collapses.
+        // Higher than the work area (a dock of two tall stacks): at its top, the active chat gives up height.
         {"taller than the work area", {open(500), open(500)}, 0, {100, 100, 400, 600}, S::Normal, C::Members,
-         {false, false}, {500, 500}, {100, 40, 400, 1040}},
+         {false, false}, {260, 500}, {100, 40, 400, 800}},
+        // A chat that once filled a maximized window joins a normal stack active: no higher than the work area,
+        // it gives up the height first, and nothing collapses while that is enough.
+        {"a maximized height joins", {open(300), open(760)}, 1, {100, 40, 400, 340}, S::Normal, C::Members,
+         {false, false}, {300, 460}, {100, 40, 400, 800}},
+        // Even the least heights do not fit: the others collapse from the top.
+        {"least heights past the work area", {open(300), open(300), open(300), open(300), open(300)}, 4,
+         {100, 40, 400, 340}, S::Normal, C::Members, {true, false, false, false, false},
+         {kCaption, kLeast, kLeast, kLeast, kLeast}, {100, 40, 400, 795}},
+        // Sized by the window manager past the work area's height: the work area's height.
+        {"sized past the work area", {open(300)}, 0, {100, 40, 400, 1000}, S::Normal, C::WindowSized, {false},
+         {760}, {100, 40, 400, 800}},
         // The active chat folds (the member's own flag): the window shrinks in place.
         {"a fold shrinks in place", {folded(300), open(200)}, 1, {100, 100, 400, 600}, S::Normal, C::Members,
          {true, false}, {kCaption, 200}, {100, 100, 400, 335}},
@@ -95,6 +107,13 @@ TEST(StackPlanTest, EachChangeTilesTheWindowAndKeepsItOnTheWorkArea) {
         // An open height taller than the whole work area (taken in a maximized window): what is left.
         {"taller than the work area alone", {folded(300), folded(1000)}, 1, {100, 300, 400, 370}, S::Normal,
          C::FitWorkArea, {true, false}, {kCaption, 760 - kCaption}, {100, 40, 400, 800}},
+        // The clicked collapsed title low in a tall stack: the open chat above folds to make room, and the
+        // window moves down so that the title stays under the pointer, as far as the work area allows.
+        {"a low title clicked stays under the pointer", {open(690), folded(446), folded(300)}, 1,
+         {100, 40, 500, 800}, S::Normal, C::FitWorkArea, {true, false, true}, {kCaption, 446, kCaption},
+         {100, 284, 500, 800}, 1},
+        {"a title clicked below a tall chat", {open(700), folded(200)}, 1, {100, 40, 500, 775}, S::Normal,
+         C::FitWorkArea, {true, false}, {kCaption, 200}, {100, 565, 500, 800}, 1},
         // Fitting a stack the user left partly off the right edge brings it back.
         {"fitted back from the right edge", {open(200)}, 0, {1200, 100, 1500, 300}, S::Normal, C::FitWorkArea,
          {false}, {200}, {980, 100, 1280, 300}},
@@ -140,6 +159,13 @@ TEST(StackPlanTest, EachChangeTilesTheWindowAndKeepsItOnTheWorkArea) {
         {"sized below its least size", {open(300), folded(300)}, 0, {100, 700, 400, 800}, S::Normal,
          C::WindowSized, {false, true}, {kLeast, kCaption}, {100, 585, 400, 800}},
 
+        // Placed by the program past the work area's right edge, or above and left of it: it comes onto it
+        // whole, at its size.
+        {"placed past the right edge", {open(200)}, 0, {1200, 100, 1500, 300}, S::Normal, C::Placed, {false},
+         {200}, {980, 100, 1280, 300}},
+        {"placed above and left", {open(200), folded(300)}, 0, {-50, 0, 250, 235}, S::Normal, C::Placed,
+         {false, true}, {200, kCaption}, {0, 40, 300, 275}},
+
         // Minimized, the window stays as it is; the members are planned for its restore.
         {"minimized", {open(200), open(200)}, 0, {100, 100, 400, 300}, S::Minimized, C::Members,
          {false, false}, {200, 200}, {100, 100, 400, 300}},
@@ -153,6 +179,7 @@ TEST(StackPlanTest, EachChangeTilesTheWindowAndKeepsItOnTheWorkArea) {
         request.state = c.state;
         request.workArea = kWork;
         request.change = c.change;
+        request.anchor = c.anchor;
         const StackPlan plan = planStack(request);
         EXPECT_EQ(plan.collapsed, c.collapsed);
         EXPECT_EQ(plan.heights, c.heights);

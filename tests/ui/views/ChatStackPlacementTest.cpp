@@ -129,5 +129,47 @@ TEST_F(ChatStackPlacementTest, AStackWideningForARoomBesideTheMainWindowGrowsAwa
                         [&](const QImage& shot) { return shot.width() == least; }));
 }
 
+// Bob's chat at a place of 300 x 280, his stack then maximized by the window manager: the place kept for new
+// chats (saved a second after the window last moved or changed its size) stays the normal window's, and
+// Carol's chat, opened by a line of hers while the maximized stack is on the screen, opens there, 300 pixels
+// wide, not as wide as the screen. Given back from the maximize, Bob's stack is where it was.
+TEST_F(ChatStackPlacementTest, TheKeptPlaceIsTheNormalWindowsWhileAStackIsMaximized) {
+    placeMainWindow(QRect(1000, 40, 260, 700));
+    settings.chatWindowRect = WindowRect{200, 100, 500, 380};
+    chats->showChatView(contact(u"bob@example.org"), true);
+    ChatView* bob = view(u"bob@example.org");
+    WindowStack* stack = WindowStack::find(bob);
+    QWidget* window = stack->window();
+    ASSERT_TRUE(waitFor([&] { return window->windowHandle()->isExposed() && bob->isActive(); }));
+    ASSERT_EQ(window->geometry(), QRect(200, 100, 300, 280));
+    window->showMaximized();
+    ASSERT_TRUE(waitFor([&] { return window->isMaximized() && window->geometry() == work && tiled(stack); }))
+        << place(window->geometry());
+    // Saved again once the maximize's moves are a second old; a save of the maximized window would be
+    // as wide as the work area.
+    settings.chatWindowRect = WindowRect{};
+    ASSERT_TRUE(waitFor([&] { return !Rect{settings.chatWindowRect.left, settings.chatWindowRect.top,
+                                           settings.chatWindowRect.right, settings.chatWindowRect.bottom}
+                                          .isEmpty(); }));
+    EXPECT_EQ(settings.chatWindowRect, (WindowRect{200, 100, 500, 380}));
+
+    // No stack receives new chats (as once the one that did was minimized by a title's button): Carol's
+    // chat opens at the kept place.
+    WindowStack::setCurrent(nullptr);
+    chats->showChatView(contact(u"carol@example.org"), false);
+    ChatView* carol = view(u"carol@example.org");
+    WindowStack* carols = WindowStack::find(carol);
+    ASSERT_NE(carols, stack);
+    EXPECT_TRUE(waitFor([&] { return carol->isVisible() && carols->window()->width() == 300; }))
+        << place(carols->window()->geometry());
+    EXPECT_TRUE(work.contains(carols->window()->geometry())) << place(carols->window()->geometry());
+
+    window->showNormal();
+    EXPECT_TRUE(waitFor([&] { return !window->isMaximized() && window->geometry() == QRect(200, 100, 300, 280); }))
+        << place(window->geometry());
+    EXPECT_TRUE(drawnAs(carol->window(), QStringLiteral("chat_stack_opened_beside_a_maximized_stack"),
+                        [&](const QImage& shot) { return shot.width() == 300; }));
+}
+
 }  // namespace
 }  // namespace quorvalen

@@ -935,7 +935,13 @@ TEST_F(ChatStackSequenceTest, SeededUserStepsDoWhatTheyMustAndKeepOneActiveChatA
             std::string wrong = "the step's input did not reach the program";
             // What the step's events posted for later (a close, a layout) runs before the stacks are checked
             // and the next step starts.
-            held = waitFor([&] { return stepSeen(); }) && waitFor([&] {
+            held = waitFor([&] { return stepSeen(); });
+            if (!held) {
+                wrong += " (button releases " + std::to_string(watches_.releases) + " of " + std::to_string(releasesDue_) +
+                         ", key releases " + std::to_string(watches_.keyReleases) + " of " +
+                         std::to_string(keyReleasesDue_) + (answered_ && !answered_() ? ", unanswered)" : ")");
+            }
+            held = held && waitFor([&] {
                        QCoreApplication::processEvents();
                        QCoreApplication::processEvents();
                        wrong = did_ ? did_() : std::string();

@@ -5,6 +5,8 @@
 
 #include "support/MouseEventsSeen.h"
 
+#include <QLineEdit>
+
 namespace quorvalen {
 namespace {
 
@@ -137,6 +139,55 @@ TEST_F(ChatViewStackClickTest, ADoubleClickOnATitleDoesWhatOneClickDoes) {
                             [&](const QImage& shot) { return shot.height() == stack->window()->height(); }));
         closeAll();
     }
+}
+
+// A stack as high as the work area at its top: R27 open and active, R28 (wanting 446 pixels) and R29
+// collapsed below it, a text box of another window behind the stack's lower part. A double-click on R28's
+// title low on the screen: the first click opens R28 (R27 folds to make room) and the stack moves down to
+// keep R28's title near the pointer, as far as the work area allows, so the second click lands in the stack,
+// not on the window behind; R28 stays open and takes the keys.
+TEST_F(ChatViewStackClickTest, ADoubleClickOnALowTitleOfATallStackStaysInTheStack) {
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    QLineEdit behind;
+    behind.setObjectName(QStringLiteral("behind"));
+    behind.setGeometry(100, work.y() + work.height() - 450, 700, 400);
+    behind.show();
+    ASSERT_TRUE(waitFor([&] { return behind.windowHandle()->isExposed(); }));
+    const int caption = ChatView::kCollapsedHeight;
+    WindowStack* stack = stackOf({{"R27", work.height() - 2 * caption}, {"R28", 446}, {"R29", 250}}, 400,
+                                 QPoint(200, work.y()), {false, true, true});
+    ChatView& r27 = *views[0];
+    ChatView& r28 = *views[1];
+    stack->bringToTop();
+    ASSERT_TRUE(activated(r27));
+    ASSERT_TRUE(waitFor([&] { return stack->window()->height() == work.height() && stacksSettledOnServer(); }));
+    bool behindTouched = false;
+    QObject::connect(qApp, &QApplication::focusChanged, &behind, [&](QWidget*, QWidget* now) {
+        behindTouched = behindTouched || now == &behind;
+    });
+
+    // The second click as a user makes it: after the first has opened R28 and the window manager has moved
+    // the stack, within the double-click time as far as the program's speed allows (a quick double-click
+    // whose clicks both reach the X server before the program has handled the first lands in the stack
+    // wherever it goes).
+    const QPoint at = onCaption(r28);
+    ASSERT_TRUE(testsupport::clickAt(at));
+    ASSERT_TRUE(waitFor([&] { return !r28.isCollapsed() && stacksSettledOnServer(); }));
+    ASSERT_TRUE(testsupport::xdotool({"click", "1"}));
+    EXPECT_TRUE(waitFor([&] {
+        return QGuiApplication::mouseButtons() == Qt::NoButton && !r28.isCollapsed() && r27.isCollapsed() &&
+               stack->activeWindow() == &r28 && stack->window()->isActiveWindow() && tiled(stack);
+    })) << tiled(stack).message() << " " << oneActiveMember(stack).message();
+    EXPECT_TRUE(stack->window()->geometry().contains(at)) << "the second click landed outside the stack";
+    EXPECT_TRUE(work.contains(stack->window()->geometry()));
+    ASSERT_TRUE(testsupport::xdotool({"type", "hi"}));
+    EXPECT_TRUE(waitFor([&] { return r28.inputEdit()->toPlainText() == QStringLiteral("hi"); }))
+        << "typed: \"" << r28.inputEdit()->toPlainText().toStdString() << "\", behind: \""
+        << behind.text().toStdString() << "\"";
+    EXPECT_FALSE(behindTouched) << "the window behind the stack took the focus";
+    EXPECT_EQ(behind.text(), QString());
+    EXPECT_TRUE(drawnAs(stack->window(), QStringLiteral("chat_view_stack_double_click_on_a_low_title"),
+                        [&](const QImage& shot) { return shot.height() == 3 * caption + 446 - caption; }));
 }
 
 }  // namespace

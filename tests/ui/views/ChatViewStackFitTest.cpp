@@ -224,36 +224,56 @@ TEST_F(ChatViewStackFitTest, AMaximizedStackStaysMaximizedThroughATitleClickANew
                         [&](const QImage& shot) { return shot.width() == before.width(); }));
 }
 
-// A stack of one collapsed chat dragged low on the screen, maximized by the window manager (the chat opens to
-// fill it) and taken back by it (as a task bar's restore does): the window manager gives it back at its old
-// place, grown to the open chat's least height, which reaches past the work area's bottom; the stack moves
-// up onto the work area.
+// A stack given back from maximized by the window manager (as a task bar's restore does) takes the shape it
+// had before the maximize, on the work area: a lone collapsed chat dragged low on the screen, which opened to
+// fill the maximized window, comes back collapsed at its place; an open chat the user left partly past the
+// work area's bottom comes back at its own height, moved up onto the work area whole.
 TEST_F(ChatViewStackFitTest, AStackBackFromMaximizedStaysOnTheWorkArea) {
-    WindowStack* stack = stackOf({{"Erin", 280}}, 400, QPoint(430, 300));
-    ChatView& erin = *views[0];
-    ASSERT_TRUE(activated(erin));
-    erin.collapse();
-    stack->layout();
-    QWidget* window = stack->window();
-    const QRect work = workArea();
-    ASSERT_TRUE(dragBy(onCaption(erin), QPoint(0, work.y() + work.height() - 20 - stack->bottom())));
-    ASSERT_TRUE(waitFor([&] { return stack->bottom() == work.y() + work.height() - 20; })) << place(window);
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    ASSERT_EQ(xcb_connection_has_error(connection), 0);
-    const auto id = static_cast<xcb_window_t>(window->winId());
+    struct Case {
+        const char* name;
+        bool collapsed;
+        int belowTheBottom;  ///< how far the user left the stack past the work area's bottom
+    };
+    const Case cases[] = {{"collapsed_low", true, -20}, {"open_past_the_bottom", false, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowStack* stack = stackOf({{"Erin", 280}}, 400, QPoint(430, 300));
+        ChatView& erin = *views[0];
+        ASSERT_TRUE(activated(erin));
+        if (c.collapsed) {
+            erin.collapse();
+            stack->layout();
+        }
+        QWidget* window = stack->window();
+        const QRect work = workArea();
+        const int bottom = work.y() + work.height() + c.belowTheBottom;
+        // Dragged down in steps: within 35 pixels of the bottom edge the stack snaps to it.
+        ASSERT_TRUE(dragBy(onCaption(erin), QPoint(0, bottom - stack->bottom())));
+        ASSERT_TRUE(waitFor([&] { return stack->bottom() == bottom; })) << place(window);
+        const QRect before = window->geometry();
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        ASSERT_EQ(xcb_connection_has_error(connection), 0);
+        const auto id = static_cast<xcb_window_t>(window->winId());
 
-    testsupport::requestMaximized(connection, id, true);
-    ASSERT_TRUE(waitFor([&] { return window->isMaximized() && window->geometry() == work && tiled(stack); }))
-        << place(window);
-    EXPECT_FALSE(erin.isCollapsed()) << "the one chat fills the maximized window";
-    testsupport::requestMaximized(connection, id, false);
-    EXPECT_TRUE(waitFor([&] {
-        return !window->isMaximized() && window->height() == ChatView::kMinHeight && work.contains(window->geometry()) &&
-               window->geometry() == window->windowHandle()->geometry() && tiled(stack);
-    })) << place(window);
-    EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_back_from_maximized_low"),
-                        [&](const QImage& shot) { return shot.height() == ChatView::kMinHeight; }));
-    xcb_disconnect(connection);
+        testsupport::requestMaximized(connection, id, true);
+        ASSERT_TRUE(waitFor([&] { return window->isMaximized() && window->geometry() == work && tiled(stack); }))
+            << place(window);
+        EXPECT_FALSE(erin.isCollapsed()) << "the one chat fills the maximized window";
+        testsupport::requestMaximized(connection, id, false);
+        const QRect back = c.collapsed ? before : QRect(before.x(), work.y() + work.height() - 280, 400, 280);
+        EXPECT_TRUE(waitFor([&] {
+            return !window->isMaximized() && window->geometry() == back && erin.isCollapsed() == c.collapsed &&
+                   window->geometry() == window->windowHandle()->geometry() &&
+                   testsupport::serverGeometry(connection, id) ==
+                       testsupport::ServerGeometry{back.x(), back.y(), back.width(), back.height()} &&
+                   tiled(stack);
+        })) << place(window) << ", expected " << back.x() << "," << back.y() << " " << back.width() << "x"
+            << back.height();
+        EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_back_from_maximized_") + c.name,
+                            [&](const QImage& shot) { return shot.height() == back.height(); }));
+        xcb_disconnect(connection);
+        closeAll();
+    }
 }
 
 // A stack maximized and taken back by the window manager to a place on the work area (nothing to mend there),

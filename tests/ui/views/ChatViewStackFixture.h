@@ -281,20 +281,26 @@ protected:
     }
 
     /// Chat windows of the heights given, docked in one new stack at `at` (the current stack) and shown,
-    /// the stack's window mapped; each name's window follows the others in `views`.
+    /// the stack's window mapped; each name's window follows the others in `views`. Those `collapsed` names
+    /// fold before they join, wanting their height once they open (a stack no higher than the work area can
+    /// hold more chats so).
     WindowStack* stackOf(const std::vector<std::pair<const char*, int>>& members, int width = 400,
-                         QPoint at = QPoint(200, 60)) {
+                         QPoint at = QPoint(200, 60), const std::vector<bool>& collapsed = {}) {
         int y = at.y();
         const std::size_t first = views.size();
         for (const auto& [name, height] : members) {
             ChatView& view = make(name, QRect(at.x(), y, width, height));
+            const std::size_t index = views.size() - first - 1;
+            if (index < collapsed.size() && collapsed[index]) {
+                view.collapse();
+            }
             if (views.size() == first + 1) {
                 view.startStack();
             } else {
                 view.joinCurrentStack();
             }
             view.stackChanged();
-            y += height;
+            y += view.height();
         }
         for (std::size_t i = first; i < views.size(); ++i) {
             views[i]->showNoActivate();

@@ -3,6 +3,7 @@
 // work area and under the pointer, the chats below it as they were; a stack maximized in one direction stays
 // filled by its chats through a tear-off, a close and a chat joining.
 #include "ChatViewStackFixture.h"
+#include "StackSequenceWatches.h"
 #include "support/X11Properties.h"
 
 namespace quorvalen {
@@ -126,6 +127,116 @@ TEST_F(ChatViewStackMaximizedTest, AChatTornOffAMaximizedStackFormsANormalWindow
         }
         EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_torn_off_maximized_") + c.name,
                             [&](const QImage& shot) { return shot.size() == QSize(width, c.tornHeight); }));
+        closeAll();
+    }
+}
+
+// Chats torn off near the work area's edges are placed on it whole from the first place the program asks for:
+// Carol torn off a maximized stack and dragged down to the work area's bottom (her title under the pointer
+// would put her 250 pixels below it), and torn off a normal stack near its right edge. Each shows on the work
+// area, moved no further than it must, and the drag goes on from where the pointer is on her title.
+TEST_F(ChatViewStackMaximizedTest, ATornChatIsPlacedOnTheWorkAreaFromTheFirst) {
+    const QRect work = workArea();
+    struct Case {
+        const char* name;
+        bool maximized;
+        QPoint to;  ///< where the pointer lets go of her title
+    };
+    const Case cases[] = {
+        {"maximized_dragged_to_the_bottom", true, QPoint(500, work.y() + work.height() - 10)},
+        {"normal_near_the_right_edge", false, QPoint(work.x() + work.width() - 30, 500)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowStack* stack = stackOf({{"Bob", 250}, {"Carol", 250}}, 400, QPoint(700, 60));
+        ChatView& carol = *views[1];
+        ASSERT_TRUE(activated(carol));
+        if (c.maximized) {
+            ASSERT_TRUE(maximized(stack, Maximize::Both));
+        }
+        ASSERT_TRUE(waitFor(stacksSettledOnServer));
+        StackSequenceWatches watches;
+        watches.setWorkArea(work);
+        watches.startStep();
+        qApp->installEventFilter(&watches);
+        ASSERT_TRUE(dragTitleTo(carol, c.to));
+        qApp->removeEventFilter(&watches);
+        WindowStack* torn = WindowStack::find(&carol);
+        ASSERT_NE(torn, stack);
+        EXPECT_EQ(watches.offWorkArea(), "");
+        QWidget* window = torn->window();
+        EXPECT_TRUE(waitFor([&] { return work.contains(window->geometry()) && stacksSettledOnServer(); }))
+            << place(window);
+        // As far as it must: against the edge it was dragged past.
+        if (c.maximized) {
+            EXPECT_EQ(window->geometry().bottom(), work.bottom()) << place(window);
+        } else {
+            EXPECT_EQ(window->geometry().right(), work.right()) << place(window);
+        }
+        EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_torn_off_placed_") + c.name,
+                            [&](const QImage& shot) { return shot.height() == 250; }));
+        closeAll();
+    }
+}
+
+// What a maximized window gives its chats ends with the maximize. R2 and R5 collapsed, R4 (330) and R15 (250)
+// open, 650 pixels in all: maximized, R15 torn off, and given back by the window manager, the stack takes the
+// heights its chats had before (R4 330, the window 400), not the window manager's old size shared out. Bob
+// alone and open (250) in a maximized window, closed by Escape and opened again in a stack of his own: 250
+// high, not the maximized window's height.
+TEST_F(ChatViewStackMaximizedTest, HeightsAMaximizedWindowGaveItsChatsEndWithTheMaximize) {
+    const QRect work = workArea();
+    const int caption = ChatView::kCollapsedHeight;
+    {
+        SCOPED_TRACE("changed while maximized");
+        // Open, no higher than the work area, until R2 and R5 fold.
+        WindowStack* stack = stackOf({{"R2", 200}, {"R4", 330}, {"R5", 200}, {"R15", 250}}, 400, QPoint(200, 20));
+        views[0]->collapse();
+        views[2]->collapse();
+        stack->layout();
+        ChatView& r4 = *views[1];
+        ChatView& r15 = *views[3];
+        ASSERT_TRUE(activated(r4));
+        ASSERT_TRUE(waitFor([&] { return stack->window()->height() == 650 && tiled(stack); })) << place(stack->window());
+        const QPoint before = stack->window()->pos();
+        ASSERT_TRUE(maximized(stack, Maximize::Both));
+        ASSERT_TRUE(waitFor(stacksSettledOnServer));
+        ASSERT_TRUE(dragTitleTo(r15, QPoint(700, 300)));
+        ASSERT_NE(WindowStack::find(&r15), stack);
+        EXPECT_TRUE(waitFor([&] { return r15.height() == 250 && tiled(WindowStack::find(&r15)); }))
+            << place(WindowStack::find(&r15)->window());
+
+        QWidget* window = stack->window();
+        testsupport::requestMaximized(connection_, static_cast<xcb_window_t>(window->winId()), false);
+        const QRect back(before, QSize(400, caption + 330 + caption));
+        EXPECT_TRUE(waitFor([&] {
+            return !window->isMaximized() && window->geometry() == back && r4.height() == 330 &&
+                   views[0]->isCollapsed() && views[2]->isCollapsed() && tiled(stack) &&
+                   testsupport::serverGeometry(connection_, static_cast<xcb_window_t>(window->winId())) ==
+                       testsupport::ServerGeometry{back.x(), back.y(), back.width(), back.height()};
+        })) << place(window) << ", R4 " << r4.height() << " " << tiled(stack).message();
+        EXPECT_TRUE(work.contains(window->geometry()));
+        EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_back_from_maximized_after_a_tear_off"),
+                            [&](const QImage& shot) { return shot.height() == back.height(); }));
+        closeAll();
+    }
+    {
+        SCOPED_TRACE("closed while maximized");
+        ChatView& bob = make("Bob", QRect(200, 60, 400, 250));
+        WindowStack* stack = shownAlone(bob);
+        ASSERT_TRUE(activated(bob));
+        ASSERT_TRUE(maximized(stack, Maximize::Both));
+        ASSERT_GT(bob.height(), 250);
+        ASSERT_TRUE(testsupport::xdotool({"key", "Escape"}));
+        ASSERT_TRUE(waitFor([&] { return !bob.isInStack() && !bob.isVisible(); }));
+        EXPECT_EQ(bob.height(), 250);
+
+        WindowStack* again = shownAlone(bob);
+        ASSERT_TRUE(activated(bob));
+        EXPECT_TRUE(waitFor([&] { return again->window()->height() == 250 && tiled(again); }))
+            << place(again->window());
+        EXPECT_TRUE(drawnAs(again->window(), QStringLiteral("chat_view_stack_opened_again_after_maximized"),
+                            [&](const QImage& shot) { return shot.height() == 250; }));
         closeAll();
     }
 }

@@ -164,8 +164,8 @@ TEST_F(ChatViewStackRulesTest, ALowerMemberSticksWithinReachAndTearsOffWithTheMe
                           {-225, 0, false}, {0, 16, true}, {0, -16, true}, {226, 0, true},  {-226, -4, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
-        // On the work area: a stack the program sizes past its bottom moves up.
-        WindowStack* stack = stackAt(200, 60, {{"Alice", 190}, {"Bob", 190}, {"Carol", 190}});
+        // On the work area (which a torn stack is put on whole), with room on both sides for the tear-offs.
+        WindowStack* stack = stackAt(350, 60, {{"Alice", 190}, {"Bob", 190}, {"Carol", 190}});
         ChatView* alice = view(stack, 0);
         ChatView* bob = view(stack, 1);
         ChatView* carol = view(stack, 2);
@@ -173,13 +173,13 @@ TEST_F(ChatViewStackRulesTest, ALowerMemberSticksWithinReachAndTearsOffWithTheMe
         EXPECT_FALSE(bob->onCaptionDrag(c.dx, c.dy));
         if (!c.torn) {
             EXPECT_EQ(stack->members(), (Vector<QWidget*>{alice, bob, carol}));
-            EXPECT_EQ(topLeft(stack), QPoint(200, 60));
+            EXPECT_EQ(topLeft(stack), QPoint(350, 60));
         } else {
             WindowStack* torn = WindowStack::find(bob);
             ASSERT_NE(torn, stack);
             EXPECT_EQ(torn->members(), (Vector<QWidget*>{bob, carol}));
             EXPECT_EQ(stack->members(), (Vector<QWidget*>{alice}));
-            EXPECT_EQ(topLeft(torn), QPoint(200 + c.dx, 250 + c.dy));
+            EXPECT_EQ(topLeft(torn), QPoint(350 + c.dx, 250 + c.dy));
             EXPECT_EQ(WindowStack::current(), torn);
             EXPECT_EQ(torn->activeWindow(), bob);
             EXPECT_EQ(stack->activeWindow(), alice);

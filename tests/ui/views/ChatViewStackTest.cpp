@@ -231,6 +231,7 @@ TEST_F(ChatViewStackTest, AfterTheOpenMemberClosesAClickOnACollapsedCaptionOpens
 // role goes to the open one at the top, past the collapsed ones, which is drawn so, named by the stack's
 // title and given the keys.
 TEST_F(ChatViewStackTest, ClosingTheBottomOfEightMembersLeavesOneActiveMemberNamedByTheTitle) {
+    // Collapsed before they join: open, the eight would be higher than the work area, which no stack is.
     WindowStack* stack = stackOf({{"Dave", 250},
                                   {"R1", 200},
                                   {"R2", 200},
@@ -238,10 +239,8 @@ TEST_F(ChatViewStackTest, ClosingTheBottomOfEightMembersLeavesOneActiveMemberNam
                                   {"R4", 200},
                                   {"R5", 200},
                                   {"R6", 200},
-                                  {"R7", 250}});
-    for (std::size_t i = 1; i + 1 < views.size(); ++i) {
-        views[i]->collapse();
-    }
+                                  {"R7", 250}},
+                                 400, QPoint(200, 60), {false, true, true, true, true, true, true, false});
     stack->layout();
     ChatView& last = *views.back();
     last.activate();

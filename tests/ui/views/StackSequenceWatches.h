@@ -37,8 +37,9 @@ public:
     /// change it between the step's start and its press.
     void atPress(std::function<void()> look) { atPress_ = std::move(look); }
 
-    /// Empty while every place the program asked a stack's window to take during the step lay on the work
-    /// area (a window higher than the work area at its top); else the first that did not. The window
+    /// Empty while every place the program asked a stack's window to take during the step (and each place a
+    /// window showed at) lay on the work area (a window higher than the work area at its top); else the first
+    /// that did not. The window
     /// manager may put such a window back, which the window's final place alone would not tell. Places the
     /// window manager gives (a maximize, a restore) are its own, not asked.
     const std::string& offWorkArea() const { return offWorkArea_; }
@@ -69,8 +70,9 @@ protected:
                 fresh_[watched] = false;
             }
         }
-        if ((type == QEvent::Move || type == QEvent::Resize) && !event->spontaneous() && watched->isWidgetType() &&
-            watched->objectName() == QStringLiteral("windowStack")) {
+        // The places asked for, and the one a window shows at (asked for while it was hidden).
+        if ((((type == QEvent::Move || type == QEvent::Resize) && !event->spontaneous()) || type == QEvent::Show) &&
+            watched->isWidgetType() && watched->objectName() == QStringLiteral("windowStack")) {
             noteAsked(static_cast<QWidget*>(watched));
         }
         return QObject::eventFilter(watched, event);

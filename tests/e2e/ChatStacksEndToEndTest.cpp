@@ -465,6 +465,73 @@ TEST_F(ChatStacksEndToEndTest, AnotherOpenChatsCloseButtonLeavesTheKeysWithTheCh
     }
 }
 
+// Keys typed and a click made the moment a drag's release has come, as a quick user makes them, in the real
+// program (its main window on the screen, its keys and clicks through the program's own filter): Carol torn
+// off Bob's stack by her title, then docked back under it; each time the keys reach Carol's input, nothing
+// typed is lost, and the click on Bob's title made at once after the tear-off reaches it.
+TEST_F(ChatStacksEndToEndTest, KeysAndAClickAtOnceAfterATearOffOrADockReachWhereTheyAreAimed) {
+    form().chats().showChatView(form().findOrCreateContact(u"bob@localhost"), true);
+    form().chats().showChatView(form().findOrCreateContact(u"carol@localhost"), true);
+    ChatView* bob = window(u"bob@localhost");
+    ChatView* carol = window(u"carol@localhost");
+    WindowStack* stack = WindowStack::find(carol);
+    ASSERT_EQ(stack->members(), (Vector<QWidget*>{bob, carol})) << stacksNow();
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return bob->isUnobscured() && carol->isUnobscured(); }));
+    ASSERT_TRUE(testsupport::clickAt(screenGeometry(*carol->inputEdit()).center()));
+    ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return carol->isActive() && carol->inputEdit()->hasFocus(); }));
+
+    for (const bool dock : {false, true}) {
+        SCOPED_TRACE(dock ? "dock" : "tear-off");
+        const QPoint from = onCaption(carol);
+        const QPoint to = dock ? QPoint(stack->left() + 20, stack->bottom() + 10) + (from - topLeft(WindowStack::find(carol)))
+                               : from + QPoint(500, 60);
+        ASSERT_TRUE(testsupport::movePointer(from));
+        ASSERT_TRUE(testsupport::pressButton());
+        ASSERT_TRUE(e2e::E2eSession::runUntil([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }));
+        ASSERT_TRUE(testsupport::movePointer(from + (to - from) / 2));
+        ASSERT_TRUE(testsupport::movePointer(to));
+        ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return carol->caption()->pressPoint().x() >= 0; }));
+        const QPoint aim = onCaption(bob);
+        int bobsReleases = 0;
+        struct Releases : QObject {
+            int* count;
+            explicit Releases(int* c) : count(c) {}
+            bool eventFilter(QObject*, QEvent* event) override {
+                *count += event->type() == QEvent::MouseButtonRelease ? 1 : 0;
+                return false;
+            }
+        } releases(&bobsReleases);
+        bob->caption()->installEventFilter(&releases);
+        // Release, keys and (after the tear-off) a click on Bob's title at once: the X server has them all
+        // before the program has handled the release.
+        ASSERT_TRUE(testsupport::xdotool({"mouseup", "1", "type", "--delay", "0", "hello"}));
+        if (!dock) {
+            ASSERT_TRUE(testsupport::xdotool(
+                {"mousemove", "--sync", std::to_string(aim.x()), std::to_string(aim.y()), "click", "1"}));
+        }
+        EXPECT_TRUE(e2e::E2eSession::runUntil([&] { return carol->inputEdit()->toPlainText() == "hello"; }))
+            << "typed: \"" << carol->inputEdit()->toPlainText().toStdString() << "\", Bob's: \""
+            << bob->inputEdit()->toPlainText().toStdString() << "\" " << stacksNow();
+        if (!dock) {
+            EXPECT_TRUE(e2e::E2eSession::runUntil([&] { return bobsReleases == 1 && QWidget::mouseGrabber() == nullptr; }))
+                << "the click right after the tear-off went elsewhere";
+            ASSERT_NE(WindowStack::find(carol), stack);
+        } else {
+            EXPECT_TRUE(e2e::E2eSession::runUntil([&] { return WindowStack::find(carol) == stack; })) << stacksNow();
+        }
+        bob->caption()->removeEventFilter(&releases);
+        EXPECT_EQ(bob->inputEdit()->toPlainText(), QString());
+        picture(QStringLiteral("e2e_stacks_typed_at_once_after_") + (dock ? "dock" : "tear_off"));
+        carol->inputEdit()->clear();
+        bob->inputEdit()->clear();
+        if (!dock) {
+            // Carol takes the keys again in her own window, for the dock.
+            ASSERT_TRUE(testsupport::clickAt(screenGeometry(*carol->inputEdit()).center()));
+            ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return carol->isActive() && carol->inputEdit()->hasFocus(); }));
+        }
+    }
+}
+
 // A room's window is wider than a saved chat place of 240 pixels (its occupant list beside the page): placed
 // beside the main window, it is placed at that width, and covers nothing of the main window.
 TEST_F(ChatStacksEndToEndTest, ARoomPlacedLeftOfTheMainWindowDoesNotCoverIt) {

@@ -35,7 +35,7 @@ ActivationWait& ActivationWait::instance() {
     return *wait;
 }
 
-void ActivationWait::begin(QWidget* awaited, std::function<QWidget*()> keyTarget) {
+void ActivationWait::begin(QWidget* awaited, QWidget* source, std::function<QWidget*()> keyTarget) {
     ActivationWait& wait = instance();
     wait.stop();
     if (awaited == nullptr || awaited->isActiveWindow()) {
@@ -43,11 +43,11 @@ void ActivationWait::begin(QWidget* awaited, std::function<QWidget*()> keyTarget
     }
     wait.awaited_ = awaited;
     wait.keyTarget_ = std::move(keyTarget);
-    wait.source_ = QGuiApplication::focusWindow();
+    wait.source_ = source != nullptr ? source->window()->windowHandle() : QGuiApplication::focusWindow();
     wait.since_.start();
     wait.waiting_ = true;
-    // The keys reach the window that had the focus (its own filter: the application's filters see them as
-    // they came); a press anywhere ends the wait.
+    // The keys reach the source (its own filter: the application's filters see them as they came); a press
+    // anywhere ends the wait.
     if (wait.source_ != nullptr) {
         wait.source_->installEventFilter(&wait);
     }
@@ -67,7 +67,26 @@ bool ActivationWait::awaits(const QWidget* window) {
     return wait.waiting_ && window != nullptr && wait.awaited_ == window;
 }
 
+bool ActivationWait::keepWhileKeysComeTo(QWidget* window) {
+    ActivationWait& wait = instance();
+    if (!wait.waiting_ || window == nullptr || window->windowHandle() == nullptr ||
+        window->windowHandle() != wait.source_) {
+        return false;
+    }
+    // Out of sight behind the window the chats went to, where it is: the window system may hand the keys to
+    // whatever window lies under the pointer while the focus moves, and a window changing its size there
+    // lets the window manager's frame take them.
+    window->lower();
+    wait.retired_ = window;
+    return true;
+}
+
 void ActivationWait::stop() {
+    if (QWidget* retired = retired_) {
+        retired_ = nullptr;
+        retired->hide();
+        retired->deleteLater();
+    }
     if (!waiting_) {
         return;
     }

@@ -29,16 +29,24 @@ public:
     static constexpr qint64 kAnswerTime = 2000;
 
     /// Waits for `awaited` (a top-level window whose activation the program has just asked for) to be
-    /// activated; meanwhile the keys the window system sends to the program's other windows go to the widget
-    /// `keyTarget` names (none: they stay where they are sent). A wait going on ends first; nothing when the
-    /// window is active already.
-    static void begin(QWidget* awaited, std::function<QWidget*()> keyTarget);
+    /// activated; meanwhile the keys the window system sends to `source` (the window the user carried the
+    /// chat out of, which has the keys or is about to, the window manager activating a window on a press)
+    /// go to the widget `keyTarget` names (none: they stay where they are sent). A wait going on ends first;
+    /// nothing when the window is active already.
+    static void begin(QWidget* awaited, QWidget* source, std::function<QWidget*()> keyTarget);
 
     /// Ends the wait going on, if any.
     static void end();
 
     /// A wait goes on for the window.
     static bool awaits(const QWidget* window);
+
+    /// The program is done with a top-level window (the window of a stack docked under another): when it is
+    /// the one the keys still go to, the wait keeps it on the screen, behind the others, until it ends, and
+    /// then hides and deletes it (hidden now, it would hand the focus to whichever window the window manager picks,
+    /// and deleted, the keys already on their way to it would be lost). True when it took the window; else
+    /// the caller hides and deletes it.
+    static bool keepWhileKeysComeTo(QWidget* window);
 
 protected:
     /// While a wait goes on, the keys the window system sends to the window that had the focus are handed on.
@@ -55,8 +63,10 @@ private:
 
     QPointer<QWidget> awaited_;
     std::function<QWidget*()> keyTarget_;
-    /// The window that had the focus when the wait began: the one the keys still go to.
+    /// The window the keys still go to.
     QPointer<QWindow> source_;
+    /// The window the program was done with, kept for the keys (keepWhileKeysComeTo).
+    QPointer<QWidget> retired_;
     QElapsedTimer since_;
     bool waiting_ = false;
     QMetaObject::Connection focusWatch_;

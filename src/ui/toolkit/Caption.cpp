@@ -185,6 +185,15 @@ std::optional<QRegion> Caption::createWindowRegion() const {
 }
 
 Qt::Edges Caption::hitTest(int x, int y) const {
+    // A caption that is all its parent shows may lie on its window's top or bottom edge: the window grows
+    // from there (a stack can always be made taller by its edges).
+    const Qt::Edges window = listener_ != nullptr ? listener_->captionWindowEdges() : Qt::Edges();
+    if ((window & Qt::TopEdge) && y < kEdge) {
+        return Qt::TopEdge;
+    }
+    if ((window & Qt::BottomEdge) && y >= height() - kEdge) {
+        return Qt::BottomEdge;
+    }
     if (!resizable) {
         return {};
     }
@@ -243,7 +252,7 @@ void Caption::updateHover(int x, int y) {
 
 void Caption::updateCursor(int x, int y) {
     const Qt::Edges edge = hitTest(x, y);
-    if (edge == Qt::TopEdge) {
+    if (edge == Qt::TopEdge || edge == Qt::BottomEdge) {
         setCursor(Qt::SizeVerCursor);
     } else if (edge != Qt::Edges()) {
         setCursor(Qt::SizeHorCursor);
@@ -292,12 +301,17 @@ void Caption::mousePressEvent(QMouseEvent* event) {
     const Qt::Edges edge = hitTest(point.x(), point.y());
     QWidget* parent = parentWidget();
     if (edge != Qt::Edges() && parent != nullptr) {
-        QWindow* window = parent->isWindow() ? parent->windowHandle() : nullptr;
+        // An edge of the top-level window the caption lies on resizes that window; another one its parent.
+        const bool windowEdge = listener_ != nullptr && (listener_->captionWindowEdges() & edge) == edge &&
+                                (edge & (Qt::TopEdge | Qt::BottomEdge));
+        QWidget* target = windowEdge ? parent->window() : parent;
+        QWindow* window = target->isWindow() ? target->windowHandle() : nullptr;
         if (window == nullptr || !window->startSystemResize(edge)) {
             resizing_ = edge;
+            resizeTarget_ = target;
             resizePress_ = event->globalPosition().toPoint();
             // On the screen: a parent docked in a stack moves with it while its edge is dragged.
-            resizeStart_ = screenGeometry(*parent);
+            resizeStart_ = screenGeometry(*target);
         }
         return;
     }
@@ -327,6 +341,7 @@ void Caption::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (resizing_ != Qt::Edges()) {
         resizing_ = {};
+        resizeTarget_ = nullptr;
         return;
     }
     if (pressX_ < 0 && pressY_ < 0) {
@@ -395,11 +410,11 @@ void Caption::leaveEvent(QEvent*) {
 }
 
 void Caption::resizeByHand(const QPoint& globalPoint) {
-    QWidget* parent = parentWidget();
-    if (parent == nullptr) {
+    QWidget* target = resizeTarget_ != nullptr ? resizeTarget_.data() : parentWidget();
+    if (target == nullptr) {
         return;
     }
-    setScreenGeometry(*parent, resizedByHand(*parent, resizeStart_, resizing_, globalPoint - resizePress_));
+    setScreenGeometry(*target, resizedByHand(*target, resizeStart_, resizing_, globalPoint - resizePress_));
 }
 
 }  // namespace quorvalen

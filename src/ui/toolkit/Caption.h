@@ -5,6 +5,7 @@
 #include "ui/toolkit/Rect.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QRegion>
 #include <QWidget>
@@ -65,8 +66,10 @@ public:
     /// joins it with the rest of its window and applies it with `setMask`.
     std::optional<QRegion> createWindowRegion() const;
 
-    /// The parent edge a press at (x, y) resizes: the top 4 rows (one-line skin mode only), else the left or
-    /// right 4 columns; none when not `resizable` or elsewhere.
+    /// The edge a press at (x, y) resizes: the top or bottom 4 rows where they lie on the edges of the top-level
+    /// window the listener names (CaptionListener::captionWindowEdges), which then resize that window; else
+    /// the parent's top 4 rows (one-line skin mode only), or its left or right 4 columns; none when not
+    /// `resizable` or elsewhere.
     Qt::Edges hitTest(int x, int y) const;
 
     /// The point (in the caption's coordinates) is on the minimize or the close button.
@@ -138,6 +141,8 @@ private:
     /// The edges being resized by hand, the pointer's screen position at the press and the parent's
     /// rectangle on the screen then.
     Qt::Edges resizing_;
+    /// The window being resized by hand: the parent, or the top-level window the caption lies on the edge of.
+    QPointer<QWidget> resizeTarget_;
     QPoint resizePress_;
     QRect resizeStart_;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Qt>
+
 namespace quorvalen {
 
 /// Told of what happens on a `Caption`: clicks, drags and minimize requests; it may veto drags and
@@ -23,6 +25,10 @@ public:
     }
     /// The minimize button was clicked: true lets the window minimize. Allows by default.
     virtual bool onCaptionMinimize() { return true; }
+    /// The edges of the caption's top-level window that lie on the caption's own top and bottom edges, which
+    /// then resize that window: a caption that is all its parent shows (a chat collapsed to its title) may be
+    /// the top or the bottom of the window it is docked in. None by default.
+    virtual Qt::Edges captionWindowEdges() const { return {}; }
 };
 
 }  // namespace quorvalen

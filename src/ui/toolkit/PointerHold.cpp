@@ -1,6 +1,7 @@
 #include "PointerHold.h"
 
 #include "ReleaseCatcher.h"
+#include "ScreenGeometry.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -15,7 +16,7 @@ PointerHold::~PointerHold() {
     QObject::disconnect(holderGone_);
 }
 
-void PointerHold::begin(QWidget* pressed) {
+void PointerHold::begin(QWidget* pressed, QWidget* pressedIn) {
     if (QGuiApplication::mouseButtons() == Qt::NoButton || pressed == nullptr ||
         (pressed != window_ && !window_->isAncestorOf(pressed))) {
         return;
@@ -27,24 +28,19 @@ void PointerHold::begin(QWidget* pressed) {
     holder_ = pressed;
     holder_->installEventFilter(this);
     holderGone_ = QObject::connect(holder_, &QObject::destroyed, this, [this] { end(Ending::Early); });
-    holder_->grabMouse();
+    pressedIn_ = pressedIn != nullptr ? pressedIn->window()->windowHandle() : nullptr;
+    own_ = window_->windowHandle();
+    watch(pressedIn_);
+    if (own_ != pressedIn_) {
+        watch(own_);
+    }
     // On the screen from now on, so that it can take the pointer over at once should the hold end early.
     prepareReleaseCatch();
-    grabPointer();
 }
 
-void PointerHold::windowExposed() {
-    grabPointer();
-}
-
-void PointerHold::grabPointer() {
-    // The X server refuses a grab on a window that is not mapped yet; its first exposure tries again, while
-    // the press lasts: exposed after the release (which is on its way to the holder), a grab would take the
-    // user's next click, wherever it is.
-    QWindow* handle = window_->windowHandle();
-    if (holding_ && !grabbed_ && handle != nullptr && handle->isExposed() &&
-        QGuiApplication::mouseButtons() != Qt::NoButton) {
-        grabbed_ = handle->setMouseGrabEnabled(true);
+void PointerHold::watch(QWindow* window) {
+    if (window != nullptr) {
+        window->installEventFilter(this);
     }
 }
 
@@ -58,15 +54,15 @@ void PointerHold::end(Ending ending) {
     QObject::disconnect(holderGone_);
     if (holder_ != nullptr) {
         holder_->removeEventFilter(this);
-        if (QWidget::mouseGrabber() == holder_) {
-            holder_->releaseMouse();
+    }
+    for (QWindow* window : {pressedIn_.data(), own_.data()}) {
+        if (window != nullptr) {
+            window->removeEventFilter(this);
         }
     }
-    if (grabbed_ && window_->windowHandle() != nullptr) {
-        window_->windowHandle()->setMouseGrabEnabled(false);
-    }
     holder_ = nullptr;
-    grabbed_ = false;
+    pressedIn_ = nullptr;
+    own_ = nullptr;
     holding_ = false;
     switch (ending) {
     case Ending::Released: endReleaseCatch(); break;
@@ -78,26 +74,41 @@ void PointerHold::end(Ending ending) {
     }
 }
 
+void PointerHold::forward(const QMouseEvent& event) {
+    const QPointF global = event.globalPosition();
+    // Where the program has the holder on the screen, which its moves during the drag have changed at once
+    // (the window system's reports follow a moment later).
+    const QPointF local = global - QPointF(screenGeometry(*holder_).topLeft());
+    QMouseEvent handed(event.type(), local, local, global, event.button(), event.buttons(), event.modifiers(),
+                       event.pointingDevice());
+    QCoreApplication::sendEvent(holder_, &handed);
+}
+
 bool PointerHold::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != holder_) {
+    if (!holding_) {
         return false;
     }
-    if (event->type() == QEvent::Hide) {
-        end(Ending::Early);
-    } else if (event->type() == QEvent::MouseButtonRelease && !releasing_ &&
-               static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
-        // The holder sees the release first, and the hold ends right after it: a click the user makes at
-        // once, whose events may follow in the same batch from the window system, goes where it is aimed.
-        const QPointer<QWidget> holder = holder_;
-        releasing_ = true;
-        QCoreApplication::sendEvent(holder, event);
-        releasing_ = false;
-        if (holding_) {  // unless the release destroyed the holder, which ended the hold
-            end(Ending::Released);
+    if (watched == holder_) {
+        if (event->type() == QEvent::Hide) {
+            end(Ending::Early);
         }
-        return true;
+        return false;
     }
-    return false;
+    if (watched != pressedIn_ && watched != own_) {
+        return false;
+    }
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
+        return false;
+    }
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    forward(*mouse);
+    // The holder has seen the release: the hold ends right after it (unless the release destroyed the holder,
+    // which ended the hold), and a click the user makes at once goes where it is aimed.
+    if (holding_ && type == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton) {
+        end(Ending::Released);
+    }
+    return true;
 }
 
 }  // namespace quorvalen

@@ -3,41 +3,46 @@
 #include <QObject>
 #include <QPointer>
 
+class QMouseEvent;
 class QWidget;
+class QWindow;
 
 namespace quorvalen {
 
 /// Keeps a press that a widget carried into another top-level window going there until its release: a chat
-/// torn off its stack moves into a new stack's window in the middle of the drag of its title, and Qt forgets
-/// where a press went when the widget changes windows while the X server goes on sending the pointer to the
-/// window the press began in. The hold points both at the new window (a Qt mouse grab for the widget, an X
-/// pointer grab for the window) until the release has reached the widget.
+/// torn off its stack moves into a new stack's window in the middle of the drag of its title. The X server
+/// goes on sending the pointer to the window the press began in (its implicit grab, which ends by itself at
+/// the release), and Qt, which forgets where a press went when the widget changes windows, would hand those
+/// events to whatever lies under the pointer there. The hold hands every move and the release that reach that
+/// window, or the holder's own, to the holder instead. It takes no grab of its own: a click the user makes
+/// right after the release goes where it is aimed.
 ///
 /// A hold begins with begin() and ends in one place, end(), however the press ends: with its release, which
-/// the holder receives first; or early, without it (the holder hidden or destroyed, the window hidden or
-/// minimized), when the program's release catcher (ReleaseCatcher.h) takes the pointer until the release
-/// comes, so that Qt does not go on taking the button for held. One hold per window; UI thread only.
+/// the holder receives; or early, without it (the holder hidden or destroyed, its window hidden or minimized),
+/// when the program's release catcher (ReleaseCatcher.h) takes the pointer until the release comes, so that
+/// Qt does not go on taking the button for held. One hold per window; UI thread only.
 class PointerHold : public QObject {
 public:
     /// For the top-level window the holder is in; the window owns the hold.
     explicit PointerHold(QWidget* window);
     ~PointerHold() override;
 
-    /// Holds the pointer for `pressed` (the window or a widget in it) while a mouse button is held: an
-    /// earlier hold ends first. Nothing when no button is held or the widget is not in the window.
-    void begin(QWidget* pressed);
+    /// Holds the pointer for `pressed` (the window or a widget in it) while a mouse button is held, the press
+    /// having begun in the top-level window `pressedIn`: an earlier hold ends first. Nothing when no button is
+    /// held or the widget is not in the window.
+    void begin(QWidget* pressed, QWidget* pressedIn);
 
     /// The press ends without its release reaching the holder (the window leaves the screen): the hold ends
     /// at once. Nothing while no hold lasts.
     void endEarly();
 
-    /// The window's native window was exposed: the X server grants a pointer grab only now.
-    void windowExposed();
-
     bool holding() const { return holding_; }
+    /// The widget the hold is for; null while none lasts.
+    QWidget* holder() const { return holder_; }
 
 protected:
-    /// The holder's release ends the hold right after the holder has seen it; the holder hidden ends it early.
+    /// The pointer's moves and release that reach the windows go to the holder; the holder hidden ends the
+    /// hold early.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -52,17 +57,19 @@ private:
     };
     /// Lets go of the pointer.
     void end(Ending ending);
-    void grabPointer();
+    /// Hands the move or release to the holder, at its place on the screen.
+    void forward(const QMouseEvent& event);
+    void watch(QWindow* window);
 
     QWidget* window_;
     bool holding_ = false;
     /// The widget the press went to; null once it is destroyed.
     QPointer<QWidget> holder_;
+    /// The native windows whose pointer events go to the holder: the one the press began in, and the
+    /// holder's own.
+    QPointer<QWindow> pressedIn_;
+    QPointer<QWindow> own_;
     QMetaObject::Connection holderGone_;
-    /// The X server granted the window the pointer.
-    bool grabbed_ = false;
-    /// Set while the release is handed to the holder, after which the hold ends.
-    bool releasing_ = false;
 };
 
 }  // namespace quorvalen

@@ -5,7 +5,6 @@
 #include "StackMember.h"
 #include "WindowStack.h"
 
-
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -109,13 +108,13 @@ void StackWindow::activateByProgram() {
     requestActivation(*this);
 }
 
-void StackWindow::activateForCarry() {
+void StackWindow::activateForCarry(QWidget* from) {
     activateByProgram();
-    ActivationWait::begin(this, [this] { return keyTarget(); });
+    ActivationWait::begin(this, from, [this] { return keyTarget(); });
 }
 
-void StackWindow::holdPointerWhilePressed(QWidget* pressed) {
-    hold_->begin(pressed);
+void StackWindow::holdPointerWhilePressed(QWidget* pressed, QWidget* pressedIn) {
+    hold_->begin(pressed, pressedIn);
 }
 
 QWidget* StackWindow::keyTarget() const {
@@ -197,7 +196,6 @@ bool StackWindow::eventFilter(QObject* watched, QEvent* event) {
                 pressed_ = child != nullptr ? child : this;
             }
         } else if (type == QEvent::Expose) {
-            hold_->windowExposed();
             if (stack_ != nullptr && windowHandle()->isExposed()) {
                 stack_->followLeastSize();  // the minimum it could not raise before
             }

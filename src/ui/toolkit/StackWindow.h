@@ -41,9 +41,9 @@ public:
     void activateByProgram();
 
     /// Asks the window system to activate the window the user has just carried a chat into (torn off its
-    /// stack, or docked under another): keys typed at once, which the window system still sends to the window
-    /// that had the activation, reach this window's active chat until it answers (ActivationWait).
-    void activateForCarry();
+    /// stack, or docked under another) out of the window `from`: keys typed at once, which the window system
+    /// still sends to that one, reach this window's active chat until it answers (ActivationWait).
+    void activateForCarry(QWidget* from);
 
     /// How every stack window asks the window system for its activation (QWidget::activateWindow). A test
     /// puts a window system in its place that never answers, or refuses; null puts the real one back.
@@ -52,10 +52,10 @@ public:
     /// The mouse press being delivered now activated the window (see ActivationOrigin).
     bool pressActivated() const { return origin_.pressActivated(); }
 
-    /// While a mouse button is held, sends the pointer to this window and its events to the pressed widget
-    /// until the button is released, so a member moved here in the middle of a drag keeps receiving it.
-    /// Nothing when no button is held or the widget is not in this window.
-    void holdPointerWhilePressed(QWidget* pressed);
+    /// While a mouse button is held, hands the pointer's events to the pressed widget until the button is
+    /// released (see PointerHold), so a member moved here from `pressedIn` in the middle of a drag keeps
+    /// receiving it. Nothing when no button is held or the widget is not in this window.
+    void holdPointerWhilePressed(QWidget* pressed, QWidget* pressedIn);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,5 +1,6 @@
 #include "WindowStack.h"
 
+#include "ActivationWait.h"
 #include "ScreenGeometry.h"
 #include "StackMember.h"
 #include "StackWindow.h"
@@ -90,7 +91,10 @@ WindowStack::WindowStack(QWidget* first, bool layOutOld) : window_(new StackWind
     if (old != nullptr && layOutOld) {
         old->layout();
     }
-    layout();
+    // Placed where the window was, on the work area whole (a chat torn off the bottom of a maximized stack
+    // was there at its title's height).
+    const StackWindowState state = windowState();
+    apply(plan(StackChange::Placed, state), true, state);
 }
 
 void WindowStack::destroy(WindowStack* stack) {
@@ -111,8 +115,10 @@ WindowStack::~WindowStack() {
         letGo(members_.back());
     }
     window_->detach();
-    window_->hide();
-    window_->deleteLater();
+    if (!ActivationWait::keepWhileKeysComeTo(window_)) {
+        window_->hide();
+        window_->deleteLater();
+    }
 }
 
 WindowStack* WindowStack::find(const QWidget* window) {
@@ -726,7 +732,7 @@ WindowStack* WindowStack::splitAt(QWidget* window) {
     }
     layout();
     split->layout();
-    split->window_->holdPointerWhilePressed(window_->pressedWidget());
+    split->window_->holdPointerWhilePressed(window_->pressedWidget(), window_);
     return split;
 }
 
@@ -847,8 +853,8 @@ void WindowStack::activateWindow() {
     window_->activateByProgram();
 }
 
-void WindowStack::activateForCarry() {
-    window_->activateForCarry();
+void WindowStack::activateForCarry(QWidget* from) {
+    window_->activateForCarry(from);
 }
 
 bool WindowStack::pressActivatedWindow() const {

@@ -29,7 +29,7 @@ class StackWindow;
 class WindowStack {
 public:
     /// Makes a stack for a first window (taken out of its old stack, which is laid out again), at that
-    /// window's place on the screen, and appends it to the list of all stacks.
+    /// window's place on the screen (on the work area whole), and appends it to the list of all stacks.
     static WindowStack* create(QWidget* window);
 
     /// Takes the stack out of the list, clears current() when it names it, lets every member go (last
@@ -178,8 +178,9 @@ public:
     void activateWindow();
 
     /// Asks the window system to activate the stack's window, which the user has just carried a chat into
-    /// (torn off, or docked): the keys the user types at once reach its active chat (StackWindow).
-    void activateForCarry();
+    /// (torn off, or docked) out of the window `from`: the keys the user types at once reach its active chat
+    /// (StackWindow).
+    void activateForCarry(QWidget* from);
 
     /// The mouse press being delivered now is the one that activated the stack's window: the window system
     /// activated it of its own accord (a click on an inactive window) and no other input reached the window

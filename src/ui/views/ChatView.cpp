@@ -201,6 +201,20 @@ ChatView::~ChatView() {
     closeWindow();
 }
 
+QWidget* ChatView::inputAfterClickIn(QWidget* widget) {
+    for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (auto* chat = dynamic_cast<ChatView*>(w)) {
+            // A click that minimized the chat's window (its minimize button) or closes the chat (its close
+            // button) leaves the keys where they were: the chat it was on did not become the one the user
+            // types in.
+            return chat->isVisible() && !chat->window()->isMinimized() && !chat->caption_->closePending()
+                       ? chat->input_
+                       : nullptr;
+        }
+    }
+    return nullptr;
+}
+
 bool ChatView::holds(const QWidget* widget) const {
     return widget != nullptr && (widget == this || isAncestorOf(widget));
 }
@@ -855,7 +869,7 @@ void ChatView::dragLowerMember(WindowStack& stack, int dx, int dy) {
     torn->setActiveWindowNear(this);
     WindowStack::setCurrent(torn);
     // The window stays the active one, now in the new stack's window.
-    torn->activateForCarry();
+    torn->activateForCarry(stack.window());
     restartSaveTimer();
 }
 
@@ -887,9 +901,10 @@ void ChatView::onCaptionClick() {
             target->bringToTop();
             target->setActiveWindowNear(this);
             WindowStack::setCurrent(target);
+            // Asked before the dragged stack's window goes, which the keys typed at once still reach.
+            target->activateForCarry(stack->window());
             WindowStack::destroy(stack);
             stack = target;
-            stack->activateForCarry();
             restartSaveTimer();
         }
     }
@@ -920,6 +935,21 @@ bool ChatView::onCaptionMinimize() {
         }
     }
     return false;
+}
+
+Qt::Edges ChatView::captionWindowEdges() const {
+    const WindowStack* stack = WindowStack::find(this);
+    if (!collapsed_ || stack == nullptr) {
+        return {};
+    }
+    Qt::Edges edges;
+    if (stack->isFirst(this)) {
+        edges |= Qt::TopEdge;
+    }
+    if (stack->members().back() == this) {
+        edges |= Qt::BottomEdge;
+    }
+    return edges;
 }
 
 void ChatView::saveStackPlace() {

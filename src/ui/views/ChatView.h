@@ -231,6 +231,9 @@ public:
     bool onCaptionDrag(int dx, int dy) override;
     void onCaptionClick() override;
     bool onCaptionMinimize() override;
+    /// Collapsed, its caption is all it shows: the top edge of its stack's window when it is the top member,
+    /// the bottom edge when it is the bottom one.
+    Qt::Edges captionWindowEdges() const override;
     void onSmileSelected(SmilesView* picker, int index, const String& code) override;
     void onChatLinkClicked(ChatPage* page, const String& url) override;
     /// A command of the occupant list, passed on to the listener.
@@ -250,6 +253,10 @@ public:
     QPlainTextEdit* inputEdit() const { return input_; }
     ChatPage* page() const { return page_; }
     Caption* caption() const { return caption_; }
+    /// The input of the chat view the widget lies in, which takes the keys once a click released there has
+    /// been handled; null when it lies in none, or when the click minimized the chat's window or closes the
+    /// chat (the keys stay where they were).
+    static QWidget* inputAfterClickIn(QWidget* widget);
     ButtonsPanel* buttonRow() const { return buttonRow_; }
     ButtonsPanel* callRow() const { return callRow_; }
     QWidget* occupantList() const { return occupantList_; }

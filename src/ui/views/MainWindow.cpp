@@ -345,17 +345,7 @@ QWidget* MainWindow::hoverCard() const {
     return list != nullptr ? list->hoverCard() : nullptr;
 }
 QWidget* MainWindow::chatInputFor(QWidget* widget) const {
-    for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
-        if (auto* chat = dynamic_cast<ChatView*>(w)) {
-            // A click that minimized the chat's window (its minimize button) or closes the chat (its close
-            // button) leaves the keys where they were: the chat it was on did not become the one the user
-            // types in.
-            return chat->isVisible() && !chat->window()->isMinimized() && !chat->caption()->closePending()
-                       ? chat->inputEdit()
-                       : nullptr;
-        }
-    }
-    return nullptr;
+    return ChatView::inputAfterClickIn(widget);
 }
 
 LoginPanelView* MainWindow::loginPanel() const { return dynamic_cast<LoginPanelView*>(loginPanel_); }

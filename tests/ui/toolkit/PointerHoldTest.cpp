@@ -105,13 +105,13 @@ TEST_F(PointerHoldTest, ASecondHoldEndsTheFirstAndTheFirstHoldersGoingLeavesItAl
     second->installEventFilter(&releases);
     ASSERT_TRUE(pressed());
 
-    hold.begin(first);
-    ASSERT_EQ(QWidget::mouseGrabber(), first);
-    hold.begin(second);
-    EXPECT_EQ(QWidget::mouseGrabber(), second);
+    hold.begin(first, window_.get());
+    ASSERT_EQ(hold.holder(), first);
+    hold.begin(second, window_.get());
+    EXPECT_EQ(hold.holder(), second);
     delete first;
     EXPECT_TRUE(hold.holding()) << "the first holder's going ended the second hold";
-    EXPECT_EQ(QWidget::mouseGrabber(), second);
+    EXPECT_EQ(hold.holder(), second);
 
     ASSERT_TRUE(testsupport::releaseButton());
     EXPECT_TRUE(waitFor([&] { return releases.count == 1 && !hold.holding(); }))
@@ -129,7 +129,7 @@ TEST_F(PointerHoldTest, AHoldEndedEarlyLeavesTheCatchingWindowOnTheScreenOnlyUnt
     {
         PointerHold hold(window_.get());
         ASSERT_TRUE(pressed());
-        hold.begin(window_.get());
+        hold.begin(window_.get(), window_.get());
         ASSERT_TRUE(hold.holding());
         hold.endEarly();
         EXPECT_FALSE(hold.holding());

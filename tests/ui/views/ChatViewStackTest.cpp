@@ -298,6 +298,44 @@ TEST_F(ChatViewStackTest, ResizingByTheEdgesKeepsOneActiveMemberAndTheMembersTil
     }));
 }
 
+// Bob collapsed at the top of a stack, Carol open and active, Dave collapsed at the bottom: the top edge of
+// Bob's title and the bottom edge of Dave's are the stack's own, and dragged outward they make it taller
+// (Carol takes the height); neither moves the stack nor tears Dave off.
+TEST_F(ChatViewStackTest, ACollapsedTopOrBottomChatsOuterEdgeMakesTheStackTaller) {
+    WindowStack* stack = stackOf({{"Bob", 250}, {"Carol", 250}, {"Dave", 250}}, 400, QPoint(200, 300),
+                                 {true, false, true});
+    ChatView& bob = *views[0];
+    ChatView& carol = *views[1];
+    ChatView& dave = *views[2];
+    ASSERT_TRUE(activated(carol));
+    ASSERT_TRUE(waitFor(stacksSettledOnServer));
+    const int caption = ChatView::kCollapsedHeight;
+
+    struct Drag {
+        const char* name;
+        ChatView* view;
+        int y;  ///< in the view
+        int by;
+        QRect after;
+    };
+    const Drag drags[] = {
+        {"collapsed top chat's top edge", &bob, 1, -40, QRect(200, 260, 400, 2 * caption + 290)},
+        {"collapsed bottom chat's bottom edge", &dave, caption - 2, 40, QRect(200, 260, 400, 2 * caption + 330)},
+    };
+    for (const Drag& drag : drags) {
+        SCOPED_TRACE(drag.name);
+        ASSERT_TRUE(dragBy(drag.view->mapToGlobal(QPoint(150, drag.y)), QPoint(0, drag.by)));
+        EXPECT_TRUE(waitFor([&] { return stack->window()->geometry() == drag.after && tiled(stack); }))
+            << stack->window()->geometry().x() << "," << stack->window()->geometry().y() << " "
+            << stack->window()->width() << "x" << stack->window()->height() << " " << tiled(stack).message();
+        EXPECT_EQ(stack->members(), (Vector<QWidget*>{&bob, &carol, &dave}));
+        EXPECT_TRUE(bob.isCollapsed() && dave.isCollapsed() && !carol.isCollapsed());
+        EXPECT_TRUE(waitFor([&] { return oneActiveMember(stack); })) << oneActiveMember(stack).message();
+    }
+    EXPECT_TRUE(drawnAs(stack->window(), QStringLiteral("chat_view_stack_taller_by_collapsed_edges"),
+                        [&](const QImage& shot) { return shot.height() == 2 * caption + 330; }));
+}
+
 // A stack of two collapsed chats (the open one closed), sized by the window manager: taller, the active chat
 // opens and takes the height; shorter, it gives it back down to its least height, and the window is never
 // smaller than every caption and the open chat's least height. A click on the other caption then opens that

@@ -45,6 +45,7 @@ protected:
         ChatStacksOnScreen::SetUp();
         connection_ = xcb_connect(nullptr, nullptr);
         ASSERT_EQ(xcb_connection_has_error(connection_), 0);
+        echo_ = std::make_unique<testsupport::WindowManagerEcho>(connection_);
         watches_.setWorkArea(work);
         qApp->installEventFilter(&watches_);
     }
@@ -52,6 +53,7 @@ protected:
     void TearDown() override {
         qApp->removeEventFilter(&watches_);
         ChatStacksOnScreen::TearDown();
+        echo_.reset();
         xcb_disconnect(connection_);
     }
 
@@ -525,7 +527,13 @@ protected:
                                                testsupport::Maximize::Vertically, testsupport::Maximize::Horizontally})
                                          : testsupport::Maximize::Both;
         QWidget* window = stack->window();
+        // Judged once the window manager has handled the request whole: it changes the window's state before
+        // its geometry, and a restore judged in between would find a window in no maximized state at its
+        // maximized geometry, which the window manager changes a moment later.
         expect(0, 0, [this, stack, window, maximize, directions] {
+            if (!echo_->answered()) {
+                return false;
+            }
             const testsupport::MaximizedOn held = maximizedOn(stack);
             if (!maximize) {
                 return !held.any() && !window->isMaximized();
@@ -541,6 +549,7 @@ protected:
             return false;
         });
         testsupport::requestMaximized(connection_, xid(stack), maximize, directions);
+        echo_->ask();
         const char* how = !maximize                                          ? "restore from maximized"
                           : directions == testsupport::Maximize::Both       ? "maximize"
                           : directions == testsupport::Maximize::Vertically ? "maximize vertically"
@@ -916,6 +925,8 @@ protected:
     /// again once it is maximized.
     std::map<const WindowStack*, int> normalWidths_;
     xcb_connection_t* connection_ = nullptr;
+    /// Tells when the window manager has handled what the steps asked of it on connection_.
+    std::unique_ptr<testsupport::WindowManagerEcho> echo_;
 };
 
 TEST_F(ChatStackSequenceTest, SeededUserStepsDoWhatTheyMustAndKeepOneActiveChatAndTheStacksTiledOnTheWorkArea) {

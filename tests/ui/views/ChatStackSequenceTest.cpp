@@ -189,6 +189,13 @@ protected:
                 return "an empty stack is left";
             }
             QWidget* window = stack->window();
+            // A window the program shows is on the screen once the window manager has mapped it where the
+            // program put it: until then a click aimed at a title under its place lands on that title, and a
+            // moment later on the new window (a chat's first line shows its window without activating it).
+            if (window->isVisible() && !window->isMinimized() &&
+                (!testsupport::isViewable(connection_, xid(stack)) || !settledOnServer(window))) {
+                return "a stack window not yet on the screen where the program put it";
+            }
             const auto* active = static_cast<const ChatView*>(stack->activeWindow());
             if (active == nullptr) {
                 // A stack of chats no user activated yet (opened by lines arriving) has none until then.
@@ -247,9 +254,6 @@ protected:
             }
             if (held.horizontally && (g.x() != work.x() || g.width() != work.width())) {
                 return "a stack maximized horizontally at " + where(g);
-            }
-            if (!settledOnServer(window)) {
-                return "not settled on the server";
             }
             if (!window->isMaximized() && !held.any()) {
                 normalWidths_[stack] = g.width();

@@ -137,6 +137,12 @@ protected:
         }
         return reachable;
     }
+    /// The window of the chat's stack is the active one. (A drag's press activates the window it starts in,
+    /// so this holds whether or not the drag carried the chat into another stack.)
+    static bool windowActivated(const ChatView* chat) {
+        const WindowStack* stack = WindowStack::find(chat);
+        return stack != nullptr && stack->window()->isActiveWindow();
+    }
     static bool reachable(ChatView* view) {
         return isWidgetAreaUnobscured(view->caption());
     }
@@ -618,7 +624,9 @@ protected:
                 width = std::max(width, member->minimumWidth());
             }
         }
-        expect(1, 0);
+        // Done once the window system has activated the torn chat's new window, as the program asked: until
+        // then it sends the keys to the old one, which the program hands on to the torn chat.
+        expect(1, 0, [chat] { return windowActivated(chat); });
         must([=]() -> std::string {
             const WindowStack* now = WindowStack::find(chat);
             if (now == stack || now == nullptr) {
@@ -678,7 +686,8 @@ protected:
         }
         std::vector<QWidget*> joined(target->members().begin(), target->members().end());
         joined.insert(joined.end(), dragged->members().begin(), dragged->members().end());
-        expect(1, 0);
+        // Done once the window system has activated the stack it joined, as the program asked.
+        expect(1, 0, [top] { return windowActivated(top); });
         must([=]() -> std::string {
             const WindowStack* now = WindowStack::find(top);
             if (now != target || std::vector<QWidget*>(now->members().begin(), now->members().end()) != joined) {

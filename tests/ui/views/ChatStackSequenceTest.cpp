@@ -459,7 +459,10 @@ protected:
                 chat = view;
             }
         }
-        expect(0, 1);
+        // Escape acts as it is pressed, and a chat it closes takes its window along: the key's release may
+        // then reach no window of the program's.
+        const int presses = watches_.keyPresses;
+        expect(0, 0, [this, presses] { return watches_.keyPresses > presses; });
         must([=]() -> std::string {
             // Escape in a chat's input closes the chat (in a room's it only hides an occupant's card).
             return chat != nullptr && chat->isInStack() ? "Escape left " + name(chat) + " open" : std::string();

@@ -22,6 +22,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace quorvalen {
 
@@ -52,18 +54,10 @@ X11Window describe(xcb_connection_t* connection, xcb_window_t window) {
     return out;
 }
 
-/// Walks the root window's children above the window's frame (the root child that holds it), in the
-/// server's stacking order, looking for one that overlaps the frame, or, with an area given in the
-/// window's own coordinates, that area where the server has the window now. nullopt when the server
-/// cannot be asked.
-std::optional<bool> x11Unobscured(QWidget* top, const std::optional<QRect>& area = std::nullopt) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
-    if (connection == nullptr) {
-        return std::nullopt;
-    }
-    // A window manager reparents the window into a frame; the frame is what stacks among the root's children.
-    const auto client = static_cast<xcb_window_t>(top->winId());
+/// The root's child that holds the client window (a window manager reparents it into a frame, which is
+/// what stacks among the root's children), and the root; nullopt when the server cannot be asked.
+std::optional<std::pair<xcb_window_t, xcb_window_t>> x11FrameAndRoot(xcb_connection_t* connection,
+                                                                     xcb_window_t client) {
     xcb_window_t frame = client;
     xcb_window_t root = XCB_WINDOW_NONE;
     for (int depth = 0; depth < 16; ++depth) {
@@ -77,6 +71,34 @@ std::optional<bool> x11Unobscured(QWidget* top, const std::optional<QRect>& area
             break;
         }
         frame = tree->parent;
+    }
+    return std::pair{frame, root};
+}
+
+/// Walks the root window's children above the window's frame, in the server's stacking order, looking for
+/// one that overlaps the frame, or, with an area given in the window's own coordinates, that area where the
+/// server has the window now; the frame of `ignoring` (a top-level window of the program's) does not count.
+/// nullopt when the server cannot be asked.
+std::optional<bool> x11Unobscured(QWidget* top, const std::optional<QRect>& area, const QWidget* ignoring) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) {
+        return std::nullopt;
+    }
+    const auto client = static_cast<xcb_window_t>(top->winId());
+    const auto frameAndRoot = x11FrameAndRoot(connection, client);
+    if (!frameAndRoot) {
+        return std::nullopt;
+    }
+    const auto [frame, root] = *frameAndRoot;
+    xcb_window_t ignoredFrame = XCB_WINDOW_NONE;
+    if (ignoring != nullptr && ignoring->internalWinId() != 0) {
+        const auto ignored =
+            x11FrameAndRoot(connection, static_cast<xcb_window_t>(ignoring->internalWinId()));
+        if (!ignored) {
+            return std::nullopt;
+        }
+        ignoredFrame = ignored->first;
     }
     const X11Window own = describe(connection, frame);
     if (!own.viewable) {
@@ -106,7 +128,7 @@ std::optional<bool> x11Unobscured(QWidget* top, const std::optional<QRect>& area
             above = true;
             continue;
         }
-        if (!above) {
+        if (!above || children[i] == ignoredFrame) {
             continue;
         }
         const X11Window other = describe(connection, children[i]);
@@ -144,7 +166,7 @@ std::optional<QRect> x11Geometry(QWidget* top) {
 #endif
 
 /// With ownArea, a child widget's own rectangle is what may be covered, else its whole window.
-bool isUnobscured(QWidget* window, bool ownArea) {
+bool isUnobscured(QWidget* window, bool ownArea, const QWidget* ignoring = nullptr) {
     if (window == nullptr) {
         return true;
     }
@@ -157,7 +179,7 @@ bool isUnobscured(QWidget* window, bool ownArea) {
     if (ownArea && window != top) {
         area = QRect(window->mapTo(top, QPoint(0, 0)), window->size());
     }
-    if (const std::optional<bool> answer = x11Unobscured(top, area)) {
+    if (const std::optional<bool> answer = x11Unobscured(top, area, ignoring)) {
         return *answer;
     }
 #endif
@@ -283,8 +305,8 @@ bool isWindowUnobscured(QWidget* window) {
     return isUnobscured(window, false);
 }
 
-bool isWidgetAreaUnobscured(QWidget* widget) {
-    return isUnobscured(widget, true);
+bool isWidgetAreaUnobscured(QWidget* widget, const QWidget* ignoring) {
+    return isUnobscured(widget, true, ignoring);
 }
 
 bool firstFreeRect(const Vector<QRect>& candidates, const Vector<QRect>& occupied, QRect& out) {

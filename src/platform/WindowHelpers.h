@@ -60,8 +60,9 @@ QRect geometryOnServer(QWidget* window);
 bool isWindowUnobscured(QWidget* window);
 
 /// Like isWindowUnobscured, but for a child widget only windows that overlap the widget's own rectangle
-/// count, so a window covering another part of its top-level window does not obscure it.
-bool isWidgetAreaUnobscured(QWidget* widget);
+/// count, so a window covering another part of its top-level window does not obscure it; nor does the
+/// top-level window `ignoring`, when one is named.
+bool isWidgetAreaUnobscured(QWidget* widget, const QWidget* ignoring = nullptr);
 
 /// The first non-empty candidate that intersects no occupied rectangle, copied to out; false (out the
 /// empty rectangle) when there is none.

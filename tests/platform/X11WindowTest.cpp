@@ -59,6 +59,20 @@ TEST(X11WindowTest, WindowsStackedAboveObscure) {
     EXPECT_TRUE(isWindowUnobscured(&below));
     EXPECT_FALSE(isWindowUnobscured(&above));
 
+    // A window the question names does not obscure (a stack dragged over another, which it may dock under);
+    // the others above still do.
+    above.raise();
+    settle();
+    EXPECT_FALSE(isWidgetAreaUnobscured(&below));
+    EXPECT_TRUE(isWidgetAreaUnobscured(&below, &above));
+    apart.move(150, 0);
+    apart.raise();
+    settle();
+    EXPECT_FALSE(isWidgetAreaUnobscured(&below, &above));
+    apart.move(600, 600);
+    below.raise();
+    settle();
+
     // A child widget answers for its window.
     auto* child = new QWidget(&above);
     child->setGeometry(0, 0, 10, 10);

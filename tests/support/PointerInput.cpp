@@ -65,12 +65,18 @@ void waitOutDoubleClick(int button) {
     // A little over the time: Qt compares the server's millisecond times of the two presses.
     const Clock::time_point until =
             last->at + std::chrono::milliseconds(interval) + std::chrono::milliseconds(20);
-    while (Clock::now() < until) {
-        if (!gui) {
-            std::this_thread::sleep_until(until);
-            break;
-        }
+    for (;;) {
+        // The time left is read once per round and checked before the wait: a thread held up between a check
+        // and the timer (as on a loaded machine) would ask for a timer in the past, which Qt refuses, and the
+        // loop would then wait for ever for a quit that never comes.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0) {
+            return;
+        }
+        if (!gui) {
+            std::this_thread::sleep_for(left);
+            return;
+        }
         QEventLoop loop;
         QTimer::singleShot(static_cast<int>(left.count()), &loop, &QEventLoop::quit);
         loop.exec();

@@ -177,4 +177,40 @@ void requestDemandsAttention(xcb_connection_t* connection, xcb_window_t window) 
                   XCB_ATOM_NONE);
 }
 
+WindowManagerEcho::WindowManagerEcho(xcb_connection_t* connection)
+    : connection_(connection),
+      window_(xcb_generate_id(connection)),
+      extents_(internAtom(connection, "_NET_FRAME_EXTENTS")) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window_, screen->root, -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_flush(connection);
+}
+
+WindowManagerEcho::~WindowManagerEcho() {
+    xcb_destroy_window(connection_, window_);
+    xcb_flush(connection_);
+}
+
+void WindowManagerEcho::ask() {
+    // The last answer goes first: the window manager sets the property again as it answers.
+    xcb_delete_property(connection_, window_, extents_);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window_;
+    message.type = internAtom(connection_, "_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(connection_, 0, rootWindow(connection_),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection_);
+}
+
+bool WindowManagerEcho::answered() const {
+    const auto reply = own(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window_, extents_, XCB_GET_PROPERTY_TYPE_ANY, 0, 4),
+        nullptr));
+    return reply && reply->type != XCB_NONE;
+}
+
 }  // namespace testsupport

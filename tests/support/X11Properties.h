@@ -78,4 +78,27 @@ void requestMaximized(xcb_connection_t* connection, xcb_window_t window, bool ma
 /// manager as a taskbar would), as a window manager marks a window whose activation it refuses.
 void requestDemandsAttention(xcb_connection_t* connection, xcb_window_t window);
 
+/// A question to the window manager whose answer comes once it has handled every request sent to it before:
+/// it handles them in order. What it changes on the server for a request (a restore from maximized: the
+/// state first, then the geometry) is all there once the answer is. The question is openbox's answer to
+/// _NET_REQUEST_FRAME_EXTENTS for a window it does not manage: the extents set on a window of the echo's,
+/// never mapped.
+class WindowManagerEcho {
+public:
+    explicit WindowManagerEcho(xcb_connection_t* connection);
+    ~WindowManagerEcho();
+    WindowManagerEcho(const WindowManagerEcho&) = delete;
+    WindowManagerEcho& operator=(const WindowManagerEcho&) = delete;
+
+    /// Asks, after whatever the connection sent before.
+    void ask();
+    /// Whether the answer to the last question has come.
+    bool answered() const;
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_;
+    xcb_atom_t extents_;
+};
+
 }  // namespace testsupport

@@ -925,7 +925,10 @@ WindowStack* WindowStack::findDockTarget(const QRect& probe, const WindowStack* 
             continue;
         }
         if (QWidget* last = stack->members_.empty() ? nullptr : stack->members_.back()) {
-            if (isWindowHidden(last) || !isWidgetAreaUnobscured(last)) {
+            // The dragged stack's own window hides nothing from the user, who carries it over the others:
+            // where the server has it, a move or two behind the program, it would still lie over the target.
+            if (isWindowHidden(last) ||
+                !isWidgetAreaUnobscured(last, except != nullptr ? except->window_ : nullptr)) {
                 continue;
             }
         }

@@ -49,10 +49,11 @@ public:
 
     /// The first stack, in creation order, that a window whose top edge is near the probe may dock under:
     /// its window is not minimised; its bottom member (when it has one) is shown with no window above it
-    /// covering it; its bottom lies in [probe top, probe bottom); its span [left, right) overlaps the
-    /// probe's (either left edge inside the other span, or the probe's right edge inside the stack's).
-    /// Null when none does. The probe's edges are half-open: right = x + width, bottom = y + height. The
-    /// stack named by `except` (the one being dragged) is never its own target.
+    /// covering it (other than the window of `except`); its bottom lies in [probe top, probe bottom); its
+    /// span [left, right) overlaps the probe's (either left edge inside the other span, or the probe's
+    /// right edge inside the stack's). Null when none does. The probe's edges are half-open: right = x +
+    /// width, bottom = y + height. The stack named by `except` (the one being dragged) is never its own
+    /// target.
     static WindowStack* findDockTarget(const QRect& probe, const WindowStack* except = nullptr);
 
     /// The rectangles' part of that test: the stack rectangle's bottom lies in the probe's rows and their

@@ -45,6 +45,7 @@ protected:
         ChatStacksOnScreen::SetUp();
         connection_ = xcb_connect(nullptr, nullptr);
         ASSERT_EQ(xcb_connection_has_error(connection_), 0);
+        echo_ = std::make_unique<testsupport::WindowManagerEcho>(connection_);
         watches_.setWorkArea(work);
         qApp->installEventFilter(&watches_);
     }
@@ -52,6 +53,7 @@ protected:
     void TearDown() override {
         qApp->removeEventFilter(&watches_);
         ChatStacksOnScreen::TearDown();
+        echo_.reset();
         xcb_disconnect(connection_);
     }
 
@@ -135,6 +137,12 @@ protected:
         }
         return reachable;
     }
+    /// The window of the chat's stack is the active one. (A drag's press activates the window it starts in,
+    /// so this holds whether or not the drag carried the chat into another stack.)
+    static bool windowActivated(const ChatView* chat) {
+        const WindowStack* stack = WindowStack::find(chat);
+        return stack != nullptr && stack->window()->isActiveWindow();
+    }
     static bool reachable(ChatView* view) {
         return isWidgetAreaUnobscured(view->caption());
     }
@@ -187,6 +195,13 @@ protected:
                 return "an empty stack is left";
             }
             QWidget* window = stack->window();
+            // A window the program shows is on the screen once the window manager has mapped it where the
+            // program put it: until then a click aimed at a title under its place lands on that title, and a
+            // moment later on the new window (a chat's first line shows its window without activating it).
+            if (window->isVisible() && !window->isMinimized() &&
+                (!testsupport::isViewable(connection_, xid(stack)) || !settledOnServer(window))) {
+                return "a stack window not yet on the screen where the program put it";
+            }
             const auto* active = static_cast<const ChatView*>(stack->activeWindow());
             if (active == nullptr) {
                 // A stack of chats no user activated yet (opened by lines arriving) has none until then.
@@ -245,9 +260,6 @@ protected:
             }
             if (held.horizontally && (g.x() != work.x() || g.width() != work.width())) {
                 return "a stack maximized horizontally at " + where(g);
-            }
-            if (!settledOnServer(window)) {
-                return "not settled on the server";
             }
             if (!window->isMaximized() && !held.any()) {
                 normalWidths_[stack] = g.width();
@@ -447,7 +459,10 @@ protected:
                 chat = view;
             }
         }
-        expect(0, 1);
+        // Escape acts as it is pressed, and a chat it closes takes its window along: the key's release may
+        // then reach no window of the program's.
+        const int presses = watches_.keyPresses;
+        expect(0, 0, [this, presses] { return watches_.keyPresses > presses; });
         must([=]() -> std::string {
             // Escape in a chat's input closes the chat (in a room's it only hides an occupant's card).
             return chat != nullptr && chat->isInStack() ? "Escape left " + name(chat) + " open" : std::string();
@@ -525,7 +540,13 @@ protected:
                                                testsupport::Maximize::Vertically, testsupport::Maximize::Horizontally})
                                          : testsupport::Maximize::Both;
         QWidget* window = stack->window();
+        // Judged once the window manager has handled the request whole: it changes the window's state before
+        // its geometry, and a restore judged in between would find a window in no maximized state at its
+        // maximized geometry, which the window manager changes a moment later.
         expect(0, 0, [this, stack, window, maximize, directions] {
+            if (!echo_->answered()) {
+                return false;
+            }
             const testsupport::MaximizedOn held = maximizedOn(stack);
             if (!maximize) {
                 return !held.any() && !window->isMaximized();
@@ -541,6 +562,7 @@ protected:
             return false;
         });
         testsupport::requestMaximized(connection_, xid(stack), maximize, directions);
+        echo_->ask();
         const char* how = !maximize                                          ? "restore from maximized"
                           : directions == testsupport::Maximize::Both       ? "maximize"
                           : directions == testsupport::Maximize::Vertically ? "maximize vertically"
@@ -605,7 +627,9 @@ protected:
                 width = std::max(width, member->minimumWidth());
             }
         }
-        expect(1, 0);
+        // Done once the window system has activated the torn chat's new window, as the program asked: until
+        // then it sends the keys to the old one, which the program hands on to the torn chat.
+        expect(1, 0, [chat] { return windowActivated(chat); });
         must([=]() -> std::string {
             const WindowStack* now = WindowStack::find(chat);
             if (now == stack || now == nullptr) {
@@ -665,7 +689,8 @@ protected:
         }
         std::vector<QWidget*> joined(target->members().begin(), target->members().end());
         joined.insert(joined.end(), dragged->members().begin(), dragged->members().end());
-        expect(1, 0);
+        // Done once the window system has activated the stack it joined, as the program asked.
+        expect(1, 0, [top] { return windowActivated(top); });
         must([=]() -> std::string {
             const WindowStack* now = WindowStack::find(top);
             if (now != target || std::vector<QWidget*>(now->members().begin(), now->members().end()) != joined) {
@@ -916,6 +941,8 @@ protected:
     /// again once it is maximized.
     std::map<const WindowStack*, int> normalWidths_;
     xcb_connection_t* connection_ = nullptr;
+    /// Tells when the window manager has handled what the steps asked of it on connection_.
+    std::unique_ptr<testsupport::WindowManagerEcho> echo_;
 };
 
 TEST_F(ChatStackSequenceTest, SeededUserStepsDoWhatTheyMustAndKeepOneActiveChatAndTheStacksTiledOnTheWorkArea) {

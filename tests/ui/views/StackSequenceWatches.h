@@ -22,6 +22,9 @@ public:
     /// only a moment later).
     int releases = 0;
     int keyReleases = 0;
+    /// The key presses they have handled: a key whose press closes the window it went to has its release go
+    /// to whichever window the window system gives the keys next, which need not be one of the program's.
+    int keyPresses = 0;
 
     /// The work area a stack's window must stay on.
     void setWorkArea(const QRect& work) { work_ = work; }
@@ -58,6 +61,7 @@ protected:
         if (watched->isWindowType() && event->spontaneous()) {
             releases += type == QEvent::MouseButtonRelease ? 1 : 0;
             keyReleases += type == QEvent::KeyRelease ? 1 : 0;
+            keyPresses += type == QEvent::KeyPress ? 1 : 0;
             if (type == QEvent::FocusIn) {
                 fresh_[watched] = true;
             } else if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress ||

@@ -1,6 +1,7 @@
 #include "WindowHelpers.h"
 
 #include "platform/Image.h"
+#include "platform/NativePixels.h"
 #include "platform/QtText.h"
 
 #include <QAbstractButton>
@@ -54,8 +55,8 @@ X11Window describe(xcb_connection_t* connection, xcb_window_t window) {
 
 /// Walks the root window's children above the window's frame (the root child that holds it), in the
 /// server's stacking order, looking for one that overlaps the frame, or, with an area given in the
-/// window's own coordinates, that area where the server has the window now. nullopt when the server
-/// cannot be asked.
+/// window's own coordinates (Qt's pixels), that area where the server has the window now. nullopt when the
+/// server cannot be asked.
 std::optional<bool> x11Unobscured(QWidget* top, const std::optional<QRect>& area = std::nullopt) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
@@ -91,7 +92,9 @@ std::optional<bool> x11Unobscured(QWidget* top, const std::optional<QRect>& area
         if (!origin) {
             return std::nullopt;
         }
-        covered = area->translated(origin->dst_x, origin->dst_y);
+        // The server's rectangles are in its own pixels, which a scale factor makes smaller than Qt's.
+        const ScreenScale local{QPoint(), screenScale(top->screen()).factor};
+        covered = toNativePixels(*area, local).translated(origin->dst_x, origin->dst_y);
     }
     XcbReply<xcb_query_tree_reply_t> stack(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr), &std::free);
@@ -117,8 +120,8 @@ std::optional<bool> x11Unobscured(QWidget* top, const std::optional<QRect>& area
     return true;
 }
 
-/// Where the X server has the top-level window's client area now, in root coordinates; nullopt when it
-/// cannot be asked.
+/// Where the X server has the top-level window's client area now, in root coordinates and the server's
+/// pixels; nullopt when it cannot be asked.
 std::optional<QRect> x11Geometry(QWidget* top) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
@@ -272,7 +275,7 @@ QRect geometryOnServer(QWidget* window) {
 #ifdef QUORVALEN_HAVE_XCB
     if (window->windowHandle() != nullptr && !window->isHidden()) {
         if (const std::optional<QRect> onServer = x11Geometry(window)) {
-            return *onServer;
+            return fromNativePixels(*onServer, screenScale(window->screen()));
         }
     }
 #endif

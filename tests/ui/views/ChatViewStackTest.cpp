@@ -485,7 +485,7 @@ TEST_F(ChatViewStackTest, AResizeByTheWindowManagerReachesTheChatWindowInTheStac
     };
     const std::vector<int> before = edges();
 
-    ASSERT_TRUE(testsupport::xdotool({"windowsize", std::to_string(window->winId()), "560", "420"}));
+    ASSERT_TRUE(askSize(window, QSize(560, 420)));
     ASSERT_TRUE(waitFor([&] { return window->size() == QSize(560, 420); }));
     EXPECT_EQ(chat.geometry(), QRect(0, 0, 560, 420));
     EXPECT_EQ(edges(), before);
@@ -568,8 +568,7 @@ TEST_F(ChatViewStackTest, EveryMemberSpansTheStackWindowAtItsLeastWidthAndJustAb
         }
         const int least = room.minimumWidth();
         if (c.way == Way::WindowManager) {
-            ASSERT_TRUE(testsupport::xdotool({"windowsize", std::to_string(window->winId()),
-                                              std::to_string(c.asked), std::to_string(window->height())}));
+            ASSERT_TRUE(askSize(window, QSize(c.asked, window->height())));
         } else {
             const QRect place = chat.geometry().translated(window->pos());
             chat.setWindowRect(Rect{place.left(), place.top(), place.left() + c.asked, place.bottom() + 1});

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QWindow>
@@ -118,6 +119,49 @@ TEST_F(ChatViewStackTest, TheMinimizeButtonSendsTheWholeStackToOneTaskbarEntry) 
     first.restoreStack();
     EXPECT_TRUE(
         waitFor([&] { return testsupport::isViewable(connection, stackId) && first.isUnobscured(); }));
+    xcb_disconnect(connection);
+}
+
+// A plain window over one chat of a stack hides that chat alone: the other chat of the same stack window stays
+// in sight (a line for it counts as seen; one for the hidden chat marks it unread). Each chat's place is
+// judged where the X server has the window, in the server's pixels, whatever the screen's scale.
+TEST_F(ChatViewStackTest, AWindowOverOneChatOfAStackHidesThatChatAlone) {
+    WindowStack* stack = dockTwo();  // Alice at 200,120, 380x260, over Carol, 220 high
+    ChatView& alice = *views[0];
+    ChatView& carol = *views[1];
+    ASSERT_TRUE(waitFor(stacksSettledOnServer));
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const QColor coverColour(0xd04080);
+    const struct {
+        const char* name;
+        QRect cover;
+        bool aliceInSight;
+        bool carolInSight;
+    } cases[] = {
+        {"lower_chat_covered", QRect(260, 450, 200, 100), true, false},
+        {"upper_chat_covered", QRect(260, 180, 200, 100), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget cover(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        QPalette palette = cover.palette();
+        palette.setColor(QPalette::Window, coverColour);
+        cover.setPalette(palette);
+        cover.setAutoFillBackground(true);
+        cover.setGeometry(c.cover);
+        cover.show();
+        cover.raise();
+        ASSERT_TRUE(waitFor([&] { return testsupport::geometryOnServer(connection, cover) == c.cover; }));
+        EXPECT_TRUE(waitFor([&] {
+            return alice.isUnobscured() == c.aliceInSight && carol.isUnobscured() == c.carolInSight;
+        })) << "Alice in sight: " << alice.isUnobscured() << ", Carol: " << carol.isUnobscured();
+        const QPoint onCover = c.cover.center() - stack->window()->pos();
+        const QPoint besideIt = QPoint(onCover.x(), c.carolInSight ? 400 : 100);
+        EXPECT_TRUE(drawnAs(stack->window(), QStringLiteral("chat_view_stack_") + c.name, [&](const QImage& shot) {
+            return shot.pixelColor(onCover) == coverColour && shot.pixelColor(besideIt) != coverColour;
+        }));
+    }
     xcb_disconnect(connection);
 }
 

@@ -24,6 +24,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTransform>
 #include <QWindow>
 
 #include <algorithm>
@@ -163,6 +164,44 @@ TEST_F(ChatViewStackTest, AWindowOverOneChatOfAStackHidesThatChatAlone) {
         }));
     }
     xcb_disconnect(connection);
+}
+
+// A stack's window is painted whole by its chats, to the last of the screen's pixels: no pixel is left to
+// keep what the screen showed there before (where a chat moved when the one above it folded, say). At a scale
+// factor a chat's edges and its page's frame are one of Qt's pixels but more than one of the screen's.
+TEST_F(ChatViewStackTest, AStackWindowIsPaintedWholeByItsChats) {
+    WindowStack* stack = dockTwo();
+    QWidget* window = stack->window();
+    views[0]->collapse();
+    stack->layout();
+    ASSERT_TRUE(waitFor(stacksSettledOnServer));
+    // Rendered over a colour none of them paints, at the screen's pixels: what is left of it within the
+    // chats' shapes (the window's own background fills the rest), nobody paints.
+    const QColor nobodys(0xff00ff);
+    const qreal ratio = window->devicePixelRatioF();
+    QImage painted(window->size() * ratio, QImage::Format_RGB32);
+    painted.setDevicePixelRatio(ratio);
+    painted.fill(nobodys);
+    window->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+    QRegion chats;
+    for (const QWidget* member : stack->members()) {
+        chats += (member->mask().isEmpty() ? QRegion(member->rect()) : member->mask()).translated(member->pos());
+    }
+    std::string left;
+    int count = 0;
+    for (const QRect& band : QTransform::fromScale(ratio, ratio).map(chats)) {
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = band.left(); x <= band.right(); ++x) {
+                if (painted.pixelColor(x, y) == nobodys && count++ == 0) {
+                    left = "the first at " + std::to_string(x) + "," + std::to_string(y);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(count, 0) << "pixels of the screen's painted by nobody, " << left;
+    EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_painted_whole"), [&](const QImage& shot) {
+        return shot.height() == ChatView::kCollapsedHeight + 220;
+    }));
 }
 
 TEST_F(ChatViewStackTest, ClosingTheFirstMemberHandsTheStackToTheNextAndTheLastClosesIt) {

@@ -83,3 +83,34 @@ function(quorvalen_add_test name)
         LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} PROCESSORS ${ARG_PROCESSORS} COST ${cost}
         ENVIRONMENT "${environment}")
 endfunction()
+
+# quorvalen_add_scaled_test(<name> [FACTOR f] [FILTER pattern])
+# Registers the window-test program <name> (made by quorvalen_add_test) a second time, the same program run
+# with QT_SCALE_FACTOR=f (default 2), as on a high-density screen scaled by Qt: what the program reads from
+# the X server is in the server's pixels, which that factor makes smaller than Qt's, and this run catches any
+# place that sets one against the other. Its private Xvfb has f times the pixels, so the program lays its
+# windows out on the screen the unscaled run has (tests/support/TestSupport.h); its pictures are named apart
+# (tests/support/Screenshots.h). Named <name>_scaled at the default factor, else <name>_scaled_<f> (1_5 for
+# 1.5); FILTER runs only the cases it names (GoogleTest's GTEST_FILTER). Same label, time-out, slots and cost
+# as <name>.
+function(quorvalen_add_scaled_test name)
+    cmake_parse_arguments(ARG "" "FACTOR;FILTER" "" ${ARGN})
+    set(scaled ${name}_scaled)
+    if(NOT ARG_FACTOR)
+        set(ARG_FACTOR 2)
+    else()
+        string(REPLACE "." "_" factor_name ${ARG_FACTOR})
+        set(scaled ${name}_scaled_${factor_name})
+    endif()
+    foreach(property LABELS TIMEOUT PROCESSORS COST ENVIRONMENT)
+        get_test_property(${name} ${property} value)
+        set(${property} "${value}")
+    endforeach()
+    list(APPEND ENVIRONMENT QT_SCALE_FACTOR=${ARG_FACTOR})
+    if(ARG_FILTER)
+        list(APPEND ENVIRONMENT GTEST_FILTER=${ARG_FILTER})
+    endif()
+    add_test(NAME ${scaled} COMMAND ${name})
+    set_tests_properties(${scaled} PROPERTIES
+        LABELS "${LABELS}" TIMEOUT ${TIMEOUT} PROCESSORS ${PROCESSORS} COST ${COST} ENVIRONMENT "${ENVIRONMENT}")
+endfunction()

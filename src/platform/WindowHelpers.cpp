@@ -1,6 +1,7 @@
 #include "WindowHelpers.h"
 
 #include "platform/Image.h"
+#include "platform/NativePixels.h"
 #include "platform/QtText.h"
 
 #include <QAbstractButton>
@@ -76,8 +77,8 @@ std::optional<std::pair<xcb_window_t, xcb_window_t>> x11FrameAndRoot(xcb_connect
 }
 
 /// Walks the root window's children above the window's frame, in the server's stacking order, looking for
-/// one that overlaps the frame, or, with an area given in the window's own coordinates, that area where the
-/// server has the window now; the frame of `ignoring` (a top-level window of the program's) does not count.
+/// one that overlaps the frame, or, with an area given in the window's own coordinates (Qt's pixels), that
+/// area where the server has the window now; the frame of `ignoring` (a top-level window of the program's) does not count.
 /// nullopt when the server cannot be asked.
 std::optional<bool> x11Unobscured(QWidget* top, const std::optional<QRect>& area, const QWidget* ignoring) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -113,7 +114,9 @@ std::optional<bool> x11Unobscured(QWidget* top, const std::optional<QRect>& area
         if (!origin) {
             return std::nullopt;
         }
-        covered = area->translated(origin->dst_x, origin->dst_y);
+        // The server's rectangles are in its own pixels, which a scale factor makes smaller than Qt's.
+        const ScreenScale local{QPoint(), screenScale(top->screen()).factor};
+        covered = toNativePixels(*area, local).translated(origin->dst_x, origin->dst_y);
     }
     XcbReply<xcb_query_tree_reply_t> stack(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr), &std::free);
@@ -139,8 +142,8 @@ std::optional<bool> x11Unobscured(QWidget* top, const std::optional<QRect>& area
     return true;
 }
 
-/// Where the X server has the top-level window's client area now, in root coordinates; nullopt when it
-/// cannot be asked.
+/// Where the X server has the top-level window's client area now, in root coordinates and the server's
+/// pixels; nullopt when it cannot be asked.
 std::optional<QRect> x11Geometry(QWidget* top) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
@@ -294,7 +297,7 @@ QRect geometryOnServer(QWidget* window) {
 #ifdef QUORVALEN_HAVE_XCB
     if (window->windowHandle() != nullptr && !window->isHidden()) {
         if (const std::optional<QRect> onServer = x11Geometry(window)) {
-            return *onServer;
+            return fromNativePixels(*onServer, screenScale(window->screen()));
         }
     }
 #endif

@@ -48,10 +48,11 @@ std::optional<QRegion> regionFromColorKey(const Image* image, uint32_t keyArgb);
 /// True when the window has been hidden (or a top-level window was never shown); false for null.
 bool isWindowHidden(QWidget* window);
 
-/// Where the window system has the shown top-level window now (its client area, in screen coordinates),
-/// which Qt's geometry follows only once it has handled the window system's events: a window manager's
-/// answer to a maximize or a restore comes in more than one step. On X11 the server is asked; elsewhere, or
-/// when it cannot tell, the window's geometry. The empty rectangle for null.
+/// Where the window system has the shown top-level window now (its client area, in screen coordinates and
+/// Qt's pixels), which Qt's geometry follows only once it has handled the window system's events: a window
+/// manager's answer to a maximize or a restore comes in more than one step. On X11 the server is asked and
+/// its pixels converted as Qt converts them (so the two match once Qt has caught up, at any scale factor);
+/// elsewhere, or when it cannot tell, the window's geometry. The empty rectangle for null.
 QRect geometryOnServer(QWidget* window);
 
 /// True for a null window; false when its top-level window is not shown or is minimised. On X11 the

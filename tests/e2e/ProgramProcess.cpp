@@ -3,6 +3,7 @@
 #include "DemoClientHome.h"
 #include "support/EventLoopSupport.h"
 #include "support/PointerInput.h"
+#include "support/ServerPixels.h"
 #include "support/ShownText.h"
 #include "support/X11Properties.h"
 
@@ -69,8 +70,9 @@ std::optional<ShownWindow> describe(xcb_connection_t* connection, xcb_window_t w
     if (!geometry || !origin) {
         return std::nullopt;
     }
-    return ShownWindow{window, QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height),
-                       testsupport::textProperty(connection, window, "_NET_WM_NAME")};
+    return ShownWindow{
+        window, testsupport::fromServerPixels(QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height)),
+        testsupport::textProperty(connection, window, "_NET_WM_NAME")};
 }
 
 }  // namespace

@@ -16,8 +16,9 @@
 
 namespace e2e {
 
-/// A window of a program process as the X server shows it: the client window, its place on the screen and
-/// its name (_NET_WM_NAME).
+/// A window of a program process as the X server shows it: the client window, its place on the screen (in
+/// Qt's pixels, as the test's own windows and the pointer helpers have them: a program started from a
+/// scaled run is scaled as the test is) and its name (_NET_WM_NAME).
 struct ShownWindow {
     xcb_window_t id = 0;
     QRect rect;

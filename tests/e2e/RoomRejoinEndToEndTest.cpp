@@ -4,6 +4,7 @@
 // and keys stay where she left them.
 #include "e2e/E2eSession.h"
 #include "support/PointerInput.h"
+#include "support/ServerPixels.h"
 #include "support/ShownText.h"
 #include "support/X11Properties.h"
 
@@ -104,8 +105,7 @@ protected:
     static uint32_t idOf(const WindowStack* stack) { return static_cast<uint32_t>(stack->window()->winId()); }
     /// Where the X server has the stack's window.
     QRect onServer(const WindowStack* stack) const {
-        const testsupport::ServerGeometry g = testsupport::serverGeometry(connection_, idOf(stack));
-        return {g.x, g.y, g.width, g.height};
+        return testsupport::geometryOnServer(connection_, *stack->window());
     }
     static std::string text(const QRect& r) {
         return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +

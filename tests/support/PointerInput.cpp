@@ -1,5 +1,6 @@
 #include "support/PointerInput.h"
 
+#include "support/ServerPixels.h"
 #include "support/TestSupport.h"
 
 #include <QCursor>
@@ -101,7 +102,8 @@ bool movePointer(QPoint point) {
     if (hasGuiApplication() && QCursor::pos() == point) {
         return true;
     }
-    return xdotool({"mousemove", "--sync", std::to_string(point.x()), std::to_string(point.y())});
+    const QPoint onServer = toServerPixels(point);
+    return xdotool({"mousemove", "--sync", std::to_string(onServer.x()), std::to_string(onServer.y())});
 }
 
 bool pressButton(int button) {

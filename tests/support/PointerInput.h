@@ -9,6 +9,8 @@ namespace testsupport {
 
 // Real pointer input on the test program's X server, through xdotool (which finds the server through
 // DISPLAY). Each call runs xdotool to its end, bounded at ten seconds; true when it succeeded. UI thread.
+// Points are on the screen in Qt's pixels, as the program has its windows; xdotool is given the server's
+// pixels under them (ServerPixels.h), so a test aims at the same place at any scale factor.
 //
 // Qt takes a press for the next click of a double-click when it comes with the same button within the
 // double-click time and distance of the press before, in any window of the program, whichever test case

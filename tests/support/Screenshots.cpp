@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTransform>
 #include <QWidget>
 #include <QWindow>
 
@@ -26,6 +27,9 @@ bool paintedOnScreen(QWidget* window) {
     const QPoint origin = window->mapToGlobal(QPoint(0, 0));
     QRegion shape = window->mask().isEmpty() ? QRegion(window->rect()) : window->mask();
     shape &= QRegion(screen->geometry().translated(-origin));
+    // Both pictures hold the screen's pixels, a scale factor's worth of them to each of Qt's.
+    const qreal ratio = painted.devicePixelRatio();
+    shape = QTransform::fromScale(ratio, ratio).map(shape);
     const auto shown = [&] {
         const QImage onScreen = screen
                                     ->grabWindow(0, origin.x() - screen->geometry().x(),
@@ -49,6 +53,13 @@ bool paintedOnScreen(QWidget* window) {
     return true;
 }
 
+/// A scaled run's pictures are named apart from an unscaled run's of the same windows ("@2x" for
+/// QT_SCALE_FACTOR=2), so neither overwrites the other.
+QString scaleSuffix() {
+    const QString factor = qEnvironmentVariable("QT_SCALE_FACTOR");
+    return factor.isEmpty() || factor == QLatin1String("1") ? QString() : QLatin1Char('@') + factor + QLatin1Char('x');
+}
+
 }  // namespace
 
 QString screenshotFolder() {
@@ -58,7 +69,8 @@ QString screenshotFolder() {
 }
 
 bool saveScreenshot(const QImage& image, const QString& name) {
-    return !image.isNull() && image.save(screenshotFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return !image.isNull() &&
+           image.save(screenshotFolder() + QLatin1Char('/') + name + scaleSuffix() + QStringLiteral(".png"));
 }
 
 QImage saveScreenshot(QWidget* widget, const QString& name) {
@@ -80,7 +92,17 @@ QImage saveScreenshot(QWidget* widget, const QString& name) {
     } else {
         picture = widget->grab().toImage();
     }
-    return saveScreenshot(picture, name) ? picture : QImage();
+    if (!saveScreenshot(picture, name)) {
+        return {};
+    }
+    // Checks on the picture are written in Qt's pixels: at a scale factor each of them is the screen's
+    // pixel at its place (the file keeps them all).
+    const QSize inQtPixels = picture.deviceIndependentSize().toSize();
+    if (picture.size() != inQtPixels) {
+        picture = picture.scaled(inQtPixels, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        picture.setDevicePixelRatio(1);
+    }
+    return picture;
 }
 
 }  // namespace testsupport

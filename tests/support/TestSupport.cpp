@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <arpa/inet.h>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -697,14 +698,30 @@ bool XvfbServer::start(std::chrono::milliseconds timeout) {
     return false;
 }
 
+namespace {
+
+/// Xvfb's screen argument for a screen of width x height of Qt's pixels at the scale factor the programs
+/// started from this one take (QT_SCALE_FACTOR; 1 when unset or not a positive number).
+std::string screenOfQtPixels(int width, int height) {
+    const char* set = std::getenv("QT_SCALE_FACTOR");
+    double factor = set != nullptr ? std::strtod(set, nullptr) : 1.0;
+    if (!(factor > 0.0)) {
+        factor = 1.0;
+    }
+    return std::to_string(std::lround(width * factor)) + "x" + std::to_string(std::lround(height * factor)) +
+           "x24";
+}
+
+}  // namespace
+
 std::string XvfbServer::startOnce(const std::string& displayNumber, std::chrono::milliseconds timeout) {
     stop();
     // -noreset: an X server resets when its last client leaves, and a client connecting during that
     // reset is refused, as happens when a test's helper (the window manager's readiness probe) leaves
     // just as the program under test connects. The server writes its display number to descriptor 3 once
     // it is ready for clients.
-    const std::vector<std::string> argv = {"Xvfb", ":" + displayNumber, "-displayfd", "3",   "-screen",
-                                           "0",    "1280x1024x24",      "-nolisten",  "tcp", "-noreset"};
+    const std::vector<std::string> argv = {"Xvfb",  ":" + displayNumber, "-displayfd", "3",  "-screen", "0",
+                                           screenOfQtPixels(1280, 1024), "-nolisten",  "tcp", "-noreset"};
     const std::string logPath = dir_.file("xvfb-" + displayNumber + ".log");
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0) {

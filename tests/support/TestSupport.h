@@ -141,7 +141,9 @@ public:
     XvfbServer& operator=(const XvfbServer&) = delete;
     ~XvfbServer();
 
-    /// Starts the server (one 1280x1024x24 screen, no TCP) and waits until it accepts clients. On success
+    /// Starts the server (one screen of 24-bit colour, no TCP) and waits until it accepts clients. The screen
+    /// is 1280x1024 of Qt's pixels: with QT_SCALE_FACTOR set it has that many times more pixels of the
+    /// server's, so that a scaled run lays its windows out on the screen an unscaled run has. On success
     /// `display()` is its display name (":N"); otherwise `failure` tells what went wrong at each try.
     bool start(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
     void stop();

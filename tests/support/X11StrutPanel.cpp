@@ -2,6 +2,10 @@
 
 #include "support/X11Properties.h"
 
+#include "platform/NativePixels.h"
+
+#include <QGuiApplication>
+
 namespace testsupport {
 
 X11StrutPanel::~X11StrutPanel() {
@@ -11,6 +15,10 @@ X11StrutPanel::~X11StrutPanel() {
 }
 
 bool X11StrutPanel::open(int top, int bottom) {
+    // The strips are lengths from the screen's edges: scaled as a size is.
+    const quorvalen::ScreenScale scale = quorvalen::screenScale(QGuiApplication::primaryScreen());
+    top = quorvalen::toNativePixels(QSize(0, top), scale).height();
+    bottom = quorvalen::toNativePixels(QSize(0, bottom), scale).height();
     connection_ = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection_) != 0) {
         return false;

@@ -15,8 +15,9 @@ public:
     X11StrutPanel& operator=(const X11StrutPanel&) = delete;
     ~X11StrutPanel();
 
-    /// Maps the panel reserving `top` pixels at the top and `bottom` at the bottom; false when the display
-    /// could not be opened. The work area changes once the window manager has seen it: wait for that.
+    /// Maps the panel reserving `top` of Qt's pixels at the top and `bottom` at the bottom (the server's
+    /// pixels under them, at any scale factor); false when the display could not be opened. The work area
+    /// changes once the window manager has seen it: wait for that.
     bool open(int top, int bottom);
 
 private:

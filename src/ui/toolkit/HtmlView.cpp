@@ -87,6 +87,10 @@ QString withLowerCaseElementNames(const QString& css) {
 
 HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent), selection_(*document()) {
     setObjectName(QStringLiteral("HtmlView"));
+    // The style draws the frame's lines one of the screen's pixels wide. At a scale factor the frame is wider
+    // than its lines, and the windows that hold a page leave its place to it: the rest of the frame shows
+    // whatever the screen held there (black at first) unless the page fills it.
+    setAutoFillBackground(true);
     // Links are reported, never followed: the page stays as it is and the address goes to openUrl.
     setOpenLinks(false);
     setOpenExternalLinks(false);

@@ -1126,10 +1126,12 @@ void ChatView::paintEvent(QPaintEvent*) {
         smileyButton_.paint(canvas);
     }
     painter.setClipping(false);
-    painter.setPen(QColor(kEdgeColour));
-    painter.drawLine(0, 0, 0, h - 1);
-    painter.drawLine(0, h - 1, w - 1, h - 1);
-    painter.drawLine(w - 1, h - 1, w - 1, 0);
+    // Whole pixels of Qt's: at a scale factor a line drawn with a pen one pixel wide covers one of the
+    // screen's pixels of the edge, and the rest, left out of the fill above, would keep what the screen held.
+    const QColor edge(kEdgeColour);
+    painter.fillRect(0, 0, 1, h, edge);
+    painter.fillRect(0, h - 1, w, 1, edge);
+    painter.fillRect(w - 1, 0, 1, h, edge);
 }
 
 void ChatView::resizeEvent(QResizeEvent* event) {

@@ -5,6 +5,7 @@
 #include "support/PointerInput.h"
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
+#include "support/ServerPixels.h"
 #include "support/TestSupport.h"
 #include "support/X11Properties.h"
 #include "support/X11StrutPanel.h"
@@ -87,15 +88,8 @@ protected:
     }
 
     QPoint serverPlace(QWidget* window) {
-        const auto root = testsupport::rootWindow(connection_);
-        std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
-            xcb_translate_coordinates_reply(
-                connection_,
-                xcb_translate_coordinates(connection_, static_cast<xcb_window_t>(window->winId()), root, 0,
-                                          0),
-                nullptr),
-            &std::free);
-        return origin ? QPoint(origin->dst_x, origin->dst_y) : QPoint(-1, -1);
+        const QRect onServer = testsupport::geometryOnServer(connection_, *window);
+        return onServer.isNull() ? QPoint(-1, -1) : onServer.topLeft();
     }
 
     bool isViewable(QWidget* window) {
@@ -345,7 +339,6 @@ TEST_F(WindowStackTest, AWindowManagersResizeOfTheStackWindowIsSharedOutToItsMem
     QWidget* window = stack->window();
     const int caption = RecordingMember::kCaptionHeight;
     ASSERT_EQ(window->size(), QSize(300, 120 + 100 + caption));
-    const std::string id = std::to_string(window->winId());
     const auto heights = [&] { return std::vector<int>{alice->height(), bob->height(), carol->height()}; };
     struct Step {
         const char* what;
@@ -360,8 +353,7 @@ TEST_F(WindowStackTest, AWindowManagersResizeOfTheStackWindowIsSharedOutToItsMem
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        ASSERT_TRUE(xdotool(
-            {"windowsize", id, std::to_string(step.size.width()), std::to_string(step.size.height())}));
+        ASSERT_TRUE(testsupport::askWindowSize(*window, step.size));
         ASSERT_TRUE(waitFor([&] { return window->size() == step.size; }))
             << window->width() << "x" << window->height();
         EXPECT_EQ(heights(), step.heights);
@@ -592,10 +584,10 @@ TEST_F(WindowStackTest, ADragThatTearsAMemberOffKeepsMovingTheNewStackUntilTheBu
     WindowStack* stack = stackAt(100, 100, {alice, bob, carol});
 
     // Press 10 pixels into Bob's caption, then pull it away.
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", "150", "210"}));
+    ASSERT_TRUE(testsupport::movePointer(QPoint(150, 210)));
     ASSERT_TRUE(testsupport::pressButton());
     ASSERT_TRUE(waitFor([&] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }));
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", "200", "260"}));
+    ASSERT_TRUE(testsupport::movePointer(QPoint(200, 260)));
     ASSERT_TRUE(waitFor([&] { return WindowStack::find(bob) != stack; }));
     WindowStack* torn = WindowStack::find(bob);
     EXPECT_EQ(torn->members(), widgets({bob, carol}));
@@ -604,7 +596,7 @@ TEST_F(WindowStackTest, ADragThatTearsAMemberOffKeepsMovingTheNewStackUntilTheBu
 
     // Far outside both stacks' old places: the new stack still follows.
     for (const auto& [x, y] : {std::pair{600, 500}, std::pair{800, 700}}) {
-        ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}));
+        ASSERT_TRUE(testsupport::movePointer(QPoint(x, y)));
         EXPECT_TRUE(waitFor([&, x = x, y = y] { return torn->left() == x - 50 && torn->top() == y - 10; }))
             << torn->left() << "," << torn->top() << " for " << x << "," << y;
     }
@@ -613,8 +605,8 @@ TEST_F(WindowStackTest, ADragThatTearsAMemberOffKeepsMovingTheNewStackUntilTheBu
 
     // Released: moving the pointer moves nothing any more. Once the pointer's arrival over the old stack has
     // been seen, every motion before it has been handled.
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", "500", "400"}));
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", "300", "150"}));
+    ASSERT_TRUE(testsupport::movePointer(QPoint(500, 400)));
+    ASSERT_TRUE(testsupport::movePointer(QPoint(300, 150)));
     ASSERT_TRUE(waitFor([&] { return alice->underMouse(); }));
     EXPECT_EQ(QPoint(torn->left(), torn->top()), QPoint(750, 690));
     EXPECT_TRUE(waitSettled(torn->window(), QPoint(750, 690)));

@@ -6,6 +6,7 @@
 #include "support/MouseEventsSeen.h"
 #include "support/PointerInput.h"
 #include "support/QtWait.h"
+#include "support/ServerPixels.h"
 
 #include "app/ChatLines.h"
 #include "app/DataFolderPreparation.h"
@@ -117,8 +118,7 @@ protected:
 
     /// Has the window manager give the window a new size, as a user's resize through it does.
     bool resizeByWindowManager(QSize size) {
-        return testsupport::xdotool({"windowsize", std::to_string(window()->winId()),
-                                     std::to_string(size.width()), std::to_string(size.height())}) &&
+        return testsupport::askWindowSize(*window(), size) &&
                testsupport::waitFor([&] { return window()->size() == size; });
     }
 

@@ -154,9 +154,7 @@ protected:
 
     /// The server has the window where Qt has it (a window manager answers moves and sizes a moment later).
     bool settledOnServer(QWidget* window) {
-        const QRect g = window->geometry();
-        return testsupport::serverGeometry(connection_, static_cast<xcb_window_t>(window->winId())) ==
-               testsupport::ServerGeometry{g.x(), g.y(), g.width(), g.height()};
+        return testsupport::geometryOnServer(connection_, *window) == window->geometry();
     }
 
     /// Every stack's window, its chats and whether each is collapsed: what a step that changes no stack

@@ -297,10 +297,9 @@ TEST_F(ChatViewStackFitTest, AStackBackFromMaximizedInPlaceStaysWhereTheWindowMa
     })) << place(window);
 
     const QPoint low(430, work.y() + work.height() - 100);
-    ASSERT_TRUE(testsupport::xdotool({"windowmove", std::to_string(id), std::to_string(low.x()), std::to_string(low.y())}));
+    ASSERT_TRUE(testsupport::askWindowPlace(*window, low));
     EXPECT_TRUE(waitFor([&] {
-        return window->pos() == low && testsupport::serverGeometry(connection, id) ==
-                                           testsupport::ServerGeometry{low.x(), low.y(), 400, 280};
+        return window->pos() == low && testsupport::geometryOnServer(connection, *window) == QRect(low, QSize(400, 280));
     })) << place(window);
     EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_moved_low_after_maximized"),
                         [&](const QImage& shot) { return shot.height() == 280; }));

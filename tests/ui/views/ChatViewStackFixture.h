@@ -6,6 +6,7 @@
 #include "support/PointerInput.h"
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
+#include "support/ServerPixels.h"
 #include "support/X11Properties.h"
 
 #include "ui/toolkit/Caption.h"
@@ -151,9 +152,7 @@ inline bool stacksSettledOnServer() {
         if (!window->isVisible() || window->isMinimized()) {
             continue;
         }
-        const QRect g = window->geometry();
-        if (testsupport::serverGeometry(x11->connection(), static_cast<xcb_window_t>(window->winId())) !=
-            testsupport::ServerGeometry{g.x(), g.y(), g.width(), g.height()}) {
+        if (testsupport::geometryOnServer(x11->connection(), *window) != window->geometry()) {
             return false;
         }
     }
@@ -182,8 +181,7 @@ inline ::testing::AssertionResult activated(ChatView& view) {
 
 /// Asks the window manager to size the window, as a user dragging its edges would.
 inline bool askSize(QWidget* window, QSize size) {
-    return testsupport::xdotool({"windowsize", std::to_string(window->winId()), std::to_string(size.width()),
-                                 std::to_string(size.height())});
+    return testsupport::askWindowSize(*window, size);
 }
 
 class ChatViewStackFixture : public ::testing::Test {

@@ -174,7 +174,7 @@ TEST_F(ChatViewStackHoldTest, KeysAndAClickRightAfterATearOffOrADockReachWhereTh
         clicked->caption()->installEventFilter(&releases);
         // Release, keys and a click on Alice's title at once: the X server has them all before the program
         // (whose thread this is) has handled the release.
-        const QPoint aim = onCaption(*clicked);
+        const QPoint aim = testsupport::toServerPixels(onCaption(*clicked));
         ASSERT_TRUE(testsupport::xdotool({"mouseup", "1", "type", "--delay", "0", "hello"}));
         ASSERT_TRUE(testsupport::xdotool(
             {"mousemove", "--sync", std::to_string(aim.x()), std::to_string(aim.y()), "click", "1"}));

@@ -21,8 +21,10 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTransform>
 #include <QWindow>
 
 #include <algorithm>
@@ -119,6 +121,87 @@ TEST_F(ChatViewStackTest, TheMinimizeButtonSendsTheWholeStackToOneTaskbarEntry) 
     EXPECT_TRUE(
         waitFor([&] { return testsupport::isViewable(connection, stackId) && first.isUnobscured(); }));
     xcb_disconnect(connection);
+}
+
+// A plain window over one chat of a stack hides that chat alone: the other chat of the same stack window stays
+// in sight (a line for it counts as seen; one for the hidden chat marks it unread). Each chat's place is
+// judged where the X server has the window, in the server's pixels, whatever the screen's scale.
+TEST_F(ChatViewStackTest, AWindowOverOneChatOfAStackHidesThatChatAlone) {
+    WindowStack* stack = dockTwo();  // Alice at 200,120, 380x260, over Carol, 220 high
+    ChatView& alice = *views[0];
+    ChatView& carol = *views[1];
+    ASSERT_TRUE(waitFor(stacksSettledOnServer));
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const QColor coverColour(0xd04080);
+    const struct {
+        const char* name;
+        QRect cover;
+        bool aliceInSight;
+        bool carolInSight;
+    } cases[] = {
+        {"lower_chat_covered", QRect(260, 450, 200, 100), true, false},
+        {"upper_chat_covered", QRect(260, 180, 200, 100), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget cover(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        QPalette palette = cover.palette();
+        palette.setColor(QPalette::Window, coverColour);
+        cover.setPalette(palette);
+        cover.setAutoFillBackground(true);
+        cover.setGeometry(c.cover);
+        cover.show();
+        cover.raise();
+        ASSERT_TRUE(waitFor([&] { return testsupport::geometryOnServer(connection, cover) == c.cover; }));
+        EXPECT_TRUE(waitFor([&] {
+            return alice.isUnobscured() == c.aliceInSight && carol.isUnobscured() == c.carolInSight;
+        })) << "Alice in sight: " << alice.isUnobscured() << ", Carol: " << carol.isUnobscured();
+        const QPoint onCover = c.cover.center() - stack->window()->pos();
+        const QPoint besideIt = QPoint(onCover.x(), c.carolInSight ? 400 : 100);
+        EXPECT_TRUE(drawnAs(stack->window(), QStringLiteral("chat_view_stack_") + c.name, [&](const QImage& shot) {
+            return shot.pixelColor(onCover) == coverColour && shot.pixelColor(besideIt) != coverColour;
+        }));
+    }
+    xcb_disconnect(connection);
+}
+
+// A stack's window is painted whole by its chats, to the last of the screen's pixels: no pixel is left to
+// keep what the screen showed there before (where a chat moved when the one above it folded, say). At a scale
+// factor a chat's edges and its page's frame are one of Qt's pixels but more than one of the screen's.
+TEST_F(ChatViewStackTest, AStackWindowIsPaintedWholeByItsChats) {
+    WindowStack* stack = dockTwo();
+    QWidget* window = stack->window();
+    views[0]->collapse();
+    stack->layout();
+    ASSERT_TRUE(waitFor(stacksSettledOnServer));
+    // Rendered over a colour none of them paints, at the screen's pixels: what is left of it within the
+    // chats' shapes (the window's own background fills the rest), nobody paints.
+    const QColor nobodys(0xff00ff);
+    const qreal ratio = window->devicePixelRatioF();
+    QImage painted(window->size() * ratio, QImage::Format_RGB32);
+    painted.setDevicePixelRatio(ratio);
+    painted.fill(nobodys);
+    window->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+    QRegion chats;
+    for (const QWidget* member : stack->members()) {
+        chats += (member->mask().isEmpty() ? QRegion(member->rect()) : member->mask()).translated(member->pos());
+    }
+    std::string left;
+    int count = 0;
+    for (const QRect& band : QTransform::fromScale(ratio, ratio).map(chats)) {
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = band.left(); x <= band.right(); ++x) {
+                if (painted.pixelColor(x, y) == nobodys && count++ == 0) {
+                    left = "the first at " + std::to_string(x) + "," + std::to_string(y);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(count, 0) << "pixels of the screen's painted by nobody, " << left;
+    EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_painted_whole"), [&](const QImage& shot) {
+        return shot.height() == ChatView::kCollapsedHeight + 220;
+    }));
 }
 
 TEST_F(ChatViewStackTest, ClosingTheFirstMemberHandsTheStackToTheNextAndTheLastClosesIt) {
@@ -522,7 +605,7 @@ TEST_F(ChatViewStackTest, AResizeByTheWindowManagerReachesTheChatWindowInTheStac
     };
     const std::vector<int> before = edges();
 
-    ASSERT_TRUE(testsupport::xdotool({"windowsize", std::to_string(window->winId()), "560", "420"}));
+    ASSERT_TRUE(askSize(window, QSize(560, 420)));
     ASSERT_TRUE(waitFor([&] { return window->size() == QSize(560, 420); }));
     EXPECT_EQ(chat.geometry(), QRect(0, 0, 560, 420));
     EXPECT_EQ(edges(), before);
@@ -605,8 +688,7 @@ TEST_F(ChatViewStackTest, EveryMemberSpansTheStackWindowAtItsLeastWidthAndJustAb
         }
         const int least = room.minimumWidth();
         if (c.way == Way::WindowManager) {
-            ASSERT_TRUE(testsupport::xdotool({"windowsize", std::to_string(window->winId()),
-                                              std::to_string(c.asked), std::to_string(window->height())}));
+            ASSERT_TRUE(askSize(window, QSize(c.asked, window->height())));
         } else {
             const QRect place = chat.geometry().translated(window->pos());
             chat.setWindowRect(Rect{place.left(), place.top(), place.left() + c.asked, place.bottom() + 1});

@@ -4,6 +4,7 @@
 #include "support/PointerInput.h"
 #include "support/QtWait.h"
 #include "support/Screenshots.h"
+#include "support/ServerPixels.h"
 #include "support/X11Properties.h"
 
 #include "ui/views/ChatPage.h"
@@ -305,7 +306,7 @@ TEST_F(MainWindowTest, AResizeByTheWindowManagerLaysTheWholeWindowOut) {
         }
         return true;
     };
-    ASSERT_TRUE(testsupport::xdotool({"windowsize", std::to_string(window->winId()), "320", "520"}));
+    ASSERT_TRUE(testsupport::askWindowSize(*window, QSize(320, 520)));
     EXPECT_TRUE(waitFor([&] { return laidOutFor(QSize(320, 520)); }));
     QImage resized;
     EXPECT_TRUE(waitFor([&] {

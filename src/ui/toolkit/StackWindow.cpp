@@ -200,8 +200,9 @@ bool StackWindow::eventFilter(QObject* watched, QEvent* event) {
                 stack_->followLeastSize();  // the minimum it could not raise before
             }
         }
-    } else if (type == QEvent::ShowToParent || type == QEvent::HideToParent) {
-        updateVisibility();
+    } else if ((type == QEvent::ShowToParent || type == QEvent::HideToParent) &&
+               (stack_ == nullptr || !stack_->placing_)) {
+        updateVisibility();  // a plan being applied shows the window once it has placed it
     }
     return false;
 }

@@ -87,7 +87,11 @@ WindowStack::WindowStack(QWidget* first, bool layOutOld) : window_(new StackWind
     const QRect place = screenGeometry(*first);
     setWindowGeometry(QRect(place.x(), place.y(), std::max(1, place.width()), std::max(1, place.height())));
     WindowStack* old = find(first);
+    // Shown only once placed: shown at the window's old place first, a chat torn off low in a maximized
+    // stack would ask the window manager for a place past the work area's bottom before the right one.
+    placing_ = true;
     addWindow(first, false);
+    placing_ = false;
     if (old != nullptr && layOutOld) {
         old->layout();
     }

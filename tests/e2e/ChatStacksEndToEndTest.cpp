@@ -13,6 +13,7 @@
 #include "data/Settings.h"
 #include "support/PointerInput.h"
 #include "support/Screenshots.h"
+#include "support/ServerPixels.h"
 #include "support/X11Properties.h"
 #include "ui/toolkit/Caption.h"
 #include "ui/toolkit/ScreenGeometry.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QScreen>
 
 #include <algorithm>
 #include <memory>
@@ -379,7 +381,12 @@ TEST_F(ChatStacksEndToEndTest, AnotherOpenChatsMinimizeButtonLeavesTheKeysWithTh
         SCOPED_TRACE(maximized ? "maximized" : "normal");
         if (maximized) {
             testsupport::requestMaximized(connection_, stackId, true);
-            ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return stackWindow->isMaximized(); }));
+            // Once the window manager's whole answer has come: the buttons aimed at are where they stay.
+            const QRect work = stackWindow->screen()->availableGeometry();
+            ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
+                return stackWindow->isMaximized() && stackWindow->geometry() == work &&
+                       testsupport::geometryOnServer(connection_, *stackWindow) == work;
+            }));
         }
         ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return carolView->isUnobscured() && bobView->isUnobscured(); }));
         ASSERT_TRUE(testsupport::clickAt(screenGeometry(*carolView->inputEdit()).center()));
@@ -491,7 +498,7 @@ TEST_F(ChatStacksEndToEndTest, KeysAndAClickAtOnceAfterATearOffOrADockReachWhere
         ASSERT_TRUE(testsupport::movePointer(from + (to - from) / 2));
         ASSERT_TRUE(testsupport::movePointer(to));
         ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return carol->caption()->pressPoint().x() >= 0; }));
-        const QPoint aim = onCaption(bob);
+        const QPoint aim = testsupport::toServerPixels(onCaption(bob));
         int bobsReleases = 0;
         struct Releases : QObject {
             int* count;

@@ -41,8 +41,9 @@ TEST_F(ChatViewStackDockTest, AStackDraggedOverAnotherDocksWhereItsTopReachesThe
             ASSERT_TRUE(testsupport::movePointer(from));
             ASSERT_TRUE(testsupport::pressButton());
             ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::LeftButton; }));
+            const QPoint aim = testsupport::toServerPixels(to);
             ASSERT_TRUE(testsupport::xdotool(
-                {"mousemove", std::to_string(to.x()), std::to_string(to.y()), "mouseup", "1"}));
+                {"mousemove", std::to_string(aim.x()), std::to_string(aim.y()), "mouseup", "1"}));
             ASSERT_TRUE(waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
         } else {
             ASSERT_TRUE(dragBy(from, to - from));

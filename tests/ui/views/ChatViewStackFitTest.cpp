@@ -264,8 +264,7 @@ TEST_F(ChatViewStackFitTest, AStackBackFromMaximizedStaysOnTheWorkArea) {
         EXPECT_TRUE(waitFor([&] {
             return !window->isMaximized() && window->geometry() == back && erin.isCollapsed() == c.collapsed &&
                    window->geometry() == window->windowHandle()->geometry() &&
-                   testsupport::serverGeometry(connection, id) ==
-                       testsupport::ServerGeometry{back.x(), back.y(), back.width(), back.height()} &&
+                   testsupport::geometryOnServer(connection, *window) == back &&
                    tiled(stack);
         })) << place(window) << ", expected " << back.x() << "," << back.y() << " " << back.width() << "x"
             << back.height();

@@ -212,8 +212,7 @@ TEST_F(ChatViewStackMaximizedTest, HeightsAMaximizedWindowGaveItsChatsEndWithThe
         EXPECT_TRUE(waitFor([&] {
             return !window->isMaximized() && window->geometry() == back && r4.height() == 330 &&
                    views[0]->isCollapsed() && views[2]->isCollapsed() && tiled(stack) &&
-                   testsupport::serverGeometry(connection_, static_cast<xcb_window_t>(window->winId())) ==
-                       testsupport::ServerGeometry{back.x(), back.y(), back.width(), back.height()};
+                   testsupport::geometryOnServer(connection_, *window) == back;
         })) << place(window) << ", R4 " << r4.height() << " " << tiled(stack).message();
         EXPECT_TRUE(work.contains(window->geometry()));
         EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_back_from_maximized_after_a_tear_off"),

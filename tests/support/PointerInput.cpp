@@ -139,4 +139,10 @@ bool multiClickAt(QPoint point, int clicks) {
     return clicked;
 }
 
+bool nextClick() {
+    const bool clicked = xdotool({"click", "1"});
+    notePress(1);
+    return clicked;
+}
+
 }  // namespace testsupport

@@ -40,4 +40,8 @@ bool clickAt(QPoint point, int button = 1);
 /// double-click (2) or triple-click (3); its first press is a first click.
 bool multiClickAt(QPoint point, int clicks);
 
+/// Clicks the left button where the pointer is at once, as the next click of the click before (a
+/// double-click whose first click the program has handled already, as a user's is).
+bool nextClick();
+
 }  // namespace testsupport

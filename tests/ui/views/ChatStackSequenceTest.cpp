@@ -18,13 +18,18 @@
 #include "support/X11Properties.h"
 
 #include "platform/WindowHelpers.h"
+#include "ui/toolkit/StackWindow.h"
+#include "ui/views/PreTranslationFilter.h"
+#include "ui/views/PreTranslationTargets.h"
 
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,8 +44,32 @@ using namespace stacktest;
 constexpr const char16_t* kChats[] = {u"bob@example.org", u"carol@example.org", u"dave@example.org",
                                       u"erin@example.org", u"talk@conference.example.org"};
 
+/// The main window's part in the program's routing of input (PreTranslationFilter): the stand-in of the main
+/// window, and the chat windows' inputs, which take the keys once a click released in a chat has been handled.
+class SequenceTargets : public PreTranslationTargets {
+public:
+    explicit SequenceTargets(const std::unique_ptr<QWidget>& mainWindow) : main_(mainWindow) {}
+    QWidget* mainWindow() const override { return main_.get(); }
+    QWidget* contactList() const override { return nullptr; }
+    bool contactListHasSelection() const override { return false; }
+    QWidget* searchEdit() const override { return nullptr; }
+    QWidget* renameEdit() const override { return nullptr; }
+    QWidget* statusEdit() const override { return nullptr; }
+    QWidget* hoverCard() const override { return nullptr; }
+    QWidget* chatInputFor(QWidget* widget) const override { return ChatView::inputAfterClickIn(widget); }
+
+private:
+    const std::unique_ptr<QWidget>& main_;
+};
+
 class ChatStackSequenceTest : public ChatStacksOnScreen {
 protected:
+    /// What the test knows of a chat in a normal window: whether it is collapsed, and its height open there.
+    struct NormalShape {
+        bool collapsed = false;
+        int height = 0;
+    };
+
     void SetUp() override {
         ChatStacksOnScreen::SetUp();
         connection_ = xcb_connect(nullptr, nullptr);
@@ -48,10 +77,15 @@ protected:
         echo_ = std::make_unique<testsupport::WindowManagerEcho>(connection_);
         watches_.setWorkArea(work);
         qApp->installEventFilter(&watches_);
+        // The program routes the input of its windows as the real one does: a click released in a chat gives
+        // that chat's input the keys, unless it minimized or closed the chat.
+        qApp->installEventFilter(&routing_);
     }
 
     void TearDown() override {
+        qApp->removeEventFilter(&routing_);
         qApp->removeEventFilter(&watches_);
+        StackWindow::setActivationRequest(nullptr);
         ChatStacksOnScreen::TearDown();
         echo_.reset();
         xcb_disconnect(connection_);
@@ -86,6 +120,8 @@ protected:
         settings.chatWindowRect = WindowRect{};
         activeAtMinimize_.clear();
         normalWidths_.clear();
+        lastNormal_.clear();
+        beforeMaximize_.clear();
     }
 
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
@@ -188,6 +224,9 @@ protected:
         std::erase_if(normalWidths_, [&](const auto& entry) {
             return std::find(all.begin(), all.end(), entry.first) == all.end();
         });
+        std::erase_if(beforeMaximize_, [&](const auto& entry) {
+            return std::find(all.begin(), all.end(), entry.first) == all.end();
+        });
         for (WindowStack* stack : WindowStack::all()) {
             if (stack->members().empty()) {
                 return "an empty stack is left";
@@ -261,6 +300,14 @@ protected:
             }
             if (!window->isMaximized() && !held.any()) {
                 normalWidths_[stack] = g.width();
+                for (const QWidget* member : stack->members()) {
+                    const auto* view = static_cast<const ChatView*>(member);
+                    NormalShape& shape = lastNormal_[member];
+                    shape.collapsed = view->isCollapsed();
+                    if (!view->isCollapsed()) {
+                        shape.height = view->height();
+                    }
+                }
             }
         }
         for (const char16_t* jid : kChats) {
@@ -340,6 +387,7 @@ protected:
                 return std::string("no press reached the program");
             }
             const std::string after = collapsedStates(stack);
+            followMaximizedChange(stack, chat, press->collapsed, after == press->states);
             if (press->collapsed) {
                 return chat->isCollapsed() || stack->activeWindow() != chat ? "the collapsed chat clicked did not open"
                                                                             : "";
@@ -559,6 +607,20 @@ protected:
             }
             return false;
         });
+        if (maximize) {
+            // What the restore gives back: the chats' shapes in the normal window.
+            std::map<const QWidget*, NormalShape>& before = beforeMaximize_[stack];
+            before.clear();
+            for (const QWidget* member : stack->members()) {
+                if (const auto known = lastNormal_.find(member); known != lastNormal_.end()) {
+                    before[member] = known->second;
+                }
+            }
+        } else {
+            const std::map<const QWidget*, NormalShape> before = beforeMaximize_[stack];
+            beforeMaximize_.erase(stack);
+            must([=, this]() -> std::string { return shapesAsBefore(stack, before); });
+        }
         testsupport::requestMaximized(connection_, xid(stack), maximize, directions);
         echo_->ask();
         const char* how = !maximize                                          ? "restore from maximized"
@@ -585,6 +647,52 @@ protected:
         return lower.empty() ? nullptr : pickOf(lower);
     }
 
+    /// Where a lower chat's title may be dragged to tear it off its stack: somewhere its chats fit on the work
+    /// area (out of a maximized stack they take their own size, which may be as high or as wide as the work
+    /// area: somewhere its title stays on it), far enough to tear them off and not where they would dock.
+    std::optional<QPoint> tearTarget(ChatView* chat) {
+        WindowStack* stack = WindowStack::find(chat);
+        const QRect from = screenGeometry(*chat);
+        const bool normal = !stack->window()->isMaximized() && !maximizedOn(stack).any();
+        const int torn = stack->bottom() - from.y();
+        if (normal && torn > work.height()) {
+            return std::nullopt;
+        }
+        QPoint to = normal ? QPoint(between(work.x(), workRight() - from.width()), between(work.y(), workBottom() - torn))
+                           : QPoint(between(work.x(), workRight() - 200), between(work.y(), workBottom() - 60));
+        if (std::abs(to.y() - from.y()) <= 20 && std::abs(to.x() - from.x()) <= from.width() * 3 / 4 + 5) {
+            to.setY(to.y() > from.y() ? std::min(workBottom() - torn, from.y() + 40) : std::max(work.y(), from.y() - 40));
+            if (std::abs(to.y() - from.y()) <= 20) {
+                return std::nullopt;
+            }
+        }
+        // Not where its top comes near a stack's bottom: let go there, it would dock under that one. Out of a
+        // maximized stack the chats take their own heights and come onto the work area whole, which may put
+        // them higher than the pointer; and the stack left behind, held only in its width, ends where the chat
+        // was.
+        int top = to.y();
+        if (!normal) {
+            int height = 0;
+            const std::map<const QWidget*, NormalShape>& before = beforeMaximize_[stack];
+            for (std::size_t i = static_cast<std::size_t>(stack->indexOf(chat)); i < stack->members().size(); ++i) {
+                const auto* view = static_cast<const ChatView*>(stack->members()[i]);
+                const auto known = before.find(view);
+                height += view->isCollapsed() ? ChatView::kCollapsedHeight
+                          : known != before.end() && known->second.height > 0 ? known->second.height
+                                                                               : ChatView::kMinHeight;
+            }
+            top = std::max(work.y(), std::min(top, workBottom() - height));
+        }
+        for (const WindowStack* other : shownStacks()) {
+            const int bottom = other != stack ? other->bottom() : maximizedOn(stack).vertically ? workBottom() : from.y();
+            if (std::abs(bottom - top) <= 40 &&
+                (other == stack || (to.x() < other->right() && other->left() < to.x() + from.width()))) {
+                return std::nullopt;
+            }
+        }
+        return to;
+    }
+
     std::string tearOff() {
         ChatView* chat = lowerChatToTear();
         if (chat == nullptr) {
@@ -593,28 +701,11 @@ protected:
         WindowStack* stack = WindowStack::find(chat);
         const QRect from = screenGeometry(*chat);
         const bool normal = !stack->window()->isMaximized() && !maximizedOn(stack).any();
-        // Out of a normal stack the torn chats keep their size: somewhere it fits on the work area, far enough
-        // to tear them off. Out of a maximized one they take their own size, which may be as high or as wide as
-        // the work area: to its top left corner.
-        const int torn = stack->bottom() - from.y();
-        if (normal && torn > work.height()) {
+        const std::optional<QPoint> target = tearTarget(chat);
+        if (!target) {
             return "";
         }
-        QPoint to = normal ? QPoint(between(work.x(), workRight() - from.width()), between(work.y(), workBottom() - torn))
-                           : QPoint(work.x(), work.y());
-        if (std::abs(to.y() - from.y()) <= 20 && std::abs(to.x() - from.x()) <= from.width() * 3 / 4 + 5) {
-            to.setY(to.y() > from.y() ? std::min(workBottom() - torn, from.y() + 40) : std::max(work.y(), from.y() - 40));
-            if (std::abs(to.y() - from.y()) <= 20) {
-                return "";
-            }
-        }
-        // Not where its top comes near another stack's bottom: let go there, it would dock under that one.
-        for (const WindowStack* other : shownStacks()) {
-            if (other != stack && std::abs(other->bottom() - to.y()) <= 20 && to.x() < other->right() &&
-                other->left() < to.x() + from.width()) {
-                return "";
-            }
-        }
+        const QPoint to = *target;
         const std::vector<QWidget*> above(stack->members().begin(), stack->members().begin() + stack->indexOf(chat));
         const std::vector<QWidget*> leaving(stack->members().begin() + stack->indexOf(chat), stack->members().end());
         // Out of a maximized stack the chats take the width the stack had before (or the least they can have).
@@ -625,6 +716,9 @@ protected:
                 width = std::max(width, member->minimumWidth());
             }
         }
+        // Out of a maximized stack, the chats take their shapes from before the maximize.
+        const std::map<const QWidget*, NormalShape> before = normal ? std::map<const QWidget*, NormalShape>{}
+                                                                    : beforeMaximize_[stack];
         // Done once the window system has activated the torn chat's new window, as the program asked: until
         // then it sends the keys to the old one, which the program hands on to the torn chat.
         expect(1, 0, [chat] { return windowActivated(chat); });
@@ -640,6 +734,9 @@ protected:
             if (width != 0 && now->right() - now->left() != width) {
                 return "the chats torn off a maximized stack are " + std::to_string(now->right() - now->left()) +
                        " wide, not " + std::to_string(width);
+            }
+            if (!normal) {
+                return shapesAsBefore(now, before);
             }
             return std::string();
         });
@@ -885,22 +982,244 @@ protected:
         return true;
     }
 
+    /// The chats of the stack that had, before its maximize, the shapes `before` knows of (as the user's steps
+    /// changed them since) have them again: collapsed or open, and open at that height. "" when they do.
+    std::string shapesAsBefore(const WindowStack* stack, const std::map<const QWidget*, NormalShape>& before) {
+        for (const QWidget* member : stack->members()) {
+            const auto known = before.find(member);
+            if (known == before.end()) {
+                continue;
+            }
+            const auto* view = static_cast<const ChatView*>(member);
+            if (view->isCollapsed() != known->second.collapsed) {
+                return name(view) + (view->isCollapsed() ? " is collapsed" : " is open") + " after the maximize, not as before it";
+            }
+            if (!view->isCollapsed() && known->second.height > 0 && view->height() != known->second.height) {
+                return name(view) + " is " + std::to_string(view->height()) + " high after the maximize, not " +
+                       std::to_string(known->second.height) + " as before it";
+            }
+        }
+        return "";
+    }
+
+    /// A click on a title of a maximized stack, or the program showing a chat there, changed what the chat is
+    /// once the stack is normal again: opened (it was collapsed) or folded (it was the active open chat). A click that may have folded the one open
+    /// chat, which opens again to fill the window, leaves the test unsure: that chat is not checked.
+    void followMaximizedChange(const WindowStack* stack, const ChatView* chat, bool wasCollapsed, bool unchanged) {
+        const auto shapes = beforeMaximize_.find(stack);
+        if (shapes == beforeMaximize_.end()) {
+            return;
+        }
+        const auto known = shapes->second.find(chat);
+        if (known == shapes->second.end()) {
+            return;
+        }
+        if (wasCollapsed && !chat->isCollapsed()) {
+            known->second.collapsed = false;
+            known->second.height = 0;  // the height it opens at is the stack's to choose
+        } else if (!wasCollapsed && chat->isCollapsed()) {
+            known->second.collapsed = true;
+        } else if (!wasCollapsed && unchanged) {
+            shapes->second.erase(known);
+        }
+    }
+
+    /// The user types in an open chat of the window in front; another open chat of that stack, which the user
+    /// is not typing in, leaves it: by its close button, or torn off by its title (whose press makes it the
+    /// active chat for a moment), after which the user turns back to the stack by the task bar. What the user
+    /// types next goes to the chat that had the keys.
+    std::string anotherOpenChatLeaves() {
+        std::vector<std::pair<ChatView*, ChatView*>> pairs;  // the chat typed in, the one that leaves
+        for (WindowStack* stack : shownStacks()) {
+            auto* typing = static_cast<ChatView*>(stack->activeWindow());
+            if (typing == nullptr || typing->isCollapsed() || !stack->window()->isActiveWindow() ||
+                !typing->inputEdit()->hasFocus()) {
+                continue;
+            }
+            for (QWidget* member : stack->members()) {
+                auto* other = static_cast<ChatView*>(member);
+                if (other != typing && !other->isCollapsed() && work.contains(onCaption(*other)) && reachable(other)) {
+                    pairs.emplace_back(typing, other);
+                }
+            }
+        }
+        if (pairs.empty()) {
+            return "";
+        }
+        const std::pair<ChatView*, ChatView*> picked = pickOf(pairs);
+        ChatView* typing = picked.first;
+        ChatView* leaving = picked.second;
+        WindowStack* stack = WindowStack::find(typing);
+        QWidget* window = stack->window();
+        const std::optional<QPoint> to = stack->indexOf(leaving) > 0 && pick(2) == 0 ? tearTarget(leaving) : std::nullopt;
+        expect(1, 1);
+        must([=]() -> std::string {
+            if (WindowStack::find(leaving) == stack) {
+                return std::string("the chat did not leave");
+            }
+            if (stack->activeWindow() != typing || typing->inputEdit()->toPlainText() != QStringLiteral("x")) {
+                return "the keys went from " + name(typing) + " to " +
+                       (stack->activeWindow() != nullptr ? name(static_cast<ChatView*>(stack->activeWindow())) : std::string("none"));
+            }
+            typing->inputEdit()->clear();
+            return std::string();
+        });
+        bool done = false;
+        if (to) {
+            const QRect from = screenGeometry(*leaving);
+            done = drag(onCaption(*leaving), *to - from.topLeft()) &&
+                   waitFor([&] { return WindowStack::find(leaving) != stack && windowActivated(leaving); }) &&
+                   testsupport::xdotool({"windowactivate", std::to_string(window->winId())}) &&
+                   waitFor([&] { return window->isActiveWindow(); });
+        } else {
+            done = testsupport::clickAt(onButton(*leaving, leaving->caption()->closeRect())) &&
+                   waitFor([&] { return !leaving->isInStack(); }) && waitFor([&] { return window->isActiveWindow(); });
+        }
+        if (!done || !testsupport::xdotool({"type", "x"})) {
+            ADD_FAILURE() << "the chat could not leave its stack";
+            return "";
+        }
+        return std::string(to ? "tear-off" : "close button") + " of " + name(leaving) + " while typing in " + name(typing);
+    }
+
+    /// A collapsed chat under an open one in a normal stack, the stack dragged to the work area's top and made
+    /// as high as the work area by the window manager: its title lies low, and opening it folds the chat above.
+    /// A double-click on it, the second click once the program has handled the first (as a user's comes):
+    /// both land in the stack, whose chat clicked is open and active.
+    std::string doubleClickLowTitle() {
+        std::vector<ChatView*> low;
+        for (WindowStack* stack : normalStacks()) {
+            bool openAbove = false;
+            for (QWidget* member : stack->members()) {
+                auto* view = static_cast<ChatView*>(member);
+                if (view->isCollapsed() && openAbove && reachable(view) && reachable(static_cast<ChatView*>(stack->firstWindow()))) {
+                    low.push_back(view);
+                }
+                openAbove = openAbove || !view->isCollapsed();
+            }
+        }
+        if (low.empty()) {
+            return "";
+        }
+        ChatView* chat = pickOf(low);
+        WindowStack* stack = WindowStack::find(chat);
+        QWidget* window = stack->window();
+        auto* top = static_cast<ChatView*>(stack->firstWindow());
+        // Up to the work area's top by its top title (a drag of less would be a click).
+        const int up = work.y() - window->y();
+        if ((up < 0 && up > -8) || !work.contains(onCaption(*top) + QPoint(0, up))) {
+            return "";
+        }
+        expect(up < 0 ? 3 : 2, 0);
+        if ((up < 0 && (!drag(onCaption(*top), QPoint(0, up)) ||
+                        !waitFor([&] { return window->y() == work.y() && settledOnServer(window); }))) ||
+            !askSize(window, QSize(window->width(), work.height())) ||
+            !waitFor([&] { return window->height() == work.height() && settledOnServer(window) && tiled(stack); })) {
+            ADD_FAILURE() << "the stack could not be made as high as the work area";
+            return "";
+        }
+        const QPoint at = onCaption(*chat);
+        if (!work.contains(at) || !reachable(chat)) {
+            ADD_FAILURE() << "the title to double-click left the screen";
+            return "";
+        }
+        const QObject* handle = window->windowHandle();
+        const int presses = up < 0 ? 3 : 2;
+        must([=, this]() -> std::string {
+            if (chat->isCollapsed() || stack->activeWindow() != chat) {
+                return std::string("the chat double-clicked is not the active open one");
+            }
+            int inStack = 0;
+            for (const auto& [where, count] : watches_.presses()) {
+                if (where != handle) {
+                    return std::string("a click of the double-click landed outside the stack");
+                }
+                inStack += count;
+            }
+            return inStack == presses ? std::string()
+                                      : "the stack had " + std::to_string(inStack) + " presses, not " + std::to_string(presses);
+        });
+        if (!testsupport::clickAt(at) || !waitFor([&] { return !chat->isCollapsed() && settledOnServer(window); }) ||
+            !testsupport::nextClick()) {
+            ADD_FAILURE() << "the double-click could not be made";
+            return "";
+        }
+        return "double-click on the low title of " + name(chat) + " in a stack as high as the work area";
+    }
+
+    /// The user types in an open chat of the window in front; the program shows another chat of another stack
+    /// and asks for its activation (a line arriving, a call), which a window manager that prevents focus
+    /// stealing never grants: what the user types stays in the chat in front.
+    std::string programActivatesAnother() {
+        ChatView* typing = nullptr;
+        for (WindowStack* stack : shownStacks()) {
+            auto* active = static_cast<ChatView*>(stack->activeWindow());
+            if (active != nullptr && !active->isCollapsed() && stack->window()->isActiveWindow() &&
+                active->inputEdit()->hasFocus()) {
+                typing = active;
+            }
+        }
+        std::vector<ChatView*> others;
+        for (WindowStack* stack : shownStacks()) {
+            for (QWidget* member : stack->members()) {
+                if (typing != nullptr && stack != WindowStack::find(typing)) {
+                    others.push_back(static_cast<ChatView*>(member));
+                }
+            }
+        }
+        if (others.empty()) {
+            return "";
+        }
+        ChatView* shown = pickOf(others);
+        expect(0, 1);
+        must([=]() -> std::string {
+            if (typing->inputEdit()->toPlainText() != QStringLiteral("y")) {
+                return "the keys typed in " + name(typing) + " went elsewhere: \"" +
+                       typing->inputEdit()->toPlainText().toStdString() + "\"";
+            }
+            typing->inputEdit()->clear();
+            return std::string();
+        });
+        const bool wasCollapsed = shown->isCollapsed();
+        StackWindow::setActivationRequest([](QWidget&) {});
+        chats->showChatView(shown->contact(), true);
+        StackWindow::setActivationRequest(nullptr);
+        // Shown by the program in a maximized stack, it stays open once the stack is normal again.
+        followMaximizedChange(WindowStack::find(shown), shown, wasCollapsed, false);
+        if (!testsupport::xdotool({"type", "y"})) {
+            return "";
+        }
+        return "the program activates " + name(shown) + " and the window manager refuses, while typing in " + name(typing);
+    }
+
     /// One random step, by weight among those the screen allows now.
     std::string step() {
         struct Kind {
+            const char* name;
             int weight;
             std::function<std::string()> run;
         };
         const std::vector<Kind> kinds = {
-            {6, [&] { return titleClick(false); }},  {2, [&] { return titleClick(true); }},
-            {2, [&] { return captionButton(true); }}, {1, [&] { return captionButton(false); }},
-            {2, [&] { return restore(); }},          {2, [&] { return escape(); }},
-            {2, [&] { return grip(); }},             {2, [&] { return windowManagerResize(); }},
-            {2, [&] { return maximizeOrRestore(); }}, {3, [&] { return tearOff(); }},
-            {2, [&] { return dock(); }},             {3, [&] { return lineArrives(); }},
-            {3, [&] { return newChat(); }},          {1, [&] { return dragTo(true); }},
-            {1, [&] { return dragTo(false); }},      {1, [&] { return clickElsewhere(); }},
-            {1, [&] { return escapeWhileTearing(); }},
+            {"title click", 6, [&] { return titleClick(false); }},
+            {"title double-click", 2, [&] { return titleClick(true); }},
+            {"close button", 2, [&] { return captionButton(true); }},
+            {"minimize button", 1, [&] { return captionButton(false); }},
+            {"restore", 2, [&] { return restore(); }},
+            {"Escape", 2, [&] { return escape(); }},
+            {"grip", 2, [&] { return grip(); }},
+            {"window manager's size", 2, [&] { return windowManagerResize(); }},
+            {"maximize or restore", 2, [&] { return maximizeOrRestore(); }},
+            {"tear-off", 3, [&] { return tearOff(); }},
+            {"dock", 2, [&] { return dock(); }},
+            {"line", 3, [&] { return lineArrives(); }},
+            {"new chat", 3, [&] { return newChat(); }},
+            {"drag low", 1, [&] { return dragTo(true); }},
+            {"drag right", 1, [&] { return dragTo(false); }},
+            {"click elsewhere", 1, [&] { return clickElsewhere(); }},
+            {"Escape while tearing", 1, [&] { return escapeWhileTearing(); }},
+            {"another open chat leaves", 4, [&] { return anotherOpenChatLeaves(); }},
+            {"double-click on a low title", 3, [&] { return doubleClickLowTitle(); }},
+            {"the program activates another chat", 2, [&] { return programActivatesAnother(); }},
         };
         int total = 0;
         for (const Kind& kind : kinds) {
@@ -915,6 +1234,7 @@ protected:
                     must({});
                     watches_.atPress({});
                     if (std::string did = kind.run(); !did.empty()) {
+                        ++stepsRun_[kind.name];
                         return did;
                     }
                     break;
@@ -928,6 +1248,8 @@ protected:
     }
 
     std::mt19937 random_;
+    /// How often each kind of step ran in the seed, for its summary.
+    std::map<std::string, int> stepsRun_;
     StackSequenceWatches watches_;
     int releasesDue_ = 0;
     int keyReleasesDue_ = 0;
@@ -938,6 +1260,13 @@ protected:
     /// The width each stack had the last time it was checked at a normal size: what chats torn off it take
     /// again once it is maximized.
     std::map<const WindowStack*, int> normalWidths_;
+    /// Each chat's shape the last time its stack was checked normal (held in no direction).
+    std::map<const QWidget*, NormalShape> lastNormal_;
+    /// For each maximized stack, its chats' normal shapes when it was maximized, as the user's clicks have
+    /// changed them since: what giving it back restores.
+    std::map<const WindowStack*, std::map<const QWidget*, NormalShape>> beforeMaximize_;
+    SequenceTargets targets_{mainStandIn};
+    PreTranslationFilter routing_{targets_};
     xcb_connection_t* connection_ = nullptr;
     /// Tells when the window manager has handled what the steps asked of it on connection_.
     std::unique_ptr<testsupport::WindowManagerEcho> echo_;
@@ -983,6 +1312,12 @@ TEST_F(ChatStackSequenceTest, SeededUserStepsDoWhatTheyMustAndKeepOneActiveChatA
             }
             last = did;
         }
+        std::string summary = "seed " + std::to_string(seed) + ":";
+        for (const auto& [kind, count] : stepsRun_) {
+            summary += " " + kind + " " + std::to_string(count) + ",";
+        }
+        std::printf("%s\n", summary.c_str());
+        stepsRun_.clear();
         if (held) {
             EXPECT_TRUE(testsupport::saveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
                                                     QStringLiteral("chat_stack_sequence_seed_%1_end").arg(seed)));

@@ -173,7 +173,7 @@ TEST_F(ChatViewStackClickTest, ADoubleClickOnALowTitleOfATallStackStaysInTheStac
     const QPoint at = onCaption(r28);
     ASSERT_TRUE(testsupport::clickAt(at));
     ASSERT_TRUE(waitFor([&] { return !r28.isCollapsed() && stacksSettledOnServer(); }));
-    ASSERT_TRUE(testsupport::xdotool({"click", "1"}));
+    ASSERT_TRUE(testsupport::nextClick());
     EXPECT_TRUE(waitFor([&] {
         return QGuiApplication::mouseButtons() == Qt::NoButton && !r28.isCollapsed() && r27.isCollapsed() &&
                stack->activeWindow() == &r28 && stack->window()->isActiveWindow() && tiled(stack);

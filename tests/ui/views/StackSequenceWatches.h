@@ -33,7 +33,11 @@ public:
     void startStep() {
         offWorkArea_.clear();
         atPress_ = {};
+        presses_.clear();
     }
+
+    /// How many of the step's presses reached each of the program's windows (a double-click's both).
+    const std::map<const QObject*, int>& presses() const { return presses_; }
 
     /// Runs once, as the step's first press reaches the program and before the program handles it: what the
     /// program knows then (which window is active) decides what the press may do, and the window system may
@@ -42,9 +46,8 @@ public:
 
     /// Empty while every place the program asked a stack's window to take during the step (and each place a
     /// window showed at) lay on the work area (a window higher than the work area at its top); else the first
-    /// that did not. The window
-    /// manager may put such a window back, which the window's final place alone would not tell. Places the
-    /// window manager gives (a maximize, a restore) are its own, not asked.
+    /// that did not. The window manager may put such a window back, which the window's final place alone would
+    /// not tell. Places the window manager gives (a maximize, a restore) are its own, not asked.
     const std::string& offWorkArea() const { return offWorkArea_; }
 
     /// Whether the window was activated by the window system and no input reached it since: a press then
@@ -66,6 +69,9 @@ protected:
                 fresh_[watched] = true;
             } else if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress ||
                        type == QEvent::MouseButtonRelease || type == QEvent::KeyPress) {
+                if (type == QEvent::MouseButtonPress) {
+                    ++presses_[watched];
+                }
                 if (type == QEvent::MouseButtonPress && atPress_) {
                     const std::function<void()> look = std::move(atPress_);
                     atPress_ = {};
@@ -91,6 +97,7 @@ private:
         const bool tallAtTop = g.height() > work_.height() && g.y() == work_.y() && g.x() >= work_.x() &&
                                g.x() + g.width() <= work_.x() + work_.width();
         if (!work_.contains(g) && !tallAtTop) {
+
             offWorkArea_ = "the program placed a stack at " + std::to_string(g.x()) + "," + std::to_string(g.y()) +
                            " " + std::to_string(g.width()) + "x" + std::to_string(g.height());
         }
@@ -100,6 +107,7 @@ private:
     std::string offWorkArea_;
     std::function<void()> atPress_;
     std::map<const QObject*, bool> fresh_;
+    std::map<const QObject*, int> presses_;
 };
 
 }  // namespace quorvalen::stacktest

@@ -1,5 +1,6 @@
 #include "app/MessageHtml.h"
 
+#include "app/LinkLayout.h"
 #include "app/LinkWords.h"
 #include "app/WordCharacters.h"
 #include "base/BidiIsolation.h"
@@ -22,8 +23,6 @@ namespace {
 
 constexpr int kMaxSmileysPerPiece = 20;
 
-constexpr char16_t kLeftToRightEmbedding = 0x202A;
-constexpr char16_t kPopDirectionalFormatting = 0x202C;
 constexpr char16_t kObjectReplacement = 0xFFFC;
 
 /// What one message may still cost its page: the pictures and links left to make.
@@ -227,7 +226,7 @@ Vector<ChatMessageElement> splitLinks(const String& text, WordCut cut) {
             const bool web = lower.startsWith(String(u"http://")) || lower.startsWith(String(u"https://"));
             ChatMessageElement link = textElement(word);
             link.link = word;
-            if (word.endsWith(String(u".")) || word.endsWith(String(u","))) {
+            if (word.endsWith(String(u".")) || word.endsWith(String(u",")) || word.endsWith(String(u":"))) {
                 link.link = word.substring(0, word.length() - 1);
             }
             if (!web) {
@@ -422,8 +421,10 @@ String convert(const String& text, SmileyTable& smileys, Budget& budget, std::sp
     }
     String html;
     for (const Piece& piece : pieces) {
-        const bool inOrder = std::all_of(open.begin(), open.end(), [](const OpenDirectionMarks& marks) {
-            return !marks.reversesText() && marks.embedsLeftToRight();
+        // A link's own embedding, and the isolates of its pieces inside it, must take effect.
+        const int levelsInside = piece.element.link.isEmpty() ? 0 : levelsInsideLink(piece.element.text);
+        const bool inOrder = std::all_of(open.begin(), open.end(), [&](const OpenDirectionMarks& marks) {
+            return !marks.reversesText() && marks.embedsLeftToRight(levelsInside);
         });
         const std::u16string& units = piece.element.text.units();
         for (std::size_t i = 0; i < units.size(); ++i) {
@@ -448,8 +449,7 @@ String convert(const String& text, SmileyTable& smileys, Budget& budget, std::sp
                 // value is in double quotes: the page's reader decodes entities there, not in single-quoted
                 // values.
                 html += String(u"<a href=\"") + htmlEscape(piece.element.link) + String(u"\">") +
-                        kLeftToRightEmbedding + htmlEscape(piece.element.text) + kPopDirectionalFormatting +
-                        String(u"</a>");
+                        htmlEscape(laidOutLink(piece.element.text)) + String(u"</a>");
             } else {
                 html += emphasisHtml(piece.element.text);
             }

@@ -50,7 +50,8 @@ struct WordCut {
 /// marks end at its line breaks (`endedAtLineBreaks`), and its isolates are balanced (`balancedIsolates`).
 /// A link is no link where the marks before it lay it out otherwise than its address reads: reversed by an
 /// override, or past the depth of embeddings the page lays out. Each link is a left-to-right embedding of its
-/// own, so that it reads as its address also among right-to-left text (a "/" at its end stays at its end).
+/// own, so that it reads as its address also among right-to-left text (a "/" at its end stays at its end),
+/// its pieces in the order the address names them (`LinkLayout.h`).
 String messageToHtml(const String& text, SmileyTable& smileys);
 /// The text as HTML, with the program's smiley set.
 String messageToHtml(const String& text);
@@ -80,8 +81,8 @@ String htmlEscape(const String& text);
 
 /// Text and link pieces in text order. Words are the runs between spaces and line feeds; a word is a link
 /// when, in lower case, it starts with "http://", "https://" or "www." (target "http://" + word) or holds
-/// "@conference." (target "conference:" + word). The target loses one trailing "." or ",", the text keeps
-/// it. A link ends at the first character of its word the page would show otherwise than it stands
+/// "@conference." (target "conference:" + word). The target loses one trailing ".", "," or ":", the text
+/// keeps it. A link ends at the first character of its word the page would show otherwise than it stands
 /// (`endsLink`: a direction mark, which would lay out what follows it in another order than the address it
 /// opens, or a format character or default-ignorable code point, which it would not show): that character
 /// and the rest of the word are text. A word cut in two at an end of the text (cut) is no link.

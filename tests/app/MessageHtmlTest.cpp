@@ -41,6 +41,9 @@ TEST_F(MessageHtmlTest, LinksEmphasisAndEscapingGiveTheseFragments) {
         {u"see www.example.org, now", "see " + link("http://www.example.org", "www.example.org,") + " now"},
         {u"join talk@conference.example.org.",
          "join " + link("conference:talk@conference.example.org", "talk@conference.example.org.")},
+        // A colon at the end is no part of the address either.
+        {u"join lounge@conference.localhost: now",
+         "join " + link("conference:lounge@conference.localhost", "lounge@conference.localhost:") + " now"},
         {u"HTTP://Example.org/A", link("HTTP://Example.org/A", "HTTP://Example.org/A")},
         {u"https://a.b/c?x=1&y=2", link("https://a.b/c?x=1&amp;y=2", "https://a.b/c?x=1&amp;y=2")},
         {u"a\nwww.x.org\nb", "a<br/>" + link("http://www.x.org", "www.x.org") + "<br/>b"},
@@ -118,6 +121,15 @@ TEST_F(MessageHtmlTest, ALinkEndsWhereThePageWouldShowItOtherwiseAndIsNoneWhereI
         {u"www.a.org/x\U000E0041y", link("http://www.a.org/x", "www.a.org/x") + "\U000E0041y"},
         {u"www.a.org/x\uFE0Fy\u3164", link("http://www.a.org/x", "www.a.org/x") + "\uFE0Fy\u3164"},
         {u"www.a.org/x\u00A0y", link("http://www.a.org/x", "www.a.org/x") + "\u00A0y"},
+        // Characters drawn blank: a blank Braille pattern, the null notehead, the object replacement character;
+        // and a backslash, which a browser takes for a slash. A character with no glyph shows as a box.
+        {u"https://google.com\u2800@evil.example/login",
+         link("https://google.com", "https://google.com") + "\u2800@evil.example/login"},
+        {u"www.a.org/x\U0001D159y", link("http://www.a.org/x", "www.a.org/x") + "\U0001D159y"},
+        {u"www.a.org/x\uFFFCy", link("http://www.a.org/x", "www.a.org/x") + "\uFFFCy"},
+        {u"www.a.org/x\u0378y", link("http://www.a.org/x\u0378y", "www.a.org/x\u0378y")},
+        {u"https://good.example\\@evil.example/",
+         link("https://good.example", "https://good.example") + "\\@evil.example/"},
         // The mark or character before the address: the word is no link.
         {u"\u202Ahttps://x.org", "\u202Ahttps://x.org"},
         {u"\u00ADwww.x.org", "\u00ADwww.x.org"},
@@ -137,6 +149,35 @@ TEST_F(MessageHtmlTest, ALinkEndsWhereThePageWouldShowItOtherwiseAndIsNoneWhereI
     for (const Case& c : cases) {
         EXPECT_EQ(html(c.text), c.html) << String(c.text).toUtf8().substr(0, 80);
     }
+}
+
+// An address with a right-to-left letter or an Arabic digit, which the page would run together with the
+// digits and marks around it across its pieces, holds each piece (a label, a segment, a name or value of the
+// query) as an isolate of its own inside its embedding, every piece of it, so that only the marks between
+// them stand at the embedding's level; an address without one stays as it is. The isolates take two levels
+// inside the link's embedding: where those would go past the depth the page lays out, the word is no link.
+TEST_F(MessageHtmlTest, AnAddressWithRightToLeftLettersHoldsEachPieceAsAnIsolate) {
+    const std::string fsi = "\u2068";
+    const std::string pdi = "\u2069";
+    const auto piece = [&](const std::string& text) { return fsi + text + pdi; };
+    EXPECT_EQ(html(u"https://\u05D0.10.0.0.1.evil.example/"),
+              link("https://\u05D0.10.0.0.1.evil.example/",
+                   piece("https") + "://" + piece("\u05D0") + "." + piece("10") + "." + piece("0") + "." +
+                       piece("0") + "." + piece("1") + "." + piece("evil") + "." + piece("example") + "/"));
+    EXPECT_EQ(html(u"www.x.org/a?q=\u0661\u0662&r=s-t_u"),
+              link("http://www.x.org/a?q=\u0661\u0662&amp;r=s-t_u",
+                   piece("www") + "." + piece("x") + "." + piece("org") + "/" + piece("a") + "?" + piece("q") +
+                       "=" + piece("\u0661\u0662") + "&amp;" + piece("r") + "=" + piece("s-t_u")));
+    EXPECT_EQ(html(u"https://example.org/\u00E9t\u00E9/1"),
+              link("https://example.org/\u00E9t\u00E9/1", "https://example.org/\u00E9t\u00E9/1"));
+
+    // 61 embeddings take the levels 2 to 122: a link's own embedding takes 124, where one of Latin letters
+    // shows as its address, and the isolates of pieces of Hebrew would take 126, past the depth.
+    const std::u16string deep(61, u'\u202A');
+    EXPECT_EQ(html(deep + u" www.x.org/\u05E9"), String(deep).toUtf8() + " www.x.org/\u05E9");
+    EXPECT_EQ(html(deep + u" www.x.org/a"), String(deep).toUtf8() + " " + link("http://www.x.org/a", "www.x.org/a"));
+    const std::u16string shallower(60, u'\u202A');
+    EXPECT_NE(html(shallower + u" www.x.org/\u05E9").find("<a href"), std::string::npos);
 }
 
 // A word that reads as an address shows as typed where it is no link: its smiley codes stay text, as they

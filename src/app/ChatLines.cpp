@@ -57,17 +57,16 @@ String ChatLines::senderText(const String& name) {
 }
 
 String ChatLines::messageHtml(const String& text, ChatPageView& page, LineText kind) const {
-    const int shown = shownLength(text, kShownMessageLength);
-    const String part = shown < text.length() ? text.substring(0, shown) : text;
-    const WordCut cut{false, cutsWord(text, shown)};
     // A sentence of the program's is no isolate of its own: the isolates of its peer pieces stand at the
     // line's outer level, as a sender's name and message do, where a copy of the page knows them as its own.
-    String html = kind == LineText::PeerMessage ? isolatedMessageToHtml(part, *services_.smileys, cut)
-                                                : sentenceToHtml(part, *services_.smileys, cut);
-    if (shown < text.length()) {
-        html += page.holdBack(text.substring(shown), *services_.smileys);
+    HeldText whole;
+    whole.text = text;
+    whole.sentence = kind == LineText::OwnSentence;
+    TextPart part = nextPart(whole, *services_.smileys);
+    if (part.rest.has_value()) {
+        part.html += page.holdBack(*part.rest, *services_.smileys);
     }
-    return html;
+    return part.html;
 }
 
 void ChatLines::appendMessage(const String& text, ChatPageView& page, const String& sender,

@@ -4,6 +4,8 @@
 #include "base/String.h"
 #include "base/Vector.h"
 
+#include <optional>
+
 namespace quorvalen {
 
 class SmileyTable;
@@ -68,12 +70,42 @@ String sentenceToHtml(const String& sentence, SmileyTable& smileys, WordCut cut 
 
 /// How much of a long text to show at once: at most limit units, ending before the last line feed or space in
 /// the final quarter of them when there is one (so that no word is cut), and never between the two halves
-/// of a surrogate pair. A link is never cut: without a break in the final quarter, a word whose link part
-/// (`LinkWords.h`) the cut would split is left for the rest, unless it starts the text (it is longer than
-/// limit, and its pieces are no links). The text's whole length when it is not longer than limit.
+/// of a surrogate pair. A link that a part can show whole is never cut: without a break in the final
+/// quarter, a word whose link part (`LinkWords.h`) the cut would split is left for the rest, which starts
+/// with it. A word longer than a part is cut wherever it stands, and its pieces are no links. More than
+/// nothing of a text longer than limit; the text's whole length when it is not longer than limit.
 int shownLength(const String& text, int limit);
 /// Whether a text cut at position at (between at - 1 and at) cuts a word in two.
 bool cutsWord(const String& text, int at);
+
+/// A text longer than a page shows at once, as the page holds what it has not shown yet.
+struct HeldText {
+    String text;
+    /// A sentence of the program's, whose pieces of a peer's text are isolates of their own
+    /// (`sentenceToHtml`); else a peer's text, shown as an isolate of its own.
+    bool sentence = false;
+    /// Whether text starts with the second piece of a word the part before it cut in two.
+    bool startsInWord = false;
+};
+
+/// The next part of a held text as a page shows it, and what it holds back after it.
+struct TextPart {
+    /// The part's HTML: at most `shownLength` units of the text, converted as the kind of text it is.
+    String html;
+    /// The rest, when the part is not the whole text. It starts after the space or line feed the part ended
+    /// before, which the page's break before the next part stands for. The rest of a sentence opens again
+    /// first the isolates the program and the peer opened before the cut and did not end (`reopenedIsolates`),
+    /// so that a piece of a peer's text cut in two ends where the program ended it, and the program's words
+    /// after it read as they do in a sentence shown whole.
+    std::optional<HeldText> rest;
+};
+TextPart nextPart(const HeldText& held, SmileyTable& smileys, int limit = kShownMessageLength);
+
+/// The units that open again the isolates (U+2066-U+2068) the text opens before position at and does not end
+/// there, outermost first: a left-to-right or right-to-left isolate as it is, a first-strong one as the one of
+/// the direction it took from its text (`firstStrongDirection`), which a part after the cut would otherwise
+/// take from its own first letter.
+String reopenedIsolates(const String& text, int at);
 
 /// The text escaped for HTML character data and quoted attribute values: `xmlEscape`, with the apostrophe
 /// as "&#39;".

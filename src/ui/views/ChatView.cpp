@@ -218,7 +218,7 @@ std::chrono::steady_clock::time_point ChatView::now() const {
 void ChatView::appendHtml(const String& html, bool keepBottom, TextDirection direction) {
     page_->appendHtml(html, keepBottom, direction);
 }
-String ChatView::holdBack(const String& rest, SmileyTable& smileys) {
+String ChatView::holdBack(const HeldText& rest, SmileyTable& smileys) {
     return page_->holdBack(rest, smileys);
 }
 LastMessageInfo ChatView::lastMessage() const { return page_->lastMessage(); }

@@ -3,7 +3,8 @@
 // once showed a link other than it opened or reordered the program's words, on the page of a real chat window
 // under openbox: how each link reads on the screen against the address it opens (its pieces in the order the
 // address names them), how the program's words read, and the line's direction, measured from where Qt lays
-// each character out.
+// each character out; for a line longer than a part, in every part, "more" clicked until none is left, and
+// the parts together are the line.
 #include "ChatPageOnScreen.h"
 #include "ShownLinks.h"
 #include "support/Screenshots.h"
@@ -52,6 +53,9 @@ struct LineCase {
     /// words read on the screen in the order they are written.
     std::string programWords;
     Qt::LayoutDirection direction;
+    /// For a line longer than a part: what its parts show together, the sender's or program's words and the
+    /// peer's text (white space and marks left out).
+    std::u16string whole = {};
 };
 
 LineWriter message(std::u16string text, std::u16string name = u"Bob") {
@@ -63,6 +67,12 @@ LineWriter message(std::u16string text, std::u16string name = u"Bob") {
 LineWriter ownMessage(std::u16string text) {
     return [text](ChatLines& lines, ChatView& view, const AvatarContact*) {
         lines.appendOutgoingMessage(String(text), view, u"Me", u"me@example.org", {});
+    };
+}
+
+LineWriter roomLine(std::u16string text) {
+    return [text](ChatLines& lines, ChatView& view, const AvatarContact*) {
+        lines.appendRoomLine(String(text), u"bob", view, u"[10:01]", 0x808080, 0x0000c0, 0x000000, false);
     };
 }
 
@@ -109,6 +119,15 @@ LineWriter roomSentence(std::function<String(ChatLines&)> sentence, std::u16stri
 LineWriter longMessage(std::u16string after) {
     return message(std::u16string(kShownMessageLength - 20, u'w') + u" " + after);
 }
+
+/// A word, then an address longer than a part, then a word.
+const std::u16string kWordBeforeALongAddress = u"hello https://example.org/" + std::u16string(4200, u'a') + u" end";
+/// Words longer than a part, then what follows.
+std::u16string longerThanAPart(std::u16string after) {
+    return repeated(u"word ", 808) + after;
+}
+const std::u16string kArabicWords = repeated(u"\u0645\u0631\u0641\u0648\u0636 ", 810);
+const std::u16string kLongName = std::u16string(4001, u'F') + u"\u202E";
 
 const LineCase kCases[] = {
     // Overrides and embeddings nested past the depth the page lays out.
@@ -184,7 +203,7 @@ const LineCase kCases[] = {
     {"long_address",
      message(u"https://example.org/" + std::u16string(4200, u'a')),
      {},
-     ":\u2026more",
+     ":",
      Qt::LeftToRight},
     // An address with Hebrew or Arabic letters reads its pieces in the order it names them, each piece of
     // Hebrew or Arabic right to left in its own place: a message, one of the user's, a status, a topic, a
@@ -235,6 +254,69 @@ const LineCase kCases[] = {
      {"http://www.example.org/\u05E9\u05DD/1"},
      "isnowknownas",
      Qt::LeftToRight},
+    // Behind "more", a word before an address longer than a part: every part shows, the address in pieces
+    // that are no links, until the parts together are the message.
+    {"long_address_after_a_word_message",
+     message(kWordBeforeALongAddress),
+     {},
+     ":",
+     Qt::LeftToRight,
+     u"Bob:" + kWordBeforeALongAddress},
+    {"long_address_after_a_word_room_line",
+     roomLine(kWordBeforeALongAddress),
+     {},
+     "[10:01]",
+     Qt::LeftToRight,
+     u"[10:01]bob" + kWordBeforeALongAddress},
+    {"long_address_after_a_word_status",
+     notice(ChatLines::statusSentence(u"Bob", String(kWordBeforeALongAddress)).units()),
+     {},
+     ":",
+     Qt::LeftToRight,
+     u"Bob:" + kWordBeforeALongAddress},
+    {"long_address_after_a_word_me",
+     roomSentence([](ChatLines&) { return ChatLines::actionSentence(u"bob", String(kWordBeforeALongAddress)); },
+                  kWordBeforeALongAddress),
+     {},
+     "[10:03]*",
+     Qt::LeftToRight,
+     u"[10:03]*bob" + kWordBeforeALongAddress},
+    // Behind "more", a peer's text longer than a part leaves the program's words after it in order, and the
+    // line's direction, in every part.
+    {"long_error_ending_in_an_override",
+     errorLine(longerThanAPart(u"tail\u202E"), false),
+     {},
+     "[Error]",
+     Qt::LeftToRight,
+     longerThanAPart(u"tail") + u"[Error406]"},
+    {"long_error_ending_in_an_embedding",
+     errorLine(longerThanAPart(u"tail\u202B"), false),
+     {},
+     "[Error]",
+     Qt::LeftToRight,
+     longerThanAPart(u"tail") + u"[Error406]"},
+    {"long_error_in_arabic", errorLine(kArabicWords, false), {}, "[Error]", Qt::LeftToRight,
+     kArabicWords + u"[Error406]"},
+    {"long_room_error_ending_in_an_override",
+     errorLine(longerThanAPart(u"tail\u202E"), true),
+     {},
+     "[10:02][Error]",
+     Qt::LeftToRight,
+     u"[10:02]" + longerThanAPart(u"tail") + u"[Error406]"},
+    {"long_name_online", aboutContact(u"%s is online", kLongName), {}, "isonline", Qt::LeftToRight,
+     std::u16string(4001, u'F') + u"isonline"},
+    {"long_name_status",
+     notice(ChatLines::statusSentence(String(kLongName), u"back at work").units()),
+     {},
+     ":",
+     Qt::LeftToRight,
+     std::u16string(4001, u'F') + u":backatwork"},
+    {"long_status_ending_in_an_override",
+     notice(ChatLines::statusSentence(u"Bob", String(longerThanAPart(u"tail\u202E"))).units()),
+     {},
+     ":",
+     Qt::LeftToRight,
+     u"Bob:" + longerThanAPart(u"tail")},
     // A backslash, which a browser takes for a slash, and a character drawn blank end a link; a colon at the
     // end of an address is no part of it.
     {"message_backslash", message(u"https://good.example\\@evil.example/"), {"https://good.example"}, ":",
@@ -251,6 +333,50 @@ const LineCase kCases[] = {
      Qt::LeftToRight},
 };
 
+/// A line's text as the page holds it, without white space and the marks that lay it out: a picture as the
+/// code it stands for, the page's "more" links left out.
+QString heldText(const QTextBlock& block) {
+    QString text;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.charFormat().anchorHref().startsWith(pagetest::kMoreScheme)) {
+            continue;
+        }
+        const QString shown = fragment.charFormat().isImageFormat()
+                                  ? fragment.charFormat().stringProperty(QTextFormat::ImageAltText)
+                                  : fragment.text();
+        for (const QChar c : shown) {
+            if (!c.isSpace() && c.category() != QChar::Other_Format && c != QChar::ObjectReplacementCharacter) {
+                text += c;
+            }
+        }
+    }
+    return text;
+}
+
+/// The text without white space and format characters (the marks), as `heldText` gives a line.
+QString withoutSpacesAndMarks(const std::u16string& text) {
+    QString kept;
+    for (const QChar c : QString::fromStdU16String(text)) {
+        if (!c.isSpace() && c.category() != QChar::Other_Format) {
+            kept += c;
+        }
+    }
+    return kept;
+}
+
+/// The address of a link to the rest of a long message among the blocks from the one given on, or empty.
+QString moreLinkFrom(const QTextBlock& from) {
+    for (QTextBlock block = from; block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().anchorHref().startsWith(pagetest::kMoreScheme)) {
+                return it.fragment().charFormat().anchorHref();
+            }
+        }
+    }
+    return {};
+}
+
 class ChatPageLineTest : public ::testing::Test, protected pagetest::ChatOnScreen {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(openChat(Rect{60, 60, 1100, 520})); }
@@ -263,6 +389,18 @@ protected:
             block = block.previous();
         }
         return block;
+    }
+
+    /// The blocks that show text from the block numbered from on: a line, and the parts of its message shown
+    /// after it.
+    std::vector<QTextBlock> linesFrom(int from) const {
+        std::vector<QTextBlock> blocks;
+        for (QTextBlock block = page()->document()->findBlockByNumber(from); block.isValid(); block = block.next()) {
+            if (PageSelection::showsText(*page()->document(), block)) {
+                blocks.push_back(block);
+            }
+        }
+        return blocks;
     }
 
     /// What a line shows, in each of its parts: its links read as the addresses they open, and the program's
@@ -299,9 +437,30 @@ class ChatPageLineCaseTest : public ChatPageLineTest, public ::testing::WithPara
 TEST_P(ChatPageLineCaseTest, LinksReadAsTheyOpenAndTheProgramsWordsInOrder) {
     const LineCase& c = GetParam();
     ChatLines lines = chatLines();
+    const int from = page()->document()->lastBlock().blockNumber();
     c.write(lines, *view, &annAvatar);
     QCoreApplication::processEvents();
-    ASSERT_NO_FATAL_FAILURE(expectShownAsWritten({lastLine()}, c.links, c.programWords, c.direction));
+    if (!c.whole.empty()) {
+        // Each click on "more" shows the next part, until none is left.
+        int clicks = 0;
+        for (QString more = moreLinkFrom(page()->document()->findBlockByNumber(from)); !more.isEmpty() && clicks < 10;
+             more = moreLinkFrom(page()->document()->findBlockByNumber(from)), ++clicks) {
+            page()->openUrl(fromQString(more));
+            QCoreApplication::processEvents();
+        }
+        EXPECT_GE(clicks, 1);
+        EXPECT_TRUE(moreLinkFrom(page()->document()->findBlockByNumber(from)).isEmpty()) << "\"more\" never ends";
+        QString held;
+        for (const QTextBlock& part : linesFrom(from)) {
+            held += heldText(part);
+        }
+        EXPECT_TRUE(held == withoutSpacesAndMarks(c.whole))
+            << "the parts together hold " << held.size() << " characters, " << held.left(40).toStdString()
+            << " ... " << held.right(40).toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        expectShownAsWritten(c.whole.empty() ? std::vector<QTextBlock>{lastLine()} : linesFrom(from), c.links,
+                             c.programWords, c.direction));
     EXPECT_FALSE(
         testsupport::saveScreenshot(window(), QStringLiteral("chat_page_line_case_%1").arg(c.name)).isNull());
 }

@@ -478,8 +478,8 @@ void ChatView::updateCaption() {
     const String& name = contact_->name;
     setWindowTitle(toQString(name));
     if (peerTyping_) {
-        // The name is a peer's: an isolate of its own, so it cannot reorder the words after it.
-        caption_->setTitle(fromQString(QStringLiteral("%1 is typing").arg(toQString(isolated(name)))));
+        // The name is a peer's: one line, an isolate of its own, so it cannot reorder the words after it.
+        caption_->setTitle(fromQString(QStringLiteral("%1 is typing").arg(toQString(isolatedName(name)))));
     } else {
         caption_->setTitle(name);
     }

@@ -122,7 +122,7 @@ String HoverCard::pageFor(const RosterElement& c) const {
     const ElementAvatar avatar(c);
     const String avatarPath = AvatarStore::instance().getContactAvatarPath(&avatar, true, kAvatarLarge);
     return fillTemplate(hoverCardTemplate(),
-                        {{String(u"%name%"), xmlEscape(isolated(c.name))},
+                        {{String(u"%name%"), xmlEscape(isolatedName(c.name))},
                          {String(u"%jid%"), xmlEscape(jid)},
                          {String(u"%statusText%"), status},
                          {String(u"%avatarIcon%"), htmlImageUrl(avatarPath)},

@@ -120,8 +120,26 @@ void ChatLines::appendInfoLine(const String& text, LineText kind, ChatPageView& 
 }
 
 String ChatLines::errorSentence(const String& text, const String& code) const {
-    return isolated(text) + String(u" [") + services_.texts->getLangString(kErrorText) + String(u" ") +
-           isolated(code) + String(u"]");
+    // A bounced message stands first, in brackets, as an isolate the connection put it in (`FastXmpp`): it is
+    // a piece of its own beside the error text, and the brackets are the program's.
+    String bounced;
+    String error = text;
+    if (text.startsWith(String(u"[\u2068"))) {
+        int depth = 0;
+        for (int i = 1; i < text.length(); ++i) {
+            const char16_t unit = text.charAt(i);
+            depth += opensIsolate(unit) ? 1 : unit == kPopDirectionalIsolate ? -1 : 0;
+            if (depth == 0) {
+                if (text.substring(i + 1).startsWith(String(u"] "))) {
+                    bounced = String(u"[") + text.substring(1, i + 1) + String(u"] ");
+                    error = text.substring(i + 3);
+                }
+                break;
+            }
+        }
+    }
+    return bounced + isolated(error) + String(u" [") + services_.texts->getLangString(kErrorText) +
+           String(u" ") + isolated(code) + String(u"]");
 }
 
 String ChatLines::statusSentence(const String& name, const String& status) {

@@ -317,6 +317,12 @@ const LineCase kCases[] = {
      ":",
      Qt::LeftToRight,
      u"Bob:" + longerThanAPart(u"tail")},
+    // A bounced message ending in an override, a piece of its own before the error's text.
+    {"error_bounced_message_ending_in_an_override",
+     errorLine(u"[" + isolated(u"x \u202Eabc").units() + u"] refused", false),
+     {},
+     "[][Error]",
+     Qt::LeftToRight},
     // A backslash, which a browser takes for a slash, and a character drawn blank end a link; a colon at the
     // end of an address is no part of it.
     {"message_backslash", message(u"https://good.example\\@evil.example/"), {"https://good.example"}, ":",

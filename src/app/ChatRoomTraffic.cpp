@@ -185,8 +185,9 @@ void ChatRooms::rpcOnXmppGroupMessage(const String& from, const String& bodyGive
                     const auto sender = info->occupants.find(from);
                     // A "/me" line as the page shows it: the nick and what it does apart from the "*".
                     services_.toasts->addGroupChat(
-                        info->room, sender != info->occupants.end() ? sender->second : RosterElementContainer(),
-                        from, sentence.isEmpty() ? body : sentence);
+                        info->room,
+                        sender != info->occupants.end() ? sender->second : RosterElementContainer(), from,
+                        sentence.isEmpty() ? body : sentence);
                 }
                 if (!room->unread) {
                     room->unread = true;

@@ -353,9 +353,10 @@ String reopenedIsolates(const String& text, int at) {
     for (const int i : open) {
         char16_t unit = text.charAt(i);
         if (unit == kFirstStrongIsolate) {
-            const std::u16string_view after = std::u16string_view(text.units()).substr(static_cast<std::size_t>(i) + 1);
+            const std::u16string_view after =
+                std::u16string_view(text.units()).substr(static_cast<std::size_t>(i) + 1);
             unit = firstStrongDirection(after) == TextDirection::RightToLeft ? kRightToLeftIsolate
-                                                                              : kLeftToRightIsolate;
+                                                                             : kLeftToRightIsolate;
         }
         units += unit;
     }

@@ -94,17 +94,17 @@ struct TextPart {
     String html;
     /// The rest, when the part is not the whole text. It starts after the space or line feed the part ended
     /// before, which the page's break before the next part stands for. The rest of a sentence opens again
-    /// first the isolates the program and the peer opened before the cut and did not end (`reopenedIsolates`),
-    /// so that a piece of a peer's text cut in two ends where the program ended it, and the program's words
-    /// after it read as they do in a sentence shown whole.
+    /// first the isolates the program and the peer opened before the cut and did not end
+    /// (`reopenedIsolates`), so that a piece of a peer's text cut in two ends where the program ended it, and
+    /// the program's words after it read as they do in a sentence shown whole.
     std::optional<HeldText> rest;
 };
 TextPart nextPart(const HeldText& held, SmileyTable& smileys, int limit = kShownMessageLength);
 
 /// The units that open again the isolates (U+2066-U+2068) the text opens before position at and does not end
-/// there, outermost first: a left-to-right or right-to-left isolate as it is, a first-strong one as the one of
-/// the direction it took from its text (`firstStrongDirection`), which a part after the cut would otherwise
-/// take from its own first letter.
+/// there, outermost first: a left-to-right or right-to-left isolate as it is, a first-strong one as the one
+/// of the direction it took from its text (`firstStrongDirection`), which a part after the cut would
+/// otherwise take from its own first letter.
 String reopenedIsolates(const String& text, int at);
 
 /// The text escaped for HTML character data and quoted attribute values: `xmlEscape`, with the apostrophe

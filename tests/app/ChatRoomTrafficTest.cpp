@@ -87,8 +87,9 @@ TEST_F(ChatRoomTrafficTest, AMentionInABackgroundRoomByAMeLineToastsTheLineAsThe
     window.active = false;
     window.covered = true;
     message(from(nick.c_str()).c_str(), "/me waves at alice");
-    EXPECT_EQ(toasts.groupChats, (std::vector<std::string>{std::string(kRoom) + " " + nick + " " + from(nick.c_str()) +
-                                                           " *\u2068Mallory \u202E\u2069 \u2068waves at alice\u2069"}));
+    EXPECT_EQ(toasts.groupChats,
+              (std::vector<std::string>{std::string(kRoom) + " " + nick + " " + from(nick.c_str()) +
+                                        " *\u2068Mallory \u202E\u2069 \u2068waves at alice\u2069"}));
 }
 
 TEST_F(ChatRoomTrafficTest, ATopicIsStoredWithCrLfAndShownInTopicColours) {

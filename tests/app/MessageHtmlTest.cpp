@@ -122,8 +122,9 @@ TEST_F(MessageHtmlTest, ALinkEndsWhereThePageWouldShowItOtherwiseAndIsNoneWhereI
         {u"www.a.org/x\U000E0041y", link("http://www.a.org/x", "www.a.org/x") + "\U000E0041y"},
         {u"www.a.org/x\uFE0Fy\u3164", link("http://www.a.org/x", "www.a.org/x") + "\uFE0Fy\u3164"},
         {u"www.a.org/x\u00A0y", link("http://www.a.org/x", "www.a.org/x") + "\u00A0y"},
-        // Characters drawn blank: a blank Braille pattern, the null notehead, the object replacement character;
-        // and a backslash, which a browser takes for a slash. A character with no glyph shows as a box.
+        // Characters drawn blank: a blank Braille pattern, the null notehead, the object replacement
+        // character; and a backslash, which a browser takes for a slash. A character with no glyph shows as a
+        // box.
         {u"https://google.com\u2800@evil.example/login",
          link("https://google.com", "https://google.com") + "\u2800@evil.example/login"},
         {u"www.a.org/x\U0001D159y", link("http://www.a.org/x", "www.a.org/x") + "\U0001D159y"},
@@ -165,10 +166,11 @@ TEST_F(MessageHtmlTest, AnAddressWithRightToLeftLettersHoldsEachPieceAsAnIsolate
               link("https://\u05D0.10.0.0.1.evil.example/",
                    piece("https") + "://" + piece("\u05D0") + "." + piece("10") + "." + piece("0") + "." +
                        piece("0") + "." + piece("1") + "." + piece("evil") + "." + piece("example") + "/"));
-    EXPECT_EQ(html(u"www.x.org/a?q=\u0661\u0662&r=s-t_u"),
-              link("http://www.x.org/a?q=\u0661\u0662&amp;r=s-t_u",
-                   piece("www") + "." + piece("x") + "." + piece("org") + "/" + piece("a") + "?" + piece("q") +
-                       "=" + piece("\u0661\u0662") + "&amp;" + piece("r") + "=" + piece("s-t_u")));
+    EXPECT_EQ(
+        html(u"www.x.org/a?q=\u0661\u0662&r=s-t_u"),
+        link("http://www.x.org/a?q=\u0661\u0662&amp;r=s-t_u",
+             piece("www") + "." + piece("x") + "." + piece("org") + "/" + piece("a") + "?" + piece("q") +
+                 "=" + piece("\u0661\u0662") + "&amp;" + piece("r") + "=" + piece("s-t_u")));
     EXPECT_EQ(html(u"https://example.org/\u00E9t\u00E9/1"),
               link("https://example.org/\u00E9t\u00E9/1", "https://example.org/\u00E9t\u00E9/1"));
 
@@ -176,7 +178,8 @@ TEST_F(MessageHtmlTest, AnAddressWithRightToLeftLettersHoldsEachPieceAsAnIsolate
     // shows as its address, and the isolates of pieces of Hebrew would take 126, past the depth.
     const std::u16string deep(61, u'\u202A');
     EXPECT_EQ(html(deep + u" www.x.org/\u05E9"), String(deep).toUtf8() + " www.x.org/\u05E9");
-    EXPECT_EQ(html(deep + u" www.x.org/a"), String(deep).toUtf8() + " " + link("http://www.x.org/a", "www.x.org/a"));
+    EXPECT_EQ(html(deep + u" www.x.org/a"),
+              String(deep).toUtf8() + " " + link("http://www.x.org/a", "www.x.org/a"));
     const std::u16string shallower(60, u'\u202A');
     EXPECT_NE(html(shallower + u" www.x.org/\u05E9").find("<a href"), std::string::npos);
 }
@@ -410,9 +413,9 @@ TEST_F(MessageHtmlTest, ALongTextShowsPartByPartUntilThePartsTogetherAreTheText)
     }
 }
 
-// The rest of a sentence of the program's cut inside a piece of a peer's text opens again the isolates open at
-// the cut, each in the direction it took whole, so that the pop the program ended the piece with ends it and
-// its words after it stand outside, where they read in order.
+// The rest of a sentence of the program's cut inside a piece of a peer's text opens again the isolates open
+// at the cut, each in the direction it took whole, so that the pop the program ended the piece with ends it
+// and its words after it stand outside, where they read in order.
 TEST_F(MessageHtmlTest, TheRestOfASentenceOpensAgainTheIsolatesOpenAtTheCut) {
     const std::u16string text = std::u16string(4049, u'x') + u"\u202E";
     const String sentence = isolated(String(text)) + String(u" [Error ") + isolated(u"406") + String(u"]");
@@ -423,14 +426,18 @@ TEST_F(MessageHtmlTest, TheRestOfASentenceOpensAgainTheIsolatesOpenAtTheCut) {
     ASSERT_TRUE(first.rest.has_value());
     EXPECT_TRUE(first.rest->sentence);
     EXPECT_TRUE(first.rest->startsInWord);
-    EXPECT_EQ(first.rest->text.charAt(0), u'\u2066') << "the isolate of Latin letters opens again left to right";
+    EXPECT_EQ(first.rest->text.charAt(0), u'\u2066')
+        << "the isolate of Latin letters opens again left to right";
     const TextPart rest = nextPart(*first.rest, smileys);
     EXPECT_FALSE(rest.rest.has_value());
-    EXPECT_EQ(rest.html.toUtf8(), "\u2066" + std::string(50, 'x') + "\u202E\u2069 [Error \u2068" "406\u2069]");
+    EXPECT_EQ(rest.html.toUtf8(), "\u2066" + std::string(50, 'x') +
+                                      "\u202E\u2069 [Error \u2068"
+                                      "406\u2069]");
 
     // Nested: the peer's own isolate open at the cut too, and a piece of Arabic opening again right to left.
-    const String nested = isolated(String(u"\u0645 " + std::u16string(3995, u'y') + u" \u2066ab cd\u2069 e")) +
-                          String(u" is online");
+    const String nested =
+        isolated(String(u"\u0645 " + std::u16string(3995, u'y') + u" \u2066ab cd\u2069 e")) +
+        String(u" is online");
     EXPECT_EQ(reopenedIsolates(nested, 4000).toUtf8(), "\u2067\u2066");
     EXPECT_EQ(reopenedIsolates(nested, 3999).toUtf8(), "\u2067");
 }

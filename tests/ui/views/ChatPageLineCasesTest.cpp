@@ -121,7 +121,8 @@ LineWriter longMessage(std::u16string after) {
 }
 
 /// A word, then an address longer than a part, then a word.
-const std::u16string kWordBeforeALongAddress = u"hello https://example.org/" + std::u16string(4200, u'a') + u" end";
+const std::u16string kWordBeforeALongAddress =
+    u"hello https://example.org/" + std::u16string(4200, u'a') + u" end";
 /// Words longer than a part, then what follows.
 std::u16string longerThanAPart(std::u16string after) {
     return repeated(u"word ", 808) + after;
@@ -200,11 +201,7 @@ const LineCase kCases[] = {
      {},
      ":\u2026more",
      Qt::LeftToRight},
-    {"long_address",
-     message(u"https://example.org/" + std::u16string(4200, u'a')),
-     {},
-     ":",
-     Qt::LeftToRight},
+    {"long_address", message(u"https://example.org/" + std::u16string(4200, u'a')), {}, ":", Qt::LeftToRight},
     // An address with Hebrew or Arabic letters reads its pieces in the order it names them, each piece of
     // Hebrew or Arabic right to left in its own place: a message, one of the user's, a status, a topic, a
     // line in a right-to-left message, a "/me" line, a kick's reason, a nick.
@@ -238,7 +235,8 @@ const LineCase kCases[] = {
     {"me_link_arabic_segment_arabic_digits",
      roomSentence(
          [](ChatLines&) {
-             return ChatLines::actionSentence(u"bob", u"sees https://example.org/\u0645\u0631\u062D\u0628\u0627/\u0661\u0662\u0663");
+             return ChatLines::actionSentence(
+                 u"bob", u"sees https://example.org/\u0645\u0631\u062D\u0628\u0627/\u0661\u0662\u0663");
          },
          u"sees https://example.org/\u0645\u0631\u062D\u0628\u0627/\u0661\u0662\u0663"),
      {"https://example.org/\u0645\u0631\u062D\u0628\u0627/\u0661\u0662\u0663"},
@@ -275,8 +273,9 @@ const LineCase kCases[] = {
      Qt::LeftToRight,
      u"Bob:" + kWordBeforeALongAddress},
     {"long_address_after_a_word_me",
-     roomSentence([](ChatLines&) { return ChatLines::actionSentence(u"bob", String(kWordBeforeALongAddress)); },
-                  kWordBeforeALongAddress),
+     roomSentence(
+         [](ChatLines&) { return ChatLines::actionSentence(u"bob", String(kWordBeforeALongAddress)); },
+         kWordBeforeALongAddress),
      {},
      "[10:03]*",
      Qt::LeftToRight,
@@ -295,7 +294,11 @@ const LineCase kCases[] = {
      "[Error]",
      Qt::LeftToRight,
      longerThanAPart(u"tail") + u"[Error406]"},
-    {"long_error_in_arabic", errorLine(kArabicWords, false), {}, "[Error]", Qt::LeftToRight,
+    {"long_error_in_arabic",
+     errorLine(kArabicWords, false),
+     {},
+     "[Error]",
+     Qt::LeftToRight,
      kArabicWords + u"[Error406]"},
     {"long_room_error_ending_in_an_override",
      errorLine(longerThanAPart(u"tail\u202E"), true),
@@ -303,7 +306,11 @@ const LineCase kCases[] = {
      "[10:02][Error]",
      Qt::LeftToRight,
      u"[10:02]" + longerThanAPart(u"tail") + u"[Error406]"},
-    {"long_name_online", aboutContact(u"%s is online", kLongName), {}, "isonline", Qt::LeftToRight,
+    {"long_name_online",
+     aboutContact(u"%s is online", kLongName),
+     {},
+     "isonline",
+     Qt::LeftToRight,
      std::u16string(4001, u'F') + u"isonline"},
     {"long_name_status",
      notice(ChatLines::statusSentence(String(kLongName), u"back at work").units()),
@@ -325,7 +332,10 @@ const LineCase kCases[] = {
      Qt::LeftToRight},
     // A backslash, which a browser takes for a slash, and a character drawn blank end a link; a colon at the
     // end of an address is no part of it.
-    {"message_backslash", message(u"https://good.example\\@evil.example/"), {"https://good.example"}, ":",
+    {"message_backslash",
+     message(u"https://good.example\\@evil.example/"),
+     {"https://good.example"},
+     ":",
      Qt::LeftToRight},
     {"message_blank_braille_pattern",
      message(u"https://google.com\u2800@evil.example/login"),
@@ -352,7 +362,8 @@ QString heldText(const QTextBlock& block) {
                                   ? fragment.charFormat().stringProperty(QTextFormat::ImageAltText)
                                   : fragment.text();
         for (const QChar c : shown) {
-            if (!c.isSpace() && c.category() != QChar::Other_Format && c != QChar::ObjectReplacementCharacter) {
+            if (!c.isSpace() && c.category() != QChar::Other_Format &&
+                c != QChar::ObjectReplacementCharacter) {
                 text += c;
             }
         }
@@ -401,7 +412,8 @@ protected:
     /// after it.
     std::vector<QTextBlock> linesFrom(int from) const {
         std::vector<QTextBlock> blocks;
-        for (QTextBlock block = page()->document()->findBlockByNumber(from); block.isValid(); block = block.next()) {
+        for (QTextBlock block = page()->document()->findBlockByNumber(from); block.isValid();
+             block = block.next()) {
             if (PageSelection::showsText(*page()->document(), block)) {
                 blocks.push_back(block);
             }
@@ -449,13 +461,15 @@ TEST_P(ChatPageLineCaseTest, LinksReadAsTheyOpenAndTheProgramsWordsInOrder) {
     if (!c.whole.empty()) {
         // Each click on "more" shows the next part, until none is left.
         int clicks = 0;
-        for (QString more = moreLinkFrom(page()->document()->findBlockByNumber(from)); !more.isEmpty() && clicks < 10;
+        for (QString more = moreLinkFrom(page()->document()->findBlockByNumber(from));
+             !more.isEmpty() && clicks < 10;
              more = moreLinkFrom(page()->document()->findBlockByNumber(from)), ++clicks) {
             page()->openUrl(fromQString(more));
             QCoreApplication::processEvents();
         }
         EXPECT_GE(clicks, 1);
-        EXPECT_TRUE(moreLinkFrom(page()->document()->findBlockByNumber(from)).isEmpty()) << "\"more\" never ends";
+        EXPECT_TRUE(moreLinkFrom(page()->document()->findBlockByNumber(from)).isEmpty())
+            << "\"more\" never ends";
         QString held;
         for (const QTextBlock& part : linesFrom(from)) {
             held += heldText(part);
@@ -500,8 +514,8 @@ TEST_F(ChatPageLineTest, TheRestBehindMoreShowsItsLinkWholeAndAPieceOfAnAddressA
     ASSERT_NO_FATAL_FAILURE(showRest(*page()));
     QCoreApplication::processEvents();
     const QTextBlock rest = lastLine();
-    ASSERT_NO_FATAL_FAILURE(expectShownAsWritten({rest}, {String(address).toUtf8(), "http://www.example.org/b"},
-                                                 "", Qt::LeftToRight));
+    ASSERT_NO_FATAL_FAILURE(expectShownAsWritten(
+        {rest}, {String(address).toUtf8(), "http://www.example.org/b"}, "", Qt::LeftToRight));
     bool picture = false;
     for (auto it = rest.begin(); !it.atEnd(); ++it) {
         picture = picture || it.fragment().charFormat().isImageFormat();

@@ -1,15 +1,16 @@
 // Seeded runs of random sender texts on the page of a real chat window under openbox: each text an address or
 // two among words, with direction marks (embeddings, overrides and isolates, unbalanced, and nested past the
 // depth the page lays out), format characters and line breaks put in anywhere; addresses with Hebrew and
-// Arabic letters, ASCII and Arabic-Indic digits in their hosts and paths; now and then a text or a name longer
-// than the part a page shows at once (words, a word before an address longer than a part, one long word, a
-// text in Arabic). Each is written through every line the page writes (a message, one of the user's, a
-// notice, a status, a notice about a contact, a room line, room events, an error line in a chat and a room, a
-// "/me" line, a topic), and "more" is clicked until none is left. After each line, measured from where Qt lays
-// each character out, in every part: every link reads on the screen as the address it opens, the pieces of
-// the address in the order it names them, and in a line that reads left to right the program's words read in
-// the order it wrote them; and the parts together are the line. Every failure names its seed, text and line
-// (QUORVALEN_SEED=n reruns a seed); a seed reports the first fault of each kind it finds.
+// Arabic letters, ASCII and Arabic-Indic digits in their hosts and paths; now and then a text or a name
+// longer than the part a page shows at once (words, a word before an address longer than a part, one long
+// word, a text in Arabic). Each is written through every line the page writes (a message, one of the user's,
+// a notice, a status, a notice about a contact, a room line, room events, an error line in a chat and a room,
+// a
+// "/me" line, a topic), and "more" is clicked until none is left. After each line, measured from where Qt
+// lays each character out, in every part: every link reads on the screen as the address it opens, the pieces
+// of the address in the order it names them, and in a line that reads left to right the program's words read
+// in the order it wrote them; and the parts together are the line. Every failure names its seed, text and
+// line (QUORVALEN_SEED=n reruns a seed); a seed reports the first fault of each kind it finds.
 #include "ChatPageOnScreen.h"
 #include "ShownLinks.h"
 #include "support/Screenshots.h"
@@ -119,7 +120,8 @@ public:
     /// longer than a part, with a mark after it.
     std::u16string name() {
         if (below(6) == 0) {
-            return std::u16string(static_cast<std::size_t>(kShownMessageLength + below(100)), u'N') + pick(kMarks);
+            return std::u16string(static_cast<std::size_t>(kShownMessageLength + below(100)), u'N') +
+                   pick(kMarks);
         }
         std::u16string name = word();
         for (int n = below(3); n > 0; --n) {
@@ -190,7 +192,8 @@ private:
             address += u"/" + addressPiece();
         }
         if (below(4) == 0) {
-            address += u"?" + addressPiece() + u"=" + addressPiece() + u"&" + addressPiece() + u"=" + addressPiece();
+            address +=
+                u"?" + addressPiece() + u"=" + addressPiece() + u"&" + addressPiece() + u"=" + addressPiece();
         }
         if (below(5) == 0) {
             address += u"#" + addressPiece();
@@ -288,9 +291,8 @@ std::u16string first(const std::u16string& name) {
 
 const Line kLines[] = {
     {"message",
-     [](ChatLines& lines, ChatView& view, const AvatarContact* avatar, const String& text, const String& name) {
-         lines.appendIncomingMessage(text, view, name, avatar);
-     },
+     [](ChatLines& lines, ChatView& view, const AvatarContact* avatar, const String& text,
+        const String& name) { lines.appendIncomingMessage(text, view, name, avatar); },
      [](const std::u16string& text, const std::u16string& name) { return first(name) + u":" + text; }, u":"},
     {"own message",
      [](ChatLines& lines, ChatView& view, const AvatarContact*, const String& text, const String&) {
@@ -311,7 +313,8 @@ const Line kLines[] = {
      [](ChatLines& lines, ChatView& view, const AvatarContact*, const String&, const String& name) {
          lines.appendInfoSentence(isolatedName(firstWord(name)) + String(u" is online"), view, 0x777777);
      },
-     [](const std::u16string&, const std::u16string& name) { return first(name) + u"isonline"; }, u"isonline"},
+     [](const std::u16string&, const std::u16string& name) { return first(name) + u"isonline"; },
+     u"isonline"},
     {"room line",
      [](ChatLines& lines, ChatView& view, const AvatarContact*, const String& text, const String& name) {
          lines.appendRoomLine(text, name, view, u"[10:01]", 0x808080, 0x0000c0, 0x000000, false);
@@ -322,7 +325,9 @@ const Line kLines[] = {
      [](ChatLines& lines, ChatView& view, const AvatarContact*, const String& text, const String& name) {
          lines.appendRoomEvent(name, ChatLines::Joined, view, text);
      },
-     [](const std::u16string& text, const std::u16string& name) { return name + u"hasjoined(" + text + u")"; },
+     [](const std::u16string& text, const std::u16string& name) {
+         return name + u"hasjoined(" + text + u")";
+     },
      u"hasjoined()", true},
     {"nick change",
      [](ChatLines& lines, ChatView& view, const AvatarContact*, const String& text, const String& name) {
@@ -381,7 +386,8 @@ QString heldText(const QTextBlock& block) {
         if (format.anchorHref().startsWith(pagetest::kMoreScheme)) {
             continue;
         }
-        text += format.isImageFormat() ? format.stringProperty(QTextFormat::ImageAltText) : it.fragment().text();
+        text +=
+            format.isImageFormat() ? format.stringProperty(QTextFormat::ImageAltText) : it.fragment().text();
     }
     return text;
 }
@@ -456,7 +462,8 @@ TEST_F(ChatPageSeededLinksTest, SeededSenderTextsShowEveryLinkAsTheAddressItOpen
             const auto report = [&](const char* kind, const Line& line, const std::string& fault) {
                 if (found.insert(kind).second) {
                     testsupport::saveScreenshot(
-                        window(), QStringLiteral("chat_page_seeded_links_seed_%1_faulty_%2").arg(seed).arg(kind));
+                        window(),
+                        QStringLiteral("chat_page_seeded_links_seed_%1_faulty_%2").arg(seed).arg(kind));
                     ADD_FAILURE() << "seed " << seed << " text " << t << " (" << escaped(text).substr(0, 600)
                                   << ", name " << escaped(name).substr(0, 200) << "), as a " << line.name
                                   << " line: " << fault;
@@ -491,7 +498,8 @@ TEST_F(ChatPageSeededLinksTest, SeededSenderTextsShowEveryLinkAsTheAddressItOpen
                     }
                 }
                 // The parts together are the line: nothing of it lost, shown twice or out of order; and the
-                // program's words stand outside the sender's pieces in every part, none of them taken into one.
+                // program's words stand outside the sender's pieces in every part, none of them taken into
+                // one.
                 held = withoutSpacesAndMarks(held);
                 if (line.stampedNow) {
                     held = held.mid(held.indexOf(QLatin1Char(']')) + 1);
@@ -502,7 +510,8 @@ TEST_F(ChatPageSeededLinksTest, SeededSenderTextsShowEveryLinkAsTheAddressItOpen
                            "the program's words outside the sender's pieces are \"" + words.toStdString() +
                                "\", not \"" + QString::fromStdU16String(line.words).toStdString() + "\"");
                 }
-                const QString whole = withoutSpacesAndMarks(QString::fromStdU16String(line.shows(text, name)));
+                const QString whole =
+                    withoutSpacesAndMarks(QString::fromStdU16String(line.shows(text, name)));
                 if (more.empty() && held != whole) {
                     int same = 0;
                     while (same < held.size() && same < whole.size() && held.at(same) == whole.at(same)) {

@@ -8,11 +8,10 @@
 
 #include "base/BidiIsolation.h"
 
-#include <QTextBlock>
-
 #include <QGlyphRun>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -139,15 +138,16 @@ inline QString expectedReading(const QString& text, const QFont& font) {
                 break;
             }
         }
-        reading += readingOrder(piece, [](int) { return true; }, font, direction);
+        reading += readingOrder(
+            piece, [](int) { return true; }, font, direction);
         at = end;
     }
     return reading;
 }
 
 /// The address a link that holds so opens by the page's rule: its text without one ".", "," or ":" at its
-/// end, after "http://" when it does not start with "http://" or "https://", or after "conference:" when it is
-/// the address of a room.
+/// end, after "http://" when it does not start with "http://" or "https://", or after "conference:" when it
+/// is the address of a room.
 inline QString addressOf(const QString& reads) {
     QString address = reads;
     if (address.endsWith(QLatin1Char('.')) || address.endsWith(QLatin1Char(',')) ||
@@ -164,10 +164,12 @@ inline QString addressOf(const QString& reads) {
 }
 
 /// What is wrong with how the link reads: empty when it reads as the address it opens, its pieces in the
-/// order the address names them (`expectedReading`), and opens what it holds by the page's rule (`addressOf`).
+/// order the address names them (`expectedReading`), and opens what it holds by the page's rule
+/// (`addressOf`).
 inline std::string faultOf(const ShownLink& link) {
     if (addressOf(link.text) != link.href) {
-        return "a link holds \"" + link.text.toStdString() + "\" and opens \"" + link.href.toStdString() + "\"";
+        return "a link holds \"" + link.text.toStdString() + "\" and opens \"" + link.href.toStdString() +
+               "\"";
     }
     const QString expected = expectedReading(link.text, link.font);
     if (link.reads != expected) {

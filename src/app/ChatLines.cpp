@@ -57,17 +57,16 @@ String ChatLines::senderText(const String& name) {
 }
 
 String ChatLines::messageHtml(const String& text, ChatPageView& page, LineText kind) const {
-    const int shown = shownLength(text, kShownMessageLength);
-    const String part = shown < text.length() ? text.substring(0, shown) : text;
-    const WordCut cut{false, cutsWord(text, shown)};
     // A sentence of the program's is no isolate of its own: the isolates of its peer pieces stand at the
     // line's outer level, as a sender's name and message do, where a copy of the page knows them as its own.
-    String html = kind == LineText::PeerMessage ? isolatedMessageToHtml(part, *services_.smileys, cut)
-                                                : sentenceToHtml(part, *services_.smileys, cut);
-    if (shown < text.length()) {
-        html += page.holdBack(text.substring(shown), *services_.smileys);
+    HeldText whole;
+    whole.text = text;
+    whole.sentence = kind == LineText::OwnSentence;
+    TextPart part = nextPart(whole, *services_.smileys);
+    if (part.rest.has_value()) {
+        part.html += page.holdBack(*part.rest, *services_.smileys);
     }
-    return html;
+    return part.html;
 }
 
 void ChatLines::appendMessage(const String& text, ChatPageView& page, const String& sender,
@@ -121,8 +120,26 @@ void ChatLines::appendInfoLine(const String& text, LineText kind, ChatPageView& 
 }
 
 String ChatLines::errorSentence(const String& text, const String& code) const {
-    return isolated(text) + String(u" [") + services_.texts->getLangString(kErrorText) + String(u" ") +
-           isolated(code) + String(u"]");
+    // A bounced message stands first, in brackets, as an isolate the connection put it in (`FastXmpp`): it is
+    // a piece of its own beside the error text, and the brackets are the program's.
+    String bounced;
+    String error = text;
+    if (text.startsWith(String(u"[\u2068"))) {
+        int depth = 0;
+        for (int i = 1; i < text.length(); ++i) {
+            const char16_t unit = text.charAt(i);
+            depth += opensIsolate(unit) ? 1 : unit == kPopDirectionalIsolate ? -1 : 0;
+            if (depth == 0) {
+                if (text.substring(i + 1).startsWith(String(u"] "))) {
+                    bounced = String(u"[") + text.substring(1, i + 1) + String(u"] ");
+                    error = text.substring(i + 3);
+                }
+                break;
+            }
+        }
+    }
+    return bounced + isolated(error) + String(u" [") + services_.texts->getLangString(kErrorText) +
+           String(u" ") + isolated(code) + String(u"]");
 }
 
 String ChatLines::statusSentence(const String& name, const String& status) {

@@ -71,7 +71,8 @@ public:
     void appendInfoSentence(const String& sentence, ChatPageView& page, uint32_t color);
     /// The program's sentences about a contact or a room, each piece of a peer's text in them an isolate of
     /// its own (a name on one line: `isolatedName`), so that none can reorder the program's words or turn the
-    /// line's direction. A peer's error: "text [Error code]".
+    /// line's direction. A peer's error: "text [Error code]", or "[body] text [Error code]" for a bounced
+    /// message, whose body the connection gives as an isolate of its own in brackets before the text.
     String errorSentence(const String& text, const String& code) const;
     /// A contact's status: "name: status", of the first word of the name.
     static String statusSentence(const String& name, const String& status);

@@ -7,6 +7,7 @@
 namespace quorvalen {
 
 class SmileyTable;
+struct HeldText;
 
 /// The last line written to a chat page, so that the next line of the same sender joins its run.
 struct LastMessageInfo {
@@ -32,11 +33,12 @@ public:
     /// fragment's lines read in the direction given, the page's own with None, whatever the text in them.
     virtual void appendHtml(const String& html, bool keepBottom,
                             TextDirection direction = TextDirection::None) = 0;
-    /// Keeps the rest of a long message (plain text) for the reader: returns the HTML of a link to write
+    /// Keeps the rest of a long message for the reader (`nextPart`): returns the HTML of a link to write
     /// where the shown part ends. A click on it shows the next part of the rest in the link's place, as the
-    /// shown part shows (its links, and its smileys from the set given, which outlives the page), and a link
-    /// to what is left after that, until the whole message shows.
-    virtual String holdBack(const String& rest, SmileyTable& smileys) = 0;
+    /// shown part shows (its links, its smileys from the set given, which outlives the page, and for a
+    /// sentence the program's words among the pieces of a peer's text), and a link to what is left after
+    /// that, until the whole message shows.
+    virtual String holdBack(const HeldText& rest, SmileyTable& smileys) = 0;
     virtual LastMessageInfo lastMessage() const = 0;
     virtual void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) = 0;
 };

@@ -6,6 +6,7 @@
 #include "app/EventSounds.h"
 #include "app/MessageHtml.h"
 #include "app/ToastStackView.h"
+#include "base/BidiIsolation.h"
 #include "base/JidText.h"
 #include "base/TextUtils.h"
 #include "base/TimeFormat.h"
@@ -88,7 +89,8 @@ void ChatRooms::rpcOnXmppGroupMessage(const String& from, const String& bodyGive
         return;
     }
     const String nick = jidResource(from);
-    String senderLabel = nick.isEmpty() ? String() : String(u"<") + nick + u"> ";
+    // The nick is the sender's: one line, an isolate of its own between the program's brackets.
+    String senderLabel = nick.isEmpty() ? String() : String(u"<") + isolatedName(nick) + u"> ";
     const LocalTime current = now();
     LocalTime time = current;
     if (!stamp.isEmpty()) {
@@ -181,9 +183,11 @@ void ChatRooms::rpcOnXmppGroupMessage(const String& from, const String& bodyGive
             if (!view->isUnobscured() || view->isCollapsed()) {
                 if (services_.toasts != nullptr) {
                     const auto sender = info->occupants.find(from);
+                    // A "/me" line as the page shows it: the nick and what it does apart from the "*".
                     services_.toasts->addGroupChat(
-                        info->room, sender != info->occupants.end() ? sender->second : RosterElementContainer(),
-                        from, body);
+                        info->room,
+                        sender != info->occupants.end() ? sender->second : RosterElementContainer(), from,
+                        sentence.isEmpty() ? body : sentence);
                 }
                 if (!room->unread) {
                     room->unread = true;

@@ -17,22 +17,32 @@ bool isIgnorableBesidesFormat(char32_t c) {
            c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
+/// The characters fonts draw as a blank of a letter's width, which a reader takes for a space: the blank
+/// Braille pattern and the null notehead; and the object replacement character, which a page draws as
+/// nothing where it stands for no object. (A character no font of the page has a glyph for shows as a box.)
+bool isDrawnBlank(char32_t c) {
+    return c == 0x2800 || c == 0x1D159 || c == 0xFFFC;
+}
+
 }  // namespace
 
 bool endsLink(char32_t character) {
+    if (character == u'\\') {
+        return true;
+    }
     if (character <= 0xFFFF && isDirectionMark(static_cast<char16_t>(character))) {
         return true;
     }
     return QChar::category(character) == QChar::Other_Format || isIgnorableBesidesFormat(character) ||
-           QChar::isSpace(character);
+           isDrawnBlank(character) || QChar::isSpace(character);
 }
 
 int linkPartEnd(const String& text, int from, int to) {
     const std::u16string& units = text.units();
     for (int i = from; i < to; ++i) {
         const char16_t unit = units[static_cast<std::size_t>(i)];
-        // Most units of an address are ASCII, which holds no character that ends a link.
-        if (unit < 0x80) {
+        // Most units of an address are ASCII, where only the backslash ends a link.
+        if (unit < 0x80 && unit != u'\\') {
             continue;
         }
         char32_t character = unit;

@@ -10,6 +10,7 @@
 #include "app/MainWindowView.h"
 #include "app/SearchPanelView.h"
 #include "app/XmppConnectionPort.h"
+#include "base/BidiIsolation.h"
 #include "base/JidText.h"
 #include "base/LocalTime.h"
 #include "base/ProgramInfo.h"
@@ -209,7 +210,8 @@ void MainForm::renameContact(RosterElement* contact) {
 }
 
 void MainForm::removeContact(RosterElement* contact) {
-    String text = contact->name;
+    // The name is a peer's: one line, an isolate of its own within the program's words about it.
+    String text = isolatedName(contact->name);
     if (contact->name != contact->jid) {
         text = text + u" <" + contact->jid + u">";
     }

@@ -1,5 +1,6 @@
 #include "app/MessageHtml.h"
 
+#include "app/LinkLayout.h"
 #include "app/LinkWords.h"
 #include "app/WordCharacters.h"
 #include "base/BidiIsolation.h"
@@ -22,9 +23,9 @@ namespace {
 
 constexpr int kMaxSmileysPerPiece = 20;
 
-constexpr char16_t kLeftToRightEmbedding = 0x202A;
-constexpr char16_t kPopDirectionalFormatting = 0x202C;
 constexpr char16_t kObjectReplacement = 0xFFFC;
+constexpr char16_t kLeftToRightIsolate = 0x2066;
+constexpr char16_t kRightToLeftIsolate = 0x2067;
 
 /// What one message may still cost its page: the pictures and links left to make.
 struct Budget {
@@ -227,7 +228,7 @@ Vector<ChatMessageElement> splitLinks(const String& text, WordCut cut) {
             const bool web = lower.startsWith(String(u"http://")) || lower.startsWith(String(u"https://"));
             ChatMessageElement link = textElement(word);
             link.link = word;
-            if (word.endsWith(String(u".")) || word.endsWith(String(u","))) {
+            if (word.endsWith(String(u".")) || word.endsWith(String(u",")) || word.endsWith(String(u":"))) {
                 link.link = word.substring(0, word.length() - 1);
             }
             if (!web) {
@@ -316,7 +317,7 @@ int shownLength(const String& text, int limit) {
         --start;
     }
     if (start == 0) {
-        return cut;
+        return cut;  // longer than a part
     }
     int end = cut;
     while (end < n && !separatesWords(lineTextUnit(text.charAt(end)))) {
@@ -330,7 +331,55 @@ int shownLength(const String& text, int limit) {
     }
     const String word = lineText(text.substring(from, end));
     const int linkEnd = from + linkPartEnd(word, 0, word.length());
-    return cut < linkEnd && isLinkText(word, 0, linkEnd - from) ? start - 1 : cut;
+    if (cut >= linkEnd || !isLinkText(word, 0, linkEnd - from) || linkEnd - start > limit) {
+        return cut;
+    }
+    // The part ends before the break in front of the word, which the rest then starts after; a break that
+    // starts the text is the part, which shows more than nothing.
+    return start - 1 > 0 ? start - 1 : start;
+}
+
+String reopenedIsolates(const String& text, int at) {
+    std::vector<int> open;
+    for (int i = 0; i < at; ++i) {
+        const char16_t unit = text.charAt(i);
+        if (opensIsolate(unit)) {
+            open.push_back(i);
+        } else if (unit == kPopDirectionalIsolate && !open.empty()) {
+            open.pop_back();
+        }
+    }
+    std::u16string units;
+    for (const int i : open) {
+        char16_t unit = text.charAt(i);
+        if (unit == kFirstStrongIsolate) {
+            const std::u16string_view after =
+                std::u16string_view(text.units()).substr(static_cast<std::size_t>(i) + 1);
+            unit = firstStrongDirection(after) == TextDirection::RightToLeft ? kRightToLeftIsolate
+                                                                             : kLeftToRightIsolate;
+        }
+        units += unit;
+    }
+    return String(std::move(units));
+}
+
+TextPart nextPart(const HeldText& held, SmileyTable& smileys, int limit) {
+    const String& text = held.text;
+    const int shown = shownLength(text, limit);
+    const String part = shown < text.length() ? text.substring(0, shown) : text;
+    const WordCut cut{held.startsInWord, cutsWord(text, shown)};
+    TextPart result;
+    result.html =
+        held.sentence ? sentenceToHtml(part, smileys, cut) : isolatedMessageToHtml(part, smileys, cut);
+    if (shown < text.length()) {
+        const int skip = separatesWords(lineTextUnit(text.charAt(shown))) ? 1 : 0;
+        HeldText rest;
+        rest.sentence = held.sentence;
+        rest.startsInWord = cut.atEnd;
+        rest.text = (held.sentence ? reopenedIsolates(text, shown) : String()) + text.substring(shown + skip);
+        result.rest = std::move(rest);
+    }
+    return result;
 }
 
 String lineText(const String& text) {
@@ -422,8 +471,10 @@ String convert(const String& text, SmileyTable& smileys, Budget& budget, std::sp
     }
     String html;
     for (const Piece& piece : pieces) {
-        const bool inOrder = std::all_of(open.begin(), open.end(), [](const OpenDirectionMarks& marks) {
-            return !marks.reversesText() && marks.embedsLeftToRight();
+        // A link's own embedding, and the isolates of its pieces inside it, must take effect.
+        const int levelsInside = piece.element.link.isEmpty() ? 0 : levelsInsideLink(piece.element.text);
+        const bool inOrder = std::all_of(open.begin(), open.end(), [&](const OpenDirectionMarks& marks) {
+            return !marks.reversesText() && marks.embedsLeftToRight(levelsInside);
         });
         const std::u16string& units = piece.element.text.units();
         for (std::size_t i = 0; i < units.size(); ++i) {
@@ -448,8 +499,7 @@ String convert(const String& text, SmileyTable& smileys, Budget& budget, std::sp
                 // value is in double quotes: the page's reader decodes entities there, not in single-quoted
                 // values.
                 html += String(u"<a href=\"") + htmlEscape(piece.element.link) + String(u"\">") +
-                        kLeftToRightEmbedding + htmlEscape(piece.element.text) + kPopDirectionalFormatting +
-                        String(u"</a>");
+                        htmlEscape(laidOutLink(piece.element.text)) + String(u"</a>");
             } else {
                 html += emphasisHtml(piece.element.text);
             }
@@ -520,7 +570,9 @@ String sentenceToHtml(const String& sentence, SmileyTable& smileys, WordCut cut)
             }
         }
         const WordCut pieceCut{cut.atStart && opening == 0, cut.atEnd && end == n};
-        html += kFirstStrongIsolate;
+        // The program's first-strong isolate, or the one of its direction that opens it again in the rest of
+        // a sentence cut in two.
+        html += sentence.charAt(opening);
         html +=
             convert(laidOut(sentence.substring(opening + 1, end)), smileys, budget, kIsolateLevels, pieceCut);
         html += kPopDirectionalIsolate;

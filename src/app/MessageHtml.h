@@ -4,6 +4,8 @@
 #include "base/String.h"
 #include "base/Vector.h"
 
+#include <optional>
+
 namespace quorvalen {
 
 class SmileyTable;
@@ -50,7 +52,8 @@ struct WordCut {
 /// marks end at its line breaks (`endedAtLineBreaks`), and its isolates are balanced (`balancedIsolates`).
 /// A link is no link where the marks before it lay it out otherwise than its address reads: reversed by an
 /// override, or past the depth of embeddings the page lays out. Each link is a left-to-right embedding of its
-/// own, so that it reads as its address also among right-to-left text (a "/" at its end stays at its end).
+/// own, so that it reads as its address also among right-to-left text (a "/" at its end stays at its end),
+/// its pieces in the order the address names them (`LinkLayout.h`).
 String messageToHtml(const String& text, SmileyTable& smileys);
 /// The text as HTML, with the program's smiley set.
 String messageToHtml(const String& text);
@@ -67,12 +70,42 @@ String sentenceToHtml(const String& sentence, SmileyTable& smileys, WordCut cut 
 
 /// How much of a long text to show at once: at most limit units, ending before the last line feed or space in
 /// the final quarter of them when there is one (so that no word is cut), and never between the two halves
-/// of a surrogate pair. A link is never cut: without a break in the final quarter, a word whose link part
-/// (`LinkWords.h`) the cut would split is left for the rest, unless it starts the text (it is longer than
-/// limit, and its pieces are no links). The text's whole length when it is not longer than limit.
+/// of a surrogate pair. A link that a part can show whole is never cut: without a break in the final
+/// quarter, a word whose link part (`LinkWords.h`) the cut would split is left for the rest, which starts
+/// with it. A word longer than a part is cut wherever it stands, and its pieces are no links. More than
+/// nothing of a text longer than limit; the text's whole length when it is not longer than limit.
 int shownLength(const String& text, int limit);
 /// Whether a text cut at position at (between at - 1 and at) cuts a word in two.
 bool cutsWord(const String& text, int at);
+
+/// A text longer than a page shows at once, as the page holds what it has not shown yet.
+struct HeldText {
+    String text;
+    /// A sentence of the program's, whose pieces of a peer's text are isolates of their own
+    /// (`sentenceToHtml`); else a peer's text, shown as an isolate of its own.
+    bool sentence = false;
+    /// Whether text starts with the second piece of a word the part before it cut in two.
+    bool startsInWord = false;
+};
+
+/// The next part of a held text as a page shows it, and what it holds back after it.
+struct TextPart {
+    /// The part's HTML: at most `shownLength` units of the text, converted as the kind of text it is.
+    String html;
+    /// The rest, when the part is not the whole text. It starts after the space or line feed the part ended
+    /// before, which the page's break before the next part stands for. The rest of a sentence opens again
+    /// first the isolates the program and the peer opened before the cut and did not end
+    /// (`reopenedIsolates`), so that a piece of a peer's text cut in two ends where the program ended it, and
+    /// the program's words after it read as they do in a sentence shown whole.
+    std::optional<HeldText> rest;
+};
+TextPart nextPart(const HeldText& held, SmileyTable& smileys, int limit = kShownMessageLength);
+
+/// The units that open again the isolates (U+2066-U+2068) the text opens before position at and does not end
+/// there, outermost first: a left-to-right or right-to-left isolate as it is, a first-strong one as the one
+/// of the direction it took from its text (`firstStrongDirection`), which a part after the cut would
+/// otherwise take from its own first letter.
+String reopenedIsolates(const String& text, int at);
 
 /// The text escaped for HTML character data and quoted attribute values: `xmlEscape`, with the apostrophe
 /// as "&#39;".
@@ -80,8 +113,8 @@ String htmlEscape(const String& text);
 
 /// Text and link pieces in text order. Words are the runs between spaces and line feeds; a word is a link
 /// when, in lower case, it starts with "http://", "https://" or "www." (target "http://" + word) or holds
-/// "@conference." (target "conference:" + word). The target loses one trailing "." or ",", the text keeps
-/// it. A link ends at the first character of its word the page would show otherwise than it stands
+/// "@conference." (target "conference:" + word). The target loses one trailing ".", "," or ":", the text
+/// keeps it. A link ends at the first character of its word the page would show otherwise than it stands
 /// (`endsLink`: a direction mark, which would lay out what follows it in another order than the address it
 /// opens, or a format character or default-ignorable code point, which it would not show): that character
 /// and the rest of the word are text. A word cut in two at an end of the text (cut) is no link.

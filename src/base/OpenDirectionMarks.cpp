@@ -112,9 +112,9 @@ bool OpenDirectionMarks::reversesText() const {
     return levels_.back().override == 'R';
 }
 
-bool OpenDirectionMarks::embedsLeftToRight() const {
+bool OpenDirectionMarks::embedsLeftToRight(int levelsInside) const {
     return overflowIsolates_ == 0 && overflowEmbeddings_ == 0 &&
-           nextLevel(levels_.back().level, false) <= kMaxDepth;
+           nextLevel(levels_.back().level, false) + levelsInside <= kMaxDepth;
 }
 
 std::u16string OpenDirectionMarks::close() {

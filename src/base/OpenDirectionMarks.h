@@ -63,8 +63,9 @@ public:
     /// limit has none.
     bool reversesText() const;
     /// Whether a left-to-right embedding (U+202A) opened here would take effect: its level within the depth
-    /// limit, and no mark past the limit still open.
-    bool embedsLeftToRight() const;
+    /// limit, and no mark past the limit still open; and as many levels again as levelsInside, for the marks
+    /// opened inside it.
+    bool embedsLeftToRight(int levelsInside = 0) const;
 
     /// The units that end what is open, innermost first (U+202C for an embedding or override, U+2069 for an
     /// isolate); what is open is forgotten. They end the marks past the depth limit as well, so that what

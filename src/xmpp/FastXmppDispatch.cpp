@@ -1,5 +1,6 @@
 // How FastXmpp hands received stanzas on: the entry step and the presence and message rules.
 
+#include "base/BidiIsolation.h"
 #include "base/JidText.h"
 #include "base/TimeFormat.h"
 #include "xmpp/FastXmpp.h"
@@ -124,7 +125,10 @@ void FastXmpp::dispatchMessage(XmlElement message) {
         String code = stanzaErrorCode(error);
         String text;
         if (!body.isEmpty()) {
-            text += "[" + body + "] ";
+            // The bounced message is the user's own text from before, or a peer's: an isolate of its own, so
+            // that its direction marks cannot reorder the bracket and the error text after it, and a reader
+            // of the text can tell where it ends whatever brackets it holds.
+            text += "[" + isolated(body) + "] ";
         }
         text += error.child("text").text();
         notify([&](FastXmppListener& l) { l.onXmppErrorMessage(from, code, text); });

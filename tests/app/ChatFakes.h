@@ -48,7 +48,7 @@ public:
         lines.push_back(html.toUtf8());
         directions.push_back(direction);
     }
-    String holdBack(const String&, SmileyTable&) override { return String(u"<a href=\"more\">more</a>"); }
+    String holdBack(const HeldText&, SmileyTable&) override { return String(u"<a href=\"more\">more</a>"); }
     LastMessageInfo lastMessage() const override { return last; }
     void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override {
         last = {sender, text, stamp, kind};

@@ -255,7 +255,8 @@ TEST_F(ChatLinesTest, ALongMessageShowsItsFirstPartAndThePageHoldsTheRestBack) {
     const std::string shown = html.substr(from + 3, to - from - 3);
     EXPECT_LE(shown.size(), static_cast<size_t>(kShownMessageLength));
     EXPECT_GE(shown.size(), static_cast<size_t>(kShownMessageLength * 3 / 4));
-    EXPECT_EQ(String::fromUtf8(shown + page.heldBack[0]), String(text));
+    // The page's break before the rest stands for the space the part ended before.
+    EXPECT_EQ(String::fromUtf8(shown + " " + page.heldBack[0]), String(text));
 }
 
 // A link is whole or no link at the cut of a long message: an address the cut would split goes to the rest
@@ -267,7 +268,7 @@ TEST_F(ChatLinesTest, ALongMessageIsNeverCutInsideALink) {
     chat.appendIncomingMessage(String(words + u" " + address + u" after"), page, u"Bob", &ann);
     ASSERT_EQ(page.heldBack.size(), 1u);
     EXPECT_FALSE(contains(page.lines.back().html, "<a href=\"https")) << "the first part holds no link";
-    EXPECT_EQ(String::fromUtf8(page.heldBack.back()), String(u" " + address + u" after"));
+    EXPECT_EQ(String::fromUtf8(page.heldBack.back()), String(address + u" after"));
 
     const std::u16string longAddress = u"https://example.org/" + std::u16string(4200, u'a');
     chat.appendIncomingMessage(String(longAddress), page, u"Bob", &ann);

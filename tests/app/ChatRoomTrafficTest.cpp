@@ -77,6 +77,21 @@ TEST_F(ChatRoomTrafficTest, AMentionInABackgroundRoomRaisesAToastAndFlashes) {
     EXPECT_EQ(blinkStarts, 1);
 }
 
+// A "/me" line's toast says what the page says: the nick on one line and what it does, each an isolate of its
+// own beside the program's "*", so that a nick ending in an override reverses nothing after it.
+TEST_F(ChatRoomTrafficTest, AMentionInABackgroundRoomByAMeLineToastsTheLineAsThePageShowsIt) {
+    join();
+    const std::string nick = "Mallory\u2029\u202E";
+    arrive(nick.c_str());
+    FakeChatWindow& window = *roomWindow();
+    window.active = false;
+    window.covered = true;
+    message(from(nick.c_str()).c_str(), "/me waves at alice");
+    EXPECT_EQ(toasts.groupChats,
+              (std::vector<std::string>{std::string(kRoom) + " " + nick + " " + from(nick.c_str()) +
+                                        " *\u2068Mallory \u202E\u2069 \u2068waves at alice\u2069"}));
+}
+
 TEST_F(ChatRoomTrafficTest, ATopicIsStoredWithCrLfAndShownInTopicColours) {
     join();
     // The room shows the user in it before it sends the topic.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ChatPageView.h"
+#include "app/MessageHtml.h"
 
 #include <string>
 #include <vector>
@@ -20,8 +21,8 @@ public:
                     TextDirection direction = TextDirection::None) override {
         lines.push_back({html.toUtf8(), keepBottom, direction});
     }
-    String holdBack(const String& rest, SmileyTable&) override {
-        heldBack.push_back(rest.toUtf8());
+    String holdBack(const HeldText& rest, SmileyTable&) override {
+        heldBack.push_back(rest.text.toUtf8());
         return String(u"<a href=\"more\">more</a>");
     }
     LastMessageInfo lastMessage() const override { return last; }

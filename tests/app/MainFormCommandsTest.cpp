@@ -298,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
         ContactCase{55009, {"deny bob@example.test", "selection none", "refresh bob@example.test"}},
         ContactCase{55015, {"update bob@example.test 'Bobby' 'Friends'", "refresh bob@example.test"}},
         ContactCase{55016,
-                    {"remove friend 'Bob Stone <bob@example.test>'", "selection none", "list remove bob@example.test",
+                    {"remove friend '\u2068Bob Stone\u2069 <bob@example.test>'", "selection none",
+                     "list remove bob@example.test",
                      "remove bob@example.test"}},
         ContactCase{55018, {"end call bob@example.test"}},
         ContactCase{55019,
@@ -341,11 +342,12 @@ TEST_F(MainFormCommandsTest, RenameToNothingGivesTheDisplayFormAndRemoveAsksFirs
     EXPECT_EQ(bob->name, String(u"bob@gmail.com")) << "on a Jabber account a Google JID keeps its domain";
     EXPECT_EQ(log.front(), "update bob@gmail.com '' ''");
 
-    // The dialog shows the name alone when it is the JID; a cancelled dialog removes nothing.
+    // The dialog shows the name alone when it is the JID, as an isolate of its own before the dialog's words;
+    // a cancelled dialog removes nothing.
     log.clear();
     removeResult = 0;
     form->onContactCommand(bob.get(), 55016);
-    EXPECT_EQ(log, Lines{"remove friend 'bob@gmail.com'"});
+    EXPECT_EQ(log, Lines{"remove friend '\u2068bob@gmail.com\u2069'"});
     log.clear();
     removeResult = 2;  // remove and block
     form->onContactCommand(bob.get(), 55016);

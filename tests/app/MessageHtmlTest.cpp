@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace quorvalen {
@@ -41,6 +42,9 @@ TEST_F(MessageHtmlTest, LinksEmphasisAndEscapingGiveTheseFragments) {
         {u"see www.example.org, now", "see " + link("http://www.example.org", "www.example.org,") + " now"},
         {u"join talk@conference.example.org.",
          "join " + link("conference:talk@conference.example.org", "talk@conference.example.org.")},
+        // A colon at the end is no part of the address either.
+        {u"join lounge@conference.localhost: now",
+         "join " + link("conference:lounge@conference.localhost", "lounge@conference.localhost:") + " now"},
         {u"HTTP://Example.org/A", link("HTTP://Example.org/A", "HTTP://Example.org/A")},
         {u"https://a.b/c?x=1&y=2", link("https://a.b/c?x=1&amp;y=2", "https://a.b/c?x=1&amp;y=2")},
         {u"a\nwww.x.org\nb", "a<br/>" + link("http://www.x.org", "www.x.org") + "<br/>b"},
@@ -118,6 +122,16 @@ TEST_F(MessageHtmlTest, ALinkEndsWhereThePageWouldShowItOtherwiseAndIsNoneWhereI
         {u"www.a.org/x\U000E0041y", link("http://www.a.org/x", "www.a.org/x") + "\U000E0041y"},
         {u"www.a.org/x\uFE0Fy\u3164", link("http://www.a.org/x", "www.a.org/x") + "\uFE0Fy\u3164"},
         {u"www.a.org/x\u00A0y", link("http://www.a.org/x", "www.a.org/x") + "\u00A0y"},
+        // Characters drawn blank: a blank Braille pattern, the null notehead, the object replacement
+        // character; and a backslash, which a browser takes for a slash. A character with no glyph shows as a
+        // box.
+        {u"https://google.com\u2800@evil.example/login",
+         link("https://google.com", "https://google.com") + "\u2800@evil.example/login"},
+        {u"www.a.org/x\U0001D159y", link("http://www.a.org/x", "www.a.org/x") + "\U0001D159y"},
+        {u"www.a.org/x\uFFFCy", link("http://www.a.org/x", "www.a.org/x") + "\uFFFCy"},
+        {u"www.a.org/x\u0378y", link("http://www.a.org/x\u0378y", "www.a.org/x\u0378y")},
+        {u"https://good.example\\@evil.example/",
+         link("https://good.example", "https://good.example") + "\\@evil.example/"},
         // The mark or character before the address: the word is no link.
         {u"\u202Ahttps://x.org", "\u202Ahttps://x.org"},
         {u"\u00ADwww.x.org", "\u00ADwww.x.org"},
@@ -137,6 +151,37 @@ TEST_F(MessageHtmlTest, ALinkEndsWhereThePageWouldShowItOtherwiseAndIsNoneWhereI
     for (const Case& c : cases) {
         EXPECT_EQ(html(c.text), c.html) << String(c.text).toUtf8().substr(0, 80);
     }
+}
+
+// An address with a right-to-left letter or an Arabic digit, which the page would run together with the
+// digits and marks around it across its pieces, holds each piece (a label, a segment, a name or value of the
+// query) as an isolate of its own inside its embedding, every piece of it, so that only the marks between
+// them stand at the embedding's level; an address without one stays as it is. The isolates take two levels
+// inside the link's embedding: where those would go past the depth the page lays out, the word is no link.
+TEST_F(MessageHtmlTest, AnAddressWithRightToLeftLettersHoldsEachPieceAsAnIsolate) {
+    const std::string fsi = "\u2068";
+    const std::string pdi = "\u2069";
+    const auto piece = [&](const std::string& text) { return fsi + text + pdi; };
+    EXPECT_EQ(html(u"https://\u05D0.10.0.0.1.evil.example/"),
+              link("https://\u05D0.10.0.0.1.evil.example/",
+                   piece("https") + "://" + piece("\u05D0") + "." + piece("10") + "." + piece("0") + "." +
+                       piece("0") + "." + piece("1") + "." + piece("evil") + "." + piece("example") + "/"));
+    EXPECT_EQ(
+        html(u"www.x.org/a?q=\u0661\u0662&r=s-t_u"),
+        link("http://www.x.org/a?q=\u0661\u0662&amp;r=s-t_u",
+             piece("www") + "." + piece("x") + "." + piece("org") + "/" + piece("a") + "?" + piece("q") +
+                 "=" + piece("\u0661\u0662") + "&amp;" + piece("r") + "=" + piece("s-t_u")));
+    EXPECT_EQ(html(u"https://example.org/\u00E9t\u00E9/1"),
+              link("https://example.org/\u00E9t\u00E9/1", "https://example.org/\u00E9t\u00E9/1"));
+
+    // 61 embeddings take the levels 2 to 122: a link's own embedding takes 124, where one of Latin letters
+    // shows as its address, and the isolates of pieces of Hebrew would take 126, past the depth.
+    const std::u16string deep(61, u'\u202A');
+    EXPECT_EQ(html(deep + u" www.x.org/\u05E9"), String(deep).toUtf8() + " www.x.org/\u05E9");
+    EXPECT_EQ(html(deep + u" www.x.org/a"),
+              String(deep).toUtf8() + " " + link("http://www.x.org/a", "www.x.org/a"));
+    const std::u16string shallower(60, u'\u202A');
+    EXPECT_NE(html(shallower + u" www.x.org/\u05E9").find("<a href"), std::string::npos);
 }
 
 // A word that reads as an address shows as typed where it is no link: its smiley codes stay text, as they
@@ -262,19 +307,23 @@ TEST(MessageHtmlShownLength, CutsBeforeABreakNearTheLimitNeverInsideACharacter) 
     }
 }
 
-// A link is whole or no link: where the cut would split an address, the part ends before it (its word goes to
-// the rest whole), unless the address starts the text, when it is longer than a part and its pieces are no
-// links. An isolate a sentence of the program's opens before a piece counts as no part of the word.
-TEST(MessageHtmlShownLength, NeverCutsALinkThatCanGoToTheRestWhole) {
+// A link is whole or no link: where the cut would split an address a part can show whole, the part ends
+// before it (its word goes to the rest whole); an address longer than a part is cut wherever it stands, and
+// its pieces are no links. An isolate a sentence of the program's opens before a piece counts as no part of
+// the word. A text longer than a part shows more than nothing, also where it starts with a break.
+TEST(MessageHtmlShownLength, NeverCutsALinkThatAPartCanShowWhole) {
     const struct {
         std::u16string text;
         int limit;
         int shown;
     } cases[] = {
-        {u"see https://example.org/abcdef", 20, 3},
-        {u"see www.example.org/abcdefgh", 20, 3},
-        {u"see \u2068talk@conference.example.org\u2069", 20, 3},
+        {u"see www.x.org/abcdefgh", 20, 3},
+        {u"see \u2068a@conference.x.org\u2069", 20, 3},
+        {u"see https://x.org/abcdef", 20, 3},    // the address fills a part
+        {u"see https://x.org/abcdefg", 20, 20},  // one longer than a part
+        {u"hello https://example.org/abcdefghijklmnop end", 20, 20},
         {u"https://example.org/aaaaaaaaaaaaaaaaa", 20, 20},
+        {u" www.x.org/abcdefghij", 20, 1},
         // No link in the word, or the cut after the link's end: cut as before.
         {u"see example.org/abcdefghijklmnop", 20, 20},
         {u"see www.x.org\u202Eabcdefghijklmnop", 20, 20},
@@ -327,6 +376,70 @@ TEST_F(MessageHtmlTest, ASentencesPiecesAreConvertedEachInTheIsolateTheProgramPu
         ++links;
     }
     EXPECT_EQ(links, kMaxLinksPerMessage);
+}
+
+// A long text shown part by part: every part shows more than nothing, the parts together are the text (each
+// break between two parts standing for the space or line feed the part before ended at), and a word longer
+// than a part is cut wherever it stands, its pieces no links.
+TEST_F(MessageHtmlTest, ALongTextShowsPartByPartUntilThePartsTogetherAreTheText) {
+    const std::u16string address = u"https://example.org/" + std::u16string(4200, u'a');
+    const struct {
+        std::u16string text;
+        int parts;
+    } cases[] = {
+        {u"hello " + address + u" end", 2},
+        {u"hello\n\n" + address, 2},
+        {u" " + address, 2},
+        {std::u16string(3990, u'w') + u" www.example.org/" + std::u16string(30, u'b') + u" c", 2},
+    };
+    for (const auto& c : cases) {
+        HeldText held;
+        held.text = String(c.text);
+        std::u16string shown;
+        int parts = 0;
+        for (std::optional<HeldText> next = held; next.has_value() && parts < 10; ++parts) {
+            const HeldText current = *next;
+            const TextPart part = nextPart(current, smileys);
+            EXPECT_NE(part.html, String(u"\u2068\u2069")) << "part " << parts << " shows nothing";
+            next = part.rest;
+            const int length = current.text.length() - (next ? next->text.length() : 0);
+            std::u16string piece = current.text.units().substr(0, static_cast<std::size_t>(length));
+            shown += piece;
+            EXPECT_LT(part.html.indexOf(String(u"<a href=\"https://example.org/aaa")), 0)
+                << "a piece of the long address is no link";
+        }
+        EXPECT_EQ(parts, c.parts) << String(c.text).toUtf8().substr(0, 20);
+        EXPECT_EQ(String(shown), String(c.text)) << String(c.text).toUtf8().substr(0, 20);
+    }
+}
+
+// The rest of a sentence of the program's cut inside a piece of a peer's text opens again the isolates open
+// at the cut, each in the direction it took whole, so that the pop the program ended the piece with ends it
+// and its words after it stand outside, where they read in order.
+TEST_F(MessageHtmlTest, TheRestOfASentenceOpensAgainTheIsolatesOpenAtTheCut) {
+    const std::u16string text = std::u16string(4049, u'x') + u"\u202E";
+    const String sentence = isolated(String(text)) + String(u" [Error ") + isolated(u"406") + String(u"]");
+    HeldText held;
+    held.text = sentence;
+    held.sentence = true;
+    const TextPart first = nextPart(held, smileys);
+    ASSERT_TRUE(first.rest.has_value());
+    EXPECT_TRUE(first.rest->sentence);
+    EXPECT_TRUE(first.rest->startsInWord);
+    EXPECT_EQ(first.rest->text.charAt(0), u'\u2066')
+        << "the isolate of Latin letters opens again left to right";
+    const TextPart rest = nextPart(*first.rest, smileys);
+    EXPECT_FALSE(rest.rest.has_value());
+    EXPECT_EQ(rest.html.toUtf8(), "\u2066" + std::string(50, 'x') +
+                                      "\u202E\u2069 [Error \u2068"
+                                      "406\u2069]");
+
+    // Nested: the peer's own isolate open at the cut too, and a piece of Arabic opening again right to left.
+    const String nested =
+        isolated(String(u"\u0645 " + std::u16string(3995, u'y') + u" \u2066ab cd\u2069 e")) +
+        String(u" is online");
+    EXPECT_EQ(reopenedIsolates(nested, 4000).toUtf8(), "\u2067\u2066");
+    EXPECT_EQ(reopenedIsolates(nested, 3999).toUtf8(), "\u2067");
 }
 
 TEST_F(MessageHtmlTest, SplitLinksKeepsTheTextAroundLinksInItsOwnPieces) {

@@ -247,7 +247,7 @@ TEST_F(DispatchTest, Messages) {
          "<message from='nobody@localhost' type='error' id='m2'><body>hello</body><error code='503' "
          "type='cancel'><service-unavailable xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/><text "
          "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'>Not here</text></error></message>",
-         {"onXmppErrorMessage nobody@localhost 503 [hello] Not here"},
+         {"onXmppErrorMessage nobody@localhost 503 [\u2068hello\u2069] Not here"},
          ""},
         {"error without a body",
          "<message from='nobody@localhost' type='error'><error "
@@ -256,14 +256,14 @@ TEST_F(DispatchTest, Messages) {
          ""},
         {"error without a text",
          "<message from='nobody@localhost' type='error'><body>hello</body><error/></message>",
-         {"onXmppErrorMessage nobody@localhost  [hello] "},
+         {"onXmppErrorMessage nobody@localhost  [\u2068hello\u2069] "},
          ""},
         // Today's servers send no legacy code: the condition's number stands in, the server's text follows.
         {"bounce without a legacy code",
          "<message from='gone@localhost' type='error'><body>hello</body><error type='cancel'><text "
          "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'>No such user</text><service-unavailable "
          "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></message>",
-         {"onXmppErrorMessage gone@localhost 503 [hello] No such user"},
+         {"onXmppErrorMessage gone@localhost 503 [\u2068hello\u2069] No such user"},
          ""},
         {"conditions without a legacy code",
          "<message from='a@localhost' type='error'><error><item-not-found "

@@ -23,8 +23,6 @@ const QString kHtml = QStringLiteral("text/html");
 const QString kOpenDocument = QStringLiteral("application/vnd.oasis.opendocument.text");
 
 constexpr char16_t kLeftToRightIsolate = 0x2066;
-constexpr char16_t kLeftToRightEmbedding = 0x202A;
-constexpr char16_t kPopDirectionalFormatting = 0x202C;
 constexpr char16_t kRightToLeftIsolate = 0x2067;
 
 /// The units that open again what is open (`opened`, outermost first) of a block's text: each mark as it
@@ -166,19 +164,20 @@ QString textOf(const QTextBlock& block, int from, int to) {
             return c == kPopDirectionalIsolate && level > 0 && --level == 0;
         };
         // The embedding the page puts around a link's address, so that it reads as its address among text of
-        // either direction: a copy of the address is the address alone.
+        // either direction, and the isolates of the address's pieces inside it: a copy of the address is the
+        // address alone. A link holds no mark of a sender's (one ends it), so every mark in it is the page's.
         const bool isLink = format.isAnchor() && !format.anchorHref().isEmpty();
-        const auto isLinkMark = [&](int i) {
-            return isLink && ((i == 0 && characters.at(i) == kLeftToRightEmbedding) ||
-                              (i == characters.size() - 1 && characters.at(i) == kPopDirectionalFormatting));
-        };
+        const auto isLinkMark = [&](int i) { return isLink && isDirectionMark(characters.at(i).unicode()); };
         // Before the selection's start, what the piece there holds open is noted, to be opened again.
         const int first = std::min(end, std::max(0, from - fragment.position()));
         for (int i = 0; i < first; ++i) {
             const char16_t c = characters.at(i).unicode();
+            if (isLinkMark(i)) {
+                continue;
+            }
             if (isPageMark(c)) {
                 open.clear();  // a piece starts or ends
-            } else if (!isLinkMark(i)) {
+            } else {
                 open.read(c == QChar::LineSeparator ? u'\n' : c, offset + i);
             }
         }
@@ -189,8 +188,9 @@ QString textOf(const QTextBlock& block, int from, int to) {
         int stretch = first;
         for (int i = first; i < end; ++i) {
             const char16_t c = characters.at(i).unicode();
-            const bool pageMark = isPageMark(c);
-            if (pageMark || isLinkMark(i)) {
+            const bool linkMark = isLinkMark(i);
+            const bool pageMark = !linkMark && isPageMark(c);
+            if (pageMark || linkMark) {
                 if (i > stretch) {
                     text += QStringView(characters).mid(stretch, i - stretch);
                 }

@@ -1,6 +1,5 @@
 #include "ui/views/ChatPage.h"
 
-#include "app/LinkWords.h"
 #include "app/MessageHtml.h"
 #include "data/SkinTemplates.h"
 #include "data/SmileyTable.h"
@@ -70,7 +69,7 @@ void ChatPage::appendHtml(const String& html, bool keepBottom, TextDirection dir
     }
 }
 
-String ChatPage::holdBack(const String& rest, SmileyTable& smileys) {
+String ChatPage::holdBack(const HeldText& rest, SmileyTable& smileys) {
     const QString href = kMoreScheme + QString::number(++heldBackCount_);
     heldBack_[href] = HeldBack{rest, &smileys};
     return String(u"<a href=\"") + fromQString(href) + String(u"\">") + fromQString(kMoreText) +
@@ -103,8 +102,7 @@ void ChatPage::showMore(const QString& href) {
         heldBack_.erase(held);
         return;
     }
-    const String rest = held->second.rest;
-    const int shown = shownLength(rest, kShownMessageLength);
+    const TextPart part = nextPart(held->second.rest, *held->second.smileys);
     const int top = scrollTop();
     const int margin = topMargin();
 
@@ -125,14 +123,11 @@ void ChatPage::showMore(const QString& href) {
     cursor.setBlockFormat(message);
     continued.setTopMargin(0);
     cursor.insertBlock(continued, textFormat);
-    // The paragraph break stands for the space or line feed the part was cut before; a rest that starts
-    // without one goes on with a word cut in two.
-    const int skip = separatesWords(lineText(rest.substring(0, 1)).charAt(0)) ? 1 : 0;
-    const WordCut cut{skip == 0, cutsWord(rest, shown)};
-    insertMessagePart(cursor, isolatedMessageToHtml(rest.substring(skip, shown), *held->second.smileys, cut),
-                      textFormat);
-    if (shown < rest.length()) {
-        held->second.rest = rest.substring(shown);
+    // The paragraph break stands for the space or line feed the part before was cut before, or goes on with
+    // a word it cut in two.
+    insertMessagePart(cursor, part.html, textFormat);
+    if (part.rest.has_value()) {
+        held->second.rest = *part.rest;
         cursor.insertText(kMoreText, linkFormat);
     } else {
         heldBack_.erase(held);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ChatPageView.h"
+#include "app/MessageHtml.h"
 #include "ui/toolkit/HtmlView.h"
 #include "ui/views/LineAnchor.h"
 
@@ -45,7 +46,7 @@ public:
     /// in one Qt would take from a letter of a sender's name.
     void appendHtml(const String& html, bool keepBottom,
                     TextDirection direction = TextDirection::None) override;
-    String holdBack(const String& rest, SmileyTable& smileys) override;
+    String holdBack(const HeldText& rest, SmileyTable& smileys) override;
     LastMessageInfo lastMessage() const override { return last_; }
     void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override;
 
@@ -101,7 +102,7 @@ private:
     LastMessageInfo last_;
     /// The held-back rest of a long message, and the smileys its parts show.
     struct HeldBack {
-        String rest;
+        HeldText rest;
         SmileyTable* smileys;
     };
     /// The held-back rests of long messages, by the address of their "more" link.

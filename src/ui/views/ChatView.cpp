@@ -232,7 +232,7 @@ std::chrono::steady_clock::time_point ChatView::now() const {
 void ChatView::appendHtml(const String& html, bool keepBottom, TextDirection direction) {
     page_->appendHtml(html, keepBottom, direction);
 }
-String ChatView::holdBack(const String& rest, SmileyTable& smileys) {
+String ChatView::holdBack(const HeldText& rest, SmileyTable& smileys) {
     return page_->holdBack(rest, smileys);
 }
 LastMessageInfo ChatView::lastMessage() const { return page_->lastMessage(); }
@@ -493,8 +493,8 @@ void ChatView::updateCaption() {
     const String& name = contact_->name;
     setWindowTitle(toQString(name));
     if (peerTyping_) {
-        // The name is a peer's: an isolate of its own, so it cannot reorder the words after it.
-        caption_->setTitle(fromQString(QStringLiteral("%1 is typing").arg(toQString(isolated(name)))));
+        // The name is a peer's: one line, an isolate of its own, so it cannot reorder the words after it.
+        caption_->setTitle(fromQString(QStringLiteral("%1 is typing").arg(toQString(isolatedName(name)))));
     } else {
         caption_->setTitle(name);
     }

@@ -153,7 +153,7 @@ public:
     // ChatPageView
     void appendHtml(const String& html, bool keepBottom,
                     TextDirection direction = TextDirection::None) override;
-    String holdBack(const String& rest, SmileyTable& smileys) override;
+    String holdBack(const HeldText& rest, SmileyTable& smileys) override;
     LastMessageInfo lastMessage() const override;
     void setLastMessage(const String& sender, const String& text, int kind, LocalTime stamp) override;
 

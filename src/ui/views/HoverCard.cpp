@@ -112,17 +112,17 @@ String HoverCard::pageFor(const RosterElement& c) const {
     const String jid = c.network == kNetworkOccupant && !c.realJid.isEmpty() ? c.realJid : c.fullJid;
     // A status text is a peer's: its first part only, as an isolate of its own, with no piece of an address
     // cut in two for a link.
-    const int shown = shownLength(c.statusText, kShownMessageLength);
-    const String status =
-        !c.statusText.isEmpty()
-            ? isolatedMessageToHtml(c.statusText.substring(0, shown), SmileyTable::instance(),
-                                    WordCut{false, cutsWord(c.statusText, shown)}) +
-                  String(shown < c.statusText.length() ? u"\u2026" : u"")
-            : xmlEscape(presenceShowText(c.show, false, getLangString));
+    String status = xmlEscape(presenceShowText(c.show, false, getLangString));
+    if (!c.statusText.isEmpty()) {
+        HeldText whole;
+        whole.text = c.statusText;
+        const TextPart part = nextPart(whole, SmileyTable::instance());
+        status = part.html + String(part.rest.has_value() ? u"\u2026" : u"");
+    }
     const ElementAvatar avatar(c);
     const String avatarPath = AvatarStore::instance().getContactAvatarPath(&avatar, true, kAvatarLarge);
     return fillTemplate(hoverCardTemplate(),
-                        {{String(u"%name%"), xmlEscape(isolated(c.name))},
+                        {{String(u"%name%"), xmlEscape(isolatedName(c.name))},
                          {String(u"%jid%"), xmlEscape(jid)},
                          {String(u"%statusText%"), status},
                          {String(u"%avatarIcon%"), htmlImageUrl(avatarPath)},

@@ -46,7 +46,7 @@ public:
         written.push_back({html, keepBottom, direction});
         page_.appendHtml(html, keepBottom, direction);
     }
-    String holdBack(const String& rest, SmileyTable& smileys) override {
+    String holdBack(const HeldText& rest, SmileyTable& smileys) override {
         return page_.holdBack(rest, smileys);
     }
     LastMessageInfo lastMessage() const override { return page_.lastMessage(); }

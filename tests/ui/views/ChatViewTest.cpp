@@ -555,6 +555,33 @@ TEST_F(ChatViewTest, ThePeerTypingShowsInTheCaptionAndAsTheKeyboardIconUntilTheT
     EXPECT_FALSE(chat.keyboardIcon()->isVisible());
 }
 
+// A name in the caption's "is typing" is one line, an isolate of its own that ends where the program ends it:
+// a line break and an override or embedding at its end no longer reorder the program's words after it. The
+// caption shows what it shows for the name's letters, a space for its break and the words in order.
+TEST_F(ChatViewTest, ANameWithABreakAndAnOverrideLeavesTheWordsOfIsTypingInOrder) {
+    const struct {
+        const char* label;
+        const char16_t* name;
+    } names[] = {
+        {"paragraph_separator", u"Mallory\u2029\u202E"},
+        {"line_feed", u"Mallory\n\u202B"},
+        {"line_separator", u"Mallory\u2028\u202E"},
+    };
+    for (const auto& c : names) {
+        RosterElementContainer mallory = makeElement("mallory@example.org", "", 0, 1);
+        mallory->name = String(c.name);
+        ChatView& chat = open(mallory);
+        chat.setPeerTyping(true);
+        // The title's strip, between the presence icon and the buttons, inside the frame: the frame's colour
+        // follows the window's activation, which may come between the two pictures.
+        const QRect title = chat.caption()->rect().adjusted(24, 3, -60, -3);
+        const QImage shown = chat.caption()->grab(title).toImage();
+        testsupport::saveScreenshot(chat.caption(), QStringLiteral("chat_view_typing_name_%1").arg(c.label));
+        chat.caption()->setTitle(String(u"Mallory  is typing"));
+        EXPECT_TRUE(shown == chat.caption()->grab(title).toImage()) << c.label;
+    }
+}
+
 TEST_F(ChatViewTest, ClosingTellsTheListenerAndKeepsTheWindowButDeletingTellsNobody) {
     ChatView& chat = openChat();
     chat.appendHtml(String("<div>kept</div>"), false);

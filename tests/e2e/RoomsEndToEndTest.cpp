@@ -72,7 +72,12 @@ std::vector<TextRun> runs(const QTextDocument& document) {
 TextRun runWith(ChatView* view, const QString& text) {
     TextRun found;
     for (const TextRun& run : runs(*view->page()->document())) {
-        if (run.text.contains(text)) {
+        // As it reads: the isolates the page puts around a name draw nothing.
+        QString shown = run.text;
+        for (const char16_t mark : {u'\u2066', u'\u2067', u'\u2068', u'\u2069'}) {
+            shown.remove(QChar(mark));
+        }
+        if (shown.contains(text)) {
             found = run;
         }
     }

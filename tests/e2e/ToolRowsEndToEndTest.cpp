@@ -193,6 +193,8 @@ TEST_F(ToolRowsEndToEndTest, AContactsWindowOffersACallAndRemovingTheContactUnsu
     list->setMenuRunner(choose(55016));
     list->showContextMenu(rowOf(*list, bob));
     ASSERT_TRUE(confirm.done);
+    // The name is an isolate of its own in the question, which draws nothing.
+    asked.remove(QChar(u'\u2068')).remove(QChar(u'\u2069'));
     EXPECT_TRUE(asked.contains(QStringLiteral("Bob <bob@localhost>"))) << asked.toStdString();
     ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
         return bobSaw("unsubscribe alice@localhost") && bobSaw("unsubscribed alice@localhost");

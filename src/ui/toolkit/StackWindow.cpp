@@ -185,6 +185,12 @@ bool StackWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == windowHandle()) {
         origin_.follow(*event);
+        if (event->spontaneous() &&
+            titleDoubleClick_.drops(*event, type == QEvent::MouseButtonPress
+                                                ? childAt(static_cast<QMouseEvent*>(event)->position().toPoint())
+                                                : nullptr)) {
+            return true;
+        }
         if (type == QEvent::MouseButtonPress) {
             if (event->spontaneous() && stack_ != nullptr) {
                 stack_->userHandlesWindow();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/toolkit/ActivationOrigin.h"
+#include "ui/toolkit/TitleDoubleClick.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -82,6 +83,7 @@ private:
     QPointer<QWidget> pressed_;
     PointerHold* hold_;
     ActivationOrigin origin_;
+    TitleDoubleClick titleDoubleClick_;
     /// The program asked for the activation before the window was shown: it is asked for as it shows.
     bool activateOnShow_ = false;
 };

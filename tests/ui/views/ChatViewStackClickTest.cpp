@@ -6,6 +6,7 @@
 #include "support/MouseEventsSeen.h"
 
 #include <QLineEdit>
+#include <QTextCursor>
 
 namespace quorvalen {
 namespace {
@@ -145,7 +146,8 @@ TEST_F(ChatViewStackClickTest, ADoubleClickOnATitleDoesWhatOneClickDoes) {
 // collapsed below it, a text box of another window behind the stack's lower part. A double-click on R28's
 // title low on the screen: the first click opens R28 (R27 folds to make room) and the stack moves down to
 // keep R28's title near the pointer, as far as the work area allows, so the second click lands in the stack,
-// not on the window behind; R28 stays open and takes the keys.
+// not on the window behind; R28 stays open and takes the keys. The second click, which lands on R28's input
+// now, is no double-click there: the draft in it is not selected, and what the user types goes after it.
 TEST_F(ChatViewStackClickTest, ADoubleClickOnALowTitleOfATallStackStaysInTheStack) {
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
     QLineEdit behind;
@@ -158,6 +160,8 @@ TEST_F(ChatViewStackClickTest, ADoubleClickOnALowTitleOfATallStackStaysInTheStac
                                  QPoint(200, work.y()), {false, true, true});
     ChatView& r27 = *views[0];
     ChatView& r28 = *views[1];
+    r28.inputEdit()->setPlainText(QStringLiteral("draft"));
+    r28.inputEdit()->moveCursor(QTextCursor::End);
     stack->bringToTop();
     ASSERT_TRUE(activated(r27));
     ASSERT_TRUE(waitFor([&] { return stack->window()->height() == work.height() && stacksSettledOnServer(); }));
@@ -181,7 +185,7 @@ TEST_F(ChatViewStackClickTest, ADoubleClickOnALowTitleOfATallStackStaysInTheStac
     EXPECT_TRUE(stack->window()->geometry().contains(at)) << "the second click landed outside the stack";
     EXPECT_TRUE(work.contains(stack->window()->geometry()));
     ASSERT_TRUE(testsupport::xdotool({"type", "hi"}));
-    EXPECT_TRUE(waitFor([&] { return r28.inputEdit()->toPlainText() == QStringLiteral("hi"); }))
+    EXPECT_TRUE(waitFor([&] { return r28.inputEdit()->toPlainText() == QStringLiteral("drafthi"); }))
         << "typed: \"" << r28.inputEdit()->toPlainText().toStdString() << "\", behind: \""
         << behind.text().toStdString() << "\"";
     EXPECT_FALSE(behindTouched) << "the window behind the stack took the focus";

@@ -47,7 +47,8 @@ public:
     /// Empty while every place the program asked a stack's window to take during the step (and each place a
     /// window showed at) lay on the work area (a window higher than the work area at its top); else the first
     /// that did not. The window manager may put such a window back, which the window's final place alone would
-    /// not tell. Places the window manager gives (a maximize, a restore) are its own, not asked.
+    /// not tell. Places the window manager gives (a maximize, a restore) are its own, not asked; those of a
+    /// user's drag the user's.
     const std::string& offWorkArea() const { return offWorkArea_; }
 
     /// Whether the window was activated by the window system and no input reached it since: a press then
@@ -80,8 +81,12 @@ protected:
                 fresh_[watched] = false;
             }
         }
-        // The places asked for, and the one a window shows at (asked for while it was hidden).
-        if ((((type == QEvent::Move || type == QEvent::Resize) && !event->spontaneous()) || type == QEvent::Show) &&
+        // The places asked for, and the one a window shows at (asked for while it was hidden). A window the
+        // user drags by its title goes where the pointer takes it (past the bottom, or snapped under another
+        // stack to dock there): that place is the user's.
+        const bool userDrags = QGuiApplication::mouseButtons() != Qt::NoButton;
+        if ((((type == QEvent::Move || type == QEvent::Resize) && !event->spontaneous() && !userDrags) ||
+             type == QEvent::Show) &&
             watched->isWidgetType() && watched->objectName() == QStringLiteral("windowStack")) {
             noteAsked(static_cast<QWidget*>(watched));
         }

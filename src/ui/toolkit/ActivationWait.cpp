@@ -3,6 +3,7 @@
 #include "platform/WindowManagerState.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -56,6 +57,14 @@ void ActivationWait::begin(QWidget* awaited, QWidget* source, std::function<QWid
     wait.pressWatch_ = presses;
     wait.focusWatch_ = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &wait,
                                         [&wait](QWindow* now) { wait.focusWindowChanged(now); });
+    // An answer that never comes (a refusal the window manager does not mark, no key typed since) ends the
+    // wait all the same: a window kept for the keys leaves the screen then.
+    const unsigned number = ++wait.number_;
+    QTimer::singleShot(kAnswerTime, &wait, [&wait, number] {
+        if (wait.number_ == number) {
+            wait.stop();
+        }
+    });
 }
 
 void ActivationWait::end() {
@@ -104,8 +113,10 @@ void ActivationWait::stop() {
 }
 
 bool ActivationWait::answered() const {
+    // A refusal leaves the keys in the window the user was in, when that window still holds chats (a tear-off);
+    // the window of a stack docked under another holds none, and they go on to the chat the user carried.
     return awaited_ == nullptr || awaited_->isHidden() || awaited_->isActiveWindow() ||
-           since_.elapsed() > kAnswerTime || demandsAttention(*awaited_);
+           since_.elapsed() > kAnswerTime || (retired_ == nullptr && demandsAttention(*awaited_));
 }
 
 void ActivationWait::focusWindowChanged(QWindow* now) {

@@ -20,8 +20,9 @@ namespace quorvalen {
 /// asks for of its own accord: a window manager may refuse or delay that, and what the user types in the
 /// window in front must stay there), and ends in one place, end(), at the first of: the awaited window is
 /// activated or hidden; the window manager refuses the activation (it marks the window as demanding
-/// attention); another window gets the focus; the user presses a button in any window of the program; the
-/// answer is overdue (kAnswerTime). One wait at a time, program-wide; UI thread only.
+/// attention), unless the window the keys go to holds no chat any more (as after a dock); another window
+/// gets the focus; the user presses a button in any window of the program; the answer is overdue
+/// (kAnswerTime, with or without a key typed). One wait at a time, program-wide; UI thread only.
 class ActivationWait : public QObject {
 public:
     /// How long the window system may take to answer, in milliseconds. A window manager grants a request at
@@ -69,6 +70,8 @@ private:
     QPointer<QWidget> retired_;
     QElapsedTimer since_;
     bool waiting_ = false;
+    /// Counts the waits begun, so that the time-out of one that ended leaves a later one alone.
+    unsigned number_ = 0;
     QMetaObject::Connection focusWatch_;
     /// Ends the wait at a press in any window of the program.
     QObject* pressWatch_ = nullptr;

@@ -748,7 +748,9 @@ void WindowStack::merge(WindowStack* other) {
     for (QWidget* member : moving) {
         addWindow(member, false);
     }
-    other->layout();
+    // The emptied stack is not laid out: that would hide its window, and the window system would hand the
+    // keys, which still go to that window, to whichever window it picks until the merged one is activated.
+    // Whoever merged it destroys it, which hides the window once no key can be on its way there.
     layout();
 }
 

@@ -882,8 +882,10 @@ void WindowStack::fitToWorkArea(const QWidget* anchor) {
     if (members_.empty()) {
         return;
     }
-    if (active_ != nullptr) {
-        normal_[active_].collapsed = false;  // it opens by the user's or the program's choice
+    // The fit opens the active chat if it is collapsed, by the user's or the program's choice: its own state
+    // from now on. One shown open only to fill a maximized window is left as its own state has it.
+    if (StackMember* answers = asMember(active_); answers != nullptr && answers->stackCollapsed()) {
+        normal_[active_].collapsed = false;
     }
     const StackWindowState state = windowState();
     StackPlanRequest request = planRequest(StackChange::FitWorkArea, state, std::nullopt, false);

@@ -3,6 +3,7 @@
 #include "platform/Image.h"
 #include "platform/NativePixels.h"
 #include "platform/QtText.h"
+#include "platform/XcbReply.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -16,13 +17,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#if __has_include(<xcb/xcb.h>) && QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-#define QUORVALEN_HAVE_XCB 1
-#endif
-
-#include <cstdlib>
-#include <memory>
 #include <optional>
 #include <utility>
 
@@ -31,9 +25,6 @@ namespace quorvalen {
 namespace {
 
 #ifdef QUORVALEN_HAVE_XCB
-template <typename Reply>
-using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
-
 struct X11Window {
     bool viewable = false;
     QRect rect;

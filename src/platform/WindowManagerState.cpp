@@ -1,16 +1,11 @@
 #include "WindowManagerState.h"
 
+#include "platform/XcbReply.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 
-#if __has_include(<xcb/xcb.h>) && QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-#define QUORVALEN_HAVE_XCB 1
-#endif
-
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,9 +14,6 @@ namespace quorvalen {
 namespace {
 
 #ifdef QUORVALEN_HAVE_XCB
-template <typename Reply>
-using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
-
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
     XcbReply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(connection,

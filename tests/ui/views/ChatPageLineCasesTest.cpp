@@ -382,18 +382,6 @@ QString withoutSpacesAndMarks(const std::u16string& text) {
     return kept;
 }
 
-/// The address of a link to the rest of a long message among the blocks from the one given on, or empty.
-QString moreLinkFrom(const QTextBlock& from) {
-    for (QTextBlock block = from; block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().charFormat().anchorHref().startsWith(pagetest::kMoreScheme)) {
-                return it.fragment().charFormat().anchorHref();
-            }
-        }
-    }
-    return {};
-}
-
 class ChatPageLineTest : public ::testing::Test, protected pagetest::ChatOnScreen {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(openChat(Rect{60, 60, 1100, 520})); }
@@ -461,14 +449,14 @@ TEST_P(ChatPageLineCaseTest, LinksReadAsTheyOpenAndTheProgramsWordsInOrder) {
     if (!c.whole.empty()) {
         // Each click on "more" shows the next part, until none is left.
         int clicks = 0;
-        for (QString more = moreLinkFrom(page()->document()->findBlockByNumber(from));
+        for (QString more = pagetest::moreLinkFrom(page()->document()->findBlockByNumber(from));
              !more.isEmpty() && clicks < 10;
-             more = moreLinkFrom(page()->document()->findBlockByNumber(from)), ++clicks) {
+             more = pagetest::moreLinkFrom(page()->document()->findBlockByNumber(from)), ++clicks) {
             page()->openUrl(fromQString(more));
             QCoreApplication::processEvents();
         }
         EXPECT_GE(clicks, 1);
-        EXPECT_TRUE(moreLinkFrom(page()->document()->findBlockByNumber(from)).isEmpty())
+        EXPECT_TRUE(pagetest::moreLinkFrom(page()->document()->findBlockByNumber(from)).isEmpty())
             << "\"more\" never ends";
         QString held;
         for (const QTextBlock& part : linesFrom(from)) {

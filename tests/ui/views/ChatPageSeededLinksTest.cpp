@@ -392,18 +392,6 @@ QString heldText(const QTextBlock& block) {
     return text;
 }
 
-/// The address of a link to the rest of a long message among the blocks from the one given on, or empty.
-QString moreLinkFrom(const QTextBlock& from) {
-    for (QTextBlock block = from; block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().charFormat().anchorHref().startsWith(pagetest::kMoreScheme)) {
-                return it.fragment().charFormat().anchorHref();
-            }
-        }
-    }
-    return {};
-}
-
 class ChatPageSeededLinksTest : public ::testing::Test, protected pagetest::ChatOnScreen {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(openChat(Rect{40, 30, 1240, 700})); }
@@ -437,7 +425,7 @@ protected:
     /// what is wrong when one is left after as many clicks as the longest text has parts.
     std::string showWhole(int from) {
         for (int clicks = 0; clicks < 6; ++clicks) {
-            const QString more = moreLinkFrom(page()->document()->findBlockByNumber(from));
+            const QString more = pagetest::moreLinkFrom(page()->document()->findBlockByNumber(from));
             if (more.isEmpty()) {
                 return {};
             }

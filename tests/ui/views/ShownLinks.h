@@ -25,6 +25,18 @@ namespace quorvalen::pagetest {
 /// The scheme of the page's own links to the rest of a long message, which open no address.
 inline const QString kMoreScheme = QStringLiteral("quorvalen-more:");
 
+/// The address of a link to the rest of a long message among the blocks from the one given on, or empty.
+inline QString moreLinkFrom(const QTextBlock& from) {
+    for (QTextBlock block = from; block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().anchorHref().startsWith(kMoreScheme)) {
+                return it.fragment().charFormat().anchorHref();
+            }
+        }
+    }
+    return {};
+}
+
 /// The characters of the block that take room, in the order the screen shows them: row by row from the
 /// top, each row from the left (from the right in a line laid out right to left).
 inline std::vector<PaintedCharacter> inShownOrder(const QTextBlock& block) {

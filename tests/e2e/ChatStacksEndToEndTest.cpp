@@ -141,6 +141,17 @@ protected:
         }
         return ::testing::AssertionSuccess();
     }
+    /// Asks the window manager to maximize the window and waits for its whole answer: the window fills the
+    /// work area in Qt and on the X server, so that buttons aimed at are where they stay. The window is marked
+    /// maximized before it is sized.
+    bool maximizedOnServer(QWidget* window) const {
+        testsupport::requestMaximized(connection_, static_cast<uint32_t>(window->winId()), true);
+        const QRect work = window->screen()->availableGeometry();
+        return e2e::E2eSession::runUntil([&] {
+            return window->isMaximized() && window->geometry() == work &&
+                   testsupport::geometryOnServer(connection_, *window) == work;
+        });
+    }
     static QPoint topLeft(const WindowStack* stack) { return QPoint(stack->left(), stack->top()); }
 
     /// Each window is in exactly one stack, which holds it, and no other stack lists it.
@@ -380,13 +391,7 @@ TEST_F(ChatStacksEndToEndTest, AnotherOpenChatsMinimizeButtonLeavesTheKeysWithTh
     for (const bool maximized : {false, true}) {
         SCOPED_TRACE(maximized ? "maximized" : "normal");
         if (maximized) {
-            testsupport::requestMaximized(connection_, stackId, true);
-            // Once the window manager's whole answer has come: the buttons aimed at are where they stay.
-            const QRect work = stackWindow->screen()->availableGeometry();
-            ASSERT_TRUE(e2e::E2eSession::runUntil([&] {
-                return stackWindow->isMaximized() && stackWindow->geometry() == work &&
-                       testsupport::geometryOnServer(connection_, *stackWindow) == work;
-            }));
+            ASSERT_TRUE(maximizedOnServer(stackWindow));
         }
         ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return carolView->isUnobscured() && bobView->isUnobscured(); }));
         ASSERT_TRUE(testsupport::clickAt(screenGeometry(*carolView->inputEdit()).center()));
@@ -437,8 +442,7 @@ TEST_F(ChatStacksEndToEndTest, AnotherOpenChatsCloseButtonLeavesTheKeysWithTheCh
         QWidget* stackWindow = stack->window();
         const auto stackId = static_cast<uint32_t>(stackWindow->winId());
         if (maximized) {
-            testsupport::requestMaximized(connection_, stackId, true);
-            ASSERT_TRUE(e2e::E2eSession::runUntil([&] { return stackWindow->isMaximized(); }));
+            ASSERT_TRUE(maximizedOnServer(stackWindow));
         }
         for (ChatView* view : {bobView, carolView, daveView}) {
             if (view->isCollapsed()) {

@@ -159,6 +159,22 @@ inline bool stacksSettledOnServer() {
     return true;
 }
 
+/// Maximizes the stack's window and waits until it fills the work area with its chats, on the X server as
+/// well. The window manager marks a window maximized before it sizes it: a click aimed at a chat in between
+/// lands where the chat was in the normal window.
+inline ::testing::AssertionResult shownMaximized(WindowStack* stack) {
+    QWidget* window = stack->window();
+    window->showMaximized();
+    const QRect work = window->screen()->availableGeometry();
+    if (waitFor([&] {
+            return window->isMaximized() && window->geometry() == work && tiled(stack) &&
+                   stacksSettledOnServer();
+        })) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "not maximized to the work area: " << tiled(stack).message();
+}
+
 /// A point on the member's caption, left of its buttons, on the screen.
 inline QPoint onCaption(const ChatView& view) {
     return screenGeometry(*view.caption()).topLeft() + QPoint(60, 12);

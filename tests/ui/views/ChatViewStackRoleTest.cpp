@@ -121,8 +121,7 @@ TEST_F(ChatViewStackRoleTest, AChatTheUserIsNotTypingInClosedOrTornOffLeavesTheK
         ChatView& dave = *views[2];
         QWidget* window = stack->window();
         if (c.maximized) {
-            window->showMaximized();
-            ASSERT_TRUE(waitFor([&] { return window->isMaximized() && tiled(stack); })) << tiled(stack).message();
+            ASSERT_TRUE(shownMaximized(stack));
         }
         ASSERT_TRUE(activated(bob));
         ASSERT_TRUE(waitFor(stacksSettledOnServer));

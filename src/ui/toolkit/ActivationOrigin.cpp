@@ -3,6 +3,7 @@
 #include "ActivationWait.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 
 namespace quorvalen {
 
@@ -17,9 +18,17 @@ void ActivationOrigin::follow(const QEvent& event) {
     }
     switch (event.type()) {
     case QEvent::FocusIn:
-        // An answer that comes later than a window manager gives one is the window system's own.
+        // An answer that comes later than a window manager gives one is the window system's own. The ask
+        // holds for the focus coming back while it is answered: a window manager may take the focus away
+        // for a moment and give it back (openbox does as the window the keys came from goes), which no press
+        // of the user's brought about.
         unasked_ = !asked_ || askedAt_.elapsed() > ActivationWait::kAnswerTime;
-        asked_ = false;
+        break;
+    case QEvent::FocusOut:
+        // Gone to another window of the program: the user is there, or the program asked for it.
+        if (QGuiApplication::focusWindow() != nullptr) {
+            asked_ = false;
+        }
         break;
     case QEvent::MouseButtonPress:
         pressActivated_ = unasked_;

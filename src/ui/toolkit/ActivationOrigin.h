@@ -24,7 +24,8 @@ public:
     bool pressActivated() const { return pressActivated_; }
 
 private:
-    /// The program asked for an activation that has not come yet (since askedAt_).
+    /// The program asked for an activation (at askedAt_), and the focus went to no other window of the
+    /// program since.
     bool asked_ = false;
     QElapsedTimer askedAt_;
     /// Activated by the window system of its own accord, and no input came since.

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QTextCursor>
 
+#include <xcb/xcb.h>
+
 namespace quorvalen {
 namespace {
 
@@ -15,6 +17,32 @@ using testsupport::waitFor;
 using namespace stacktest;
 
 class ChatViewStackClickTest : public stacktest::ChatViewStackFixture {};
+
+/// Takes the keyboard focus from the window to a window of no program's and gives it back, as openbox does
+/// under load when the window it last saw with the focus goes (the docked stack's old window, here): it
+/// focuses a window of its own for a moment, and no press of the user's brings the focus back.
+bool focusTakenAwayAndGivenBack(QWidget* window) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_window_t nobodys = xcb_generate_id(connection);
+    const uint32_t unmanaged = 1;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, nobodys, testsupport::rootWindow(connection), -10, -10,
+                      1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                      &unmanaged);
+    xcb_map_window(connection, nobodys);
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, nobodys, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    const bool away = waitFor([&] { return !window->isActiveWindow(); });
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, static_cast<xcb_window_t>(window->winId()),
+                        XCB_CURRENT_TIME);
+    xcb_destroy_window(connection, nobodys);
+    xcb_flush(connection);
+    xcb_disconnect(connection);
+    return away && waitFor([&] { return window->isActiveWindow(); });
+}
 
 // A chat became the active open chat of the active stack window other than by a press on its title: the
 // first click on its title folds it. (A press on the title of an inactive window only activates it: that is
@@ -24,10 +52,13 @@ TEST_F(ChatViewStackClickTest, OneClickFoldsTheActiveOpenChatHoweverItBecameActi
     struct Case {
         const char* name;
         Way way;
+        /// Once active, the window loses the focus for a moment and gets it back, none of it the user's doing.
+        bool focusBounced = false;
     };
     const Case cases[] = {
         {"after_the_chat_below_it_closed", Way::ChatBelowClosed},
         {"after_a_dock", Way::Docked},
+        {"after_a_dock_and_a_moment_without_the_focus", Way::Docked, true},
         {"after_a_restore", Way::Restored},
         {"after_its_divider_was_dragged_while_inactive", Way::DividerDragged},
         {"after_a_click_into_its_page_while_inactive", Way::PageClickedWhileInactive},
@@ -91,6 +122,9 @@ TEST_F(ChatViewStackClickTest, OneClickFoldsTheActiveOpenChatHoweverItBecameActi
         ASSERT_TRUE(waitFor([&] { return chat->isActive() && stack->window()->isActiveWindow(); }))
             << oneActiveMember(stack).message();
         ASSERT_FALSE(chat->isCollapsed());
+        if (c.focusBounced) {
+            ASSERT_TRUE(focusTakenAwayAndGivenBack(stack->window()));
+        }
 
         // The click lands where the server has the windows: a docked chat's stack grown, a torn-off one gone.
         ASSERT_TRUE(waitFor(stacksSettledOnServer));

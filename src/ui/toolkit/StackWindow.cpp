@@ -8,11 +8,15 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWindow>
 
 namespace quorvalen {
 
 namespace {
+
+/// How soon a restore that has not settled is judged again, in milliseconds.
+constexpr int kSettleCheckInterval = 50;
 
 std::function<void(QWidget&)>& activationRequest() {
     static std::function<void(QWidget&)> request;
@@ -30,8 +34,18 @@ void requestActivation(QWidget& window) {
 }  // namespace
 
 StackWindow::StackWindow(WindowStack* stack)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), stack_(stack), hold_(new PointerHold(this)) {
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      stack_(stack),
+      hold_(new PointerHold(this)),
+      settleCheck_(new QTimer(this)) {
     setObjectName(QStringLiteral("windowStack"));
+    settleCheck_->setSingleShot(true);
+    settleCheck_->setInterval(kSettleCheckInterval);
+    connect(settleCheck_, &QTimer::timeout, this, [this] {
+        if (stack_ != nullptr) {
+            stack_->settleRestore();
+        }
+    });
     // Shown when a member is shown, which is not a reason to take the focus from where the user is.
     setAttribute(Qt::WA_ShowWithoutActivating);
 }
@@ -60,6 +74,12 @@ void StackWindow::moveEvent(QMoveEvent* event) {
     if (stack_ != nullptr) {
         stack_->followMove();
         stack_->settleRestore();
+    }
+}
+
+void StackWindow::settleRestoreSoon() {
+    if (!settleCheck_->isActive()) {
+        settleCheck_->start();
     }
 }
 

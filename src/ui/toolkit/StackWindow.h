@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QTimer;
+
 #include <functional>
 
 namespace quorvalen {
@@ -50,6 +52,10 @@ public:
     /// puts a window system in its place that never answers, or refuses; null puts the real one back.
     static void setActivationRequest(std::function<void(QWidget&)> request);
 
+    /// Calls WindowStack::settleRestore again shortly: the window manager's answer to a restore may put the
+    /// window where Qt has it already, which brings no move or resize to judge it by.
+    void settleRestoreSoon();
+
     /// The mouse press being delivered now activated the window (see ActivationOrigin).
     bool pressActivated() const { return origin_.pressActivated(); }
 
@@ -84,6 +90,7 @@ private:
     PointerHold* hold_;
     ActivationOrigin origin_;
     TitleDoubleClick titleDoubleClick_;
+    QTimer* settleCheck_;
     /// The program asked for the activation before the window was shown: it is asked for as it shows.
     bool activateOnShow_ = false;
 };

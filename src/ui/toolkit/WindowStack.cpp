@@ -424,9 +424,11 @@ void WindowStack::settleRestore() {
         restoreAsks_ = 0;
         return;
     }
-    // Judged once Qt has every step of the window manager's answer.
+    // Judged once Qt has every step of the window manager's answer. A step that puts the window where Qt has
+    // it already brings no move or size: it is looked for again shortly.
     const QRect now = window_->geometry();
     if (now != geometryOnServer(window_)) {
+        window_->settleRestoreSoon();
         return;
     }
     if (now == restorePlace_ || restoreAsks_ >= kRestoreAsks) {

@@ -188,6 +188,12 @@ public:
     /// in between. A press that came after the program's own activation, or after any other input, is not.
     bool pressActivatedWindow() const;
 
+    /// The window manager's answer to a restore from maximized is still awaited (see restoreNormal): a move
+    /// or size it gives the window meanwhile is answered with the stack's own place again.
+    bool awaitsRestoreAnswer() const {
+        return restoring_ && restoreStarted_.elapsed() <= kRestoreSettleTime;
+    }
+
     /// Set while the stack places its members, or is about to (see layoutSoon): a member resized or moved
     /// meanwhile does not lay the stack out again.
     bool placingMembers() const { return placing_ || layoutDue_; }

@@ -290,9 +290,13 @@ TEST_F(ChatViewStackFitTest, AStackBackFromMaximizedInPlaceStaysWhereTheWindowMa
     ASSERT_TRUE(waitFor([&] { return window->isMaximized() && window->geometry() == work && tiled(stack); }))
         << place(window);
     testsupport::requestMaximized(connection, id, false);
+    // The stack has the window manager's whole answer: a move that comes before it is answered with the
+    // stack's place (the window manager's own steps back from the maximize come so).
     ASSERT_TRUE(waitFor([&] {
         return !window->isMaximized() && window->geometry() == QRect(430, 200, 400, 280) &&
-               window->geometry() == window->windowHandle()->geometry() && tiled(stack);
+               window->geometry() == window->windowHandle()->geometry() &&
+               testsupport::geometryOnServer(connection, *window) == window->geometry() &&
+               !stack->awaitsRestoreAnswer() && tiled(stack);
     })) << place(window);
 
     const QPoint low(430, work.y() + work.height() - 100);

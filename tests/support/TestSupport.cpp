@@ -719,9 +719,10 @@ std::string XvfbServer::startOnce(const std::string& displayNumber, std::chrono:
     // -noreset: an X server resets when its last client leaves, and a client connecting during that
     // reset is refused, as happens when a test's helper (the window manager's readiness probe) leaves
     // just as the program under test connects. The server writes its display number to descriptor 3 once
-    // it is ready for clients.
+    // it is ready for clients. -r: no key repeats; a test's key press held past the repeat delay by a
+    // loaded machine (between xdotool's press and release) would type its letter twice.
     const std::vector<std::string> argv = {"Xvfb",  ":" + displayNumber, "-displayfd", "3",  "-screen", "0",
-                                           screenOfQtPixels(1280, 1024), "-nolisten",  "tcp", "-noreset"};
+                                           screenOfQtPixels(1280, 1024), "-nolisten",  "tcp", "-noreset", "-r"};
     const std::string logPath = dir_.file("xvfb-" + displayNumber + ".log");
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0) {

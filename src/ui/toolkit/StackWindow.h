@@ -6,9 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
-class QTimer;
-
 #include <functional>
+
+class QTimer;
 
 namespace quorvalen {
 
@@ -90,6 +90,7 @@ private:
     PointerHold* hold_;
     ActivationOrigin origin_;
     TitleDoubleClick titleDoubleClick_;
+    /// Looks at a restore again while the stack awaits the window manager's answer (settleRestoreSoon).
     QTimer* settleCheck_;
     /// The program asked for the activation before the window was shown: it is asked for as it shows.
     bool activateOnShow_ = false;

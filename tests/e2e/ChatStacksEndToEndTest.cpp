@@ -519,6 +519,7 @@ TEST_F(ChatStacksEndToEndTest, KeysAndAClickAtOnceAfterATearOffOrADockReachWhere
         if (!dock) {
             ASSERT_TRUE(testsupport::xdotool(
                 {"mousemove", "--sync", std::to_string(aim.x()), std::to_string(aim.y()), "click", "1"}));
+            testsupport::notePressMadeDirectly();
         }
         EXPECT_TRUE(e2e::E2eSession::runUntil([&] { return carol->inputEdit()->toPlainText() == "hello"; }))
             << "typed: \"" << carol->inputEdit()->toPlainText().toStdString() << "\", Bob's: \""

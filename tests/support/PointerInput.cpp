@@ -139,6 +139,10 @@ bool multiClickAt(QPoint point, int clicks) {
     return clicked;
 }
 
+void notePressMadeDirectly(int button) {
+    notePress(button);
+}
+
 bool nextClick() {
     const bool clicked = xdotool({"click", "1"});
     notePress(1);

@@ -16,7 +16,8 @@ namespace testsupport {
 // double-click time and distance of the press before, in any window of the program, whichever test case
 // made that one. Every press these helpers make is a click of its own: one that Qt could take so first
 // waits out the double-click time of the press before it. A test that means a double- or triple-click
-// says so with multiClickAt. Presses made with xdotool directly are not known here: press with these.
+// says so with multiClickAt. Presses made with xdotool directly are not known here: press with these, or
+// note such a press (notePressMadeDirectly).
 
 /// Runs xdotool with the arguments.
 bool xdotool(const std::vector<std::string>& arguments);
@@ -39,6 +40,11 @@ bool clickAt(QPoint point, int button = 1);
 /// Moves the pointer to the point and clicks the left button `clicks` times in quick succession, as one
 /// double-click (2) or triple-click (3); its first press is a first click.
 bool multiClickAt(QPoint point, int clicks);
+
+/// Notes a press of the button made with xdotool directly where the pointer is now (one in a chain of
+/// steps that must reach the X server at once), so that the next press made here waits out its double-click
+/// time as after its own.
+void notePressMadeDirectly(int button = 1);
 
 /// Clicks the left button where the pointer is at once, as the next click of the click before (a
 /// double-click whose first click the program has handled already, as a user's is).

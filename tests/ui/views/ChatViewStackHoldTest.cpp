@@ -178,6 +178,7 @@ TEST_F(ChatViewStackHoldTest, KeysAndAClickRightAfterATearOffOrADockReachWhereTh
         ASSERT_TRUE(testsupport::xdotool({"mouseup", "1", "type", "--delay", "0", "hello"}));
         ASSERT_TRUE(testsupport::xdotool(
             {"mousemove", "--sync", std::to_string(aim.x()), std::to_string(aim.y()), "click", "1"}));
+        testsupport::notePressMadeDirectly();
         EXPECT_TRUE(waitFor([&] { return typed->inputEdit()->toPlainText() == QStringLiteral("hello"); }))
             << "typed: \"" << typed->inputEdit()->toPlainText().toStdString() << "\"";
         for (const auto& view : views) {

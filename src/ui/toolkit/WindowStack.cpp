@@ -408,7 +408,7 @@ void WindowStack::restoreNormal() {
 }
 
 bool WindowStack::restoreSettling() {
-    if (restoring_ && restoreStarted_.elapsed() > kRestoreSettleTime) {
+    if (restoring_ && !awaitsRestoreAnswer()) {
         restoring_ = false;  // whatever the window manager does this late is its own, or the user's
         restoreAsks_ = 0;
     }

@@ -241,21 +241,23 @@ protected:
             }
             const auto* active = static_cast<const ChatView*>(stack->activeWindow());
             if (active == nullptr) {
-                // A stack of chats no user activated yet (opened by lines arriving) has none until then.
+                // A stack of chats no user activated yet (opened by lines arriving) has none until then; its
+                // chats are placed, and have shapes a maximize gives back, all the same.
                 if (window->isActiveWindow()) {
                     return "an active stack window without an active chat";
                 }
-                continue;
-            }
-            bool anyOpen = false;
-            for (const QWidget* member : stack->members()) {
-                anyOpen = anyOpen || !static_cast<const ChatView*>(member)->isCollapsed();
-            }
-            if (anyOpen && active->isCollapsed()) {
-                return "the collapsed " + name(active) + " is active beside an open chat";
-            }
-            if (window->windowTitle().toStdString() != name(active)) {
-                return "the window is titled " + window->windowTitle().toStdString() + ", not " + name(active);
+            } else {
+                bool anyOpen = false;
+                for (const QWidget* member : stack->members()) {
+                    anyOpen = anyOpen || !static_cast<const ChatView*>(member)->isCollapsed();
+                }
+                if (anyOpen && active->isCollapsed()) {
+                    return "the collapsed " + name(active) + " is active beside an open chat";
+                }
+                if (window->windowTitle().toStdString() != name(active)) {
+                    return "the window is titled " + window->windowTitle().toStdString() + ", not " +
+                           name(active);
+                }
             }
             if (window->isMinimized()) {
                 continue;

@@ -597,7 +597,10 @@ protected:
             }
             const testsupport::MaximizedOn held = maximizedOn(stack);
             if (!maximize) {
-                return !held.any() && !window->isMaximized();
+                // And the program has seen the window manager put the window where it asked for it back: a
+                // size given before that is taken for one of the window manager's steps back, and no user
+                // sizes a window so soon after a restore.
+                return !held.any() && !window->isMaximized() && !stack->awaitsRestoreAnswer();
             }
             const QRect g = window->geometry();
             const bool tall = held.vertically && g.y() == work.y() && g.height() == work.height();

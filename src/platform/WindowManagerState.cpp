@@ -71,6 +71,40 @@ std::optional<MaximizedDirections> x11Maximized(const QWidget& window) {
     }
     return directions;
 }
+
+/// The root window of the screen the window is on; XCB_WINDOW_NONE when the server cannot tell.
+xcb_window_t rootOf(xcb_connection_t* connection, xcb_window_t window) {
+    XcbReply<xcb_get_geometry_reply_t> reply(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr), &std::free);
+    return reply ? reply->root : XCB_WINDOW_NONE;
+}
+
+/// Sends the ICCCM request to iconify the window; false when it could not be sent.
+bool x11Iconify(const QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) {
+        return false;
+    }
+    static const xcb_atom_t changeState = atom(connection, "WM_CHANGE_STATE");
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_window_t root = rootOf(connection, id);
+    if (changeState == XCB_ATOM_NONE || root == XCB_WINDOW_NONE) {
+        return false;
+    }
+    constexpr uint32_t kIconicState = 3;  // ICCCM's WM_STATE value
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = id;
+    request.type = changeState;
+    request.data.data32[0] = kIconicState;
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(connection);
+    return true;
+}
 #endif
 
 }  // namespace
@@ -102,6 +136,16 @@ bool demandsAttention(const QWidget& window) {
     }
 #endif
     return false;
+}
+
+void minimizeKeepingState(QWidget& window) {
+#ifdef QUORVALEN_HAVE_XCB
+    const bool shown = window.isWindow() && !window.isHidden() && window.windowHandle() != nullptr;
+    if (shown && !window.isMinimized() && x11Iconify(window)) {
+        return;
+    }
+#endif
+    window.showMinimized();
 }
 
 }  // namespace quorvalen

@@ -27,4 +27,12 @@ MaximizedDirections maximizedDirections(const QWidget& window);
 /// is not shown. UI thread.
 bool demandsAttention(const QWidget& window);
 
+/// Asks the window manager to minimize the shown top-level window and to change nothing else: a window it
+/// keeps maximized stays so, and comes back so. On X11 this is the client's request of ICCCM (WM_CHANGE_STATE
+/// to IconicState, sent to the root window). Qt's own minimize of a maximized window asks the window manager
+/// to take the maximize off first and to put it back after: the window is given its normal size for a moment,
+/// and a program that reads its state then takes it for a normal window. Qt learns of the minimize from the
+/// window manager. Elsewhere, or for a window not shown, QWidget::showMinimized(). UI thread.
+void minimizeKeepingState(QWidget& window);
+
 }  // namespace quorvalen

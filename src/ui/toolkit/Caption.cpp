@@ -357,6 +357,9 @@ void Caption::mouseReleaseEvent(QMouseEvent* event) {
     const QPointer<Caption> alive(this);
     const QPointer<QWidget> parent(parentWidget());
     if (minimizeClick) {
+        minimizePending_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { minimizePending_ = false; }, Qt::QueuedConnection);
         if ((listener_ == nullptr || listener_->onCaptionMinimize()) && parent != nullptr) {
             parent->showMinimized();
         }

@@ -86,6 +86,9 @@ public:
     /// A click on the close button has asked the parent to close, which it does on the next turn of the event
     /// loop.
     bool closePending() const { return closePending_; }
+    /// A click on the minimize button has asked for the window to be minimized, which the window manager does
+    /// a moment later; until the next turn of the event loop.
+    bool minimizePending() const { return minimizePending_; }
 
     /// The outer 4 pixels resize the parent.
     bool resizable = true;
@@ -130,6 +133,7 @@ private:
     bool active_ = true;
     bool dragging_ = false;
     bool closePending_ = false;
+    bool minimizePending_ = false;
     int pressX_ = -1;
     int pressY_ = -1;
     Rect minimizeRect_;

@@ -826,7 +826,7 @@ void WindowStack::minimize() {
     if (const StackMember* active = asMember(active_); active != nullptr && active->stackCollapsed()) {
         handOnActive(collapsedStates(), indexOf(active_), false);
     }
-    window_->showMinimized();
+    minimizeKeepingState(*window_);  // a maximized stack stays so, and its chats keep their shares of it
 }
 
 bool WindowStack::maximized() const {

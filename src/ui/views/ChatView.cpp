@@ -204,10 +204,11 @@ ChatView::~ChatView() {
 QWidget* ChatView::inputAfterClickIn(QWidget* widget) {
     for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
         if (auto* chat = dynamic_cast<ChatView*>(w)) {
-            // A click that minimized the chat's window (its minimize button) or closes the chat (its close
-            // button) leaves the keys where they were: the chat it was on did not become the one the user
-            // types in.
-            return chat->isVisible() && !chat->window()->isMinimized() && !chat->caption_->closePending()
+            // A click that minimizes the chat's window (its minimize button: the window manager minimizes it
+            // a moment later) or closes the chat (its close button) leaves the keys where they were: the chat
+            // it was on did not become the one the user types in.
+            return chat->isVisible() && !chat->window()->isMinimized() &&
+                           !chat->caption_->minimizePending() && !chat->caption_->closePending()
                        ? chat->input_
                        : nullptr;
         }

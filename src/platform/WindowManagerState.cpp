@@ -148,4 +148,20 @@ void minimizeKeepingState(QWidget& window) {
     window.showMinimized();
 }
 
+void restoreKeepingState(QWidget& window) {
+#ifdef QUORVALEN_HAVE_XCB
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    const bool shown = window.isWindow() && !window.isHidden() && window.windowHandle() != nullptr;
+    if (shown && connection != nullptr) {
+        // A no-op for a window that is mapped already.
+        xcb_map_window(connection, static_cast<xcb_window_t>(window.winId()));
+        xcb_flush(connection);
+        return;
+    }
+#endif
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+}
+
 }  // namespace quorvalen

@@ -35,4 +35,11 @@ bool demandsAttention(const QWidget& window);
 /// window manager. Elsewhere, or for a window not shown, QWidget::showMinimized(). UI thread.
 void minimizeKeepingState(QWidget& window);
 
+/// Asks the window manager to bring the top-level window back from minimized and to change nothing else: a
+/// window it kept maximized comes back maximized. A shown window that is not minimized is left as it is. On
+/// X11 the window is mapped, ICCCM's way back from the iconic state (QWidget::showNormal() would take the
+/// maximize off as well). Elsewhere, or for a window not shown, the minimized state is taken off and the
+/// window shown. UI thread.
+void restoreKeepingState(QWidget& window);
+
 }  // namespace quorvalen

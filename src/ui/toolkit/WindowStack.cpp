@@ -829,6 +829,10 @@ void WindowStack::minimize() {
     minimizeKeepingState(*window_);  // a maximized stack stays so, and its chats keep their shares of it
 }
 
+void WindowStack::restore() {
+    restoreKeepingState(*window_);
+}
+
 bool WindowStack::maximized() const {
     const StackWindowState state = windowState();
     return state != StackWindowState::Normal && state != StackWindowState::Minimized;

@@ -160,6 +160,9 @@ public:
     /// Minimizes the stack's window. An active member that is collapsed while another is open hands the role
     /// on first, so that the keys are in an open chat when the window comes back.
     void minimize();
+    /// Brings the stack's window back from minimized as the window manager held it: a maximized stack comes
+    /// back maximized. A window that is not minimized is left as it is.
+    void restore();
 
     /// The window manager keeps the stack's window maximized, in both directions or in one.
     bool maximized() const;

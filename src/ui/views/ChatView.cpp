@@ -676,7 +676,7 @@ bool ChatView::isStackMinimized() const {
 
 void ChatView::restoreStack() {
     if (WindowStack* stack = WindowStack::find(this)) {
-        stack->window()->showNormal();
+        stack->restore();
     }
 }
 

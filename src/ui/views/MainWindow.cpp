@@ -172,7 +172,7 @@ int MainWindow::showTrayMenu(const Vector<TrayMenuItem>& items) {
 
 void MainWindow::showWindowStacks() {
     for (WindowStack* stack : WindowStack::all()) {
-        stack->window()->showNormal();
+        stack->restore();
         stack->bringToTop();
     }
 }

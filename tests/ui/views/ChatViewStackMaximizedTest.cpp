@@ -308,50 +308,66 @@ TEST_F(ChatViewStackMaximizedTest, AStackMaximizedInOneDirectionStaysFilledByIts
     }
 }
 
-// A maximized stack minimized by its chat's "–" leaves the screen maximized and comes back from the task bar
-// so, filled by its chat, where the X server has it: the window manager is never asked to take the maximize
-// off on the way (the window would be given its normal size for a moment, and the program, reading its
-// state then, would lay it out as a normal window that the window manager then maximizes again behind its
-// back).
+// A maximized stack of Bob and Carol, minimized by Bob's "–", leaves the screen maximized and comes back so,
+// filled by its chats, where the X server has it: from the task bar with Bob, and when the program brings it
+// back for Carol (a double-click on her in the main window) with her. The window manager is never asked to
+// take the maximize off on the way (the window would be given its normal size for a moment, and the program,
+// reading its state then, would lay it out as a normal window that the window manager then maximizes again
+// behind its back).
 TEST_F(ChatViewStackMaximizedTest, AMaximizedStackMinimizedByItsButtonComesBackMaximized) {
     const QRect work = workArea();
-    ChatView& bob = make("Bob", QRect(200, 160, 400, 250));
-    WindowStack* stack = shownAlone(bob);
-    ASSERT_TRUE(activated(bob));
-    ASSERT_TRUE(maximized(stack, Maximize::Both));
-    ASSERT_TRUE(waitFor(stacksSettledOnServer));
-    QWidget* window = stack->window();
-    const auto xid = static_cast<xcb_window_t>(window->winId());
-    const testsupport::ServerGeometry filled = testsupport::serverGeometry(connection_, xid);
-    // Every size the window is given from here on, as the server tells it.
-    const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection_, xid, XCB_CW_EVENT_MASK, &structure);
-    xcb_flush(connection_);
+    for (const bool byTaskBar : {true, false}) {
+        SCOPED_TRACE(byTaskBar ? "from the task bar" : "by the program");
+        WindowStack* stack = stackOf({{"Bob", 250}, {"Carol", 250}}, 400, QPoint(200, 160));
+        ChatView& bob = *views[views.size() - 2];
+        ChatView& carol = *views.back();
+        ASSERT_TRUE(activated(bob));
+        ASSERT_TRUE(maximized(stack, Maximize::Both));
+        ASSERT_TRUE(waitFor(stacksSettledOnServer));
+        QWidget* window = stack->window();
+        const auto xid = static_cast<xcb_window_t>(window->winId());
+        const testsupport::ServerGeometry filled = testsupport::serverGeometry(connection_, xid);
+        // Every size the window is given from here on, as the server tells it.
+        const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, xid, XCB_CW_EVENT_MASK, &structure);
+        xcb_flush(connection_);
 
-    ASSERT_TRUE(testsupport::clickAt(onButton(bob, bob.caption()->minimizeRect())));
-    ASSERT_TRUE(waitFor([&] { return window->isMinimized() && !testsupport::isViewable(connection_, xid); }));
-    ASSERT_TRUE(testsupport::xdotool({"windowactivate", std::to_string(xid)}));
-    EXPECT_TRUE(waitFor([&] {
-        return !window->isMinimized() && window->isMaximized() && window->geometry() == work &&
-               bob.height() == work.height() && tiled(stack) && stacksSettledOnServer();
-    })) << place(window)
-        << ", Bob " << bob.height() << " " << tiled(stack).message();
-
-    std::vector<std::string> sizes;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-        if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
-            const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-            if (configure->window == xid &&
-                (configure->width != filled.width || configure->height != filled.height)) {
-                sizes.push_back(std::to_string(configure->width) + "x" + std::to_string(configure->height));
-            }
+        ASSERT_TRUE(testsupport::clickAt(onButton(bob, bob.caption()->minimizeRect())));
+        ASSERT_TRUE(
+            waitFor([&] { return window->isMinimized() && !testsupport::isViewable(connection_, xid); }));
+        ChatView& back = byTaskBar ? bob : carol;
+        if (byTaskBar) {
+            ASSERT_TRUE(testsupport::xdotool({"windowactivate", std::to_string(xid)}));
+        } else {
+            carol.restoreStack();
+            carol.activate();
         }
-        std::free(event);
+        EXPECT_TRUE(waitFor([&] {
+            return !window->isMinimized() && window->isMaximized() && window->geometry() == work &&
+                   tiled(stack) && stacksSettledOnServer() && back.isActive() && back.inputEdit()->hasFocus();
+        })) << place(window)
+            << ", Bob " << bob.height() << ", Carol " << carol.height() << " " << tiled(stack).message();
+
+        std::vector<std::string> sizes;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+                const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+                if (configure->window == xid &&
+                    (configure->width != filled.width || configure->height != filled.height)) {
+                    sizes.push_back(std::to_string(configure->width) + "x" +
+                                    std::to_string(configure->height));
+                }
+            }
+            std::free(event);
+        }
+        EXPECT_TRUE(sizes.empty()) << "given " << ::testing::PrintToString(sizes) << " between, not only "
+                                   << filled.width << "x" << filled.height;
+        EXPECT_TRUE(drawnAs(window,
+                            QStringLiteral("chat_view_stack_maximized_back_from_minimized_") +
+                                (byTaskBar ? "by_task_bar" : "by_program"),
+                            [&](const QImage& shot) { return shot.height() == work.height(); }));
+        closeAll();
     }
-    EXPECT_TRUE(sizes.empty()) << "given " << ::testing::PrintToString(sizes) << " between, not only "
-                               << filled.width << "x" << filled.height;
-    EXPECT_TRUE(drawnAs(window, QStringLiteral("chat_view_stack_maximized_back_from_minimized"),
-                        [&](const QImage& shot) { return shot.height() == work.height(); }));
 }
 
 }  // namespace

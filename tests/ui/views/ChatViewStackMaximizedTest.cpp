@@ -1,7 +1,8 @@
 // Stacks maximized by the window manager, under openbox with the real pointer and keys: a chat torn off a
 // maximized stack forms a window of its own at the stack's width from before and at its own height, on the
 // work area and under the pointer, the chats below it as they were; a stack maximized in one direction stays
-// filled by its chats through a tear-off, a close and a chat joining.
+// filled by its chats through a tear-off, a close and a chat joining; a maximized stack minimized by a chat's
+// button comes back maximized.
 #include "ChatViewStackFixture.h"
 #include "StackSequenceWatches.h"
 #include "support/X11Properties.h"

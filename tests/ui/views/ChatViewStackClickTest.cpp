@@ -27,6 +27,17 @@ bool focusTakenAwayAndGivenBack(QWidget* window) {
         xcb_disconnect(connection);
         return false;
     }
+    // The window manager first handles what it was asked before (the activation the program asked for at the
+    // dock, say): answered only after the focus went to the window below, it would give the focus back before
+    // the program saw it go.
+    {
+        testsupport::WindowManagerEcho echo(connection);
+        echo.ask();
+        if (!waitFor([&] { return echo.answered() && window->isActiveWindow(); })) {
+            xcb_disconnect(connection);
+            return false;
+        }
+    }
     const xcb_window_t nobodys = xcb_generate_id(connection);
     const uint32_t unmanaged = 1;
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, nobodys, testsupport::rootWindow(connection), -10, -10,

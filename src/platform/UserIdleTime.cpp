@@ -1,5 +1,7 @@
 #include "platform/UserIdleTime.h"
 
+#include "platform/XcbReply.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -10,22 +12,6 @@
 #include <cstdlib>
 
 namespace quorvalen {
-
-namespace {
-
-xcb_connection_t* x11Connection() {
-    auto* app = qGuiApp;
-    auto* x11 = app != nullptr ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
-
-xcb_window_t rootWindow(xcb_connection_t* connection) {
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
-    return screens.rem > 0 ? screens.data->root : XCB_NONE;
-}
-
-}  // namespace
 
 UserIdleTime::UserIdleTime() : lastInput_(std::chrono::steady_clock::now()) {
     if (xcb_connection_t* connection = x11Connection()) {

@@ -25,8 +25,7 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
 
 /// The atoms of the window's _NET_WM_STATE as the server has it now; nullopt when the server cannot be asked.
 std::optional<std::vector<xcb_atom_t>> x11States(const QWidget& window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11Connection();
     if (connection == nullptr) {
         return std::nullopt;
     }
@@ -53,8 +52,8 @@ std::optional<std::vector<xcb_atom_t>> x11States(const QWidget& window) {
 }
 
 xcb_atom_t namedAtom(const char* name) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr && x11->connection() != nullptr ? atom(x11->connection(), name) : XCB_ATOM_NONE;
+    xcb_connection_t* connection = x11Connection();
+    return connection != nullptr ? atom(connection, name) : XCB_ATOM_NONE;
 }
 
 std::optional<MaximizedDirections> x11Maximized(const QWidget& window) {
@@ -72,26 +71,19 @@ std::optional<MaximizedDirections> x11Maximized(const QWidget& window) {
     return directions;
 }
 
-/// The root window of the screen the window is on; XCB_WINDOW_NONE when the server cannot tell.
-xcb_window_t rootOf(xcb_connection_t* connection, xcb_window_t window) {
-    XcbReply<xcb_get_geometry_reply_t> reply(
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr), &std::free);
-    return reply ? reply->root : XCB_WINDOW_NONE;
-}
-
-/// Sends the ICCCM request to iconify the window; false when it could not be sent.
+/// Sends the ICCCM request to iconify the window, to the root window of Qt's screen; false when it could not
+/// be sent.
 bool x11Iconify(const QWidget& window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11Connection();
     if (connection == nullptr) {
         return false;
     }
     static const xcb_atom_t changeState = atom(connection, "WM_CHANGE_STATE");
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    const xcb_window_t root = rootOf(connection, id);
-    if (changeState == XCB_ATOM_NONE || root == XCB_WINDOW_NONE) {
+    const xcb_window_t root = rootWindow(connection);
+    if (changeState == XCB_ATOM_NONE || root == XCB_NONE) {
         return false;
     }
+    const auto id = static_cast<xcb_window_t>(window.winId());
     constexpr uint32_t kIconicState = 3;  // ICCCM's WM_STATE value
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
@@ -107,10 +99,15 @@ bool x11Iconify(const QWidget& window) {
 }
 #endif
 
+/// A top-level window that is shown and has its native window (which may be minimized).
+bool isShownWindow(const QWidget& window) {
+    return window.isWindow() && !window.isHidden() && window.windowHandle() != nullptr;
+}
+
 }  // namespace
 
 MaximizedDirections maximizedDirections(const QWidget& window) {
-    if (!window.isWindow() || window.isHidden() || window.windowHandle() == nullptr) {
+    if (!isShownWindow(window)) {
         return {};
     }
     if (window.isFullScreen()) {
@@ -126,7 +123,7 @@ MaximizedDirections maximizedDirections(const QWidget& window) {
 }
 
 bool demandsAttention(const QWidget& window) {
-    if (!window.isWindow() || window.isHidden() || window.windowHandle() == nullptr) {
+    if (!isShownWindow(window)) {
         return false;
     }
 #ifdef QUORVALEN_HAVE_XCB
@@ -140,8 +137,7 @@ bool demandsAttention(const QWidget& window) {
 
 void minimizeKeepingState(QWidget& window) {
 #ifdef QUORVALEN_HAVE_XCB
-    const bool shown = window.isWindow() && !window.isHidden() && window.windowHandle() != nullptr;
-    if (shown && !window.isMinimized() && x11Iconify(window)) {
+    if (isShownWindow(window) && !window.isMinimized() && x11Iconify(window)) {
         return;
     }
 #endif
@@ -150,10 +146,8 @@ void minimizeKeepingState(QWidget& window) {
 
 void restoreKeepingState(QWidget& window) {
 #ifdef QUORVALEN_HAVE_XCB
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
-    const bool shown = window.isWindow() && !window.isHidden() && window.windowHandle() != nullptr;
-    if (shown && connection != nullptr) {
+    xcb_connection_t* connection = x11Connection();
+    if (isShownWindow(window) && connection != nullptr) {
         // A no-op for a window that is mapped already.
         xcb_map_window(connection, static_cast<xcb_window_t>(window.winId()));
         xcb_flush(connection);
